@@ -1,0 +1,94 @@
+#pragma once
+// The queue and thread of one events client. Events sent or posted to the
+// client wait here and are handled one at a time, in the order they came,
+// on the queue's own thread; a synchronous send made from that thread runs
+// the handler at once instead.
+//
+// Every event handed to the queue carries one reference on each of its
+// non-null arguments; the queue gives it back once the handler has run, or
+// at once when the event is refused or dropped.
+//
+// Queues are shared: whoever delivers to one holds a reference to it for
+// the time of the delivery, so the queue outlives a concurrent unregister.
+// Stop is cooperative. It drops what is queued, releases waiting senders
+// with result 0 and joins the thread after the running handler (if any)
+// has returned. Called from the queue's own thread (a handler that
+// unregisters its own client) it does not wait for itself: the thread ends
+// once the handler returns, and the last reference to the queue, wherever
+// it goes, finishes it.
+
+#include "CEventArg.h"
+#include "CEventsClient.h"
+#include "CYolString.h"
+#include "YOL_GUID.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Services {
+
+class CEventsQueue : public std::enable_shared_from_this<CEventsQueue> {
+public:
+    // A queue whose thread exists but handles nothing until Resume. Throws
+    // when the thread cannot be created.
+    static std::shared_ptr<CEventsQueue> Create(const CYolString& name);
+    ~CEventsQueue();
+
+    CEventsQueue(const CEventsQueue&) = delete;
+    CEventsQueue& operator=(const CEventsQueue&) = delete;
+
+    void Resume();
+
+    // 1 when queued; 0 when refused (the queue is stopping or out of memory).
+    int PostEvent(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra);
+    // The handler's result (-1 when it threw), or 0 when the queue is
+    // stopping or stops before the event's turn.
+    int SendEventSync(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra);
+
+    void Stop();
+
+    bool IsCurrent() const { return std::this_thread::get_id() == threadId; }
+    bool IsStopping() const;
+    // Events waiting for their turn (not counting one being handled).
+    size_t Pending() const;
+    const CYolString& GetName() const { return name; }
+
+    // Queue threads that have not yet finished, process-wide.
+    static int LiveThreads();
+
+private:
+    struct Waiter;
+    // One queued event; it carries the delivery's references on its
+    // arguments.
+    struct Event {
+        CEventsClient* client;
+        YOL_GUID channel;
+        int event;
+        CEventArg* arg;
+        CEventArg* extra;
+        Waiter* waiter;  // the synchronous sender's, null for a posted event
+    };
+
+    explicit CEventsQueue(const CYolString& name);
+    void Run();
+    void NameThread() const;
+    static int Deliver(const Event& e);
+    static void GiveBack(CEventArg* arg, CEventArg* extra);
+    static void Complete(const Event& e, int result);
+
+    CYolString name;
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Event> queue;  // oldest first
+    bool resumed = false;
+    bool stopping = false;
+
+    std::mutex joinLock;       // one joiner at a time
+    std::thread thread;
+    std::thread::id threadId;  // fixed once constructed
+};
+
+} // namespace Services

@@ -1,0 +1,517 @@
+#include "CYolSocket.h"
+
+#include "ProxyHandshake.h"
+#include "SecureChannel.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace Sockets {
+
+namespace {
+
+// Text in the system code page, as names, logins and passwords go on the wire.
+std::string ToCodePage(const CYolString& text) {
+    int length = 0;
+    char* bytes = CYolString::Convert(text, YOL_CP_ACP, &length);
+    std::string out = bytes ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+    std::free(bytes);
+    return out;
+}
+
+CYolString Number(int value) { return CYolString::FromUtf8(std::to_string(value)); }
+
+void Signal(int fd) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+// Winsock send flags that mean something here.
+int SendFlags(int flags) {
+    int out = 0;
+    if (flags & 0x1)
+        out |= MSG_OOB;
+    if (flags & 0x4)
+        out |= MSG_DONTROUTE;
+    return out;
+}
+
+}  // namespace
+
+// The connected socket: shared by the thread and any Send in progress, and
+// closed when the last of them lets go of it.
+struct CYolSocket::Link {
+    int fd = -1;
+    std::unique_ptr<CSecureChannel> tls;
+    ~Link() {
+        tls.reset();
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+CYolSocket::CYolSocket(unsigned int owner, MSocketEvents& events, CConnectionManager& network,
+                       const SocketOptions& options)
+    : owner(owner), events(events), network(network), options(options) {
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    resumeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+CYolSocket::~CYolSocket() {
+    Close();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+    if (resumeFd >= 0)
+        ::close(resumeFd);
+}
+
+// --- owner's side -------------------------------------------------------------
+
+int CYolSocket::Connect(const ConnectionSettings& newSettings) {
+    if (runningOn.load() == std::this_thread::get_id())
+        return E_FAIL_RESULT;
+    std::lock_guard<std::mutex> hold(control);
+    StopThread();
+    if (!IsUsable())
+        return E_FAIL_RESULT;
+    settings = newSettings;
+    Drain(wakeFd);
+    Drain(resumeFd);
+    stopping = false;
+    try {
+        thread = std::thread(&CYolSocket::Run, this);
+    } catch (const std::system_error&) {
+        return E_FAIL_RESULT;
+    }
+    return 0;
+}
+
+void CYolSocket::Close() {
+    // Events are posted to the owner's queue, so the thread never closes its
+    // own socket; should a handler run on it after all, the thread ends by
+    // itself and is joined by the next Connect or Close.
+    if (runningOn.load() == std::this_thread::get_id()) {
+        stopping = true;
+        Signal(wakeFd);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(control);
+    StopThread();
+}
+
+void CYolSocket::StopThread() {
+    if (!thread.joinable())
+        return;
+    stopping = true;
+    Signal(wakeFd);
+    thread.join();
+}
+
+int CYolSocket::Send(const void* data, int length, int flags, int& error) {
+    std::shared_ptr<Link> current;
+    {
+        std::lock_guard<std::mutex> hold(linkLock);
+        current = link;
+    }
+    if (!current) {
+        error = SocketError::NotConnected;
+        return -1;
+    }
+    if (length < 0 || (length > 0 && !data)) {
+        error = SocketError::Invalid;
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(sendLock);
+    size_t count = static_cast<size_t>(length);
+    int result = current->tls ? current->tls->Write(data, count, wakeFd, options.sendTimeoutMs)
+                              : SendAll(current->fd, data, count, SendFlags(flags), wakeFd, options.sendTimeoutMs);
+    // A write may have pulled a record in that only a read hands out.
+    if (current->tls && current->tls->HasPending())
+        Signal(resumeFd);
+    error = result;
+    return result == 0 ? length : -1;
+}
+
+int CYolSocket::Receive(void* buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    bool resume = false;
+    int taken = 0;
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        if (queue.empty())
+            return 0;
+        bool wasFull = QueueFull();
+        Chunk& chunk = queue.front();
+        uint32_t left = chunk.length - chunk.offset;
+        uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(size));
+        std::memcpy(buffer, chunk.bytes.get() + chunk.offset, n);
+        chunk.offset += n;
+        if (chunk.offset == chunk.length)
+            queue.pop_front();
+        queuedBytes -= n;
+        taken = static_cast<int>(n);
+        resume = wasFull && !QueueFull();
+    }
+    if (resume)
+        Signal(resumeFd);
+    return taken;
+}
+
+size_t CYolSocket::QueuedBytes() const {
+    std::lock_guard<std::mutex> hold(queueLock);
+    return queuedBytes;
+}
+
+bool CYolSocket::IsConnected() const {
+    std::lock_guard<std::mutex> hold(linkLock);
+    return link != nullptr;
+}
+
+bool CYolSocket::QueueFull() const { return queuedBytes >= options.receiveQueueCap; }
+
+void CYolSocket::Enqueue(const uint8_t* data, size_t length) {
+    Chunk chunk;
+    chunk.bytes.reset(new uint8_t[length]);
+    std::memcpy(chunk.bytes.get(), data, length);
+    chunk.length = static_cast<uint32_t>(length);
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        queue.push_back(std::move(chunk));
+        queuedBytes += length;
+    }
+    Event(SocketEvent::DataAvailable, static_cast<int>(length));
+}
+
+// --- reporting ------------------------------------------------------------------
+
+void CYolSocket::Event(int event, int code) { events.OnSocketEvent(this, event, code); }
+
+void CYolSocket::ReportProgress(const CYolString& text) { events.OnSocketText(this, SocketEvent::Progress, text); }
+
+void CYolSocket::ReportError(const CYolString& text) { events.OnSocketText(this, SocketEvent::Error, text); }
+
+int CYolSocket::Fail(const CYolString& text, int code) {
+    // A close ends a step too; that is no failure to tell the user about.
+    if (stopping || code == SocketError::Interrupted)
+        return SocketError::Interrupted;
+    ReportError(text);
+    return code;
+}
+
+// --- the thread -----------------------------------------------------------------
+
+void CYolSocket::Run() {
+    runningOn = std::this_thread::get_id();
+    struct Leave {
+        std::atomic<std::thread::id>& id;
+        ~Leave() { id = std::thread::id(); }
+    } leave{runningOn};
+    CNetworkConnection* connection = nullptr;
+    ConnectToNetwork(network, settings, wakeFd, options.networkRoundMs, *this, connection);
+
+    int fd = -1;
+    int code = stopping ? SocketError::Interrupted : Open(fd);
+    if (code == 0 && settings.secure != 0)
+        code = StartSecure(fd);
+    if (code != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        pendingChannel.reset();
+        Event(SocketEvent::ConnectResult, stopping ? SocketError::Interrupted : code);
+        if (connection)
+            network.Release(connection, true);
+        return;
+    }
+
+    auto current = std::make_shared<Link>();
+    current->fd = fd;
+    current->tls = std::move(pendingChannel);
+    {
+        std::lock_guard<std::mutex> hold(linkLock);
+        link = current;
+    }
+    Event(SocketEvent::ConnectResult, 0);
+    ReceiveLoop(current, connection);
+
+    {
+        std::lock_guard<std::mutex> hold(linkLock);
+        link.reset();
+    }
+    if (current->tls)
+        current->tls->Shutdown();
+    // Ends a Send still waiting on the socket; the descriptor itself is
+    // closed once that Send has let go of it.
+    ::shutdown(current->fd, SHUT_RDWR);
+    current.reset();
+    if (connection)
+        network.Release(connection, true);
+}
+
+int CYolSocket::Open(int& fd) {
+    switch (settings.proxyType) {
+    case ProxyType::None:
+        return ConnectTcp(settings.host, settings.port, fd);
+    case ProxyType::Http:
+        return OpenHttp(fd);
+    case ProxyType::Socks4:
+        return OpenSocks4(fd);
+    case ProxyType::Socks5:
+        return OpenSocks5(fd);
+    default:
+        return -1;
+    }
+}
+
+int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
+    fd = -1;
+    ReportProgress(u"Address translation");
+    std::vector<SocketAddress> addresses;
+    int result = Resolve(options.resolve, ToCodePage(host), port, AF_UNSPEC, wakeFd, options.connectTimeoutMs,
+                         addresses);
+    if (result != 0)
+        return Fail(u"Address translation error: " + Number(result), result);
+    ReportProgress(u"Connect to " + host);
+    if (settings.secure != 0 && !pendingChannel) {
+        pendingChannel = CSecureChannel::Create(ToCodePage(settings.host));
+        if (!pendingChannel)
+            return Fail(u"Can't init secure socket", -1);
+    }
+    int last = SocketError::HostNotFound;
+    for (const SocketAddress& address : addresses) {
+        if (address.Family() != AF_INET && address.Family() != AF_INET6)
+            continue;
+        last = ConnectSocket(address, wakeFd, options.connectTimeoutMs, fd);
+        if (last == 0)
+            return 0;
+        if (last == SocketError::Interrupted)
+            break;
+    }
+    return Fail(u"Can't connect to " + host, last);
+}
+
+int CYolSocket::ResolveIPv4(const CYolString& host, uint32_t& address) {
+    std::vector<SocketAddress> addresses;
+    int result = Resolve(options.resolve, ToCodePage(host), 0, AF_INET, wakeFd, options.connectTimeoutMs, addresses);
+    if (result == 0) {
+        auto found = std::find_if(addresses.begin(), addresses.end(),
+                                  [](const SocketAddress& a) { return a.Family() == AF_INET; });
+        if (found == addresses.end())
+            return SocketError::NoData;
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(found->storage);
+        address = ntohl(v4.sin_addr.s_addr);
+    }
+    return result;
+}
+
+int CYolSocket::OpenHttp(int& fd) {
+    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd);
+    if (result != 0)
+        return result;
+    ReportProgress(u"Init proxy server");
+    std::string authorization;
+    if (settings.proxyAuth) {
+        CYolString credentials = settings.proxyLogin + u":" + settings.proxyPassword;
+        int length = -1;
+        char* encoded = CYolString::Base64Encode(credentials.c_str(), length);
+        if (encoded)
+            authorization.assign(encoded, static_cast<size_t>(length));
+        std::free(encoded);
+    }
+    CHttpConnectHandshake handshake(ToCodePage(settings.host), settings.port, authorization);
+    return RunHandshake(handshake, fd);
+}
+
+int CYolSocket::OpenSocks4(int& fd) {
+    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd);
+    if (result != 0)
+        return result;
+    ReportProgress(u"Init proxy server");
+    uint32_t address = 0;
+    result = ResolveIPv4(settings.host, address);
+    if (result != 0)
+        return Fail(u"Can't resolve destination server name for proxy server", result);
+    CSocks4Handshake handshake(address, settings.port, settings.proxyAuth != 0, ToCodePage(settings.proxyLogin));
+    return RunHandshake(handshake, fd);
+}
+
+int CYolSocket::OpenSocks5(int& fd) {
+    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd);
+    if (result != 0)
+        return result;
+    ReportProgress(u"Init proxy server");
+    uint32_t address = 0;
+    result = ResolveIPv4(settings.host, address);
+    if (result != 0)
+        return Fail(u"Can't resolve destination server name for proxy server", result);
+    CSocks5Handshake handshake(address, settings.port, settings.proxyAuth != 0, ToCodePage(settings.proxyLogin),
+                               ToCodePage(settings.proxyPassword));
+    return RunHandshake(handshake, fd);
+}
+
+// Drives a handshake over the socket. Replies are peeked and only the bytes
+// the handshake takes are consumed, so whatever the far end sends right
+// after the reply stays in the socket for the receive loop (or the TLS
+// handshake).
+int CYolSocket::RunHandshake(CProxyHandshake& handshake, int fd) {
+    uint8_t buffer[2048];
+    long long deadline = NowMs() + options.handshakeTimeoutMs;
+    while (!handshake.Finished()) {
+        if (handshake.GetState() == CProxyHandshake::State::Send) {
+            const auto& bytes = handshake.Pending();
+            deadline = NowMs() + options.handshakeTimeoutMs;
+            int sent = SendAll(fd, bytes.data(), bytes.size(), 0, wakeFd, RemainingMs(deadline));
+            if (sent != 0) {
+                handshake.IoFailed(sent);
+                break;
+            }
+            handshake.Sent();
+            deadline = NowMs() + options.handshakeTimeoutMs;
+            continue;
+        }
+        size_t got = 0;
+        int received = ReceiveSome(fd, buffer, std::min(handshake.Wanted(), sizeof buffer), true, wakeFd,
+                                   RemainingMs(deadline), got);
+        if (received != 0) {
+            handshake.IoFailed(received);
+            break;
+        }
+        if (got == 0) {
+            handshake.PeerClosed();
+            break;
+        }
+        size_t used = handshake.Feed(buffer, got);
+        int dropped = Discard(fd, used);
+        if (dropped != 0)
+            handshake.IoFailed(dropped);
+    }
+    if (handshake.GetState() == CProxyHandshake::State::Done)
+        return 0;
+    return Fail(CYolString::FromUtf8(handshake.FailureText()), handshake.FailureCode());
+}
+
+int CYolSocket::StartSecure(int fd) {
+    ReportProgress(u"Init secure connection");
+    if (!pendingChannel)
+        pendingChannel = CSecureChannel::Create(ToCodePage(settings.host));
+    std::string failure = "Secure connection error";
+    int result = pendingChannel ? pendingChannel->Handshake(fd, wakeFd, options.handshakeTimeoutMs, failure) : -1;
+    if (result == 0)
+        return 0;
+    return Fail(CYolString::FromUtf8(failure), result == SocketError::Interrupted ? result : -1);
+}
+
+void CYolSocket::ReceiveLoop(const std::shared_ptr<Link>& current, CNetworkConnection* connection) {
+    int changeFd = connection ? connection->ChangeFd() : -1;
+    for (;;) {
+        bool full;
+        {
+            std::lock_guard<std::mutex> hold(queueLock);
+            full = QueueFull();
+        }
+        // Bytes the TLS engine already holds show on no descriptor.
+        bool buffered = !full && current->tls && current->tls->HasPending();
+        pollfd fds[4] = {{wakeFd, POLLIN, 0},
+                         {changeFd, POLLIN, 0},
+                         {resumeFd, POLLIN, 0},
+                         // While the queue is full the socket is left alone, hang-up included.
+                         {full ? -1 : current->fd, POLLIN, 0}};
+        int count = ::poll(fds, 4, buffered ? 0 : -1);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            Event(SocketEvent::Closed, WinsockError(errno));
+            return;
+        }
+        if (fds[0].revents) {
+            Event(SocketEvent::Closed, 0);
+            return;
+        }
+        if (fds[1].revents) {
+            unsigned int status = 0;
+            int query = connection->QueryStatus(status);
+            if (query != 0) {
+                Event(SocketEvent::Closed, query);
+                return;
+            }
+            if (status != ConnMgrStatus::Connected && status != ConnMgrStatus::Suspended) {
+                Event(SocketEvent::Closed, static_cast<int>(status));
+                return;
+            }
+        }
+        if (fds[2].revents)
+            Drain(resumeFd);
+        if ((fds[3].revents || buffered) && !ReadAvailable(*current))
+            return;
+    }
+}
+
+bool CYolSocket::ReadAvailable(Link& current) {
+    // A burst is read without a poll per chunk; the bound keeps a close and
+    // the network status from waiting behind a fast sender.
+    constexpr int MaxChunksPerWake = 64;
+    for (int i = 0; i < MaxChunksPerWake; ++i) {
+        ReadOutcome outcome = ReadOnce(current);
+        if (outcome == ReadOutcome::Ended)
+            return false;
+        if (outcome == ReadOutcome::Nothing || stopping)
+            return true;
+        std::lock_guard<std::mutex> hold(queueLock);
+        if (QueueFull())
+            return true;
+    }
+    return true;
+}
+
+CYolSocket::ReadOutcome CYolSocket::ReadOnce(Link& current) {
+    uint8_t buffer[ReceiveChunkBytes];
+    if (current.tls) {
+        size_t got = 0;
+        int error = 0;
+        switch (current.tls->Read(buffer, sizeof buffer, got, error)) {
+        case CSecureChannel::ReadResult::Data:
+            Enqueue(buffer, got);
+            return ReadOutcome::Chunk;
+        case CSecureChannel::ReadResult::WouldBlock:
+            return ReadOutcome::Nothing;
+        case CSecureChannel::ReadResult::Closed:
+            Event(SocketEvent::Closed, 0);
+            return ReadOutcome::Ended;
+        case CSecureChannel::ReadResult::Failed:
+            Event(SocketEvent::Closed, error);
+            return ReadOutcome::Ended;
+        }
+        return ReadOutcome::Ended;
+    }
+    ssize_t n = ::recv(current.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+        Enqueue(buffer, static_cast<size_t>(n));
+        return ReadOutcome::Chunk;
+    }
+    if (n == 0) {
+        Event(SocketEvent::Closed, 0);
+        return ReadOutcome::Ended;
+    }
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+        return ReadOutcome::Nothing;
+    Event(SocketEvent::Closed, WinsockError(errno));
+    return ReadOutcome::Ended;
+}
+
+}  // namespace Sockets
