@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <sys/eventfd.h>
 
+#include <condition_variable>
 #include <map>
 
 using namespace Sockets;
@@ -24,16 +25,18 @@ class ScriptedNetwork final : public CConnectionManager {
 public:
     class Link final : public CNetworkConnection {
     public:
-        explicit Link(unsigned int status, int queryResult) : status(status), queryResult(queryResult) {}
+        Link(ScriptedNetwork& network, unsigned int status, int queryResult)
+            : network(network), status(status), queryResult(queryResult) {}
         ~Link() override { ::close(fd); }
         int ChangeFd() const override { return fd; }
         int QueryStatus(unsigned int& out) override {
             uint64_t count;
             [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
-            if (queryResult)
-                return queryResult;
-            out = status;
-            return 0;
+            int result = queryResult;
+            if (!result)
+                out = status;
+            network.Queried();
+            return result;
         }
         void Change(unsigned int next) {
             status = next;
@@ -42,6 +45,7 @@ public:
         }
 
     private:
+        ScriptedNetwork& network;
         int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         std::atomic<unsigned int> status;
         int queryResult;
@@ -73,7 +77,7 @@ public:
         establishedWith.push_back(destination);
         if (establishResult)
             return establishResult;
-        current = new Link(initialStatus, queryResult);
+        current = new Link(*this, initialStatus, queryResult);
         connection = current;
         return 0;
     }
@@ -107,9 +111,21 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return releases;
     }
+    // Waits until the connect thread asked for the status `count` times.
+    bool WaitQueries(int count) {
+        std::unique_lock<std::mutex> hold(lock);
+        return asked.wait_for(hold, std::chrono::seconds(10), [&] { return queries >= count; });
+    }
+    void Queried() {
+        std::lock_guard<std::mutex> hold(lock);
+        ++queries;
+        asked.notify_all();
+    }
 
 private:
     std::mutex lock;
+    std::condition_variable asked;
+    int queries = 0;
     Link* current = nullptr;
     std::vector<std::string> urls;
     std::vector<int> establishedWith;
@@ -186,7 +202,7 @@ TEST(SocketsNetwork, WaitingStatusesWaitForTheNextChange) {
     NetworkRig net([](ScriptedNetwork& n) { n.initialStatus = ConnMgrStatus::WaitingForPath; });
     CYolSocket* socket = net.rig->sockets->CreateSocket(ServiceRig::Owner);
     net.rig->sockets->Connect(socket, ServiceRig::Direct("127.0.0.1", server.Port()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(net.network->WaitQueries(1));
     EXPECT_THAT(net.rig->Sequence(socket), ElementsAre("8 Connect to network"));
     net.network->Change(ConnMgrStatus::Connected);
     ASSERT_TRUE(net.rig->WaitForEvent(socket, SocketEvent::ConnectResult));
@@ -208,7 +224,7 @@ TEST(SocketsNetwork, CloseWhileWaitingForTheNetworkAbortsIt) {
     NetworkRig net([](ScriptedNetwork& n) { n.initialStatus = ConnMgrStatus::WaitingConnection; });
     CYolSocket* socket = net.rig->sockets->CreateSocket(ServiceRig::Owner);
     net.rig->sockets->Connect(socket, ServiceRig::Direct("127.0.0.1", 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(net.network->WaitQueries(1));
     auto start = std::chrono::steady_clock::now();
     net.rig->sockets->Close(socket);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -249,12 +265,16 @@ TEST(SocketsNetwork, LinkDroppingWhileConnectedClosesWithItsStatus) {
     LoopbackServer server([](int fd, LoopbackServer&) { LoopbackServer::WaitForClose(fd); });
     NetworkRig net;
     CYolSocket* socket = net.Connect(ServiceRig::Direct("127.0.0.1", server.Port()));
+    ASSERT_TRUE(net.network->WaitQueries(1));
     net.network->Change(ConnMgrStatus::Suspended);  // survives
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(net.network->WaitQueries(2));
     EXPECT_EQ(net.rig->Sequence(socket).back(), "2 0");
     net.network->Change(ConnMgrStatus::ConnectionLinkFailed);
     ASSERT_TRUE(net.rig->WaitForEvent(socket, SocketEvent::Closed));
-    EXPECT_EQ(net.rig->Sequence(socket).back(), "3 42");
+    auto sequence = net.rig->Sequence(socket);
+    ASSERT_GE(sequence.size(), 2u);
+    EXPECT_EQ(sequence[sequence.size() - 2], "2 0");
+    EXPECT_EQ(sequence.back(), "3 42");
 }
 
 TEST(SocketsNetwork, ConfiguredProxyIsTakenOnlyWhenTheSettingsNameNone) {
@@ -285,37 +305,85 @@ TEST(SocketsNetwork, ConfiguredProxyIsTakenOnlyWhenTheSettingsNameNone) {
 // --- the always-connected stand-in --------------------------------------------------------
 
 TEST(AlwaysConnected, ProxyAddressesFromTheEnvironment) {
+    const std::string badPort = " is not a number from 1 to 65535";
     struct Case {
         const char* url;
-        bool valid;
-        unsigned int kind;
-        const char* server;
-        const char* user;
-        const char* password;
+        std::string fault;  // empty: it parses
+        unsigned int kind = 0;
+        const char* server = "";
+        const char* user = "";
+        const char* password = "";
     } cases[] = {
-        {"http://proxy.example:3128", true, 1, "proxy.example:3128", "", ""},
-        {"http://proxy.example:3128/", true, 1, "proxy.example:3128", "", ""},
-        {"proxy.example:8080", true, 1, "proxy.example:8080", "", ""},
-        {"socks5://bob:s%40cret@127.0.0.1:1080", true, 8, "127.0.0.1:1080", "bob", "s@cret"},
-        {"SOCKS5H://h", true, 8, "h:1080", "", ""},
-        {"socks4a://h:9050", true, 4, "h:9050", "", ""},
-        {"socks4://alice@h:1", true, 4, "h:1", "alice", ""},
-        {"http://[::1]:3128", true, 1, "[::1]:3128", "", ""},
-        {"https://proxy.example:443", false, 0, "", "", ""},
-        {"ftp://proxy.example", false, 0, "", "", ""},
-        {"http://:80", false, 0, "", "", ""},
-        {"http://h:70000", false, 0, "", "", ""},
+        {"http://proxy.example:3128", "", 1, "proxy.example:3128", "", ""},
+        {"http://proxy.example:3128/", "", 1, "proxy.example:3128", "", ""},
+        {"proxy.example:8080", "", 1, "proxy.example:8080", "", ""},
+        {"socks5://bob:s%40cret@127.0.0.1:1080", "", 8, "127.0.0.1:1080", "bob", "s@cret"},
+        {"SOCKS5H://h", "", 8, "h:1080", "", ""},
+        {"socks4a://h:9050", "", 4, "h:9050", "", ""},
+        {"socks4://alice@h:1", "", 4, "h:1", "alice", ""},
+        {"http://h:65535", "", 1, "h:65535", "", ""},
+        {"http://h:", "", 1, "h:1080", "", ""},
+        {"http://[::1]:3128", "", 1, "[::1]:3128", "", ""},
+        {"https://proxy.example:443", "scheme \"https\" is not a proxy this program speaks"},
+        {"ftp://proxy.example", "scheme \"ftp\" is not a proxy this program speaks"},
+        {"http://:80", "no host name"},
+        {"http://[::1", "no closing bracket after the IPv6 address"},
+        {"http://[::1]x:80", "text after the IPv6 address"},
+        {"http://h:70000", "port \"70000\"" + badPort},
+        {"http://h:0", "port \"0\"" + badPort},
+        // Numbers past 32 bits must not wrap into range.
+        {"socks5://u:p@proxy.example:4294967376", "port \"4294967376\"" + badPort},
+        {"h:4294967297", "port \"4294967297\"" + badPort},
+        {"http://h:80x", "port \"80x\"" + badPort},
+        {"http://h:+80", "port \"+80\"" + badPort},
+        {"http://h: 80", "port \" 80\"" + badPort},
+        {"http://[::1]:-1", "port \"-1\"" + badPort},
     };
     for (const auto& c : cases) {
         ProxyConfig config;
-        EXPECT_EQ(CAlwaysConnected::ParseProxyUrl(c.url, config), c.valid) << c.url;
-        if (!c.valid)
+        std::string fault;
+        EXPECT_EQ(CAlwaysConnected::ParseProxyUrl(c.url, config, fault), c.fault.empty()) << c.url;
+        EXPECT_EQ(fault, c.fault) << c.url;
+        if (!c.fault.empty())
             continue;
         EXPECT_EQ(config.kind, c.kind) << c.url;
         EXPECT_EQ(config.server.ToUtf8(), c.server) << c.url;
         EXPECT_EQ(config.userName.ToUtf8(), c.user) << c.url;
         EXPECT_EQ(config.password.ToUtf8(), c.password) << c.url;
     }
+}
+
+// A proxy the user set but that cannot be used stops the connect: neither a
+// wrong port nor a way around the proxy.
+TEST(AlwaysConnected, UnusableProxyFailsTheConnectNamingTheVariable) {
+    LoopbackServer direct([](int fd, LoopbackServer&) { LoopbackServer::WaitForClose(fd); });
+    auto network = std::make_unique<CAlwaysConnected>([](const char* name) -> const char* {
+        return std::string(name) == "https_proxy" ? "socks5://u:p@127.0.0.1:4294967376" : nullptr;
+    });
+    ServiceRig rig(ServiceRig::QuickOptions(), std::move(network));
+    CYolSocket* socket = rig.ConnectAndWait(ServiceRig::Direct("127.0.0.1", direct.Port()));
+    EXPECT_THAT(rig.Sequence(socket),
+                ElementsAre("8 Connect to network",
+                            "9 Proxy variable https_proxy: port \"4294967376\" is not a number from 1 to 65535",
+                            "2 -1"));
+    EXPECT_EQ(direct.Accepted(), 0);
+}
+
+TEST(SocketsNetwork, UnusableConfiguredProxyServerFailsTheConnect) {
+    LoopbackServer direct([](int fd, LoopbackServer&) { LoopbackServer::WaitForClose(fd); });
+    for (const char* server : {"127.0.0.1:4294967297", "127.0.0.1", ":1080"}) {
+        NetworkRig net([server](ScriptedNetwork& n) {
+            n.hasProxy = true;
+            n.proxy.kind = 1;
+            n.proxy.server = CYolString::FromUtf8(server);
+        });
+        CYolSocket* socket = net.Connect(ServiceRig::Direct("127.0.0.1", direct.Port()));
+        auto sequence = net.rig->Sequence(socket);
+        ASSERT_EQ(sequence.size(), 3u) << server;
+        EXPECT_EQ(sequence[1].rfind(std::string("9 Proxy server ") + server + ": ", 0), 0u) << sequence[1];
+        EXPECT_EQ(sequence[2], "2 -1");
+    }
+    EXPECT_EQ(direct.Accepted(), 0);
 }
 
 TEST(AlwaysConnected, VariablesAreReadInOrderAndNoProxyKeepsHostsDirect) {
