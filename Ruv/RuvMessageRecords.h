@@ -2,7 +2,7 @@
 // Typed read-only views of what the buddy and messaging families deliver:
 // a contact's user information (arrival and departure notices), a message
 // on channel 1, 2 or 4, another client's automatic answer (a delivery
-// acknowledgement), and a typing notice. Every length inside is checked
+// acknowledgement or an extended-status answer), and a typing notice. Every length inside is checked
 // against the bytes received; a record that does not fit reads as empty,
 // never past its frame.
 
@@ -11,6 +11,8 @@
 #include "RuvCapabilities.h"
 #include "RuvRecords.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 // Screen name, warning level and the user's TLVs (count-bounded).
@@ -30,8 +32,12 @@ class CSnacIncomingMessage final : public CSnacPacket {
 public:
     size_t Unpack(const uint8_t* bytes, size_t size) override;
     // The text to show; empty for what carries none (file offers, status
-    // requests, unknown kinds).
+    // requests, unknown kinds). An extended-status answer sent as a message
+    // reads as its title followed by its description.
     CYolString GetMessageText();
+    // Whether the message is a script plug-in message asking for the
+    // user's extended status; sets `sequence` on the way.
+    bool IsXStatusRequest();
     bool IsOfflineMessage() const { return messageTlvs.Find(0x0006) != nullptr; }
     uint32_t GetSentTime() const;
 
@@ -48,13 +54,24 @@ public:
     OscarTlvs messageTlvs;
 
 private:
+    // The server-relay extension data (TLV 0x2711 of a relay block).
+    std::optional<std::string> RelayExtension() const;
     CYolString PlainText() const;
     CYolString RelayText();
     CYolString TypedText() const;
 };
 
-// Another client's automatic answer; `delivered` when it acknowledges a
-// message (its id is the cookie's first word).
+enum class ClientResponseKind {
+    None = 0,
+    // An answer of the plug-in 811A18BC-0E6C-1847-A591-6F18DCC76F1A.
+    PluginAnswer = 2,
+    // An extended-status answer: title and/or description are set.
+    XStatus = 3,
+    // A delivery acknowledgement (the message id is the cookie's first word).
+    Delivered = 4,
+};
+
+// Another client's automatic answer, classified.
 class CSnacClientResponse final : public CSnacPacket {
 public:
     size_t Unpack(const uint8_t* bytes, size_t size) override;
@@ -62,7 +79,10 @@ public:
     uint32_t cookieSecond = 0;
     uint16_t channel = 0;
     CYolString sender;
-    bool delivered = false;
+    ClientResponseKind kind = ClientResponseKind::None;
+    // Entities decoded, each within its limit.
+    CYolString xStatusTitle;
+    CYolString xStatusDescription;
 };
 
 // Wire codes: 0 finished, 1 typed, 2 begun.
