@@ -1,13 +1,14 @@
 // History files from arbitrary bytes: the loader must neither read past the
-// bytes nor crash. An append to a file with a readable header must leave a
-// file that loads; when the header's total disagreed with the file's size,
-// the append repairs the file, so the message it wrote is the newest one
-// the loader finds.
+// bytes nor crash. An append must leave a file that loads; when the
+// header's total disagreed with the file's size, or the header could not be
+// read, the message it wrote is the newest one the loader finds, and what it
+// set aside are exactly the bytes the file held from that offset on.
 
 #include "CHistoryFile.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -51,18 +52,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     message.time = 42;
     message.text = "fuzz";
     CHistoryFile::Header header;
-    bool repairs = CHistoryFile::ParseHeader(data, size, header) == CHistoryFile::Ok &&
-                   header.Size() + int64_t(header.TotalBytes()) != int64_t(size);
+    bool readable = CHistoryFile::ParseHeader(data, size, header) == CHistoryFile::Ok;
+    bool repairs = readable && header.Size() + int64_t(header.TotalBytes()) != int64_t(size);
     CYolString name = CYolString::FromUtf8(path);
-    if (CHistoryFile::Append(name, "a", "b", message) == CHistoryFile::Ok) {
+    CHistoryFile::SetAside aside;
+    if (CHistoryFile::Append(name, "a", "b", message, &aside) == CHistoryFile::Ok) {
         CYolArray<CTLVCol> out;
         Check(CHistoryFile::Load(name, 1, out) == CHistoryFile::Ok);
-        if (repairs || size == 0) {
+        // A file started anew, or set aside and started anew, or repaired:
+        // the new message is the newest the loader finds.
+        if (repairs || !readable) {
             Check(out.Count() == 1);
             const CTLV* text = out[0].GetTLV(CHistoryFile::TlvText);
             Check(text && text->GetLength() == 4 &&
                   std::string(reinterpret_cast<const char*>(text->GetValue()), 4) == "fuzz");
         }
+    }
+    // Whatever was set aside holds the bytes the file had from its offset on.
+    if (!aside.path.IsEmpty()) {
+        Check(aside.from >= 0 && aside.bytes == int64_t(size) - aside.from);
+        FILE* kept = std::fopen(aside.path.ToUtf8().c_str(), "rb");
+        Check(kept != nullptr);
+        std::string bytes(size_t(aside.bytes) + 1, '\0');
+        Check(std::fread(bytes.data(), 1, bytes.size(), kept) == size_t(aside.bytes));
+        std::fclose(kept);
+        Check(std::memcmp(bytes.data(), data + aside.from, size_t(aside.bytes)) == 0);
+        unlink(aside.path.ToUtf8().c_str());
     }
     unlink(path.c_str());
     return 0;

@@ -50,6 +50,7 @@ public:
     CYolString GetAccountLogin(unsigned int accountId) override { return logins[accountId]; }
     unsigned char GetPreferenceByte(const CYolString& name) override { return preferences[name.ToU16()]; }
     CYolString GetOwnName() override { return ownName; }
+    void TellDamagedHistory(unsigned int, const CYolString& keptIn) override { told.push_back(keptIn.ToUtf8()); }
 
     void AddContact(unsigned int id, unsigned int account, unsigned int parent, const std::string& login,
                     const std::string& alias) {
@@ -65,6 +66,7 @@ public:
     std::map<unsigned int, CYolString> logins;
     std::map<std::u16string, unsigned char> preferences{{u"HistSaveHist", 1}, {u"HistSaveNotInList", 0}};
     CYolString ownName = W("Me");
+    std::vector<std::string> told;
 };
 
 constexpr unsigned int kAccount = 0x10000001;
@@ -258,20 +260,47 @@ TEST_F(HistoryControllerTest, LoadsTheNewestMessagesOldestFirst) {
     }
 }
 
-TEST_F(HistoryControllerTest, VersionTwoFileIsNeitherLoadedNorAppendedTo) {
-    ASSERT_EQ(Append(kAlice, 1, "x"), 0);
-    std::string path = history->HistoryFilePath(kAlice).ToUtf8();
-    {
-        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(3);
-        file.put(2);
+TEST_F(HistoryControllerTest, UnreadableFilesAreKeptAsideAndTheUserIsToldOnce) {
+    struct Case {
+        const char* what;
+        size_t at;
+        unsigned char value;
+        int loaded;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"version 2", 3, 2, 3, "has a header that cannot be read (another version); it was moved to "},
+        {"login length damaged", 44, 0xFF, 2, "has a header that cannot be read (damaged); it was moved to "},
+    };
+    const std::string path = history->HistoryFilePath(kAlice).ToUtf8();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Append(kAlice, 1, "x"), 0);
+        {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(long(c.at));
+            file.put(char(c.value));
+        }
+        const Bytes before = ReadBytes(path);
+        CYolArray<CHistoryController::CHistoryMessageRecord> out;
+        EXPECT_EQ(history->LoadContactHistory(kAlice, 0, out), c.loaded);
+        EXPECT_EQ(out.Count(), 0);
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Append(kAlice, 2, "y"), 0);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Append(kAlice, 3, "z"), 0);
+        EXPECT_NE(logged.find("Yol: the history file " + path + " " + c.logged + path + ".damaged"),
+                  std::string::npos)
+            << logged;
+        EXPECT_EQ(context.told, (std::vector<std::string>{path + ".damaged"}));
+        EXPECT_EQ(ReadBytes(path + ".damaged"), before);
+        ASSERT_EQ(history->LoadContactHistory(kAlice, 0, out), 0);
+        EXPECT_EQ(Texts(out), (std::vector<std::string>{"y", "z"}));
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".damaged");
+        context.told.clear();
     }
-    Bytes before = ReadFile("P_bob_alice.yhf");
-    CYolArray<CHistoryController::CHistoryMessageRecord> out;
-    EXPECT_EQ(history->LoadContactHistory(kAlice, 0, out), 3);
-    EXPECT_EQ(out.Count(), 0);
-    EXPECT_EQ(Append(kAlice, 2, "y"), 3);
-    EXPECT_EQ(ReadFile("P_bob_alice.yhf"), before);
 }
 
 TEST_F(HistoryControllerTest, MissingHistoryIsErrorOneAndLeavesOutAlone) {

@@ -73,7 +73,15 @@ protected:
     CYolString Path() const { return W(path); }
     Bytes ReadFile() const { return ReadBytes(path); }
     void WriteFile(const Bytes& bytes) const { Put(kName, bytes); }
-    int Append(const CHistoryFile::Message& message) const { return CHistoryFile::Append(Path(), "al", "A", message); }
+    int Append(const CHistoryFile::Message& message, CHistoryFile::SetAside* aside = nullptr) const {
+        return CHistoryFile::Append(Path(), "al", "A", message, aside);
+    }
+    // Removes what appends set aside, so that the next case starts clean.
+    void RemoveAside() const {
+        for (const std::string& name : Entries())
+            if (name.rfind(std::string(kName) + ".damaged", 0) == 0)
+                std::filesystem::remove(PathOf(name));
+    }
     CYolArray<CTLVCol> Load(unsigned int maxCount = 0, int* rc = nullptr) const {
         CYolArray<CTLVCol> out;
         int result = CHistoryFile::Load(Path(), maxCount, out);
@@ -126,7 +134,7 @@ TEST_F(HistoryFileTest, LaterAppendsMoveCountersAndKeepTheHeaderAsRead) {
     EXPECT_EQ(ReadFile(), Concat({expectedHeader, r1, r2}));
 }
 
-TEST_F(HistoryFileTest, OtherVersionsAreLeftUnchanged) {
+TEST_F(HistoryFileTest, OtherVersionsAreMovedAsideWholeAndANewFileStarted) {
     const struct {
         const char* what;
         Bytes bytes;
@@ -141,9 +149,48 @@ TEST_F(HistoryFileTest, OtherVersionsAreLeftUnchanged) {
         int rc = -1;
         EXPECT_EQ(Load(0, &rc).Count(), 0);
         EXPECT_EQ(rc, CHistoryFile::BadVersion);
-        EXPECT_EQ(Append(Msg(1, "x")), CHistoryFile::BadVersion);
-        EXPECT_EQ(ReadFile(), c.bytes);
+        CHistoryFile::SetAside aside;
+        EXPECT_EQ(Append(Msg(1, "x"), &aside), CHistoryFile::Ok);
+        EXPECT_EQ(aside.reason, CHistoryFile::BadVersion);
+        EXPECT_EQ(aside.path.ToUtf8(), path + ".damaged");
+        EXPECT_EQ(ReadBytes(path + ".damaged"), c.bytes);
+        EXPECT_EQ(Texts(Load(0)), std::vector<std::string>{"x"});
+        RemoveAside();
     }
+}
+
+TEST_F(HistoryFileTest, AFileThatCannotBeMovedAsideWithoutReplacingIsLeftAlone) {
+    const Bytes damaged = Concat({HeaderBytes(0, 0, 0), Record(1, 10, "one")});
+    Bytes file = damaged;
+    file[44] = file[45] = 0xFF;
+    WriteFile(file);
+    // Every name an append may take is held by something it must not replace.
+    for (int attempt = 0; attempt < CHistoryFile::kMaxAsideNames; ++attempt)
+        std::filesystem::create_directory(CHistoryFile::AsideName(Path(), attempt).ToUtf8());
+    CHistoryFile::SetAside aside;
+    EXPECT_EQ(Append(Msg(1, "x"), &aside), CHistoryFile::BadHeader);
+    EXPECT_TRUE(aside.path.IsEmpty());
+    EXPECT_EQ(ReadFile(), file);
+}
+
+TEST_F(HistoryFileTest, AsideNamesNeverReplaceAnEarlierOne) {
+    // Each damaged file goes to the first name that is free; an earlier one
+    // stays as it was.
+    Bytes file = Concat({HeaderBytes(0, 0, 0), Record(1, 10, "one")});
+    file[44] = file[45] = 0xFF;
+    Put(std::string(kName) + ".damaged", Hex("AA"));
+    Put(std::string(kName) + ".damaged-3", Hex("BB"));
+    std::vector<std::string> names;
+    for (int round = 0; round < 3; ++round) {
+        WriteFile(file);
+        CHistoryFile::SetAside aside;
+        ASSERT_EQ(Append(Msg(1, "x"), &aside), CHistoryFile::Ok);
+        names.push_back(aside.path.ToUtf8());
+        EXPECT_EQ(ReadBytes(names.back()), file);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{path + ".damaged-2", path + ".damaged-4", path + ".damaged-5"}));
+    EXPECT_EQ(ReadBytes(path + ".damaged"), Hex("AA"));
+    EXPECT_EQ(ReadBytes(path + ".damaged-3"), Hex("BB"));
 }
 
 TEST_F(HistoryFileTest, ParseHeaderRefusesACutHeader) {
@@ -198,6 +245,13 @@ protected:
     const Bytes file = Concat({header, r1, r2, r3});
     const std::vector<std::string> all = {"one", "two", "three"};
 
+    // A file cut inside the fixed part holds no length to believe and is
+    // empty; one cut inside the names cannot be told from a damaged length.
+    int LoadResult(size_t cut) const {
+        return cut < size_t(CHistoryFile::kFixedHeaderSize) || cut >= header.size() ? CHistoryFile::Ok
+                                                                                     : CHistoryFile::BadHeader;
+    }
+
     // The records a file cut after `cut` bytes still holds whole.
     std::vector<std::string> WholeBefore(size_t cut) const {
         size_t whole = 0;
@@ -215,7 +269,7 @@ TEST_F(TornWrite, EveryCutLoadsItsWholeRecords) {
         CYolArray<CTLVCol> out;
         // Each cut gets its own buffer so that ASan sees a read past it.
         Bytes prefix = Prefix(file, cut);
-        EXPECT_EQ(CHistoryFile::LoadFromBytes(prefix.data(), prefix.size(), 0, out), CHistoryFile::Ok);
+        EXPECT_EQ(CHistoryFile::LoadFromBytes(prefix.data(), prefix.size(), 0, out), LoadResult(cut));
         EXPECT_EQ(Texts(out), WholeBefore(cut));
     }
 }
@@ -226,8 +280,24 @@ TEST_F(TornWrite, TheNextAppendRepairsTheFile) {
         WriteFile(Prefix(file, cut));
         int rc = -1;
         EXPECT_EQ(Texts(Load(0, &rc)), WholeBefore(cut));
-        EXPECT_EQ(rc, CHistoryFile::Ok);
-        ASSERT_EQ(Append(Msg(40, "new")), CHistoryFile::Ok);
+        EXPECT_EQ(rc, LoadResult(cut));
+        CHistoryFile::SetAside aside;
+        ASSERT_EQ(Append(Msg(40, "new"), &aside), CHistoryFile::Ok);
+        // Only a cut fixed part is written over; anything longer that the
+        // append cannot continue is set aside first.
+        if (cut < size_t(CHistoryFile::kFixedHeaderSize)) {
+            EXPECT_TRUE(aside.path.IsEmpty());
+        } else if (cut < header.size()) {
+            EXPECT_EQ(ReadBytes(aside.path.ToUtf8()), Prefix(file, cut));
+        } else {
+            size_t whole = header.size();
+            for (const std::string& text : WholeBefore(cut))
+                whole += (text == "one" ? r1 : text == "two" ? r2 : r3).size();
+            EXPECT_EQ(aside.path.IsEmpty(), whole == cut);
+            if (!aside.path.IsEmpty())
+                EXPECT_EQ(ReadBytes(aside.path.ToUtf8()), Bytes(file.begin() + long(whole), file.begin() + long(cut)));
+        }
+        RemoveAside();
 
         std::vector<std::string> expected = WholeBefore(cut);
         expected.push_back("new");
@@ -246,6 +316,91 @@ TEST_F(TornWrite, TheNextAppendRepairsTheFile) {
         Bytes tail(bytes.begin() + long(header.size()), bytes.end());
         Bytes expectedHeader = HeaderBytes(uint32_t(tail.size()), uint32_t(expected.size()), 4);
         EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + long(header.size())), expectedHeader);
+    }
+}
+
+// A file of three messages damaged in one way each, then one more message
+// appended: every byte the file held is still on disk, in the file (bar the
+// counters, which every append rewrites) or in what the append set aside,
+// and the new message is the newest the loader finds.
+class DamagedFile : public HistoryFileTest {
+protected:
+    const Bytes r1 = Record(1, 10, "one"), r2 = Record(2, 20, "two"), r3 = Record(3, 30, "three");
+    const uint32_t total = uint32_t(r1.size() + r2.size() + r3.size());
+    const Bytes good = Concat({HeaderBytes(total, 3, 3), r1, r2, r3});
+    static constexpr size_t kNames = 44; // where the login's length starts
+
+    static Bytes Poked(Bytes bytes, size_t at, const Bytes& with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + long(at));
+        return bytes;
+    }
+    // The bytes with the counters at 4-7 and 34-41 cleared.
+    static Bytes WithoutCounters(Bytes bytes) {
+        for (size_t i : {4, 5, 6, 7, 34, 35, 36, 37, 38, 39, 40, 41})
+            if (i < bytes.size())
+                bytes[i] = 0;
+        return bytes;
+    }
+};
+
+TEST_F(DamagedFile, AnAppendKeepsEveryByteAndItsMessageIsRead) {
+    const size_t end1 = HeaderBytes(0, 0, 0).size() + r1.size();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int loaded;     // what the loader says before the append
+        bool wholeAside; // the append moves the whole file aside
+    };
+    const Case cases[] = {
+        {"login length FF FF", Poked(good, kNames, Hex("FF FF")), CHistoryFile::BadHeader, true},
+        {"alias length FF FF", Poked(good, kNames + 5, Hex("FF FF")), CHistoryFile::BadHeader, true},
+        {"version FF", Poked(good, 3, Hex("FF")), CHistoryFile::BadVersion, true},
+        {"magic and version zeroed", Poked(good, 0, Hex("00 00 00 00")), CHistoryFile::BadVersion, true},
+        {"all zero, as a power cut may leave it", Bytes(good.size(), 0), CHistoryFile::BadVersion, true},
+        {"cut inside the login", Prefix(good, kNames + 3), CHistoryFile::BadHeader, true},
+        {"cut inside the alias", Prefix(good, kNames + 7), CHistoryFile::BadHeader, true},
+        {"cut inside the last record", Prefix(good, good.size() - 3), CHistoryFile::Ok, false},
+        {"cut inside a record head", Prefix(good, end1 + 3), CHistoryFile::Ok, false},
+        {"total past the end", Poked(good, 4, BigEndian32(total + 1000)), CHistoryFile::Ok, false},
+        {"total short of the end", Poked(good, 4, BigEndian32(total - 7)), CHistoryFile::Ok, false},
+        {"counts zero", Poked(good, 34, Hex("00 00 00 00  00 00 00 00")), CHistoryFile::Ok, false},
+        {"counts huge", Poked(good, 34, Hex("FF FF FF F0  FF FF FF F0")), CHistoryFile::Ok, false},
+        {"login length one short", Poked(good, kNames, Hex("00 02")), CHistoryFile::Ok, false},
+        {"login length one long", Poked(good, kNames, Hex("00 04")), CHistoryFile::BadHeader, true},
+        {"second record runs past the end, total lagging", Poked(Poked(good, end1 + 2, Hex("00 FF FF FF")), 4,
+                                                                  BigEndian32(total - uint32_t(r3.size()))),
+         CHistoryFile::Ok, false},
+        {"zero-filled tail", Concat({good, Bytes(300, 0)}), CHistoryFile::Ok, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.bytes);
+        int rc = -1;
+        Load(0, &rc);
+        EXPECT_EQ(rc, c.loaded);
+
+        CHistoryFile::SetAside aside;
+        ASSERT_EQ(Append(Msg(40, "new"), &aside), CHistoryFile::Ok);
+        CYolArray<CTLVCol> after = Load(0, &rc);
+        EXPECT_EQ(rc, CHistoryFile::Ok);
+        ASSERT_GT(after.Count(), 0);
+        EXPECT_EQ(Text(after[after.Count() - 1]), "new");
+
+        const Bytes now = ReadFile();
+        if (c.wholeAside) {
+            EXPECT_EQ(aside.reason, c.loaded);
+            EXPECT_EQ(ReadBytes(aside.path.ToUtf8()), c.bytes);
+            EXPECT_EQ(Texts(after), std::vector<std::string>{"new"});
+        } else {
+            const size_t kept = aside.path.IsEmpty() ? c.bytes.size() : size_t(aside.from);
+            ASSERT_LE(kept, now.size());
+            EXPECT_EQ(WithoutCounters(Prefix(now, kept)), WithoutCounters(Prefix(c.bytes, kept)));
+            if (!aside.path.IsEmpty()) {
+                EXPECT_EQ(aside.reason, CHistoryFile::Ok);
+                EXPECT_EQ(ReadBytes(aside.path.ToUtf8()), Bytes(c.bytes.begin() + long(kept), c.bytes.end()));
+            }
+        }
+        RemoveAside();
     }
 }
 

@@ -2,8 +2,9 @@
 // What the history store asks of the rest of the program. The history
 // controller keeps no state of its own: the contact list names the contact
 // and tells its membership, the protocols manager names the account, the
-// preferences say whether history is kept and the chat-window controller
-// knows the user's own name. The contact-list model and the protocols
+// preferences say whether history is kept, the chat-window controller
+// knows the user's own name and the notifications tell the user of a
+// damaged history file. The contact-list model and the protocols
 // manager provide the real implementation; the tests use a small fake.
 //
 // Every call may come from any thread that appends or loads history.
@@ -40,4 +41,10 @@ public:
     // --- chat windows ----------------------------------------------------
     // The user's own display name, the sender of outgoing messages.
     virtual CYolString GetOwnName() = 0;
+
+    // --- the user ----------------------------------------------------------
+    // Tells the user that bytes of the contact's history file could not be
+    // read and are kept in the file `keptIn`; called by the thread that
+    // appended, after the new message went in (or failed to).
+    virtual void TellDamagedHistory(unsigned int contactId, const CYolString& keptIn) = 0;
 };

@@ -8,6 +8,7 @@
 #include "ValueNames.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,8 +197,30 @@ int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned ch
     CYolString path = PrepareFilePath(contactId, folderKept);
     if (!folderKept)
         return CHistoryFile::WriteFailed;
-    return CHistoryFile::Append(path, ItemString(contactId, kLogName).ToUtf8(),
-                                ItemString(contactId, kAlias).ToUtf8(), message);
+    CHistoryFile::SetAside aside;
+    int rc = CHistoryFile::Append(path, ItemString(contactId, kLogName).ToUtf8(),
+                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside);
+    if (!aside.path.IsEmpty())
+        ReportSetAside(contactId, path, aside);
+    return rc;
+}
+
+void CHistoryController::ReportSetAside(unsigned int contactId, const CYolString& path,
+                                        const CHistoryFile::SetAside& aside) const {
+    const std::string file = path.ToUtf8(), kept = aside.path.ToUtf8();
+    if (aside.reason == CHistoryFile::Ok)
+        std::fprintf(stderr,
+                     "Yol: the history file %s could not be read past byte %lld; its last %lld bytes are kept "
+                     "in %s\n",
+                     file.c_str(), static_cast<long long>(aside.from), static_cast<long long>(aside.bytes),
+                     kept.c_str());
+    else
+        std::fprintf(stderr,
+                     "Yol: the history file %s has a header that cannot be read (%s); it was moved to %s and a "
+                     "new one started\n",
+                     file.c_str(), aside.reason == CHistoryFile::BadVersion ? "another version" : "damaged",
+                     kept.c_str());
+    context.TellDamagedHistory(contactId, aside.path);
 }
 
 int CHistoryController::LoadHistoryRecords(unsigned int contactId, unsigned int maxCount,

@@ -43,9 +43,12 @@ public:
     // folder when it is missing.
     CYolString HistoryFilePath(unsigned int contactId) const;
 
-    // 0 written or not wanted; 1 the file cannot be opened; 3 another
-    // version; 4 a write failed, or the history folder could not be made
-    // or flushed.
+    // 0 written or not wanted; 1 the file cannot be opened; 2 or 3 a file
+    // with a header that cannot be read or of another version could not be
+    // moved aside; 4 a write failed, or the history folder could not be
+    // made or flushed. Bytes of the file that could not be read and were
+    // set aside are named in a log line and told to the user through the
+    // context.
     int AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte, unsigned char direction,
                              unsigned char secondByte, unsigned int time, const CYolString& text) const;
     // Appends to `out` the newest maxCount message records (all when 0),
@@ -81,6 +84,7 @@ public:
 
 private:
     CYolString HistoryFolder() const;
+    void ReportSetAside(unsigned int contactId, const CYolString& path, const CHistoryFile::SetAside& aside) const;
     // HistoryFilePath, telling whether the folder is there and on disk.
     CYolString PrepareFilePath(unsigned int contactId, bool& folderKept) const;
     CYolString ItemString(unsigned int id, const char16_t* name) const;

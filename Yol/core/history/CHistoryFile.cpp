@@ -8,15 +8,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// ReadHeader's answer for a file that ends before its header does: no
-// record can be in it.
+// ReadHeader's answer for a file that ends inside the header's fixed part:
+// no record can be in it, and no length in it can be believed.
 constexpr int kCutHeader = -1;
+// Setting aside copies an unreadable tail in blocks of this size.
+constexpr size_t kCopyBlock = 64 * 1024;
 // The head walk reads the file in blocks of this size.
 constexpr size_t kWalkChunk = 256 * 1024;
 // The header is read in one block of this size when the names fit in it.
@@ -157,9 +162,12 @@ bool ReadString(const Source& source, int64_t& offset, std::vector<unsigned char
     return true;
 }
 
-// Ok, BadVersion, or kCutHeader when the file ends inside the header. The
-// version is checked as soon as its byte is there, so that a cut file of
-// another version is never taken for an empty one of ours.
+// Ok, BadVersion, BadHeader when a name runs past the end of the file, or
+// kCutHeader when the file ends inside the fixed part. The version is
+// checked as soon as its byte is there, so that a cut file of another
+// version is never taken for an empty one of ours. A name's length may be
+// what a crash left of a new file, or a damaged byte in front of thousands
+// of messages: only a file too short to hold any length is taken for new.
 int ReadHeader(const Source& source, CHistoryFile::Header& header) {
     unsigned char version = 0;
     if (source.ReadAt(3, &version, 1) && version != CHistoryFile::kVersion)
@@ -168,7 +176,7 @@ int ReadHeader(const Source& source, CHistoryFile::Header& header) {
         return kCutHeader;
     int64_t offset = CHistoryFile::kFixedHeaderSize;
     if (!ReadString(source, offset, header.first) || !ReadString(source, offset, header.second))
-        return kCutHeader;
+        return CHistoryFile::BadHeader;
     return CHistoryFile::Ok;
 }
 
@@ -260,11 +268,81 @@ int LoadFrom(const Source& source, unsigned int maxCount, CYolArray<CTLVCol>& ou
     return CHistoryFile::Ok;
 }
 
+// Tries "<path>.damaged", "<path>.damaged-2", ... until `take` answers
+// anything but EEXIST for a name; that name on success, empty otherwise.
+template <typename Take>
+CYolString FirstFreeAsideName(const CYolString& path, Take&& take) {
+    for (int attempt = 0; attempt < CHistoryFile::kMaxAsideNames; ++attempt) {
+        CYolString name = CHistoryFile::AsideName(path, attempt);
+        int error = take(CYolPath::ToNative(name));
+        if (error == 0)
+            return name;
+        if (error != EEXIST)
+            break;
+    }
+    return CYolString();
+}
+
+// Moves the file at `path` to a free aside name, never over an existing
+// file: where the file system cannot rename without replacing, a second
+// link is made and the first removed.
+CYolString MoveAside(const CYolString& path) {
+    const std::string from = CYolPath::ToNative(path);
+    return FirstFreeAsideName(path, [&](const std::string& to) {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        if (link(from.c_str(), to.c_str()) != 0)
+            return errno;
+        return unlink(from.c_str()) == 0 ? 0 : errno;
+    });
+}
+
+bool CopyRange(int from, int64_t offset, int64_t count, int to) {
+    std::vector<unsigned char> block;
+    for (int64_t done = 0; done < count;) {
+        block.resize(size_t(std::min<int64_t>(count - done, int64_t(kCopyBlock))));
+        ssize_t got = pread(from, block.data(), block.size(), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        block.resize(size_t(got));
+        if (!WriteAt(to, block, done))
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Copies bytes [from, size) of the open file to a new aside file and puts
+// it on disk with its name; the name, or empty when the copy failed (and
+// was removed).
+CYolString CopyTailAside(const CYolString& path, int fd, int64_t from, int64_t size) {
+    int copy = -1;
+    CYolString name = FirstFreeAsideName(path, [&](const std::string& to) {
+        copy = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return copy >= 0 ? 0 : errno;
+    });
+    if (copy < 0)
+        return CYolString();
+    bool kept = CopyRange(fd, from, size - from, copy) && Sync(copy);
+    close(copy);
+    if (kept && CYolFileSystem::SyncFolderOf(name))
+        return name;
+    unlink(CYolPath::ToNative(name).c_str());
+    return CYolString();
+}
+
 // Brings the counters in line with the records when the file's size says
 // they disagree (an earlier append failed half-way, or the file was cut),
 // and cuts off whatever follows the last whole record so that the next
-// record lands where the loader will find it.
-int Reconcile(int fd, const Source& source, CHistoryFile::Header& header, int64_t& end) {
+// record lands where the loader will find it. What is cut is copied aside
+// first: a torn last record, but maybe also a damaged head in front of
+// records the loader can no longer reach.
+int Reconcile(const CYolString& path, int fd, const Source& source, CHistoryFile::Header& header, int64_t& end,
+              CHistoryFile::SetAside& aside) {
     Walk walk = WalkRecords(source, header.Size(), false);
     int64_t total = walk.end - header.Size();
     if (total > int64_t(UINT32_MAX) || walk.messages > int64_t(UINT32_MAX))
@@ -277,13 +355,49 @@ int Reconcile(int fd, const Source& source, CHistoryFile::Header& header, int64_
         if (number && number->GetLength() == 4)
             last = std::max(last, CPacker::Unpack32(number->GetValue()));
     }
-    if (walk.end < source.Size() && ftruncate(fd, off_t(walk.end)) != 0)
-        return CHistoryFile::WriteFailed;
+    if (walk.end < source.Size()) {
+        aside.path = CopyTailAside(path, fd, walk.end, source.Size());
+        if (aside.path.IsEmpty())
+            return CHistoryFile::WriteFailed;
+        aside.from = walk.end;
+        aside.bytes = source.Size() - walk.end;
+        aside.reason = CHistoryFile::Ok;
+        if (ftruncate(fd, off_t(walk.end)) != 0)
+            return CHistoryFile::WriteFailed;
+    }
     header.SetTotalBytes(uint32_t(total));
     header.SetMessageCount(uint32_t(walk.messages));
     header.SetLastMessageNumber(last);
     end = walk.end;
     return CHistoryFile::Ok;
+}
+
+// Appends one record to a file whose header was read, bringing the
+// counters in line first when the file's size disagrees with them.
+int AppendRecord(const CYolString& path, int fd, const Source& source, CHistoryFile::Header& header,
+                 const CHistoryFile::Message& message, CHistoryFile::SetAside& aside) {
+    int64_t end = header.Size() + int64_t(header.TotalBytes());
+    if (end != source.Size()) {
+        if (int rc = Reconcile(path, fd, source, header, end, aside))
+            return rc;
+    }
+
+    uint32_t number = header.LastMessageNumber() + 1;
+    std::vector<unsigned char> record = CHistoryFile::BuildRecord(number, message);
+    uint64_t total = uint64_t(header.TotalBytes()) + record.size();
+    if (total > UINT32_MAX)
+        return CHistoryFile::WriteFailed;
+    if (!WriteAt(fd, record, end)) {
+        CutBack(fd, end);
+        return CHistoryFile::WriteFailed;
+    }
+    // The record must be on disk before a header that counts it.
+    if (!Sync(fd))
+        return CHistoryFile::WriteFailed;
+    header.SetMessageCount(header.MessageCount() + 1);
+    header.SetLastMessageNumber(number);
+    header.SetTotalBytes(uint32_t(total));
+    return WriteAt(fd, header.Serialize(), 0) ? CHistoryFile::Ok : CHistoryFile::WriteFailed;
 }
 
 } // namespace
@@ -377,42 +491,40 @@ bool CHistoryFile::IsMessageRecord(const CTLVCol& tlvs) {
 
 // ------------------------------------------------------------------ append
 
-int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                         const Message& message) {
-    OpenedFile file(path, CYolFile::ModeWrite, true);
-    int64_t size = file.Size();
-    if (size < 0)
-        return CannotOpen;
+CYolString CHistoryFile::AsideName(const CYolString& path, int attempt) {
+    CYolString name = path + u".damaged";
+    return attempt == 0 ? name : name + u"-" + CYolString::FromUtf8(std::to_string(attempt + 1));
+}
 
-    FileSource source(file.Fd(), size);
-    Header header;
-    int rc = ReadHeader(source, header);
-    if (rc == kCutHeader)
-        return AppendFirst(file.file, size, logName, alias, message);
-    if (rc != Ok)
-        return rc;
-    int64_t end = header.Size() + int64_t(header.TotalBytes());
-    if (end != size) {
-        if (int rc = Reconcile(file.Fd(), source, header, end))
+int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::string_view alias,
+                         const Message& message, SetAside* aside) {
+    SetAside ignored;
+    SetAside& keptAside = aside ? *aside : ignored;
+    keptAside = SetAside();
+    // Round two comes only after round one moved the file aside: the name
+    // is then free, or another appender has just started it anew.
+    for (;;) {
+        OpenedFile file(path, CYolFile::ModeWrite, true);
+        int64_t size = file.Size();
+        if (size < 0)
+            return CannotOpen;
+        FileSource source(file.Fd(), size);
+        Header header;
+        int rc = ReadHeader(source, header);
+        if (rc == kCutHeader)
+            return AppendFirst(file.file, size, logName, alias, message);
+        if (rc == Ok)
+            return AppendRecord(path, file.Fd(), source, header, message, keptAside);
+        if (!keptAside.path.IsEmpty())
+            return rc;
+        // Moved under the lock, so that an appender waiting for it opens the
+        // name again and finds it free.
+        keptAside.path = MoveAside(path);
+        keptAside.bytes = size;
+        keptAside.reason = rc;
+        if (keptAside.path.IsEmpty() || !CYolFileSystem::SyncFolderOf(path))
             return rc;
     }
-
-    uint32_t number = header.LastMessageNumber() + 1;
-    std::vector<unsigned char> record = BuildRecord(number, message);
-    uint64_t total = uint64_t(header.TotalBytes()) + record.size();
-    if (total > UINT32_MAX)
-        return WriteFailed;
-    if (!WriteAt(file.Fd(), record, end)) {
-        CutBack(file.Fd(), end);
-        return WriteFailed;
-    }
-    // The record must be on disk before a header that counts it.
-    if (!Sync(file.Fd()))
-        return WriteFailed;
-    header.SetMessageCount(header.MessageCount() + 1);
-    header.SetLastMessageNumber(number);
-    header.SetTotalBytes(uint32_t(total));
-    return WriteAt(file.Fd(), header.Serialize(), 0) ? Ok : WriteFailed;
 }
 
 int CHistoryFile::AppendFirst(CYolFile& file, int64_t size, std::string_view logName, std::string_view alias,

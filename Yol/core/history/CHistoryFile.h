@@ -22,12 +22,20 @@
 // it walks the record heads from the end of the header up to the first head
 // that is not a whole record (type 0, or N running past the end of the
 // file) and keeps the message records before it; records of other types
-// are stepped over. A file that ends inside its header holds no record and
-// loads as an empty history. An appender that finds the file's size
-// disagreeing with the header's total walks the records the same way, takes
-// the counters from what it found (the last message number never goes down)
-// and cuts off an unreadable tail, so that its new record is one the loader
-// reaches; one that finds the header cut writes the file anew.
+// are stepped over. A file that ends before the header's fixed 44 bytes
+// holds no record (a new file cut by a crash) and loads as an empty history;
+// one whose names run past its end, or of another version, cannot be read
+// and loads as BadHeader or BadVersion. An appender that finds the file's
+// size disagreeing with the header's total walks the records the same way,
+// takes the counters from what it found (the last message number never goes
+// down) and cuts off an unreadable tail, so that its new record is one the
+// loader reaches; one that finds the fixed part cut writes the file anew.
+//
+// An appender never writes over bytes it cannot read: a file whose header
+// it cannot read is moved aside whole, and an unreadable tail is copied
+// aside before it is cut, each to "<name>.damaged" (or "<name>.damaged-N",
+// the first such name that is free), so that nothing the user had is lost
+// and the new message still goes where the loader finds it.
 
 #include "CTLV.h"
 #include "CYolArray.h"
@@ -110,18 +118,36 @@ public:
     // longer than a TLV holds is cut at a character boundary.
     static std::vector<unsigned char> BuildRecord(uint32_t number, const Message& message);
 
+    // What an append kept aside: the bytes it could not read, in a file of
+    // their own.
+    struct SetAside {
+        CYolString path;   // empty: nothing was set aside
+        int64_t from = 0;  // the offset in the history file of its first byte
+        int64_t bytes = 0; // how many it holds
+        int reason = Ok;   // BadHeader or BadVersion for a whole file, Ok for a tail
+    };
+    // How many "<name>.damaged-N" names an append tries before it gives up.
+    static constexpr int kMaxAsideNames = 1000;
+
     // Appends one message to the file at `path`, creating the file (mode
     // 0600) with a fresh header for the two names when it holds no whole
-    // header; a new file is synced with its folder before Ok. A first
+    // fixed header; a new file is synced with its folder before Ok. A first
     // append that fails removes the file again. Waits a little for another
-    // opener of the file to finish; CannotOpen when it does not. BadVersion
-    // leaves the file unchanged.
+    // opener of the file to finish; CannotOpen when it does not. A file of
+    // another version or with a header it cannot read is moved aside and the
+    // message starts a new file; an unreadable tail is copied aside before
+    // it is cut. `aside`, when given, says what was set aside. When setting
+    // aside fails the file is left as it was: BadHeader, BadVersion or
+    // WriteFailed.
     static int Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                      const Message& message);
+                      const Message& message, SetAside* aside = nullptr);
+    // The name "<path>.damaged", or "<path>.damaged-N" for N = 2, 3, ...
+    // (attempt = N - 1).
+    static CYolString AsideName(const CYolString& path, int attempt);
 
     // Appends to `out` the newest `maxCount` message records (all when 0),
     // oldest first. Records lacking TLV 2 (4 bytes), 3 or 4 are passed over.
-    // Ok with nothing for a file cut inside its header.
+    // Ok with nothing for a file cut inside the fixed part of its header.
     static int Load(const CYolString& path, unsigned int maxCount, CYolArray<CTLVCol>& out);
     // The same over the bytes of a whole file.
     static int LoadFromBytes(const unsigned char* data, size_t size, unsigned int maxCount, CYolArray<CTLVCol>& out);

@@ -128,7 +128,8 @@ void CYolWMApp::OnCreated() {
     NotifyCommandWaiters();
     Core::CreateServices(services);
     prefs.Load();
-    historyContext = std::make_unique<CYolWMAppHistoryContext>(services, prefs, ports.messageWindows);
+    historyContext = std::make_unique<CYolWMAppHistoryContext>(
+        services, prefs, ports.messageWindows, [this](const CYolString& keptIn) { TellDamagedHistory(keptIn); });
     history = std::make_unique<CHistoryController>(*historyContext);
 }
 

@@ -252,6 +252,9 @@ private:
     void MsgTimer(WPARAM wParam, LPARAM);
     void MsgRunOnUi(WPARAM, LPARAM lParam);
     void AppendHistory(unsigned int contact, unsigned char direction, const Protocols::MessageInfo& message);
+    // A warning naming the file a damaged history was kept in; from any
+    // thread that appends history.
+    void TellDamagedHistory(const CYolString& keptIn);
     unsigned int TabOf(unsigned int contact);
     void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);

@@ -51,4 +51,9 @@ CYolString CYolWMAppHistoryContext::GetOwnName() {
     return messageWindows != nullptr ? messageWindows->GetOwnName(0) : CYolString();
 }
 
+void CYolWMAppHistoryContext::TellDamagedHistory(unsigned int, const CYolString& keptIn) {
+    if (tell)
+        tell(keptIn);
+}
+
 }  // namespace UI

@@ -9,6 +9,8 @@
 #include "AppPorts.h"
 #include "CHistoryContext.h"
 
+#include <functional>
+
 namespace Services {
 class CServicesManager;
 }
@@ -19,9 +21,12 @@ struct TYolWMPrefs;
 
 class CYolWMAppHistoryContext final : public CHistoryContext {
 public:
+    // `tell` shows the user the name of a file a damaged history was kept in.
+    using Teller = std::function<void(const CYolString& keptIn)>;
+
     CYolWMAppHistoryContext(Services::CServicesManager& services, const TYolWMPrefs& prefs,
-                            MYolWMApp_MessageWindows* messageWindows)
-        : services(services), prefs(prefs), messageWindows(messageWindows) {}
+                            MYolWMApp_MessageWindows* messageWindows, Teller tell)
+        : services(services), prefs(prefs), messageWindows(messageWindows), tell(std::move(tell)) {}
 
     unsigned int GetItemAccount(unsigned int id) override;
     bool GetItemString(unsigned int id, const CYolString& name, CYolString& out) override;
@@ -31,11 +36,13 @@ public:
     CYolString GetAccountLogin(unsigned int accountId) override;
     unsigned char GetPreferenceByte(const CYolString& name) override;
     CYolString GetOwnName() override;
+    void TellDamagedHistory(unsigned int contactId, const CYolString& keptIn) override;
 
 private:
     Services::CServicesManager& services;
     const TYolWMPrefs& prefs;
     MYolWMApp_MessageWindows* messageWindows;
+    Teller tell;
 };
 
 }  // namespace UI

@@ -21,6 +21,7 @@ constexpr unsigned int kIncomingIcon = 27;
 constexpr int kFileLoadedText = 270;
 constexpr int kFileCancelledText = 271;
 constexpr int kFileFailedText = 272;
+constexpr int kDamagedHistoryText = 317;
 
 
 CEventArg* ArgOf(LPARAM lParam) { return reinterpret_cast<CEventArg*>(lParam); }
@@ -93,6 +94,13 @@ void CYolWMApp::AppendHistory(unsigned int contact, unsigned char direction, con
         return;
     CYolTime time = message.time;
     history->AppendHistoryMessage(contact, 1, direction, 0, time.GetUnixTime(), message.text);
+}
+
+void CYolWMApp::TellDamagedHistory(const CYolString& keptIn) {
+    OnUi([this, keptIn] {
+        if (ports.notifications != nullptr)
+            ports.notifications->ShowMessage(Substitute(UiString(kDamagedHistoryText), keptIn), false);
+    });
 }
 
 void CYolWMApp::AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line) {

@@ -321,6 +321,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 314 */ "Title",
     /* 315 */ "Description",
     /* 316 */ "This folder cannot be opened",
+    /* 317 */ "A message history could not be read whole and has been kept in %s",
 };
 
 }  // namespace

@@ -42,6 +42,7 @@ public:
     CYolString GetAccountLogin(unsigned int) override { return CYolString(u"me"); }
     unsigned char GetPreferenceByte(const CYolString&) override { return 1; }
     CYolString GetOwnName() override { return CYolString(u"Me"); }
+    void TellDamagedHistory(unsigned int, const CYolString&) override {}
 };
 
 class ControllerSide final : public CYolWMMW_HistoryDlg::MHistDlgObserver {

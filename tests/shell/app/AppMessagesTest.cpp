@@ -3,6 +3,7 @@
 // the dialogs and the update when the queue thread hands an event over.
 
 #include "AppTestSupport.h"
+#include "CHistoryController.h"
 #include "CEventArg.h"
 #include "ContactListEvents.h"
 #include "ProtocolsManagerEvents.h"
@@ -87,6 +88,28 @@ TEST_F(AppMessages, IncomingMessagesByKindAndChatState) {
     ASSERT_EQ(app->PendingMessages().size(), 1u);
     EXPECT_EQ(app->PendingMessages()[0].tab, kContact);
     EXPECT_EQ(app->PendingMessages()[0].line.iconId, 27u);
+}
+
+TEST_F(AppMessages, AHistoryFileThatCannotBeReadIsKeptAsideAndTheUserWarned) {
+    Start();
+    ASSERT_NE(app->History(), nullptr);
+    const std::string path = app->History()->HistoryFilePath(kContact).ToUtf8();
+    // Long enough to hold messages, with a login length that runs past the end.
+    const Bytes damaged = Concat({Hex("59 48 46 01"), Bytes(40, 0), Hex("FF FF 61 6C"), Bytes(200, 0x5A)});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), long(damaged.size()));
+    CEventArg_Data<unsigned int> contact(kContact);
+    CEventArg_Data<Protocols::MessageInfo> message(Message(0, -1, "hi"));
+    CallsOf(Msg::MessageReceived, W(contact), L(message), true, true);
+    const std::string warning = "Warning A message history could not be read whole and has been kept in " + path +
+                                ".damaged";
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::find(ports.calls.begin(), ports.calls.end(), warning) != ports.calls.end();
+    })) << testing::PrintToString(ports.calls);
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
+    CYolArray<CHistoryController::CHistoryMessageRecord> records;
+    ASSERT_EQ(app->History()->LoadContactHistory(kContact, 0, records), 0);
+    ASSERT_EQ(records.Count(), 1);
+    EXPECT_EQ(records[0].text.ToUtf8(), "hi");
 }
 
 TEST_F(AppMessages, KindTwoOpensTheChatAndAddsTheLineAsOther) {
