@@ -3,6 +3,7 @@
 #include "CContactListImpl.h"
 #include "CServicesManagerImpl.h"
 #include "CYolDatabase.h"
+#include "CYolDatabaseImpl.h"
 #include "YolGuids.h"
 
 #include <cstring>
@@ -213,11 +214,11 @@ TYolWMPrefs::TYolWMPrefs() {
     Alerts.SetGrowStep(10);
 }
 
-void TYolWMPrefs::Load() { Load(&Services::CServicesManagerImpl::Instance()); }
+bool TYolWMPrefs::Load() { return Load(&Services::CServicesManagerImpl::Instance()); }
 
 // Without a settings database every read below fails, which gives every
 // field its default through the same rules as a missing key.
-void TYolWMPrefs::Load(Services::CServicesManager* services) {
+bool TYolWMPrefs::Load(Services::CServicesManager* services) {
     LoadAntispam(services, *this);
     CYolDatabase* database = FindDatabase(services);
     const TYolWMPrefs defaults;
@@ -239,17 +240,19 @@ void TYolWMPrefs::Load(Services::CServicesManager* services) {
     ReadColors(database, SkinName, Colors);
     if (!ReadString(database, kSmilePackKey, SmilePack) || !IsSmilePackValid(SmilePack))
         GetDefaultSmilePack(SmilePack);
-    if (!ReadString(database, kLangKey, Lang))
-        AskLanguage(Lang);
+    if (ReadString(database, kLangKey, Lang))
+        return false;
+    AskLanguage(Lang);
+    return true;
 }
 
-void TYolWMPrefs::Save() const { Save(&Services::CServicesManagerImpl::Instance()); }
+bool TYolWMPrefs::Save() const { return Save(&Services::CServicesManagerImpl::Instance()); }
 
 // The database is keyed, so the order of the writes does not show in the file.
-void TYolWMPrefs::Save(Services::CServicesManager* services) const {
+bool TYolWMPrefs::Save(Services::CServicesManager* services) const {
     CYolDatabase* database = FindDatabase(services);
     if (database == nullptr)
-        return;
+        return true;
     for (const NumberKey& number : kNumbers)
         WriteNumber(*database, number, *this);
     const unsigned long fontSize = sizeof CLFont;
@@ -266,6 +269,9 @@ void TYolWMPrefs::Save(Services::CServicesManager* services) const {
     database->SetString(PreferencesGuid, kAntispamQuestionKey, AntispamQuestion);
     database->SetString(PreferencesGuid, kAntispamAnswerKey, AntispamAnswer);
     database->SetString(PreferencesGuid, kAntispamConfirmKey, AntispamConfirm);
+    // On disk at once: a program that is killed, or a machine that loses
+    // power, must not take the user's choices with it.
+    return Database::CYolDatabaseImpl::SaveFileOf(database);
 }
 
 }  // namespace UI

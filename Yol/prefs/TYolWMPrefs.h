@@ -2,7 +2,8 @@
 // The one program-wide record of the user's preferences. It is filled once
 // at start-up from the settings file, read directly by the shell, the
 // message windows, the alerts and the dialogs, edited in place by the
-// preferences dialog and written back once when the program ends.
+// preferences dialog and the menus, and written back to the settings file
+// as soon as a dialog or a menu choice has changed it.
 //
 // Runs on the UI thread only.
 
@@ -27,11 +28,14 @@ struct TYolWMPrefs {
     // and a pack that is missing or broken, falls back to its default. The
     // anti-spam fields come from the contact-list model instead. Without an
     // argument, the services of the process's services manager are used.
-    void Load();
-    void Load(Services::CServicesManager* services);
-    // Writes every field back; without a settings file nothing is written.
-    void Save() const;
-    void Save(Services::CServicesManager* services) const;
+    // True when the user was asked for a value (the language) that the file
+    // does not hold yet.
+    bool Load();
+    bool Load(Services::CServicesManager* services);
+    // Writes every field back and the settings file to disk; true when it
+    // is there (or there is no settings database to write to).
+    bool Save() const;
+    bool Save(Services::CServicesManager* services) const;
 
     // The pack scans of the program folder, sorted by name.
     static void ListAlertPacks(CYolArray<CYolString>& names);

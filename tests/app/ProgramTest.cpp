@@ -4,10 +4,12 @@
 // taken, a second start brings the first forward and ends with 1, and the
 // program closes cleanly (exit 0, which the leak checker would spoil).
 
+#include "CYolDatabaseImpl.h"
 #include "MissingPeer.h"
 #include "ProgramTestSupport.h"
 #include "ProsodyFixture.h"
 #include "XvfbServer.h"
+#include "YolGuids.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,42 @@ TEST_P(ProgramEmpty, StartsShowsItsScreenAndClosesWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ProgramEmpty, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Sdl" : "Headless"; });
+
+// A preference changed in the running program is in the settings file
+// the moment the change is made: a kill -9 right after it loses nothing,
+// and the next start finds it.
+TEST(ProgramKilled, KeepsAPreferenceChangedJustBefore) {
+    ProgramFolder folder;
+    // An account that goes nowhere keeps the start free of the questions a
+    // program without accounts asks.
+    folder.WriteXmppAccount("alice@127.0.0.1", "pw", 1);
+    const CYolString settings = CYolString::FromUtf8(folder.PathOf("settings.yol"));
+    {
+        Database::CYolDatabaseImpl db(nullptr, settings);
+        ASSERT_TRUE(db.SetString(PreferencesGuid, CYolString(u"Lang"), CYolString(u"English")));
+        ASSERT_TRUE(db.Save());
+    }
+    auto onlyOnline = [&] {
+        Database::CYolDatabaseImpl db(nullptr, settings);
+        unsigned char value = 0xEE;
+        db.GetByte(PreferencesGuid, CYolString(u"CLOnlyOnline"), value);
+        return int(value);
+    };
+    const std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", folder.Runtime()}};
+    for (int expected : {1, 0}) {
+        SCOPED_TRACE("turned to " + std::to_string(expected));
+        Child yol(folder.PathOf("yol"), {"--headless"}, env, folder.PathOf("yol.log"));
+        ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
+        ASSERT_EQ(folder.Ask("wait-ready 60000", 70000), std::optional<std::string>("OK"))
+            << ReadText(folder.PathOf("yol.log"));
+        // The second start shows what the first left: toggling it back.
+        EXPECT_NE(onlyOnline(), expected);
+        ASSERT_EQ(folder.Ask("toggle offline"), std::optional<std::string>("OK"));
+        ASSERT_EQ(kill(yol.Pid(), SIGKILL), 0);
+        EXPECT_EQ(yol.Wait(60000), std::optional<int>(128 + SIGKILL));
+        EXPECT_EQ(onlyOnline(), expected);
+    }
+}
 
 constexpr const char* kAlicePassword = "alice-pw";
 constexpr const char* kBobPassword = "bob-pw";

@@ -62,6 +62,11 @@ void CYolDatabaseImpl::LoadFile() {
         std::fprintf(stderr, "Yol: %s\n", SaveBlockedReason().ToUtf8().c_str());
 }
 
+bool CYolDatabaseImpl::SaveFileOf(CYolDatabase* database) {
+    auto* file = dynamic_cast<CYolDatabaseImpl*>(database);
+    return file == nullptr || file->Save();
+}
+
 CYolString CYolDatabaseImpl::SaveBlockedReason() const {
     CYolCriticalSection::Guard guard(lock);
     if (!loadResult.readFailed)

@@ -93,6 +93,9 @@ public:
     // found a file it could not read (GetLoadResult says why); the previous
     // file then stays.
     bool Save();
+    // Save for a database known only by its interface: the settings file's
+    // is written now; any other (or none) has no file and answers true.
+    static bool SaveFileOf(CYolDatabase* database);
     // The text that tells the user why settings are not being saved; empty
     // while saving is allowed.
     CYolString SaveBlockedReason() const;

@@ -186,6 +186,8 @@ void CYolWMMW_Controller::OnMenuChoice(const UI::CYolWMUI_Menu::TResult& choice)
     const unsigned int context = YolMenuContextValue(choice.context);
     if (command >= 0 && command < static_cast<int>(std::size(kSettingsPanes))) {
         CYolWMMW_SettingsDlg::Run(m_hWnd, &settings, this, command);
+        // Whatever the dialog changed is on disk before anything can end the program.
+        settings.Save();
     } else if (command >= CmdFirstEdit && command < CmdFirstEdit + static_cast<int>(std::size(kEdits))) {
         if (CYolWMMW_DlgCtrl* pane = CurrentPane())
             pane->EditCommand(command - CmdFirstEdit);

@@ -2,6 +2,7 @@
 
 #include "CServicesManagerImpl.h"
 #include "CYolDatabase.h"
+#include "CYolDatabaseImpl.h"
 #include "DialogStrings.h"
 #include "Drawing/Gdi.h"
 #include "SettingsBlobs.h"
@@ -196,6 +197,7 @@ void TYolWMMWSettings::Save() const
         database->SetData(PreferencesGuid, font.key, &(this->*font.field), sizeof(LOGFONTW));
     database->SetString(PreferencesGuid, kYourNameKey, yourName);
     WriteStringList(*database, PreferencesGuid, kRepliesKey, replies);
+    Database::CYolDatabaseImpl::SaveFileOf(database);
 }
 
 void TYolWMMWSettings::LoadDefaultReplies()

@@ -2,7 +2,7 @@
 // Everything the user sets about message windows, kept by the message-window
 // controller for as long as it lives: read from the preferences section of
 // the settings file when made, edited in place by the settings dialog, and
-// written back when destroyed. The five font handles are made by the
+// written back to the file when the dialog closes and when destroyed. The five font handles are made by the
 // controller from the font records and deleted here; they are not stored.
 //
 // UI thread only.
@@ -39,7 +39,8 @@ struct TYolWMMWSettings {
     // A key that is missing or unreadable takes its default, and so does
     // every key without a settings database.
     void Load();
-    // Without a settings database nothing is written.
+    // Writes every key and the settings file to disk; without a settings
+    // database nothing is written.
     void Save() const;
     // The three replies in the current language.
     void LoadDefaultReplies();

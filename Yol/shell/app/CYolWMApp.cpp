@@ -25,6 +25,8 @@
 
 #include <atomic>
 
+#include <cstdio>
+
 namespace UI {
 
 namespace {
@@ -73,7 +75,7 @@ CYolWMApp::~CYolWMApp() {
         ports.fileTransfers->Destroy();
     if (prefs.GlobAutoConnect)
         SaveAccountStatuses();
-    prefs.Save();
+    prefs.Save(&services);
     clCtrl.reset();
     statusBar.reset();
     history.reset();
@@ -113,6 +115,11 @@ void CYolWMApp::SaveAccountStatuses() {
     }
 }
 
+void CYolWMApp::SavePreferences() {
+    if (!prefs.Save(&services))
+        std::fprintf(stderr, "Yol: the preferences could not be written to the settings file\n");
+}
+
 CYolString CYolWMApp::UiString(int id) const { return tools ? tools->String(id) : CYolString(); }
 
 int CYolWMApp::StatusBarHeight() const { return (g_HIDPI_LogPixelsY * kStatusBarHeight + 48) / 96; }
@@ -127,7 +134,10 @@ void CYolWMApp::OnCreated() {
     // Commands that need the window can be answered from now on.
     NotifyCommandWaiters();
     Core::CreateServices(services);
-    prefs.Load();
+    // The language the user was just asked for is kept even if the program
+    // never ends cleanly.
+    if (prefs.Load(&services))
+        SavePreferences();
     historyContext = std::make_unique<CYolWMAppHistoryContext>(
         services, prefs, ports.messageWindows, [this](const CYolString& keptIn) { TellDamagedHistory(keptIn); });
     history = std::make_unique<CHistoryController>(*historyContext);

@@ -118,6 +118,9 @@ public:
     // The contact list has reported itself ready (the splash is gone).
     bool IsRunning() const { return running.load(); }
     CYolString UiString(int id) const;
+    // Writes the preferences record to the settings file now; after every
+    // dialog and menu choice that may have changed it.
+    void SavePreferences();
 
     // --- the soft keys and the main menu (UI thread) ---
     void RelabelSoftKeys(bool leftKey);

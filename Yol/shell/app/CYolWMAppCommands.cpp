@@ -15,6 +15,10 @@
 //   dialog                  the window in front when it is neither the main
 //                           window nor the splash: -> OK its title | ERR none
 //   close                   the program ends as by "Quit"       -> OK
+//   toggle offline|mode|sound   the main menu's choice that shows or hides
+//                           offline contacts, switches the list's mode or
+//                           the sound, made as by the user; answered once
+//                           it is made                    -> OK | ERR ...
 //   wait MS COMMAND...      asks COMMAND again at every change the
 //                           program sees until it answers OK (at most MS
 //                           ms)                           -> its answer | ERR timeout
@@ -37,6 +41,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <utility>
 
 namespace UI {
 
@@ -44,6 +49,9 @@ namespace {
 
 constexpr int kDefaultWaitMs = 60000;
 constexpr int kLongestWaitMs = 600000;
+
+// The main menu's toggles by the name "toggle" takes, with their command ids.
+constexpr std::pair<const char*, int> kToggles[] = {{"offline", 10}, {"mode", 11}, {"sound", 12}};
 
 // The first contact row below `item` that is online and of that login.
 bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString& login) {
@@ -163,6 +171,14 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
     if (command == "close") {
         Post(WM_CLOSE, 0, 0);
         return "OK";
+    }
+    if (command == "toggle") {
+        std::string which;
+        words >> which;
+        for (const auto& [name, id] : kToggles)
+            if (which == name)
+                return RunOnUiAndWait([this, id = id] { OnMainMenuChoice(id); }) ? "OK" : "ERR not made";
+        return "ERR unknown toggle";
     }
     if (command == "screenshot") {
         std::string path;

@@ -148,11 +148,14 @@ void CYolWMApp::OnMainMenuChoice(int command) {
     } else if (command == Cmd::ToggleOffline) {
         prefs.CLOnlyOnline = !prefs.CLOnlyOnline;
         OnPrefsChanged(6);
+        SavePreferences();
     } else if (command == Cmd::ToggleMode) {
         prefs.CLMode = prefs.CLMode == 1 ? 0 : 1;
         OnPrefsChanged(5);
+        SavePreferences();
     } else if (command == Cmd::ToggleSound) {
         prefs.AlertSoundOn = prefs.AlertSoundOn != 0 ? 0 : 1;
+        SavePreferences();
     } else if (command == Cmd::FileTransfers) {
         if (ports.fileTransfers != nullptr)
             ports.fileTransfers->Show(true);
@@ -179,6 +182,9 @@ void CYolWMApp::OpenPreferences(int page) {
         observers.Add(ports.messageWindows->PrefsObserver());
     observers.Add(this);
     ports.dialogs->RunPreferences(prefs, observers, page);
+    // Saved however the dialog closed: a colour scheme accepted inside it
+    // is in force even when the dialog itself was cancelled.
+    SavePreferences();
 }
 
 // The account must be online and have a group to put the contact in.

@@ -3,10 +3,12 @@
 
 #include "AppTestSupport.h"
 #include "CProtocolsManagerImpl.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolWMUI_Tools.h"
 #include "CYol_CLRootItem.h"
 #include "CoreServices.h"
 #include "WindowSystem/Window.h"
+#include "YolGuids.h"
 
 namespace {
 
@@ -92,6 +94,75 @@ TEST_F(AppMenus, ChoicesToggleTheirPreferencesAndOpenTheirParts) {
     HWND window = app->GetWindow();
     app->OnMainMenuChoice(15);
     EXPECT_FALSE(IsWindow(window));
+}
+
+// What a kill would leave: the settings file as it is on disk now.
+class AppPreferencesOnDisk : public AppFixture {
+protected:
+    std::unique_ptr<Database::CYolDatabaseImpl> OnDisk() const {
+        return std::make_unique<Database::CYolDatabaseImpl>(nullptr, W(PathOf("settings.yol")));
+    }
+    unsigned char StoredByte(const char16_t* key) const {
+        unsigned char value = 0xEE;
+        OnDisk()->GetByte(PreferencesGuid, CYolString(key), value);
+        return value;
+    }
+};
+
+TEST_F(AppPreferencesOnDisk, EveryMenuToggleIsOnDiskAtOnce) {
+    Start();
+    const struct {
+        int command;
+        const char16_t* key;
+    } toggles[] = {{10, u"CLOnlyOnline"}, {11, u"CLMode"}, {12, u"AlertSoundOn"}};
+    for (const auto& toggle : toggles) {
+        SCOPED_TRACE(CYolString(toggle.key).ToUtf8());
+        for (int round = 0; round < 2; ++round) {
+            app->OnMainMenuChoice(toggle.command);
+            const UI::TYolWMPrefs& prefs = app->Prefs();
+            const unsigned int now = toggle.command == 10 ? prefs.CLOnlyOnline
+                                     : toggle.command == 11 ? prefs.CLMode
+                                                            : prefs.AlertSoundOn;
+            EXPECT_EQ(StoredByte(toggle.key), now);
+        }
+    }
+}
+
+TEST_F(AppPreferencesOnDisk, WhatThePreferencesDialogChangedIsOnDiskWhenItCloses) {
+    Start();
+    ports.preferencesDialog = [](UI::TYolWMPrefs& prefs) {
+        prefs.Lang = CYolString(u"Russian");
+        prefs.Colors[0] = 0x123456;
+        prefs.HistSaveNotInList = false;
+    };
+    app->OnMainMenuChoice(4);
+    auto disk = OnDisk();
+    CYolString lang;
+    ASSERT_TRUE(disk->GetString(PreferencesGuid, CYolString(u"Lang"), lang));
+    EXPECT_EQ(lang.ToUtf8(), "Russian");
+    UI::TYolWMPrefs loaded;
+    loaded.Load(&services);
+    EXPECT_EQ(loaded.Colors[0], 0x123456u);
+    EXPECT_EQ(StoredByte(u"HistSaveNotInList"), 0);
+}
+
+class AppFirstStart : public AppPreferencesOnDisk {
+protected:
+    void SetUp() override {
+        AppPreferencesOnDisk::SetUp();
+        UI::TYolWMPrefs::SetLanguageAsker([] { return CYolString(u"Russian"); });
+    }
+    void TearDown() override {
+        UI::TYolWMPrefs::SetLanguageAsker(nullptr);
+        AppPreferencesOnDisk::TearDown();
+    }
+};
+
+TEST_F(AppFirstStart, TheLanguageAskedForIsOnDiskAtOnce) {
+    Start();
+    CYolString lang;
+    ASSERT_TRUE(OnDisk()->GetString(PreferencesGuid, CYolString(u"Lang"), lang));
+    EXPECT_EQ(lang.ToUtf8(), "Russian");
 }
 
 TEST_F(AppMenus, ExtendedStatusMenuMarksTheCurrentOneAndAChoiceNeedsTheDialog) {

@@ -6,6 +6,7 @@
 #include "AppPorts.h"
 #include "TYolWMPrefs.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     // Dialogs: whether they end with OK, and what they hand back.
     bool dialogsAccept = false;
     CYolString answerText;
+    // What the preferences dialog does to the record before it closes.
+    std::function<void(UI::TYolWMPrefs&)> preferencesDialog;
     std::vector<int> preferencePages;
     size_t preferenceObservers = 0;
     HWND splash = nullptr;
@@ -128,11 +131,13 @@ public:
     void RaiseAlert(int event) override { Note("RaiseAlert " + std::to_string(event)); }
     void OnPrefsChanged(int group) override { Note("AlertPrefs " + std::to_string(group)); }
 
-    void RunPreferences(UI::TYolWMPrefs&, const CYolArray<UI::MYolWMUI_PrefsChangeObserver*>& observers,
+    void RunPreferences(UI::TYolWMPrefs& prefs, const CYolArray<UI::MYolWMUI_PrefsChangeObserver*>& observers,
                         int page) override {
         preferencePages.push_back(page);
         preferenceObservers = static_cast<size_t>(observers.Count());
         Note("RunPreferences " + std::to_string(page));
+        if (preferencesDialog)
+            preferencesDialog(prefs);
     }
     void RunFindUser(HWND, unsigned int account) override { Note("RunFindUser " + std::to_string(account)); }
     void OnSearchResult(const Protocols::UserInfo* result) override {
