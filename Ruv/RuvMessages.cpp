@@ -2,6 +2,7 @@
 
 #include "CYolClock.h"
 #include "CYolRand.h"
+#include "CYolTimeZone.h"
 #include "RuvMessagePackets.h"
 #include "RuvMessageRecords.h"
 #include "RuvContactCommands.h"
@@ -18,15 +19,6 @@ constexpr int kStringOfflineMessage = 35;
 constexpr unsigned int kXStatusAnswerKind = 2;
 // Relayed messages need a client of this protocol version or later.
 constexpr uint16_t kRelayVersion = 8;
-
-CYolString LocalTime(uint32_t unixTime) {
-    const std::time_t when = unixTime;
-    std::tm local{};
-    char text[128] = {};
-    if (localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%c", &local) == 0)
-        return {};
-    return CYolString::FromUtf8(text);
-}
 
 }  // namespace
 
@@ -118,12 +110,9 @@ void RuvMessages::OnMessage(const uint8_t* frame, size_t size) {
     }
     const bool stored = message.IsOfflineMessage();
     if (stored) {
-        CYolString prefixed = ports.uiString(kStringOfflineMessage);
-        prefixed += u" (";
-        prefixed += LocalTime(message.GetSentTime());
-        prefixed += u")\r\n";
-        prefixed += text;
-        text = prefixed;
+        std::tm sent{};
+        const bool known = CYolTimeZone::LocalFields(message.GetSentTime(), sent);
+        text = RuvText::OfflineMessage(ports.uiString(kStringOfflineMessage), known ? &sent : nullptr, text);
     }
     Deliver(message.sender, stored ? 1 : 0, -1, text);
     if (ports.visibleTo(list.FindBuddy(message.sender)))

@@ -1,8 +1,10 @@
 #include "RuvMetaService.h"
 
 #include "CByteReader.h"
+#include "CYolTimeZone.h"
 #include "RuvMetaRecords.h"
 #include "RuvRecords.h"
+#include "RuvText.h"
 
 #include <ctime>
 
@@ -12,8 +14,9 @@ constexpr int kStringOfflineMessage = 35;
 // The service's error code for a search it could not run.
 constexpr uint16_t kSearchFailed = 2;
 
-// When a stored message was sent, in the local form of this machine.
-CYolString SentTime(const CSnacOfflineMessage& message) {
+// The local fields of when a stored message was sent, normalised (a day
+// past the month's end moves into the next) and with the weekday filled in.
+std::tm SentTime(const CSnacOfflineMessage& message) {
     std::tm when{};
     when.tm_year = message.year - 1900;
     when.tm_mon = message.month - 1;
@@ -21,11 +24,8 @@ CYolString SentTime(const CSnacOfflineMessage& message) {
     when.tm_hour = message.hour;
     when.tm_min = message.minute;
     when.tm_isdst = -1;
-    std::mktime(&when);
-    char text[128] = {};
-    if (std::strftime(text, sizeof text, "%c", &when) == 0)
-        return {};
-    return CYolString::FromUtf8(text);
+    CYolTimeZone::FromLocalFields(when);
+    return when;
 }
 
 }  // namespace
@@ -108,12 +108,9 @@ void RuvMetaService::OnStoredMessage(const uint8_t* frame, size_t size) {
     CSnacOfflineMessage message;
     if (message.Unpack(frame, size) == 0 || message.text.IsEmpty())
         return;
-    CYolString text = ports.uiString(kStringOfflineMessage);
-    text += u" (";
-    text += SentTime(message);
-    text += u")\r\n";
-    text += message.text;
-    ports.deliver(message.GetSenderText(), 1, -1, text);
+    const std::tm sent = SentTime(message);
+    ports.deliver(message.GetSenderText(), 1, -1,
+                  RuvText::OfflineMessage(ports.uiString(kStringOfflineMessage), &sent, message.text));
 }
 
 void RuvMetaService::OnSearchHit(const CSnacSearchResult& hit) {

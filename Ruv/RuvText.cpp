@@ -1,5 +1,6 @@
 #include "RuvText.h"
 
+#include "CYolTimeZone.h"
 #include "YolTypes.h"
 
 #include <algorithm>
@@ -197,6 +198,18 @@ CYolString Truncated(const CYolString& text, int limit) {
         return text;
     const std::u16string units = text.ToU16();
     return Text(std::u16string_view(units).substr(0, WholeUnits(units, 0, static_cast<size_t>(limit > 1 ? limit : 2))));
+}
+
+CYolString OfflineMessage(const CYolString& label, const std::tm* sent, const CYolString& text) {
+    char when[128] = {};
+    if (sent != nullptr && CYolTimeZone::Format(when, sizeof when, "%c", *sent) == 0)
+        when[0] = 0;
+    CYolString shown = label;
+    shown += u" (";
+    shown += CYolString::FromUtf8(when);
+    shown += u")\r\n";
+    shown += text;
+    return shown;
 }
 
 }  // namespace RuvText

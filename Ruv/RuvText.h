@@ -5,6 +5,7 @@
 
 #include "CYolString.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,11 @@ std::u16string DecodeEntities(std::u16string_view text);
 std::vector<CYolString> Chunks(const CYolString& text, int limit);
 // The first piece Chunks would give: at most `limit` units, whole characters.
 CYolString Truncated(const CYolString& text, int limit);
+
+// A message the server kept while the user was offline, as it is shown:
+// `label` (the "Offline message" text), " (", when it was sent in the local
+// form of this machine ("%c"), ")", a line break, the text. `sent` holds the
+// local fields; without them the brackets stay empty.
+CYolString OfflineMessage(const CYolString& label, const std::tm* sent, const CYolString& text);
 
 }  // namespace RuvText

@@ -2,6 +2,7 @@
 
 #include "CYolDatabase.h"
 #include "CYolPath.h"
+#include "CYolTimeZone.h"
 #include "UpdateReply.h"
 #include "YolGuids.h"
 
@@ -93,12 +94,11 @@ int64_t CYolUpdateSettings::FileSize(const CYolString& path) {
 }
 
 int64_t CYolUpdateSettings::LocalMidnight(int64_t now) {
-    const std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
-    localtime_r(&t, &local);
+    CYolTimeZone::LocalFields(now, local);
     local.tm_hour = local.tm_min = local.tm_sec = 0;
     local.tm_isdst = -1;
-    return int64_t(std::mktime(&local));
+    return int64_t(CYolTimeZone::FromLocalFields(local));
 }
 
 }  // namespace UI

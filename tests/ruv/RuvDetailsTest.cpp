@@ -3,6 +3,7 @@
 // to, what it stores and where, the events that end a series, the
 // searches and their results, and the stored messages.
 
+#include "InZone.h"
 #include "RuvDetails.h"
 #include "RuvFakeListModel.h"
 #include "RuvMetaFrames.h"
@@ -309,11 +310,14 @@ TEST_F(DetailsTest, HitsBecomeResultsOnTemporaryContactsUntilTheLast) {
 TEST_F(DetailsTest, StoredMessagesAreDeliveredThenDeleted) {
     const std::string message = Le32(kOther) + Le16(2024) + std::string("\x02\x1d\x17\x3b\x01\x00", 6) + Le16(3) +
                                 Bytes("6869 00");
-    ReceiveMeta(Reply(RuvMeta::kStoredMessage, message));
+    {
+        InZone zone("Europe/Moscow");
+        ReceiveMeta(Reply(RuvMeta::kStoredMessage, message));
+    }
     const std::vector<std::string> delivered = Take();
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0].rfind("deliver 100300 1 -1 Offline message (", 0), 0u);
-    EXPECT_EQ(delivered[0].substr(delivered[0].size() - 5), ")\r\nhi");
+    // The fields are this machine's local time as they stand.
+    EXPECT_EQ(delivered[0], "deliver 100300 1 -1 Offline message (Thu Feb 29 23:59:00 2024)\r\nhi");
     // An empty message is not shown.
     ReceiveMeta(Reply(RuvMeta::kStoredMessage, Le32(kOther) + std::string(8, '\0') + Le16(1) + std::string(1, '\0')));
     EXPECT_TRUE(Take().empty());

@@ -3,6 +3,7 @@
 // contact gets, long texts cut on whole characters, delivery and its
 // acknowledgements, strangers, and typing notices with their throttle.
 
+#include "InZone.h"
 #include "RuvListTestSupport.h"
 #include "RuvMessagePackets.h"
 #include "RuvMessageRecords.h"
@@ -11,6 +12,8 @@
 #include "WatchedClock.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -348,12 +351,52 @@ TEST_F(RuvMessaging, ReceivedMessagesAreDeliveredAndAcknowledgedToWhoMaySeeUs) {
 }
 
 TEST_F(RuvMessaging, StoredMessagesSayWhenTheyWereSent) {
+    InZone zone("Asia/Kolkata");
     rig.Receive(Icbm(1, "100300", Channel1(0, "late") + Tlv(6, {}) + Tlv(0x16, Bytes("5f000000"))));
     ASSERT_EQ(rig.model.messages.size(), 1u);
-    const std::string text = rig.model.messages[0].text.ToUtf8();
     EXPECT_EQ(rig.model.messages[0].kind, 1u);
-    EXPECT_EQ(text.rfind("Offline message (", 0), 0u);
-    EXPECT_EQ(text.substr(text.size() - 7), ")\r\nlate");
+    EXPECT_EQ(rig.model.messages[0].text.ToUtf8(), "Offline message (Sat Jul  4 09:35:20 2020)\r\nlate");
+}
+
+// The time a message kept by the server was sent, in the local form of this
+// machine, the same from unix seconds and from the fields of a stored one.
+TEST(RuvMessageText, OfflineMessagesNameTheirLocalTime) {
+    InZone zone("UTC");
+    struct Case {
+        const char* zone;
+        std::optional<int64_t> unixTime; // else the stored fields
+        std::tm fields;
+        const char* shown;
+    };
+    auto fields = [](int year, int month, int day, int hour, int minute) {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_isdst = -1;
+        return tm;
+    };
+    const Case cases[] = {
+        {"UTC", 1593835520, {}, "Offline message (Sat Jul  4 04:05:20 2020)\r\nhi"},
+        {"Asia/Kolkata", 1593835520, {}, "Offline message (Sat Jul  4 09:35:20 2020)\r\nhi"},
+        {"Europe/Moscow", 1593835520, {}, "Offline message (Sat Jul  4 07:05:20 2020)\r\nhi"},
+        {"UTC", std::nullopt, fields(2024, 2, 29, 23, 59), "Offline message (Thu Feb 29 23:59:00 2024)\r\nhi"},
+        {"Europe/Moscow", std::nullopt, fields(2023, 2, 31, 10, 5), "Offline message (Fri Mar  3 10:05:00 2023)\r\nhi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        zone.Switch(c.zone);
+        std::tm sent = c.fields;
+        if (c.unixTime)
+            ASSERT_TRUE(CYolTimeZone::LocalFields(*c.unixTime, sent));
+        else
+            CYolTimeZone::FromLocalFields(sent);
+        EXPECT_EQ(RuvText::OfflineMessage(CYolString(u"Offline message"), &sent, CYolString(u"hi")).ToUtf8(), c.shown);
+    }
+    EXPECT_EQ(RuvText::OfflineMessage(CYolString(u"Offline message"), nullptr, CYolString(u"hi")).ToUtf8(),
+              "Offline message ()\r\nhi");
 }
 
 TEST_F(RuvMessaging, StrangersAreAdmittedOnlyWhenTheListTakesThem) {

@@ -1,5 +1,6 @@
 #include "CYolWMUI_FileFolder.h"
 
+#include "CYolTimeZone.h"
 #include "FileHelpers.h"
 
 #include <dirent.h>
@@ -224,9 +225,8 @@ CYolString CYolWMUI_FileFolder::FormatSize(std::uint64_t size)
 
 CYolString CYolWMUI_FileFolder::FormatDate(std::int64_t unixTime)
 {
-    const std::time_t t = static_cast<std::time_t>(unixTime);
     std::tm local{};
-    localtime_r(&t, &local);
+    CYolTimeZone::LocalFields(unixTime, local);
     char text[64];
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min);

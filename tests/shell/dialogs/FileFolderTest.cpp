@@ -4,6 +4,7 @@
 // texts.
 
 #include "CYolWMUI_FileFolder.h"
+#include "InZone.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
 
@@ -189,17 +190,11 @@ TEST(FileFolderText, SizesInBytesThenKilobytesThenMegabytes) {
 }
 
 TEST(FileFolderText, DatesInLocalTime) {
-    const char* saved = getenv("TZ");
-    const std::string before = saved ? saved : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    InZone zone("UTC");
     // 2026-12-11 07:05:59 UTC
     EXPECT_EQ(CYolWMUI_FileFolder::FormatDate(1796972759).ToUtf8(), "2026/12/11 07:05");
-    if (saved)
-        setenv("TZ", before.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    zone.Switch("Asia/Kolkata");
+    EXPECT_EQ(CYolWMUI_FileFolder::FormatDate(1796972759).ToUtf8(), "2026/12/11 12:35");
 }
 
 TEST(FileFolderText, SavedNamesGetTheFiltersExtensionOnce) {
