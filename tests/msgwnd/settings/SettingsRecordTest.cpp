@@ -2,6 +2,7 @@
 // what a record writes and the next one reads, and stored values that are
 // out of range or of the wrong size.
 
+#include "CYolDatabaseImpl.h"
 #include "SettingsFixture.h"
 
 #include <cstring>
@@ -75,6 +76,26 @@ TEST_F(SettingsRecord, WithoutADatabaseTheDefaultsHoldAndNothingIsWritten)
         settings.maxLine = 5;
     }
     EXPECT_TRUE(database.Raw(PreferencesGuid, u"MWMaxLine").empty());
+}
+
+TEST_F(SettingsRecord, SaveWritesTheSettingsFileAtOnce)
+{
+    // What a kill right after the dialog closed would leave on disk.
+    TempFolder folder;
+    const CYolString path = W(folder.PathOf("settings.yol"));
+    Services::CServicesManagerImpl withFile;
+    Database::CYolDatabaseImpl file(&withFile, path);
+    TYolWMMWSettings settings(&withFile);
+    settings.maxLine = 7;
+    settings.yourName = W("Анна");
+    settings.Save();
+    Database::CYolDatabaseImpl onDisk(nullptr, path);
+    unsigned long maxLine = 0;
+    CYolString name;
+    EXPECT_TRUE(onDisk.GetDword(PreferencesGuid, CYolString(u"MWMaxLine"), maxLine));
+    EXPECT_EQ(maxLine, 7u);
+    EXPECT_TRUE(onDisk.GetString(PreferencesGuid, CYolString(u"MWYourName"), name));
+    EXPECT_EQ(name.ToUtf8(), "Анна");
 }
 
 TEST_F(SettingsRecord, WhatOneRecordWritesTheNextReads)
