@@ -34,6 +34,7 @@
 #include "CYolWMApp.h"
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
+#include "MainMenuCommands.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/Window.h"
@@ -50,8 +51,9 @@ namespace {
 constexpr int kDefaultWaitMs = 60000;
 constexpr int kLongestWaitMs = 600000;
 
-// The main menu's toggles by the name "toggle" takes, with their command ids.
-constexpr std::pair<const char*, int> kToggles[] = {{"offline", 10}, {"mode", 11}, {"sound", 12}};
+// The main menu's toggles by the name "toggle" takes.
+constexpr std::pair<const char*, int> kToggles[] = {
+    {"offline", MainMenuCmd::ToggleOffline}, {"mode", MainMenuCmd::ToggleMode}, {"sound", MainMenuCmd::ToggleSound}};
 
 // The first contact row below `item` that is online and of that login.
 bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString& login) {

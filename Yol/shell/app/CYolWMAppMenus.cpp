@@ -8,6 +8,7 @@
 #include "CYolWMUI_Tools.h"
 #include "CYol_CLRootItem.h"
 #include "MYolWMUI_Skin.h"
+#include "MainMenuCommands.h"
 #include "Shell/ShellMenuBar.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Messages.h"
@@ -17,11 +18,7 @@ namespace UI {
 
 namespace {
 
-// Command ids of the main menu below the per-account ones.
-namespace Cmd {
-enum : int { ToggleOffline = 10, ToggleMode = 11, ToggleSound = 12, Preferences = 13, FileTransfers = 14,
-             Quit = 15, MyDetails = 16, FindUsers = 17, AddContact = 18 };
-}
+namespace Cmd = MainMenuCmd;
 
 struct PageRow {
     int caption;
