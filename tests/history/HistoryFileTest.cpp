@@ -1,6 +1,7 @@
 // The bytes of history files: the header and records an append writes, what
-// the loader makes of cut and damaged files, and how an append repairs a
-// file whose counters disagree with its records.
+// the loader makes of cut and damaged files, how an append repairs a file
+// whose counters disagree with its records, and how it keeps aside every
+// byte it cannot read rather than write over it.
 
 #include "CHistoryFile.h"
 #include "CPacker.h"

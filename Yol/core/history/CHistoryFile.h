@@ -163,7 +163,7 @@ public:
     static std::string FitUtf8(std::string_view text, size_t maxBytes);
 
 private:
-    // Writes `file`, which held `size` bytes and no whole header, anew.
+    // Writes `file`, which held `size` bytes and no whole fixed header, anew.
     static int AppendFirst(CYolFile& file, int64_t size, std::string_view logName, std::string_view alias,
                            const Message& message);
 };
