@@ -295,8 +295,9 @@ TEST_F(TornWrite, TheNextAppendRepairsTheFile) {
             for (const std::string& text : WholeBefore(cut))
                 whole += (text == "one" ? r1 : text == "two" ? r2 : r3).size();
             EXPECT_EQ(aside.path.IsEmpty(), whole == cut);
-            if (!aside.path.IsEmpty())
+            if (!aside.path.IsEmpty()) {
                 EXPECT_EQ(ReadBytes(aside.path.ToUtf8()), Bytes(file.begin() + long(whole), file.begin() + long(cut)));
+            }
         }
         RemoveAside();
 

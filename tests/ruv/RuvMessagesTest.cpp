@@ -389,10 +389,11 @@ TEST(RuvMessageText, OfflineMessagesNameTheirLocalTime) {
         SCOPED_TRACE(c.shown);
         zone.Switch(c.zone);
         std::tm sent = c.fields;
-        if (c.unixTime)
+        if (c.unixTime) {
             ASSERT_TRUE(CYolTimeZone::LocalFields(*c.unixTime, sent));
-        else
+        } else {
             CYolTimeZone::FromLocalFields(sent);
+        }
         EXPECT_EQ(RuvText::OfflineMessage(CYolString(u"Offline message"), &sent, CYolString(u"hi")).ToUtf8(), c.shown);
     }
     EXPECT_EQ(RuvText::OfflineMessage(CYolString(u"Offline message"), nullptr, CYolString(u"hi")).ToUtf8(),
