@@ -321,6 +321,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 314 */ "Title",
     /* 315 */ "Description",
     /* 316 */ "This folder cannot be opened",
+    /* 317 */ "Message not sent",
+    /* 318 */ "Send again",
 };
 
 }  // namespace
