@@ -57,8 +57,9 @@ public:
     void InsertText(const CYolString& text) override;
     // The smiley's first code; nothing for a smiley without one.
     void InsertSmile(int smile);
-    // A message of this chat did not go: its line shows `icon` and offers
-    // the text from its menu, and an empty editor takes the text at once.
+    // A message of this chat did not go: its lines show `icon`, the newest
+    // offers the text from its menu, and an empty editor takes the text at
+    // once.
     void OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text);
     bool CanEdit(int command) const;
     void EditCommand(int command);

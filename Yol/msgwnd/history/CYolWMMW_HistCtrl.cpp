@@ -208,15 +208,17 @@ void CYolWMMW_HistCtrl::UpdateMsgIcon(unsigned int msgId, unsigned int iconId)
 
 bool CYolWMMW_HistCtrl::MarkUnsent(unsigned int msgId, unsigned int iconId, const CYolString& text)
 {
+    bool found = false;
     for (int i = m_icons.Count() - 1; i >= 0; --i) {
-        if (m_icons[i]->msgId == msgId) {
-            m_icons[i]->iconId = iconId;
-            m_icons[i]->unsent = text;
-            Redraw(EPaintFull);
-            return true;
-        }
+        if (m_icons[i]->msgId != msgId)
+            continue;
+        m_icons[i]->iconId = iconId;
+        m_icons[i]->unsent = found ? CYolString() : text;
+        found = true;
     }
-    return false;
+    if (found)
+        Redraw(EPaintFull);
+    return found;
 }
 
 const CYolWMMW_HistCtrl::CMsgIcon* CYolWMMW_HistCtrl::UnsentAt(POINT point) const

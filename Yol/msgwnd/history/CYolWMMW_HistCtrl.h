@@ -121,9 +121,9 @@ public:
     void AddMessages(const CYolArray<TYolWMMWMsg>& msgs, bool noParse);
     // The newest icon of the message.
     void UpdateMsgIcon(unsigned int msgId, unsigned int iconId);
-    // The message's newest line shows `iconId` and offers `text` to be sent
-    // again (an empty text withdraws the offer, the icon staying); false
-    // when no line of the message is shown.
+    // Every line of the message shows `iconId`, and its newest offers `text`
+    // to be sent again (an empty text withdraws the offer, the icons
+    // staying); false when no line of the message is shown.
     bool MarkUnsent(unsigned int msgId, unsigned int iconId, const CYolString& text);
     // The line under a point of the view that offers its text again; null
     // when there is none.

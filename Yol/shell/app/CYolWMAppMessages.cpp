@@ -236,10 +236,11 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
         contact = message->contactId;
     const unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
     if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab)) {
+        // The notice is a line of the message: it carries the text even when
+        // the chat no longer shows the line that was written.
+        ports.messageWindows->AddMessage(tab, {MW::TYolWMMWMsg::EOther, message->messageId, kNotSentIcon,
+                                               UiString(kNotSentText), TimeText(message->time), CYolString()});
         ports.messageWindows->OfferAgain(tab, message->messageId, kNotSentIcon, message->text);
-        // Message id 0: no delivery mark ever lands on the notice itself.
-        ports.messageWindows->AddMessage(tab, {MW::TYolWMMWMsg::EOther, 0, kNotSentIcon, UiString(kNotSentText),
-                                               TimeText(message->time), CYolString()});
         NotifyCommandWaiters();
         return;
     }

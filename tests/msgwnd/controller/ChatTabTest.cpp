@@ -196,10 +196,21 @@ TEST_F(ChatTab, AMessageThatDidNotGoIsOfferedByItsLineAndToAnEmptyEditor) {
     EXPECT_EQ(history->UnsentAt(POINT{2, 2}), nullptr);
     EXPECT_EQ(history->Icons()[0]->iconId, 68u);
 
-    // A text that comes back while the editor holds a draft leaves it be.
+    // A text that comes back while the editor holds a draft leaves it be;
+    // every line of the message is marked, and the newest (the notice under
+    // it) offers the text.
+    MW::TYolWMMWMsg notice;
+    notice.direction = MW::TYolWMMWMsg::EOther;
+    notice.messageId = 10;
+    notice.iconId = 68;
+    notice.name = u"not sent";
+    controller->AddMessage(7, notice);
     controller->OfferAgain(7, 10, 68, CYolString(u"other"));
     EXPECT_EQ(text(), "draft");
+    ASSERT_EQ(history->Icons().Count(), 3);
     EXPECT_EQ(history->Icons()[1]->iconId, 68u);
+    EXPECT_TRUE(history->Icons()[1]->unsent.IsEmpty());
+    EXPECT_EQ(history->Icons()[2]->unsent.ToUtf8(), "other");
 }
 
 } // namespace

@@ -142,9 +142,10 @@ TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhe
     Start();
     CEventArg_Data<unsigned int> contact(kContact);
     CEventArg_Data<Protocols::MessageInfo> message(Message(0, 28, "lost"));
-    // The chat marks the line, offers the text again and says so under it.
+    // The chat says so under the line, marks it and offers the text again.
     EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), true),
-              (Calls{"OfferAgain 4097 77 68 lost", "AddMessage 4097 2 68 Message not sent|"}));
+              (Calls{"AddMessage 4097 2 68 Message not sent|", "OfferAgain 4097 77 68 lost"}));
+    EXPECT_EQ(ports.lines.back().second.messageId, 77u);
 
     // With the chat closed: a warning that carries the text, and the texts
     // kept for the chat, which offers them all when it opens.
