@@ -46,7 +46,8 @@ int CRuvAccount::DeleteContact(unsigned int contact) {
 }
 
 int CRuvAccount::SendMessage(Protocols::MessageInfo message) {
-    session.messages.SendMessage(message);
+    if (!session.messages.SendMessage(message))
+        ReportMessageNotSent(message);
     return 0;
 }
 

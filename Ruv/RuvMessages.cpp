@@ -22,28 +22,34 @@ constexpr uint16_t kRelayVersion = 8;
 
 }  // namespace
 
-void RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
+// The server takes no message before the session is signed on, and a text
+// cut short is not the text the user wrote: either every piece goes or the
+// whole message is handed back. No answer of the server follows a written
+// message, so one written whole is the user's last word on it.
+bool RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
+    if (message.kind != 0 || message.text.IsEmpty())
+        return true;
     const CRuvListItem* item = list.FindByContact(message.contactId);
-    if (message.kind != 0 || item == nullptr || item->type != RuvItemType::Buddy || message.text.IsEmpty())
-        return;
+    if (ports.status() <= 1 || item == nullptr || item->type != RuvItemType::Buddy)
+        return false;
     for (const CYolString& chunk : RuvText::Chunks(message.text, kChunk))
-        SendChunk(*item, message.messageId, chunk);
+        if (!SendChunk(*item, message.messageId, chunk))
+            return false;
+    return true;
 }
 
-void RuvMessages::SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text) {
+bool RuvMessages::SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text) {
     const RuvCookie cookie{messageId, CYolRand::Rand()};
     const RuvContactPresence& presence = item.presence;
     const bool relay = presence.Has(RuvCapabilities::Relay()) && presence.protocolVersion >= kRelayVersion;
     bool unicode = true;
     if (presence.status != 0 && !CRuvServerList::IsAimName(item.name)) {
         const bool utf8 = presence.Has(RuvCapabilities::Utf8Support());
-        if (relay) {
-            sink.Send(CRelayMessagePacket(sink.NextSequence(), kMessageRequestId, cookie, item.name, text, utf8));
-            return;
-        }
+        if (relay)
+            return sink.Send(CRelayMessagePacket(sink.NextSequence(), kMessageRequestId, cookie, item.name, text, utf8));
         unicode = utf8 || presence.protocolVersion == 0;
     }
-    sink.Send(CPlainMessagePacket(sink.NextSequence(), kMessageRequestId, cookie, item.name, text, unicode));
+    return sink.Send(CPlainMessagePacket(sink.NextSequence(), kMessageRequestId, cookie, item.name, text, unicode));
 }
 
 void RuvMessages::SendTyping(unsigned int contact, bool typing) {

@@ -46,7 +46,11 @@ public:
     // Between two stopped-typing notices to one contact, in seconds.
     static constexpr int64_t kTypingStopGap = 3;
 
-    void SendMessage(const Protocols::MessageInfo& message);
+    // A text of the user (kind 0); false when it did not go whole: not
+    // signed on, a contact that is no buddy of the list, or a piece the
+    // connection did not take. Other kinds and empty texts are not ours to
+    // send and answer true.
+    bool SendMessage(const Protocols::MessageInfo& message);
     void SendTyping(unsigned int contact, bool typing);
     // A message to the user from `sender` (kind 0 text, 1 stored, 3
     // authorization); `image` -1 for none.
@@ -60,7 +64,7 @@ public:
 
 private:
     void AnswerXStatusRequest(const CSnacIncomingMessage& request);
-    void SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text);
+    bool SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text);
     // The contact a message from `sender` goes to; 0 when it is dropped.
     unsigned int Receiver(const CYolString& sender, const Protocols::MessageInfo& message);
 

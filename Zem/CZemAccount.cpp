@@ -29,7 +29,8 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
                {[this] { return status > Protocols::Connecting; }, [](int id) { return ZemPlugin::UiString(id); },
                 [](int index) { return static_cast<int>(ZemPlugin::ImageId(index)); },
                 [] { return CYolClock::Current().Now(); },
-                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); }}) {
+                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); },
+                [this](const Protocols::MessageInfo& message) { ReportMessageNotSent(message); }}) {
     SetProtocolId(ZemProtocolGuid);
     contactList.SetImageIds([](int index) { return ZemPlugin::ImageId(index); });
 }
@@ -217,7 +218,7 @@ void CZemAccount::Disconnect() {
     status = Protocols::Offline;
     StopTimer(&CZemAccount::OnPingTimer, this);
     StopTimer(&CZemAccount::OnTypingTimer, this);
-    messages.ClearPending();
+    messages.FailPending();
     mail.SessionEnded();
     ReportStatus(Protocols::Offline);
     contactList.AllOffline();

@@ -74,7 +74,7 @@ bool MrimMessages::SendText(const Protocols::MessageInfo& message) {
                            .Take();
     if (!sink.SendPacket(MrimPacketType::Message, body, message.messageId))
         return false;
-    pending[message.messageId] = message.contactId;
+    pending[message.messageId] = message;
     return true;
 }
 
@@ -221,8 +221,17 @@ void MrimMessages::OnMessageStatus(const MrimPacket& packet) {
     auto it = pending.find(packet.header.sequence);
     if (it == pending.end())
         return;
-    model.MessageAcknowledged(it->second, it->first);
+    model.MessageAcknowledged(it->second.contactId, it->first);
     pending.erase(it);
+}
+
+void MrimMessages::FailPending() {
+    // Taken first: a report may reach code that sends again.
+    std::map<uint32_t, Protocols::MessageInfo> lost;
+    lost.swap(pending);
+    if (context.notSent)
+        for (const auto& [id, message] : lost)
+            context.notSent(message);
 }
 
 void MrimMessages::OnAuthorizeAck(const MrimPacket& packet) {

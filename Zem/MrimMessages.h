@@ -11,8 +11,9 @@
 // are UTF-16LE unless the Windows-1251 flag is set, as the requests this
 // plug-in sends are written.
 //
-// It owns the table of sent texts waiting for their acknowledgement. It
-// writes to its packet sink, reads the account's copy of the contact list
+// It owns the table of sent texts waiting for their acknowledgement: each
+// ends acknowledged or, when the session ends first, handed back as not
+// sent with its whole text. It writes to its packet sink, reads the account's copy of the contact list
 // and reaches the program's list through ZemListModel. Runs on the
 // account's queue thread.
 
@@ -62,6 +63,8 @@ public:
         std::function<int64_t()> now;
         // The typing table gained its first entry: the expiry timer starts.
         std::function<void()> typingStarted;
+        // A text of the user that will never be acknowledged.
+        std::function<void(const Protocols::MessageInfo&)> notSent;
     };
 
     MrimMessages(MrimPacketSink& sink, CZemContactList& list, ZemListModel& model, ZemTyping& typing, Context context)
@@ -85,8 +88,9 @@ public:
     bool HandleIncoming(const CYolString& from, uint32_t flags, std::string_view text, const CYolString& offlineDate);
     void Deliver(const CYolString& from, unsigned int kind, int image, const CYolString& text);
 
-    // The session ended: no acknowledgement can name its texts any more.
-    void ClearPending() { pending.clear(); }
+    // The session ended: no acknowledgement can name its texts any more, so
+    // every one still waiting is reported as not sent, oldest first.
+    void FailPending();
     size_t PendingCount() const { return pending.size(); }
 
     // The fixed rich part of the wake-up message, with its trailing 0.
@@ -100,7 +104,8 @@ private:
     ZemListModel& model;
     ZemTyping& typing;
     Context context;
-    std::map<uint32_t, unsigned int> pending;
+    // By message id, which is the sequence the acknowledgement names.
+    std::map<uint32_t, Protocols::MessageInfo> pending;
 };
 
 // A received text in the encoding its flags name.

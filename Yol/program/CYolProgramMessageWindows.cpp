@@ -143,6 +143,12 @@ void CYolProgramMessageWindows::UpdateMsgIcon(unsigned int tab, unsigned int mes
         c->UpdateMsgIcon(tab, messageId, icon);
 }
 
+void CYolProgramMessageWindows::OfferAgain(unsigned int tab, unsigned int messageId, unsigned int icon,
+                                           const CYolString& text) {
+    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+        c->OfferAgain(tab, messageId, icon, text);
+}
+
 CYolString CYolProgramMessageWindows::GetOwnName(unsigned int) {
     MW::CYolWMMW_Controller* c = Controller();
     return c != nullptr ? c->Settings().yourName : CYolString();
@@ -235,6 +241,7 @@ std::string CYolProgramMessageWindows::DescribeTabs() {
 // open-unread          the chat of the first message not yet shown opens,
 //                      as when its notification is answered  -> OK id | ERR none
 // tab-text ID          -> OK the history's text, line breaks as "\n"
+// editor-text ID       -> OK the text in the tab's editor, line breaks as "\n"
 // wait-tab-text ID TEXT -> OK when the history holds TEXT (with "wait": the
 //                      history is written when the model's event arrives, which
 //                      may be after the peer already has the message)
@@ -266,8 +273,8 @@ std::string CYolProgramMessageWindows::Command(const std::string& line) {
         PaintPending(*c);
         return !path.empty() && Platform::SaveWindowPng(*c, path.c_str()) ? "OK" : "ERR not saved";
     }
-    const bool known = command == "tab-text" || command == "wait-tab-text" || command == "type" || command == "send" || command == "close-tab" ||
-                       command == "wait-tab-icons";
+    const bool known = command == "tab-text" || command == "wait-tab-text" || command == "editor-text" ||
+                       command == "type" || command == "send" || command == "close-tab" || command == "wait-tab-icons";
     if (!known)
         return {};
     unsigned int id = 0;
@@ -283,6 +290,11 @@ std::string CYolProgramMessageWindows::Command(const std::string& line) {
         if (command == "tab-text")
             return "OK " + history;
         return history.find(text) != std::string::npos ? "OK" : "ERR text not shown";
+    }
+    if (command == "editor-text") {
+        CYolString typed;
+        pane->GetText(typed);
+        return "OK " + OneLine(typed);
     }
     if (command == "wait-tab-icons") {
         // "N": the icons are N alone; "!N": N is not among them.

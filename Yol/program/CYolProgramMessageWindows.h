@@ -41,6 +41,7 @@ public:
     void SetTabTitle(unsigned int tab, const CYolString& title) override;
     void CloseTab(unsigned int tab) override;
     void UpdateMsgIcon(unsigned int tab, unsigned int messageId, unsigned int icon) override;
+    void OfferAgain(unsigned int tab, unsigned int messageId, unsigned int icon, const CYolString& text) override;
     CYolString GetOwnName(unsigned int tab) override;
     void ReloadSmiles() override;
     HWND Window() override;

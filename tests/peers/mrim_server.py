@@ -39,6 +39,9 @@ server:
     hold                             keeps the answers to directory requests
                                      (they are still reported as they come)
     release                          sends the kept answers and stops keeping
+    mute LOGIN                       LOGIN's texts still go through, but their
+                                     delivery status is never answered (a
+                                     server that froze)
 """
 
 import argparse
@@ -192,6 +195,8 @@ class Server:
         self.transfers = Transfers(self)
         # Directory answers kept back while the test holds them: (session, sequence, body).
         self.held = None
+        # Users whose texts get no delivery status.
+        self.muted = set()
 
     def ack_code(self):
         return self.ack_codes.pop(0) if self.ack_codes else 0
@@ -364,7 +369,7 @@ class Session:
                               lps(raw) + lps(rich or b""))
         elif to in self.server.users and flags & FLAG_UTF16 and not flags & FLAG_TYPING:
             self.server.keep_offline(to, self.user.login, flags, "Mon, 1 Mar 2010 10:00:00 +0300", raw)
-        if not flags & (FLAG_TYPING | FLAG_AUTHORIZE | FLAG_WAKEUP):
+        if not flags & (FLAG_TYPING | FLAG_AUTHORIZE | FLAG_WAKEUP) and self.user.login not in self.server.muted:
             self.send(MESSAGE_STATUS, sequence, ul(0))
 
     def on_receipt(self, sequence, body):
@@ -670,6 +675,8 @@ class Control:
             self.session(args[0]).send(CONTACT_LIST, 0, s.contact_list(user))
         elif command == "hold":
             s.held = []
+        elif command == "mute":
+            s.muted.add(args[0])
         elif command == "release":
             held, s.held = s.held or [], None
             for session, sequence, body in held:

@@ -2,8 +2,9 @@
 // tests/peers: each receives a list in several parts into its contact
 // list, sees the other arrive and leave, and they exchange messages in
 // every encoding (with their acknowledgements), typing notices and
-// extended-status requests answered automatically; one of them edits its
-// list and meets every refusal the server can answer with.
+// extended-status requests answered automatically; a text written once the
+// account signed off comes back as not sent; one of them edits its list and
+// meets every refusal the server can answer with.
 
 #include "OscarChatFixture.h"
 
@@ -77,6 +78,24 @@ TEST_F(OscarScriptedChat, AnExtendedStatusIsAskedForAndAnsweredAutomatically) {
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();
+}
+
+TEST_F(OscarScriptedChat, ATextWrittenAfterSigningOffComesBackOnceAsNotSent) {
+    a.SendText(aSeesB, "sent", 1001);
+    EXPECT_EQ(b.log.WaitFor("message " + Id(bSeesA) + " 0 sent"), "message " + Id(bSeesA) + " 0 sent");
+    EXPECT_EQ(a.log.WaitFor("ack "), "ack " + Id(aSeesB) + " 1001");
+    EXPECT_EQ(Report(), "MESSAGE 100200 ch2") << Log();
+
+    a.SetStatus(Protocols::Offline);
+    EXPECT_EQ(b.log.WaitFor("status " + Id(bSeesA) + " 0"), "status " + Id(bSeesA) + " 0 ");
+    a.SendText(aSeesB, "not sent 😀", 1002);
+    EXPECT_EQ(a.log.WaitFor("notsent "), "notsent " + Id(aSeesB) + " 1002 not sent 😀");
+    a.DrainList();
+    a.log.Sync();
+    EXPECT_EQ(a.log.WaitFor("notsent ", 0), "");
+    EXPECT_EQ(a.log.WaitFor("ack ", 0), "");
+    b.SetStatus(Protocols::Offline);
+    EXPECT_EQ(Report(), "DONE") << "nothing more reached the server: " << Log();
 }
 
 TEST_F(OscarScriptedChat, ListEditsMeetEveryAnswer) {

@@ -268,12 +268,12 @@ protected:
         Buddy().presence.capabilities = std::move(capabilities);
         Buddy().presence.protocolVersion = version;
     }
-    void Send(const std::u16string& text, unsigned int messageId = 77) {
+    bool Send(const std::u16string& text, unsigned int messageId = 77, unsigned int to = 0) {
         Protocols::MessageInfo message;
-        message.contactId = buddy;
+        message.contactId = to != 0 ? to : buddy;
         message.messageId = messageId;
         message.text = CYolString(text.c_str());
-        rig.session.messages.SendMessage(message);
+        return rig.session.messages.SendMessage(message);
     }
     SessionRig rig;
     unsigned int buddy = 0;
@@ -330,6 +330,31 @@ TEST_F(RuvMessaging, ALongTextGoesInPiecesUnderOneMessageId) {
     rig.session.messages.SendMessage(other);
     Send(u"");
     EXPECT_TRUE(rig.sink.Take().empty());
+}
+
+TEST_F(RuvMessaging, ATextIsReportedUnsentUnlessEveryPieceWent) {
+    const struct {
+        const char* name;
+        int status;
+        unsigned int to;  // 0: the buddy
+        int writesLeft;
+        bool sent;
+        size_t written;
+    } cases[] = {
+        {"signed on", 2, 0, -1, true, 3},
+        {"still signing on", 1, 0, -1, false, 0},
+        {"a contact the list does not hold", 2, 0xBADu, -1, false, 0},
+        {"the connection is gone", 2, 0, 0, false, 1},
+        {"the connection drops after the first piece", 2, 0, 1, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.status = c.status;
+        rig.sink.connected = true;
+        rig.sink.writesLeft = c.writesLeft;
+        EXPECT_EQ(Send(std::u16string(4500, u'x'), 5, c.to), c.sent);
+        EXPECT_EQ(rig.sink.Take().size(), c.written);
+    }
 }
 
 TEST_F(RuvMessaging, ReceivedMessagesAreDeliveredAndAcknowledgedToWhoMaySeeUs) {

@@ -62,6 +62,10 @@ class RecordingPacketSink final : public RuvPacketSink {
 public:
     bool Send(const CFlapPacket& packet) override {
         std::string bytes = packet.Serialize();
+        if (writesLeft == 0)
+            connected = false;
+        else if (writesLeft > 0)
+            --writesLeft;
         if (!bytes.empty())
             frames.push_back(bytes);
         return connected && !bytes.empty();
@@ -90,6 +94,8 @@ public:
     uint16_t sequence = 0;
     int restarts = 0;
     bool connected = true;
+    // The connection drops after this many more writes; -1 never.
+    int writesLeft = -1;
 };
 
 }  // namespace RuvTest

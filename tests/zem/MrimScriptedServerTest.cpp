@@ -5,8 +5,9 @@
 // delivery acknowledgements, offline messages deleted once delivered,
 // typing and its expiry, authorization, list edits with every
 // acknowledgement code, list changes made elsewhere, a refused login,
-// broken packets, contact details and the white-pages search, and
-// reconnection after the server drops the session. The
+// broken packets, contact details and the white-pages search,
+// reconnection after the server drops the session, and texts in flight when
+// it does, each acknowledged or reported not sent exactly once. The
 // server asserts the layout of every packet it receives.
 
 #include "CZemAccount.h"
@@ -381,6 +382,43 @@ TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
     EXPECT_EQ(server->WaitFor("LOGIN alice"), "LOGIN alice@mail.ru 1 STATUS_ONLINE");
     EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Online; }));
     EXPECT_TRUE(core->Eventually([&] { return core->Contacts(alice).size() == 2u; }));
+}
+
+TEST_F(MrimScriptedServer, EveryTextEndsAcknowledgedOrNotSentOnceWhenTheSessionDrops) {
+    LogInBoth();
+    const unsigned int to = core->ContactOf(alice, kBob);
+    const std::string contact = std::to_string(to);
+    std::vector<unsigned int> acknowledged, inFlight;
+    for (int i = 0; i < 3; ++i)
+        acknowledged.push_back(Send(to, "before " + std::to_string(i)));
+    for (unsigned int id : acknowledged)
+        EXPECT_EQ(core->log.WaitFor("ack " + contact), "ack " + contact + " " + std::to_string(id));
+
+    // The server freezes: it takes the texts but answers none of them.
+    ASSERT_TRUE(server->Command("mute alice@mail.ru"));
+    for (int i = 0; i < 4; ++i)
+        inFlight.push_back(Send(to, "frozen " + std::to_string(i)));
+    for (unsigned int id : inFlight)
+        EXPECT_NE(server->WaitFor("MESSAGE alice@mail.ru bob@mail.ru 00100000 " + std::to_string(id)), "");
+    ASSERT_TRUE(server->Command("drop alice@mail.ru"));
+    ASSERT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
+    // Written while the account is down: it never reaches the server.
+    const unsigned int offline = Send(to, "while offline");
+
+    // Each comes back once, with its text, in the order it was written.
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < inFlight.size(); ++i)
+        expected.push_back("notsent " + contact + " " + std::to_string(inFlight[i]) + " frozen " + std::to_string(i));
+    expected.push_back("notsent " + contact + " " + std::to_string(offline) + " while offline");
+    std::vector<std::string> reported;
+    for (size_t i = 0; i < expected.size(); ++i)
+        reported.push_back(core->log.WaitFor("notsent "));
+    EXPECT_EQ(reported, expected);
+    core->Drain();
+    EXPECT_EQ(core->log.WaitFor("notsent ", 0), "") << "reported twice";
+    EXPECT_EQ(core->log.WaitFor("ack ", 0), "") << "acknowledged as well";
+    EXPECT_EQ(server->WaitFor("MESSAGE alice@mail.ru bob@mail.ru 00100000 " + std::to_string(offline), 0), "")
+        << "written while offline";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The messages and the contact list of an MRIM account against the
 // recording doubles: how received flags are read, the offline mail form,
 // delivery acknowledgements, and list changes that reach the list only when
-// the server accepts them.
+// the server accepts them; a session that ends hands back every text still
+// waiting for its acknowledgement.
 
 #include "CZemContactList.h"
 #include "MrimMessages.h"
@@ -40,9 +41,11 @@ protected:
     }};
     MrimMessages messages{sink, list, model, typing,
                           {[] { return true; }, [](int id) { return CYolString(id == 26 ? u"wake" : u"ok"); },
-                           [](int) { return 7; }, [this] { return now; }, [this] { timerStarted = true; }}};
+                           [](int) { return 7; }, [this] { return now; }, [this] { timerStarted = true; },
+                           [this](const Protocols::MessageInfo& m) { notSent.push_back(m); }}};
     unsigned int bob = 0;
     std::string body;
+    std::vector<Protocols::MessageInfo> notSent;
 };
 
 TEST_F(ZemBehaviour, ReceivedFlagsDecideTextReceiptAndTyping) {
@@ -171,6 +174,44 @@ TEST(ZemStatuses, WireStatusesMapBothWays) {
     CYolString a, b;
     EXPECT_EQ(StatusToWire(Protocols::InvisibleForAll, a), StatusToWire(Protocols::Invisible, b));
     EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZemBehaviour, TextsStillWaitingWhenTheSessionEndsAreReportedNotSentOnce) {
+    MrimHeader header;
+    auto status = [&](uint32_t sequence, uint32_t code) {
+        header.sequence = sequence;
+        body = MrimBodyWriter().UL(code).Take();
+        messages.OnMessageStatus(MrimPacket{header, body});
+    };
+    for (unsigned int id : {7u, 8u, 9u}) {
+        Protocols::MessageInfo text;
+        text.contactId = bob;
+        text.messageId = id;
+        text.text = U("text " + std::to_string(id));
+        ASSERT_TRUE(messages.SendText(text));
+    }
+    status(8, 0);
+    status(9, 1);  // not delivered: still waiting
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"ack " + std::to_string(bob) + " 8"}));
+
+    messages.FailPending();
+    ASSERT_EQ(notSent.size(), 2u);
+    EXPECT_EQ(notSent[0].messageId, 7u);
+    EXPECT_EQ(notSent[0].contactId, bob);
+    EXPECT_EQ(notSent[0].text.ToUtf8(), "text 7");
+    EXPECT_EQ(notSent[1].messageId, 9u);
+    EXPECT_EQ(notSent[1].text.ToUtf8(), "text 9");
+
+    // Late answers of the old session and a second end name nothing.
+    status(7, 0);
+    messages.FailPending();
+    EXPECT_TRUE(model.Take().empty());
+    EXPECT_EQ(notSent.size(), 2u);
+    EXPECT_EQ(messages.PendingCount(), 0u);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ private:
 // What the manager and the contact list broadcast, as text lines:
 //   "status <account> <status>", "text <account> <text>",
 //   "message <contact> <kind> <text>", "ack <contact> <message id>",
-//   "notsent <contact>", "cstatus <contact> <status>",
+//   "notsent <contact> <message id> <text>", "cstatus <contact> <status>",
 //   "typing <contact> <flag>", "details <account> <item>",
 //   "found <account> <login> <nick> <gender> <age> <icons>" (a search
 //   result), "searchend <account>", "own <account>" (own details ready),
@@ -310,8 +310,10 @@ private:
             }
             case CL::ContactListEvent::MessageAcknowledged:
                 return "ack " + contact + " " + std::to_string(Data<unsigned int>(extra));
-            case CL::ContactListEvent::MessageNotSent:
-                return "notsent " + contact;
+            case CL::ContactListEvent::MessageNotSent: {
+                const auto& m = Data<Protocols::MessageInfo>(extra);
+                return "notsent " + contact + " " + std::to_string(m.messageId) + " " + m.text.ToUtf8();
+            }
             case CL::ContactListEvent::ContactStatusChanged:
                 return "cstatus " + contact + " " + std::to_string(Data<Protocols::ContactStatusInfo>(extra).status);
             case CL::ContactListEvent::ContactTyping:

@@ -114,6 +114,34 @@ void CYolWMMW_DlgCtrl::InsertText(const CYolString& text) {
     Typing();
 }
 
+void CYolWMMW_DlgCtrl::OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text) {
+    if (history != nullptr)
+        history->MarkUnsent(msgId, icon, text);
+    CYolString draft;
+    if (!text.IsEmpty() && !GetText(draft))
+        InsertText(text);
+}
+
+// The line's text goes as if it had been typed; what the user was writing
+// meanwhile waits aside and comes back to the editor afterwards. A text the
+// window took is no longer offered by its line.
+void CYolWMMW_DlgCtrl::SendAgain(unsigned int msgId, const CYolString& text) {
+    if (observer == nullptr || text.IsEmpty())
+        return;
+    CYolString draft;
+    GetWindowTextString(editor, draft);
+    SetWindowText(editor, text.c_str());
+    observer->OnSend(this);
+    CYolString left;
+    if (!GetText(left) && history != nullptr)
+        for (const CYolWMMW_HistCtrl::CMsgIcon* icon : history->Icons())
+            if (icon->msgId == msgId && !icon->unsent.IsEmpty())
+                history->MarkUnsent(msgId, icon->iconId, CYolString());
+    ClearText();
+    if (!draft.IsEmpty())
+        SetWindowText(editor, draft.c_str());
+}
+
 void CYolWMMW_DlgCtrl::InsertSmile(int smile) {
     const Smile::CYolWMSmile_Set* set = Smile::CYolWMSmile_Set::Current();
     const Smile::CYolWMSmile* found = set != nullptr ? set->Get(smile) : nullptr;

@@ -57,6 +57,10 @@ public:
     void InsertText(const CYolString& text) override;
     // The smiley's first code; nothing for a smiley without one.
     void InsertSmile(int smile);
+    // A message of this chat did not go: its lines show `icon`, the newest
+    // offers the text from its menu, and an empty editor takes the text at
+    // once.
+    void OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text);
     bool CanEdit(int command) const;
     void EditCommand(int command);
     // After the settings changed: 0 the history's fonts, 1 the editor's.
@@ -93,6 +97,7 @@ public:
     void GetPartFont(RTE::TPartFont& part, int kind) override;
     void GetColors(COLORREF& selectedText, COLORREF& selectionBackground) override;
     TYolWMMWSettings* GetSettings() override { return settings; }
+    void SendAgain(unsigned int msgId, const CYolString& text) override;
 
 private:
     static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -193,6 +193,12 @@ void CYolWMMW_Controller::UpdateMsgIcon(unsigned int tab, unsigned int messageId
         pane->History()->UpdateMsgIcon(messageId, iconId);
 }
 
+void CYolWMMW_Controller::OfferAgain(unsigned int tab, unsigned int messageId, unsigned int iconId,
+                                     const CYolString& text) {
+    if (CYolWMMW_DlgCtrl* pane = Pane(tab))
+        pane->OfferAgain(messageId, iconId, text);
+}
+
 // The typing picture alone stands for "typing": it is shown for a while and
 // then the icons from before come back, since a contact's client may never
 // say that it stopped.

@@ -74,6 +74,8 @@ public:
     void AddMessage(unsigned int tab, const TYolWMMWMsg& message);
     void AddMessages(unsigned int tab, const CYolArray<TYolWMMWMsg>& messages);
     void UpdateMsgIcon(unsigned int tab, unsigned int messageId, unsigned int iconId);
+    // The tab's message did not go (CYolWMMW_DlgCtrl::OfferAgain).
+    void OfferAgain(unsigned int tab, unsigned int messageId, unsigned int iconId, const CYolString& text);
     void SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons);
     void SetTabTitle(unsigned int tab, const CYolString& title);
     void CloseTab(unsigned int tab);

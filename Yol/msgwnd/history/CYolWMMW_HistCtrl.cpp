@@ -108,7 +108,7 @@ void CYolWMMW_HistCtrl::FormatMessage(const TYolWMMWMsg& msg, bool noParse)
     if (msg.direction > TYolWMMWMsg::EOther)
         return;
     RTE::CYolWMRTE_Para para(msg.name.Length() + msg.time.Length() + msg.text.Length() + kParagraphSlack);
-    m_icons.Add(new CMsgIcon(msg.iconId, msg.messageId));
+    m_icons.Add(new CMsgIcon(msg.iconId, msg.messageId, ParaCount()));
     para.AppendPicture(m_icons[m_icons.Count() - 1]);
     if (msg.direction == TYolWMMWMsg::EOther) {
         para.AppendChar(u' ', EEventFirst);
@@ -204,6 +204,33 @@ void CYolWMMW_HistCtrl::UpdateMsgIcon(unsigned int msgId, unsigned int iconId)
             return;
         }
     }
+}
+
+bool CYolWMMW_HistCtrl::MarkUnsent(unsigned int msgId, unsigned int iconId, const CYolString& text)
+{
+    bool found = false;
+    for (int i = m_icons.Count() - 1; i >= 0; --i) {
+        if (m_icons[i]->msgId != msgId)
+            continue;
+        m_icons[i]->iconId = iconId;
+        m_icons[i]->unsent = found ? CYolString() : text;
+        found = true;
+    }
+    if (found)
+        Redraw(EPaintFull);
+    return found;
+}
+
+const CYolWMMW_HistCtrl::CMsgIcon* CYolWMMW_HistCtrl::UnsentAt(POINT point) const
+{
+    const RTE::CYolWMRTE_TextView* view = ActiveView();
+    if (view == nullptr || IsEmpty())
+        return nullptr;
+    const int paragraph = view->HitTest(point).para;
+    for (const CMsgIcon* icon : m_icons)
+        if (icon->paragraph == paragraph && !icon->unsent.IsEmpty())
+            return icon;
+    return nullptr;
 }
 
 void CYolWMMW_HistCtrl::DeletePictures()

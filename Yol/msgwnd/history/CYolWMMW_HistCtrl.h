@@ -30,6 +30,9 @@ public:
         virtual TYolWMMWSettings* GetSettings() = 0;
         // Text for the editor, at its caret.
         virtual void InsertText(const CYolString& text) = 0;
+        // The user asked for a message that was not sent to go again; an
+        // owner without an editor has nothing to send it with.
+        virtual void SendAgain(unsigned int msgId, const CYolString& text) { (void)msgId; (void)text; }
 
     protected:
         ~MHistCtrlObserver() = default;
@@ -40,19 +43,25 @@ public:
         EInName = 1, EOutName = 2, EInTime = 3, EOutTime = 4, EEventFirst = 5, EEventSecond = 6,
         EInText = 7, EOutText = 8, ELink = 9
     };
-    // What EditCommand takes.
+    // What EditCommand takes; the context menu's own command after them.
     enum TEditCommand : int { ECopy = 0, EQuote = 2, EQuoteLast = 3, EClear = 4 };
+    static constexpr int kSendAgainCommand = 5;
 
     // The message's icon: a skin image, replaced when the message is marked.
+    // A message that did not go keeps its text here, to be sent again from
+    // its line's menu.
     class CMsgIcon final : public RTE::CRTEPicture {
     public:
-        CMsgIcon(unsigned int iconId, unsigned int msgId) : iconId(iconId), msgId(msgId) {}
+        CMsgIcon(unsigned int iconId, unsigned int msgId, int paragraph = -1)
+            : iconId(iconId), msgId(msgId), paragraph(paragraph) {}
         void GetSize(SIZE* size) override;
         void Draw(HDC hdc, POINT topLeft) override;
         const char16_t* GetText() override { return u""; }
 
         unsigned int iconId;
         unsigned int msgId;
+        int paragraph;
+        CYolString unsent;
     };
 
     // The dashed line between loaded history and new messages.
@@ -112,6 +121,13 @@ public:
     void AddMessages(const CYolArray<TYolWMMWMsg>& msgs, bool noParse);
     // The newest icon of the message.
     void UpdateMsgIcon(unsigned int msgId, unsigned int iconId);
+    // Every line of the message shows `iconId`, and its newest offers `text`
+    // to be sent again (an empty text withdraws the offer, the icons
+    // staying); false when no line of the message is shown.
+    bool MarkUnsent(unsigned int msgId, unsigned int iconId, const CYolString& text);
+    // The line under a point of the view that offers its text again; null
+    // when there is none.
+    const CMsgIcon* UnsentAt(POINT point) const;
     // The smiley set was rebuilt: every picture goes back to its code.
     void ReloadSmiles();
     void Clear();

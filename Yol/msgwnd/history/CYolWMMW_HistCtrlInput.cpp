@@ -23,6 +23,7 @@ CYolWMMW_HistCtrl::LinkOpener& Opener()
 bool g_fullScreenMenus = false;
 
 constexpr char16_t kHttpPrefix[] = u"http://";
+constexpr int kSendAgainText = 319;
 
 struct TMenuRow {
     int caption;
@@ -79,6 +80,16 @@ void CYolWMMW_HistCtrl::OnContextMenu(POINT point)
     const bool selection = HasSelection();
     const bool paragraphs = !IsEmpty();
     CYolMenuInfo menu;
+    // Copied: the menu runs its own loop, in which lines may come and go.
+    unsigned int unsentId = 0;
+    CYolString unsentText;
+    if (const CMsgIcon* unsent = UnsentAt(point)) {
+        unsentId = unsent->msgId;
+        unsentText = unsent->unsent;
+        menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, Skins::SKIN_IMG_CL_MSG_SEND,
+                                  CYolFormatString(UI::DialogString(kSendAgainText)), kSendAgainCommand, nullptr,
+                                  nullptr, false));
+    }
     for (const TMenuRow& row : kMenuRows) {
         if (row.needsSelection ? selection : paragraphs)
             menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, row.image, CYolFormatString(UI::DialogString(row.caption)),
@@ -92,8 +103,12 @@ void CYolWMMW_HistCtrl::OnContextMenu(POINT point)
     UI::CYolWMUI_Menu::TResult chosen;
     UI::CYolWMUI_Menu::Popup(chosen, menu, bounds, point, UI::CYolWMUI_Menu::ETopLeft, m_hWnd, g_fullScreenMenus,
                              false);
-    if (chosen.commandId >= 0)
+    if (chosen.commandId == kSendAgainCommand) {
+        if (m_observer != nullptr)
+            m_observer->SendAgain(unsentId, unsentText);
+    } else if (chosen.commandId >= 0) {
         EditCommand(chosen.commandId);
+    }
 }
 
 } // namespace MW

@@ -42,6 +42,10 @@ public:
     virtual void SetTabTitle(unsigned int tab, const CYolString& title) = 0;
     virtual void CloseTab(unsigned int tab) = 0;
     virtual void UpdateMsgIcon(unsigned int tab, unsigned int messageId, unsigned int icon) = 0;
+    // A message of the tab did not go: its lines take `icon`, the newest
+    // offers the text to be sent again from its menu, and an empty editor
+    // takes the text at once.
+    virtual void OfferAgain(unsigned int tab, unsigned int messageId, unsigned int icon, const CYolString& text) = 0;
     virtual CYolString GetOwnName(unsigned int tab) = 0;
     virtual void ReloadSmiles() = 0;
     // The window the new smileys are announced to (message 1128); any thread.

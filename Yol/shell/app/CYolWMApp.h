@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <functional>
 #include <memory>
@@ -70,6 +71,7 @@ enum : UINT {
     VersionCheckDone = 1043,
     ProgramUpdateDone = 1044,
     FileTransfer = 1045,
+    MessageNotSent = 1046,
     TrayIcon = 1124,
     SmilesLoaded = 1128,
     // Jobs other threads queued for the UI thread are waiting.
@@ -240,6 +242,7 @@ private:
     void MsgTabIcons(WPARAM wParam, LPARAM lParam);
     void MsgTabTitle(WPARAM wParam, LPARAM lParam);
     void MsgAcknowledged(WPARAM wParam, LPARAM lParam);
+    void MsgMessageNotSent(WPARAM wParam, LPARAM lParam);
     void MsgCloseTab(WPARAM wParam, LPARAM);
     void MsgAccountsPage(WPARAM, LPARAM);
     void MsgNotification(WPARAM wParam, LPARAM);
@@ -304,6 +307,9 @@ private:
     std::unique_ptr<CYolWMAppHistoryContext> historyContext;
     std::unique_ptr<CHistoryController> history;
     std::vector<PendingMessage> pending;
+    // Texts that did not go while their chat was closed, by tab, offered
+    // when the chat opens again; with the newest message's id.
+    std::map<unsigned int, std::pair<unsigned int, CYolString>> unsentForClosedTabs;
     std::vector<TimerData> timers;
     unsigned int nextTimerId = 1;
     CYolString lastPowerState;

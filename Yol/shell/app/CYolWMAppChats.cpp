@@ -19,6 +19,7 @@ namespace UI {
 namespace {
 
 constexpr int kOutgoingIcon = 28;
+constexpr unsigned int kNotSentIcon = 68;
 // The own service's domain, appended to the base account's login.
 constexpr char16_t kBaseAccountSuffix[] = u"@yol.im";
 
@@ -84,6 +85,10 @@ void CYolWMApp::OpenChat(unsigned int id) {
     }
     for (const MW::TYolWMMWMsg& line : lines)
         windows->AddMessage(id, line);
+    if (auto unsent = unsentForClosedTabs.find(id); unsent != unsentForClosedTabs.end()) {
+        windows->OfferAgain(id, unsent->second.first, kNotSentIcon, unsent->second.second);
+        unsentForClosedTabs.erase(unsent);
+    }
     windows->SelectTab(id);
     windows->Show(true);
 }

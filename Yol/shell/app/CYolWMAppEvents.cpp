@@ -115,6 +115,7 @@ const std::vector<CYolWMApp::EventRow>& CYolWMApp::ModelEvents() {
         {CLE::MetaContactChanged, &CYolWMApp::EvTabTitle},
         {CLE::MessageReceived, &CYolWMApp::EvSendOn},
         {CLE::MessageAcknowledged, &CYolWMApp::EvSendOn},
+        {CLE::MessageNotSent, &CYolWMApp::EvSendOn},
         {CLE::ContactTyping, &CYolWMApp::EvTyping},
     };
     return rows;
@@ -193,8 +194,9 @@ void CYolWMApp::EvSendOn(int event, CEventArg* arg, CEventArg* extra) {
         {false, PM::FileTransferProgress, AppMsg::FileTransfer},
         {true, CLE::MessageReceived, AppMsg::MessageReceived},
         {true, CLE::MessageAcknowledged, AppMsg::MessageAcknowledged},
+        {true, CLE::MessageNotSent, AppMsg::MessageNotSent},
     };
-    bool model = event == CLE::MessageReceived || event == CLE::MessageAcknowledged;
+    bool model = event == CLE::MessageReceived || event == CLE::MessageAcknowledged || event == CLE::MessageNotSent;
     for (const Row& row : rows)
         if (row.model == model && row.event == event) {
             Send(row.message, reinterpret_cast<WPARAM>(arg), reinterpret_cast<LPARAM>(extra));

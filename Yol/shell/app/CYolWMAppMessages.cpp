@@ -16,6 +16,8 @@ namespace {
 using Services::CEventArg;
 
 constexpr unsigned int kAcknowledgedIcon = 29;
+constexpr unsigned int kNotSentIcon = 68;
+constexpr int kNotSentText = 318;
 constexpr unsigned int kAuthRequestIcon = 30;
 constexpr unsigned int kIncomingIcon = 27;
 constexpr int kFileLoadedText = 270;
@@ -50,6 +52,7 @@ const std::vector<CYolWMApp::MessageRow>& CYolWMApp::Messages() {
         {AppMsg::TabIcons, &CYolWMApp::MsgTabIcons},
         {AppMsg::TabTitle, &CYolWMApp::MsgTabTitle},
         {AppMsg::MessageAcknowledged, &CYolWMApp::MsgAcknowledged},
+        {AppMsg::MessageNotSent, &CYolWMApp::MsgMessageNotSent},
         {AppMsg::CloseTab, &CYolWMApp::MsgCloseTab},
         {AppMsg::OpenAccountsPage, &CYolWMApp::MsgAccountsPage},
         {AppMsg::Notification, &CYolWMApp::MsgNotification},
@@ -225,6 +228,44 @@ void CYolWMApp::MsgAcknowledged(WPARAM wParam, LPARAM lParam) {
     unsigned int messageId = ArgIdOf(lParam);
     if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab))
         ports.messageWindows->UpdateMsgIcon(tab, messageId, kAcknowledgedIcon);
+}
+
+// The history already holds the message as the user wrote it (it was
+// written there when the message was handed over), and keeps it so: what
+// did not go is shown in the chat, whose line is marked and whose text is
+// offered again, or, with the chat closed, in a warning that carries the
+// text, which the chat offers once it opens again.
+void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
+    const Protocols::MessageInfo* message = ArgValue<Protocols::MessageInfo>(ArgOf(lParam));
+    if (message == nullptr || message->text.IsEmpty())
+        return;
+    unsigned int contact = ArgIdOf(wParam);
+    if (contact == 0)
+        contact = message->contactId;
+    const unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
+    if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab)) {
+        // The notice is a line of the message: it carries the text even when
+        // the chat no longer shows the line that was written.
+        ports.messageWindows->AddMessage(tab, {MW::TYolWMMWMsg::EOther, message->messageId, kNotSentIcon,
+                                               UiString(kNotSentText), TimeText(message->time), CYolString()});
+        ports.messageWindows->OfferAgain(tab, message->messageId, kNotSentIcon, message->text);
+        NotifyCommandWaiters();
+        return;
+    }
+    auto [kept, fresh] = unsentForClosedTabs.try_emplace(tab, message->messageId, message->text);
+    if (!fresh) {
+        kept->second.first = message->messageId;
+        kept->second.second += CYolString(u"\r\n") + message->text;
+    }
+    CYolString name;
+    if (CL::CContactList* model = ModelOf(services))
+        model->GetItemString(contact, CYolString(u"CL Alias"), name);
+    if (ports.notifications != nullptr)
+        ports.notifications->ShowMessage(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
+                                             message->text,
+                                         false);
+    RaiseAlert(3);
+    NotifyCommandWaiters();
 }
 
 void CYolWMApp::MsgCloseTab(WPARAM wParam, LPARAM) {

@@ -322,6 +322,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 315 */ "Description",
     /* 316 */ "This folder cannot be opened",
     /* 317 */ "A message history could not be read whole and has been kept in %s",
+    /* 318 */ "Message not sent",
+    /* 319 */ "Send again",
 };
 
 }  // namespace

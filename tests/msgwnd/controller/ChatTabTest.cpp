@@ -1,5 +1,6 @@
 // The chat tab inside the message window: the editor's height as lines come
-// and go, Enter, the typing notices on the manual clock, the edit commands.
+// and go, Enter, the typing notices on the manual clock, the edit commands,
+// and a message that did not go offered again.
 
 #include "ControllerTestSupport.h"
 
@@ -154,6 +155,62 @@ TEST_F(ChatTab, TextFromTheHistoryTypedIntoTheTabGoesToTheEditor) {
     GetWindowTextString(editor, all);
     EXPECT_EQ(all, CYolString(u"q"));
     EXPECT_EQ(GetFocus(), editor);
+}
+
+TEST_F(ChatTab, AMessageThatDidNotGoIsOfferedByItsLineAndToAnEmptyEditor) {
+    controller->Settings().typingNotify = false;
+    MW::TYolWMMWMsg lost = Incoming("lost", 28, 9);
+    lost.direction = MW::TYolWMMWMsg::EOutgoing;
+    controller->AddMessage(7, lost);
+    controller->AddMessage(7, Incoming("reply", 27, 10));
+    MW::CYolWMMW_HistCtrl* history = pane->History();
+    auto text = [&] {
+        CYolString typed;
+        pane->GetText(typed);
+        return typed.ToUtf8();
+    };
+
+    controller->OfferAgain(7, 9, 68, CYolString(u"lost"));
+    EXPECT_EQ(text(), "lost");
+    EXPECT_EQ(history->Icons()[0]->iconId, 68u);
+    // The first line offers it again; the reply below offers nothing.
+    const MW::CYolWMMW_HistCtrl::CMsgIcon* offered = history->UnsentAt(POINT{2, 2});
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->msgId, 9u);
+    EXPECT_EQ(history->UnsentAt(POINT{2, 2000}), nullptr);
+
+    // Sent again from the line while a draft waits: the draft stays, and
+    // the line offers the text until the window takes it.
+    pane->ClearText();
+    Type(u"draft");
+    owner.Take();
+    owner.acceptSends = 0;
+    pane->SendAgain(9, CYolString(u"lost"));
+    EXPECT_EQ(owner.Take(), Strings{"send 7 lost"});
+    EXPECT_EQ(text(), "draft");
+    EXPECT_NE(history->UnsentAt(POINT{2, 2}), nullptr);
+    owner.acceptSends = 1;
+    pane->SendAgain(9, CYolString(u"lost"));
+    EXPECT_EQ(owner.Take(), Strings{"send 7 lost"});
+    EXPECT_EQ(text(), "draft");
+    EXPECT_EQ(history->UnsentAt(POINT{2, 2}), nullptr);
+    EXPECT_EQ(history->Icons()[0]->iconId, 68u);
+
+    // A text that comes back while the editor holds a draft leaves it be;
+    // every line of the message is marked, and the newest (the notice under
+    // it) offers the text.
+    MW::TYolWMMWMsg notice;
+    notice.direction = MW::TYolWMMWMsg::EOther;
+    notice.messageId = 10;
+    notice.iconId = 68;
+    notice.name = u"not sent";
+    controller->AddMessage(7, notice);
+    controller->OfferAgain(7, 10, 68, CYolString(u"other"));
+    EXPECT_EQ(text(), "draft");
+    ASSERT_EQ(history->Icons().Count(), 3);
+    EXPECT_EQ(history->Icons()[1]->iconId, 68u);
+    EXPECT_TRUE(history->Icons()[1]->unsent.IsEmpty());
+    EXPECT_EQ(history->Icons()[2]->unsent.ToUtf8(), "other");
 }
 
 } // namespace

@@ -161,6 +161,31 @@ TEST_F(AppMessages, OutgoingMessageShowsUnderTheOwnName) {
     EXPECT_EQ(CallsOf(Msg::MessageSent, W(account), L(message), true), Calls{"AddMessage 4097 1 28 me|bye"});
 }
 
+TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhenTheChatOpens) {
+    Start();
+    CEventArg_Data<unsigned int> contact(kContact);
+    CEventArg_Data<Protocols::MessageInfo> message(Message(0, 28, "lost"));
+    // The chat says so under the line, marks it and offers the text again.
+    EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), true),
+              (Calls{"AddMessage 4097 2 68 Message not sent|", "OfferAgain 4097 77 68 lost"}));
+    EXPECT_EQ(ports.lines.back().second.messageId, 77u);
+
+    // With the chat closed: a warning that carries the text, and the texts
+    // kept for the chat, which offers them all when it opens.
+    EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), false),
+              (Calls{"Warning Message not sent: \r\nlost", "RaiseAlert 3"}));
+    CEventArg_Data<Protocols::MessageInfo> second(Message(0, 28, "also lost"));
+    second.data.messageId = 78;
+    CallsOf(Msg::MessageNotSent, W(contact), L(second), false);
+    ports.calls.clear();
+    app->OnItemActivated(kContact, Protocols::ContactStatusInfo());
+    EXPECT_TRUE(ports.Has("OfferAgain 4097 78 68 lost\r\nalso lost")) << testing::PrintToString(ports.calls);
+    ports.calls.clear();
+    app->OnItemActivated(kContact, Protocols::ContactStatusInfo());
+    for (const std::string& call : ports.calls)
+        EXPECT_NE(call.rfind("OfferAgain", 0), 0u) << "offered once";
+}
+
 TEST_F(AppMessages, NoticesAlertsAndUpdates) {
     Start();
     CYolString warning(u"Connection lost");

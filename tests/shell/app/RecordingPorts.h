@@ -100,6 +100,10 @@ public:
     void UpdateMsgIcon(unsigned int tab, unsigned int messageId, unsigned int icon) override {
         Note("UpdateMsgIcon " + std::to_string(tab) + " " + std::to_string(messageId) + " " + std::to_string(icon));
     }
+    void OfferAgain(unsigned int tab, unsigned int messageId, unsigned int icon, const CYolString& text) override {
+        Note("OfferAgain " + std::to_string(tab) + " " + std::to_string(messageId) + " " + std::to_string(icon) +
+             " " + Text(text));
+    }
     CYolString GetOwnName(unsigned int) override { return CYolString(u"me"); }
     void ReloadSmiles() override { Note("ReloadSmiles"); }
     HWND Window() override { return nullptr; }
