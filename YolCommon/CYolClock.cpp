@@ -33,20 +33,24 @@ struct Observers {
     std::vector<MYolClockObserver*> list;
 };
 
+// Never destroyed: objects with static storage add and remove observers in
+// their destructors (an events queue that a static's destructor stops), and
+// those run while the program exits, in an order nothing here can follow.
 Observers& TheObservers()
 {
-    static Observers observers;
-    return observers;
+    static Observers* const observers = new Observers;
+    return *observers;
 }
 
 } // namespace
 
 CYolClock::~CYolClock() = default;
 
+// Never destroyed, as the observers: destructors of statics read the clock.
 CYolClock& CYolClock::System()
 {
-    static CSystemClock clock;
-    return clock;
+    static CSystemClock* const clock = new CSystemClock;
+    return *clock;
 }
 
 CYolClock& CYolClock::Current()

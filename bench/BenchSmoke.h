@@ -21,4 +21,11 @@ inline std::vector<long> Sizes(std::initializer_list<long> all) {
     return sizes;
 }
 
+// How much a bench does of something that has no sizes to pick from (items,
+// bytes, iterations): `byHand` in a real run, `smoke` in a smoke run.
+template <typename T>
+T Amount(T byHand, T smoke) {
+    return Smoke() ? smoke : byHand;
+}
+
 }  // namespace yol_bench

@@ -9,6 +9,7 @@
 // Reference, same run: the same contacts inserted into a std::map keyed by
 // id, holding the two strings every contact carries.
 
+#include "BenchSmoke.h"
 #include "CContactListCache.h"
 #include "CContactListImpl.h"
 #include "ClBenchModel.h"
@@ -145,7 +146,13 @@ void BM_StdMapReference(benchmark::State& state) {
     state.counters["bytes_per_contact"] = bytes / contacts;
 }
 
-BENCHMARK(BM_ModelLoadAndFile)->DenseRange(1000, 5000, 1000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_StdMapReference)->DenseRange(1000, 5000, 1000)->Unit(benchmark::kMillisecond)->Complexity();
+void ListSizes(benchmark::internal::Benchmark* bench) {
+    for (long contacts : yol_bench::Sizes({1000, 2000, 3000, 4000, 5000}))
+        bench->Arg(contacts);
+    bench->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+BENCHMARK(BM_ModelLoadAndFile)->Apply(ListSizes);
+BENCHMARK(BM_StdMapReference)->Apply(ListSizes);
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowPaint.h"
+#include "TextDrawingSuppressions.h"
 
 #include <benchmark/benchmark.h>
 

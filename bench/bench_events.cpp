@@ -3,6 +3,15 @@
 // thread per client, handlers that count, posted events, synchronous sends
 // from another thread and broadcasts to several subscribers with a
 // reference-counted argument.
+//
+// Every measurement runs with all its threads on one CPU. A handoff to a
+// thread on another CPU costs what waking that CPU costs (an idle one
+// leaving its sleep state, a busy one finishing its time slice), and where
+// the scheduler puts the worker changes from one run to the next: in four
+// runs on two loaded CPUs the reference's synchronous send took 9 to 39
+// microseconds and the queue's 11 to 143. On one CPU both pay the same two
+// context switches per round trip, and the figures hold (8.6 to 10.4 for
+// both in four runs on the same machine).
 
 #include "CServicesManagerImpl.h"
 #include "YolGuids.h"
@@ -17,11 +26,39 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 using namespace Services;
 
 namespace {
 
 constexpr int Subscribers = 4;
+
+// Keeps the calling thread, and every thread it starts meanwhile (they
+// inherit the mask), on the CPU it runs on; gives back its mask at the end.
+class OneCpu {
+public:
+    OneCpu() {
+        pinned = sched_getaffinity(0, sizeof previous, &previous) == 0;
+        const int cpu = sched_getcpu();
+        if (!pinned || cpu < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCpu() {
+        if (pinned)
+            sched_setaffinity(0, sizeof previous, &previous);
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    cpu_set_t previous;
+    bool pinned = false;
+};
 
 class Counter final : public CEventsClient {
 public:
@@ -115,6 +152,7 @@ private:
 // --- posts --------------------------------------------------------------------
 
 void YolPost(benchmark::State& state) {
+    OneCpu cpu;
     CServicesManagerImpl manager;
     Counter client;
     unsigned int key = manager.RegisterEventsClient(&client, CYolString::FromUtf8("bench"));
@@ -126,6 +164,7 @@ void YolPost(benchmark::State& state) {
 BENCHMARK(YolPost)->UseRealTime();
 
 void RefPost(benchmark::State& state) {
+    OneCpu cpu;
     Counter client;
     RefQueue queue;
     for (auto _ : state)
@@ -138,6 +177,7 @@ BENCHMARK(RefPost)->UseRealTime();
 // --- synchronous sends from another thread -------------------------------------
 
 void YolSendSync(benchmark::State& state) {
+    OneCpu cpu;
     CServicesManagerImpl manager;
     Counter client;
     unsigned int key = manager.RegisterEventsClient(&client, CYolString::FromUtf8("bench"));
@@ -148,6 +188,7 @@ void YolSendSync(benchmark::State& state) {
 BENCHMARK(YolSendSync)->UseRealTime();
 
 void RefSendSync(benchmark::State& state) {
+    OneCpu cpu;
     Counter client;
     RefQueue queue;
     for (auto _ : state)
@@ -161,6 +202,7 @@ BENCHMARK(RefSendSync)->UseRealTime();
 // deliveries ----------------------------------------------------------------------
 
 void YolBroadcastRun(benchmark::State& state, bool wait) {
+    OneCpu cpu;
     CServicesManagerImpl manager;
     Counter clients[Subscribers];
     unsigned int keys[Subscribers];
@@ -178,6 +220,7 @@ void YolBroadcastRun(benchmark::State& state, bool wait) {
 }
 
 void RefBroadcastRun(benchmark::State& state, bool wait) {
+    OneCpu cpu;
     Counter clients[Subscribers];
     std::vector<std::unique_ptr<RefQueue>> queues;
     for (int i = 0; i < Subscribers; ++i)

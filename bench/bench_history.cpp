@@ -4,6 +4,7 @@
 // appends, later and first ones, are measured against the same writes
 // without their syncs.
 
+#include "BenchSmoke.h"
 #include "CHistoryFile.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kMessages = 100000;
+const int kMessages = yol_bench::Amount(100000, 200);
 
 CHistoryFile::Message Message(int i) {
     CHistoryFile::Message message;

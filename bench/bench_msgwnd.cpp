@@ -6,6 +6,7 @@
 // (icons, names, times, links and smiley pictures); the reference shows the
 // same characters as one plain run per paragraph.
 
+#include "BenchSmoke.h"
 #include "CYolPath.h"
 #include "CYolWMMW_Controller.h"
 #include "CYolWMRTE_Ctrl.h"
@@ -14,6 +15,7 @@
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowPaint.h"
+#include "TextDrawingSuppressions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 640;
+// The history a chat opens with, and the messages appended to an open one.
+const long kHistory = yol_bench::Amount(10000L, 1000L);
+const long kAppended = yol_bench::Amount(1000L, 100L);
 
 const char16_t* const kSamples[] = {
     u"Hello, are you coming to the meeting tomorrow at 10:30? Bring the slides :-)",
@@ -141,7 +146,7 @@ void BM_ChatOpenWithHistory(benchmark::State& state) {
     }
     state.counters["heap_KB"] = static_cast<double>(held) / 1024.0;
 }
-BENCHMARK(BM_ChatOpenWithHistory)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatOpenWithHistory)->Arg(kHistory)->Unit(benchmark::kMillisecond);
 
 struct PlainControl {
     HFONT font;
@@ -188,7 +193,7 @@ void BM_RichTextOpenWithHistory(benchmark::State& state) {
     }
     state.counters["heap_KB"] = static_cast<double>(held) / 1024.0;
 }
-BENCHMARK(BM_RichTextOpenWithHistory)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RichTextOpenWithHistory)->Arg(kHistory)->Unit(benchmark::kMillisecond);
 
 void BM_ChatAppendIncoming(benchmark::State& state) {
     Stage& stage = TheStage();
@@ -210,7 +215,7 @@ void BM_ChatAppendIncoming(benchmark::State& state) {
     state.counters["msgs/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ChatAppendIncoming)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatAppendIncoming)->Arg(kAppended)->Unit(benchmark::kMillisecond);
 
 void BM_RichTextAppend(benchmark::State& state) {
     TheStage();
@@ -233,6 +238,6 @@ void BM_RichTextAppend(benchmark::State& state) {
     state.counters["msgs/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RichTextAppend)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RichTextAppend)->Arg(kAppended)->Unit(benchmark::kMillisecond);
 
 } // namespace

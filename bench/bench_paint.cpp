@@ -6,6 +6,7 @@
 // layer's own cost.
 
 #include "Drawing/Gdi.h"
+#include "TextDrawingSuppressions.h"
 
 #include <benchmark/benchmark.h>
 

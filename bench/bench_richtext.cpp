@@ -6,9 +6,11 @@
 // layout per paragraph (and draws those lines), which is what the engine
 // would cost if it handed whole paragraphs to Pango.
 
+#include "BenchSmoke.h"
 #include "CYolString.h"
 #include "CYolWMRTE_TextView.h"
 #include "Drawing/Gdi.h"
+#include "TextDrawingSuppressions.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -101,6 +103,17 @@ struct Document {
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Message paragraphs by count, then the one paragraph of 100 KB.
+void LayoutCases(benchmark::internal::Benchmark* bench)
+{
+    for (long paras : yol_bench::Sizes({1000, 10000}))
+        bench->Args({paras, 0});
+    bench->Args({1, 1})->Unit(benchmark::kMillisecond);
+}
+
+// The paragraphs the screenful is painted from the middle of.
+const int kPaintParas = yol_bench::Amount(10000, 1000);
+
 void BM_RichTextLayout(benchmark::State& state)
 {
     Fonts fonts;
@@ -117,7 +130,7 @@ void BM_RichTextLayout(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
     state.counters["heap_KB"] = static_cast<double>(held) / 1024.0;
 }
-BENCHMARK(BM_RichTextLayout)->Args({1000, 0})->Args({10000, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RichTextLayout)->Apply(LayoutCases);
 
 PangoLayout* ReferenceLayout(cairo_t* cr, PangoFontDescription** description)
 {
@@ -155,18 +168,18 @@ void BM_PangoLayout(benchmark::State& state)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_PangoLayout)->Args({1000, 0})->Args({10000, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PangoLayout)->Apply(LayoutCases);
 
-// A screenful from the middle of 10,000 paragraphs, with a selection.
+// A screenful from the middle of the paragraphs, with a selection.
 void BM_RichTextPaint(benchmark::State& state)
 {
     Fonts fonts;
-    Document document(10000);
+    Document document(kPaintParas);
     RTE::CYolWMRTE_TextLayout layout(&document.paras, kWidth, &fonts);
     layout.LayoutAll();
     const int top = layout.GetHeight() / 2;
     RTE::CYolWMRTE_TextView view(&document.paras, &layout, &fonts, RECT{0, top, kWidth, top + kHeight});
-    view.SetSelection(RTE::TPosition{5000, 3, 0}, RTE::TPosition{5004, 10, 1});
+    view.SetSelection(RTE::TPosition{kPaintParas / 2, 3, 0}, RTE::TPosition{kPaintParas / 2 + 4, 10, 1});
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
     SelectObject(dc, bitmap);
@@ -184,7 +197,7 @@ BENCHMARK(BM_RichTextPaint)->Unit(benchmark::kMicrosecond);
 // The same screenful drawn by Pango: the visible paragraphs' layouts.
 void BM_PangoPaint(benchmark::State& state)
 {
-    Document document(10000);
+    Document document(kPaintParas);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     PangoFontDescription* description = nullptr;
@@ -194,7 +207,7 @@ void BM_PangoPaint(benchmark::State& state)
         cairo_paint(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         int y = 0;
-        for (int i = 5000; i < 10000 && y < kHeight; ++i) {
+        for (int i = kPaintParas / 2; i < kPaintParas && y < kHeight; ++i) {
             pango_layout_set_text(layout, document.utf8[i].data(), static_cast<int>(document.utf8[i].size()));
             cairo_move_to(cr, 2, y);
             pango_cairo_show_layout(cr, layout);

@@ -6,6 +6,7 @@
 // client of the real services manager that drains the socket whenever a
 // DataAvailable event reaches its queue thread.
 
+#include "BenchSmoke.h"
 #include "CEventArg.h"
 #include "CEventsClient.h"
 #include "CServicesManagerImpl.h"
@@ -30,7 +31,7 @@ using namespace Sockets;
 
 namespace {
 
-constexpr size_t TotalBytes = 256u << 20;
+const size_t TotalBytes = yol_bench::Amount<size_t>(256u << 20, 4u << 20);
 constexpr size_t BlockBytes = 64u << 10;
 
 // A loopback listener whose one connection is handed to `serve` on a thread.
@@ -269,8 +270,11 @@ void BM_IdleSocketMemory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ServiceSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ServiceReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_IdleSocketMemory)->Args({500, 1})->Args({500, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+const int kRuns = yol_bench::Amount(3, 1);
+const int64_t kIdleSockets = yol_bench::Amount<int64_t>(500, 20);
+
+BENCHMARK(BM_ServiceSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+BENCHMARK(BM_PlainSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+BENCHMARK(BM_ServiceReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+BENCHMARK(BM_PlainReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+BENCHMARK(BM_IdleSocketMemory)->Args({kIdleSockets, 1})->Args({kIdleSockets, 0})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -13,8 +13,14 @@
 
 #include "../tests/app/ProgramTestSupport.h"
 
+#include "BenchSmoke.h"
 #include "CContactListImpl.h"
+#include "CProtocolsManagerImpl.h"
+#include "CServicesManagerImpl.h"
+#include "CYolPath.h"
+#include "CoreServices.h"
 #include "ValueNames.h"
+#include "YolGuids.h"
 #include "ZemPlugin.h"
 
 #include <benchmark/benchmark.h>
@@ -150,6 +156,11 @@ void BM_ProgramStartAndClose(benchmark::State& state) {
 
 // 0: three accounts with empty lists (the reference); 1,000 contacts over
 // the three.
-BENCHMARK(BM_ProgramStartAndClose)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramStartAndClose)
+    ->Arg(0)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(yol_bench::Amount(5, 1))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // of 10,000 typical stanzas (chat messages with chat states, presences with
 // entity capabilities, and roster results of 200 items each) arriving in
 // 1 KiB reads. Our parser builds the stanza trees the plug-in works on;
-// expat is run bare (call-backs that only count) and building the same
-// trees through its call-backs, which is the fair comparison.
+// expat is run bare (call-backs that only count) and building plain trees
+// of std::string and std::vector through its call-backs, which is the fair
+// comparison.
 
 #include "XmlNode.h"
 #include "XmlStreamParser.h"
@@ -11,8 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,61 +114,73 @@ void ExpatBare(benchmark::State& state) {
     state.counters["elements"] = double(counts.elements);
 }
 
-// --- expat, building the same trees
+// --- expat, building plain trees
+//
+// The least a tree of the same stanzas can be: names, attributes and text
+// as std::string, children in a vector, one stanza tree at a time, dropped
+// once it is whole. Our parser's trees must be measured against this, not
+// against our own node classes fed by expat.
 
-struct TreeBuilder {
-    std::vector<XmlNode*> open;  // below the stream element
-    XmlNode stanza;
+struct PlainNode {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::string text;
+    std::vector<PlainNode> children;
+};
+
+struct PlainTreeBuilder {
+    PlainNode stanza;
+    // Below the stream element. Only the innermost gains children, so the
+    // pointers to its ancestors stay valid.
+    std::vector<PlainNode*> open;
     std::string text;
     int depth = 0;
     size_t stanzas = 0;
 
     void EndText() {
         if (!text.empty() && !open.empty())
-            open.back()->SetText(CYolString::FromUtf8(text));
+            open.back()->text += text;
         text.clear();
     }
+
+    static void Start(void* b, const XML_Char* name, const XML_Char** attrs) {
+        auto* self = static_cast<PlainTreeBuilder*>(b);
+        self->EndText();
+        if (++self->depth < 2)
+            return;
+        PlainNode* node = &self->stanza;
+        if (self->depth > 2)
+            node = &self->open.back()->children.emplace_back();
+        node->name = name;
+        for (int i = 0; attrs[i]; i += 2)
+            node->attrs.emplace_back(attrs[i], attrs[i + 1]);
+        self->open.push_back(node);
+    }
+
+    static void End(void* b, const XML_Char*) {
+        auto* self = static_cast<PlainTreeBuilder*>(b);
+        self->EndText();
+        if (self->depth-- < 2)
+            return;
+        self->open.pop_back();
+        if (self->open.empty()) {
+            ++self->stanzas;
+            self->stanza = PlainNode();
+        }
+    }
+
+    static void Text(void* b, const XML_Char* s, int n) { static_cast<PlainTreeBuilder*>(b)->text.append(s, size_t(n)); }
 };
 
 void ExpatBuildingTrees(benchmark::State& state) {
     const std::string& stream = Stream();
     size_t stanzas = 0;
     for (auto _ : state) {
-        TreeBuilder builder;
+        PlainTreeBuilder builder;
         XML_Parser parser = XML_ParserCreate(nullptr);
         XML_SetUserData(parser, &builder);
-        XML_SetElementHandler(
-            parser,
-            [](void* b, const XML_Char* name, const XML_Char** attrs) {
-                auto* self = static_cast<TreeBuilder*>(b);
-                self->EndText();
-                if (++self->depth < 2)
-                    return;
-                XmlNode* node;
-                if (self->depth == 2) {
-                    self->stanza.Init(name);
-                    node = &self->stanza;
-                } else {
-                    node = &self->open.back()->AddChild(name);
-                }
-                for (int i = 0; attrs[i]; i += 2)
-                    node->SetAttr(attrs[i], CYolString::FromUtf8(attrs[i + 1]));
-                self->open.push_back(node);
-            },
-            [](void* b, const XML_Char*) {
-                auto* self = static_cast<TreeBuilder*>(b);
-                self->EndText();
-                if (self->depth-- < 2)
-                    return;
-                self->open.pop_back();
-                if (self->open.empty()) {
-                    ++self->stanzas;
-                    self->stanza.Free();
-                }
-            });
-        XML_SetCharacterDataHandler(parser, [](void* b, const XML_Char* s, int n) {
-            static_cast<TreeBuilder*>(b)->text.append(s, size_t(n));
-        });
+        XML_SetElementHandler(parser, &PlainTreeBuilder::Start, &PlainTreeBuilder::End);
+        XML_SetCharacterDataHandler(parser, &PlainTreeBuilder::Text);
         bool ok = true;
         for (size_t at = 0; at < stream.size() && ok; at += kReadSize) {
             size_t n = std::min(kReadSize, stream.size() - at);
