@@ -33,9 +33,11 @@ struct Observers {
     std::vector<MYolClockObserver*> list;
 };
 
+// The clock and its observer list are never destroyed: threads that ask the
+// time may still run while the process exits.
 Observers& TheObservers()
 {
-    static Observers observers;
+    static Observers& observers = *new Observers;
     return observers;
 }
 
@@ -45,7 +47,7 @@ CYolClock::~CYolClock() = default;
 
 CYolClock& CYolClock::System()
 {
-    static CSystemClock clock;
+    static CSystemClock& clock = *new CSystemClock;
     return clock;
 }
 
