@@ -5,7 +5,9 @@
 // through the same proxy by a plain client that does the proxy's SOCKS5
 // handshake, has the session activated over an XMPP connection of its own
 // and copies the bytes; a plain loopback copy of the same file into a file
-// is the floor for both. The rate is in bytes per second of file.
+// is the floor for both. In band the file goes through no proxy but as
+// stanzas through the server, and has the floor alone. The rate is in bytes
+// per second of file.
 
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
@@ -94,6 +96,7 @@ private:
     unsigned int bobSeesAlice = 0;
 };
 
+// SASL PLAIN's credentials go as base64.
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
