@@ -4,6 +4,7 @@
 
 #include "CEventArgFactory.h"
 #include "CJabberAccount.h"
+#include "CPluginStatic.h"
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
 #include "CYolMenuInfo.h"
@@ -31,8 +32,8 @@ std::mutex mailboxLock;
 // Keyed by the account's events-client key, which is never reused: an entry
 // of a destroyed account can only post to a key nobody has any more.
 std::map<unsigned int, MailboxTarget>& MailboxTargets() {
-    static std::map<unsigned int, MailboxTarget> targets;
-    return targets;
+    static CPluginStatic<std::map<unsigned int, MailboxTarget>> targets;
+    return *targets;
 }
 
 int OpenInboxPicked(unsigned int, void* context) {

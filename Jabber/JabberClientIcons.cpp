@@ -1,5 +1,6 @@
 // Client recognition: the "clients.ini" reader and the plug-in's icon table.
 
+#include "CPluginStatic.h"
 #include "CYolFile.h"
 #include "CYolPath.h"
 #include "JabberCaps.h"
@@ -136,8 +137,8 @@ bool MatchCapsVer(const CYolString& pattern, const CYolString& text) {
 // ---- CClientIconTable -----------------------------------------------------
 
 CClientIconTable& CClientIconTable::Instance() {
-    static CClientIconTable table;
-    return table;
+    static CPluginStatic<CClientIconTable> table;
+    return *table;
 }
 
 void CClientIconTable::Join(const CYolString& path, const Images& images) {

@@ -1,6 +1,7 @@
 // Incoming message stanzas: what a message is, the automatic answers it
 // asks for, and the text the user sees.
 
+#include "CPluginStatic.h"
 #include "JabberCaps.h"
 #include "JabberNamespaces.h"
 #include "XmlWriter.h"
@@ -12,7 +13,8 @@ namespace {
 // The number of one of our own stanza ids: "yol_" and nothing but decimal
 // digits. Anything else names no message of ours.
 std::optional<unsigned int> OwnStanzaNumber(const CYolString& id) {
-    static const CYolString prefix = CYolString::FromUtf8(kIqIdPrefix);
+    static const CPluginStatic<CYolString> ownPrefix(CYolString::FromUtf8(kIqIdPrefix));
+    const CYolString& prefix = *ownPrefix;
     if (id.Length() <= prefix.Length() || id.Length() > prefix.Length() + 10 ||
         id.Substring(0, prefix.Length()) != prefix)
         return std::nullopt;
@@ -28,7 +30,7 @@ std::optional<unsigned int> OwnStanzaNumber(const CYolString& id) {
     return static_cast<unsigned int>(value);
 }
 
-const CYolString kCrLf(u"\r\n");
+constexpr const char16_t* kCrLf = u"\r\n";
 
 // Only a service (an address without "@") may speak for others: a user
 // could name anyone.

@@ -1,6 +1,7 @@
 #include "JabberPlugin.h"
 
 #include "CJabberAccount.h"
+#include "CPluginStatic.h"
 #include "CYolPath.h"
 #include "JabberCaps.h"
 #include "JabberProtocolInfo.h"
@@ -25,8 +26,8 @@ struct Shared {
 };
 
 Shared& State() {
-    static Shared shared;
-    return shared;
+    static CPluginStatic<Shared> shared;
+    return *shared;
 }
 
 int ClampKind(int kind) { return kind >= 0 && kind < kJabberKindCount ? kind : JabberKindXmpp; }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const CYolString kDefaultGroup(u"General");
+constexpr const char16_t* kDefaultGroup = u"General";
 
 // The roster's subscription attribute as the byte the contact list keeps;
 // kept: whether the item stays on the roster (anything but "remove").
@@ -60,7 +60,7 @@ CYolString ItemName(const XmlNode& item, const CYolString& jid) {
 
 CYolString ItemGroup(const XmlNode& item) {
     const XmlNode* group = item.GetChild("group");
-    return group != nullptr && !group->Text().IsEmpty() ? group->Text() : kDefaultGroup;
+    return group != nullptr && !group->Text().IsEmpty() ? group->Text() : CYolString(kDefaultGroup);
 }
 
 // The item's JID when it is a roster item at all.

@@ -4,29 +4,30 @@
 #include "XmppContactListAdapter.h"
 
 #include "CContactList.h"
+#include "CPluginStatic.h"
 #include "ValueNames.h"
 
 namespace {
 
 const CYolString& LoginName() {
-    static const CYolString name(ValueName::SrvLogName);
-    return name;
+    static const CPluginStatic<CYolString> name(ValueName::SrvLogName);
+    return *name;
 }
 const CYolString& AliasName() {
-    static const CYolString name(ValueName::Alias);
-    return name;
+    static const CPluginStatic<CYolString> name(ValueName::Alias);
+    return *name;
 }
 const CYolString& SubscriptionName() {
-    static const CYolString name(XmppValueName::Subscription);
-    return name;
+    static const CPluginStatic<CYolString> name(XmppValueName::Subscription);
+    return *name;
 }
 const CYolString& BirthMonthName() {
-    static const CYolString name(u"Jabber: birth month");
-    return name;
+    static const CPluginStatic<CYolString> name(u"Jabber: birth month");
+    return *name;
 }
 const CYolString& BirthDayName() {
-    static const CYolString name(u"Jabber: birth day");
-    return name;
+    static const CPluginStatic<CYolString> name(u"Jabber: birth day");
+    return *name;
 }
 
 }  // namespace

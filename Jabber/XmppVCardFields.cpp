@@ -2,6 +2,7 @@
 
 #include "XmppVCardFields.h"
 
+#include "CPluginStatic.h"
 #include "JabberNamespaces.h"
 #include "XmppStanzas.h"
 
@@ -179,7 +180,7 @@ constexpr RuleField kRuleFields[] = {
 }  // namespace
 
 const std::vector<DetailKeyRow>& DetailKeyRows() {
-    static const std::vector<DetailKeyRow> rows = {
+    static const CPluginStatic<std::vector<DetailKeyRow>> rows(std::vector<DetailKeyRow>{
         {DetailKey::DisplayName, DetailType::Text, true},    {DetailKey::PrefixName, DetailType::Text, true},
         {DetailKey::FirstName, DetailType::Text, true},      {DetailKey::LastName, DetailType::Text, true},
         {DetailKey::MiddleName, DetailType::Text, true},     {DetailKey::SuffixName, DetailType::Text, true},
@@ -198,8 +199,8 @@ const std::vector<DetailKeyRow>& DetailKeyRows() {
         {DetailKey::HomeFax, DetailType::Text, true},        {DetailKey::CellPhone, DetailType::Text, true},
         {DetailKey::WorkPhone, DetailType::Text, true},      {DetailKey::WorkFax, DetailType::Text, true},
         {DetailKey::About, DetailType::Text, true},          {DetailKey::Notes, DetailType::Text, false},
-    };
-    return rows;
+    });
+    return *rows;
 }
 
 std::vector<DetailValue> ReadVCardDetails(const XmlNode& vCard) {

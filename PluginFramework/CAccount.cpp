@@ -4,10 +4,13 @@
 #include "YolGuids.h"
 
 #include <array>
+#include <atomic>
 
 namespace Protocols {
 
 namespace {
+
+std::atomic<int> liveAccounts{0};
 
 // The value a delivered argument holds. Senders use exactly the types that
 // AccountEvents.h names for each event, so the cast is to the real type.
@@ -178,6 +181,7 @@ struct CAccount::Dispatch {
 
 CAccount::CAccount(Services::CServicesManager* manager, unsigned int account, unsigned int managerClient)
     : servicesManager(manager), accountId(account), managerClientId(managerClient) {
+    ++liveAccounts;
     if (servicesManager == nullptr)
         return;
     argFactory = static_cast<CEventArgFactory*>(servicesManager->GetService(EventArgFactoryGuid));
@@ -187,7 +191,10 @@ CAccount::CAccount(Services::CServicesManager* manager, unsigned int account, un
 
 CAccount::~CAccount() {
     StopEvents();
+    --liveAccounts;
 }
+
+int CAccount::LiveCount() { return liveAccounts.load(); }
 
 void CAccount::StopEvents() {
     if (registered.exchange(false))

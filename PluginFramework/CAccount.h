@@ -66,6 +66,9 @@ public:
     // events at once and deletes the account when that handler returns.
     void Destroy();
 
+    // How many accounts of this library exist (made and not yet deleted).
+    static int LiveCount();
+
     // Unregisters the events client: when it returns, queued events have
     // been dropped and no handler of this account runs or will run.
     void StopEvents();

@@ -1,5 +1,6 @@
 #include "PluginLanguage.h"
 
+#include "CPluginStatic.h"
 #include "CYolWMUI_Dlg.h"
 #include "WindowSystem/MessageQueue.h"
 
@@ -16,8 +17,8 @@ struct Watched {
 };
 
 Watched& State() {
-    static Watched watched;
-    return watched;
+    static CPluginStatic<Watched> watched;
+    return *watched;
 }
 
 }  // namespace

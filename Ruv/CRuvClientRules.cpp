@@ -3,6 +3,7 @@
 
 #include "CRuvClientRules.h"
 
+#include "CPluginStatic.h"
 #include "CYolFile.h"
 #include "CYolPath.h"
 #include "YolTypes.h"
@@ -158,8 +159,8 @@ CYolString CRuvClientRuleList::FormatName(const TClientRule& rule, const RuvClie
 // ---- the shared rules -------------------------------------------------------
 
 CRuvClientRules& CRuvClientRules::Instance() {
-    static CRuvClientRules rules;
-    return rules;
+    static CPluginStatic<CRuvClientRules> rules;
+    return *rules;
 }
 
 void CRuvClientRules::Join(bool wanted, const CYolString& path, const Images& images) {

@@ -1,5 +1,7 @@
 #include "RuvCapabilityCatalogue.h"
 
+#include "CPluginStatic.h"
+
 #include <cstring>
 
 namespace RuvCapabilityCatalogue {
@@ -180,21 +182,19 @@ bool BuildCapabilityTree(CRuvCapabilityTree& out) {
 }
 
 const RuvCapabilityList& XStatusList() {
-    static const RuvCapabilityList list = [] {
+    static const CPluginStatic<RuvCapabilityList> list([] {
         RuvCapabilityList built;
         BuildXStatusList(built);
         return built;
-    }();
-    return list;
+    }());
+    return *list;
 }
 
 const CRuvCapabilityTree& Tree() {
-    static const CRuvCapabilityTree& tree = *[] {
-        static CRuvCapabilityTree built;
-        BuildCapabilityTree(built);
-        return &built;
-    }();
-    return tree;
+    static const CPluginStatic<CRuvCapabilityTree> tree;
+    static const bool built = (BuildCapabilityTree(*tree), true);
+    (void)built;
+    return *tree;
 }
 
 int GetXStatusId(const RuvCapabilityList& xStatuses, const RuvCapabilityGuid* guids, size_t count) {

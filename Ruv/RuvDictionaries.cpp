@@ -1,5 +1,6 @@
 #include "RuvDictionaries.h"
 
+#include "CPluginStatic.h"
 #include "CYolFile.h"
 #include "CYolPath.h"
 
@@ -44,8 +45,8 @@ struct Shared {
 };
 
 Shared& Lists() {
-    static Shared shared;
-    return shared;
+    static CPluginStatic<Shared> shared;
+    return *shared;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "RuvPackets.h"
 
 #include "CMD5.h"
+#include "CPluginStatic.h"
 
 #include <cstring>
 
@@ -38,9 +39,10 @@ void CMd5LoginPacket::WritePayload(OscarWriter& out) const {
 }
 
 const FamilyVersions& RuvFamilyVersions() {
-    static const FamilyVersions pairs{{0x22, 1}, {0x01, 4}, {0x13, 4}, {0x02, 1}, {0x03, 1}, {0x15, 1},
-                                      {0x04, 1}, {0x06, 1}, {0x09, 1}, {0x0A, 1}, {0x0B, 1}};
-    return pairs;
+    static const CPluginStatic<FamilyVersions> pairs(FamilyVersions{
+        {0x22, 1}, {0x01, 4}, {0x13, 4}, {0x02, 1}, {0x03, 1}, {0x15, 1}, {0x04, 1}, {0x06, 1}, {0x09, 1}, {0x0A, 1},
+        {0x0B, 1}});
+    return *pairs;
 }
 
 void CFamilyVersionsPacket::WritePayload(OscarWriter& out) const {

@@ -1,5 +1,6 @@
 #include "RuvPlugin.h"
 
+#include "CPluginStatic.h"
 #include "CRuvAccount.h"
 #include "CPluginShared.h"
 #include "CRuvClientRules.h"
@@ -116,8 +117,8 @@ CRuvClientRules::Images ClientImages(Services::CServicesManager* manager) {
 }
 
 CPluginShared& State() {
-    static CPluginShared shared(u"Ruv", u"Ruv_", &RuvDefaultUiString, kImages, kImageCount);
-    return shared;
+    static CPluginStatic<CPluginShared> shared(u"Ruv", u"Ruv_", &RuvDefaultUiString, kImages, kImageCount);
+    return *shared;
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ struct AppDirState {
     CYolString folder;
 };
 
+// Never destroyed: plug-ins look up their folders on account threads that
+// may still run while the process exits.
 AppDirState& State() {
-    static AppDirState state;
+    static AppDirState& state = *new AppDirState;
     return state;
 }
 

@@ -40,10 +40,12 @@ char16_t FallbackLower(char16_t c) {
     return c;
 }
 
-// One table for the whole BMP, filled once, so folding costs a load.
+// One table for the whole BMP, filled once, so folding costs a load. Never
+// destroyed: strings are still compared on other threads while the process
+// exits.
 const std::array<char16_t, 0x10000>& LowerTable() {
-    static const auto table = [] {
-        auto t = std::make_unique<std::array<char16_t, 0x10000>>();
+    static const auto& table = *[] {
+        auto* t = new std::array<char16_t, 0x10000>;
         locale_t locale = Utf8Locale();
         for (uint32_t c = 0; c < 0x10000; ++c) {
             char16_t lower = static_cast<char16_t>(c);
@@ -62,7 +64,7 @@ const std::array<char16_t, 0x10000>& LowerTable() {
         }
         return t;
     }();
-    return *table;
+    return table;
 }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }

@@ -1,5 +1,7 @@
 #include "CZemTransfer.h"
 
+#include "CPluginStatic.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,8 +10,9 @@ constexpr std::string_view kHello = "Zem_FT_HELLO ";
 constexpr std::string_view kGetFile = "Zem_FT_GET_FILE ";
 
 bool IsPlaceholder(const MrimTransferAddress& address) {
-    static const std::vector<MrimTransferAddress> ours = ParseAddressList(MrimTransfer::kPlaceholderAddresses);
-    return std::any_of(ours.begin(), ours.end(), [&](const MrimTransferAddress& own) {
+    static const CPluginStatic<std::vector<MrimTransferAddress>> ours(
+        ParseAddressList(MrimTransfer::kPlaceholderAddresses));
+    return std::any_of(ours->begin(), ours->end(), [&](const MrimTransferAddress& own) {
         return own.port == address.port && own.host == address.host;
     });
 }

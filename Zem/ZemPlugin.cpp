@@ -1,6 +1,7 @@
 #include "ZemPlugin.h"
 
 #include "CPluginShared.h"
+#include "CPluginStatic.h"
 #include "CZemAccount.h"
 #include "YolGuids.h"
 #include "ZemStatuses.h"
@@ -25,14 +26,14 @@ constexpr const char16_t* kImages[kImageCount] = {
 };
 
 CPluginShared& State() {
-    static CPluginShared shared(u"Zem", u"Zem_", &ZemDefaultUiString, kImages, kImageCount);
-    return shared;
+    static CPluginStatic<CPluginShared> shared(u"Zem", u"Zem_", &ZemDefaultUiString, kImages, kImageCount);
+    return *shared;
 }
 
 // The status records in the current language, kept under the shared lock.
 CYolArray<Protocols::StatusInfo>& Statuses() {
-    static CYolArray<Protocols::StatusInfo> statuses;
-    return statuses;
+    static CPluginStatic<CYolArray<Protocols::StatusInfo>> statuses;
+    return *statuses;
 }
 
 void RebuildStatuses() {

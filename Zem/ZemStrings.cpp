@@ -3,6 +3,7 @@
 
 #include "ZemStrings.h"
 
+#include "CPluginStatic.h"
 #include "PluginHelpers.h"
 
 #include <iterator>
@@ -302,7 +303,7 @@ constexpr IdRow kCountries[] = {
 bool ZemDefaultUiString(int id, CYolString& out) { return Protocols::GetDefaultUiString(kStrings, id, out); }
 
 const ZemIdMaps& ZemIdMaps::Shared() {
-    static const ZemIdMaps maps = [] {
+    static const CPluginStatic<ZemIdMaps> maps([] {
         ZemIdMaps built;
         built.gender = {{1, 213}, {2, 214}};
         for (unsigned int sign = 1; sign <= 12; ++sign)
@@ -310,8 +311,8 @@ const ZemIdMaps& ZemIdMaps::Shared() {
         for (const IdRow& row : kCountries)
             built.country[row.id] = row.stringId;
         return built;
-    }();
-    return maps;
+    }());
+    return *maps;
 }
 
 bool ZemIdMaps::Lookup(const std::map<unsigned int, unsigned int>& map, unsigned int id, unsigned int& stringId) {

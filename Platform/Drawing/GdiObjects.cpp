@@ -22,8 +22,10 @@ struct HandleRegistry {
     std::unordered_set<GdiObject*> live;
 };
 
+// Never destroyed, like the platform's other registries: handles are let go
+// on other threads while the process exits.
 HandleRegistry& Registry() {
-    static HandleRegistry registry;
+    static HandleRegistry& registry = *new HandleRegistry;
     return registry;
 }
 

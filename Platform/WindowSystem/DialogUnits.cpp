@@ -26,7 +26,7 @@ SIZE DialogBaseUnits(const char16_t* fontFace, int pointSize)
     const int dpi = GetScreen().dpiY;
     // Measuring takes Pango a while; dialogs ask again and again.
     static std::mutex lock;
-    static std::map<std::pair<std::u16string, std::pair<int, int>>, SIZE> cache;
+    static auto& cache = *new std::map<std::pair<std::u16string, std::pair<int, int>>, SIZE>;
     const auto key = std::make_pair(face, std::make_pair(pointSize, dpi));
     {
         std::lock_guard<std::mutex> guard(lock);
