@@ -146,8 +146,10 @@ void CContactListImpl::OnAccountCleared(unsigned int accountId, unsigned int bel
     }
     EndUpdateLocked();
     if (removeEntry) {
+        // A deleted account's list must not stay behind in the file.
+        if (AccountEntry* account = accounts.Find(accountId); account != nullptr && !account->text.IsEmpty())
+            forgottenTexts.insert(account->text.ToUtf8());
         accounts.Erase(accountId);
-        accountRemoved = true;
         MarkChanged();
     }
 }
