@@ -29,9 +29,9 @@ std::vector<std::string> SortedRows(const std::string& answer) {
     std::vector<std::string> rows;
     const std::string separator = " | ";
     for (size_t at = answer.find(separator); at != std::string::npos;) {
-        const size_t next = answer.find(separator, at + separator.size());
-        rows.push_back(answer.substr(at + separator.size(), next == std::string::npos ? next : next - at - separator.size()));
-        at = next;
+        const size_t from = at + separator.size();
+        at = answer.find(separator, from);
+        rows.push_back(answer.substr(from, at == std::string::npos ? at : at - from));
     }
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -51,8 +51,10 @@ protected:
     void SetUp() override {
         if (!RigAvailable())
             YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
-        rig = std::make_unique<ProsodyRig>(ProsodyRig::Options{
-            {{"alice", kSavedAlicePassword}, {"bob", kSavedBobPassword}}, {{"alice", kSavedRosterSize}}, {{"alice", "bob"}}});
+        ProsodyRig::Options options{{{"alice", kSavedAlicePassword}, {"bob", kSavedBobPassword}},
+                                    {{"alice", kSavedRosterSize}},
+                                    {{"alice", "bob"}}};
+        rig = std::make_unique<ProsodyRig>(options);
         ASSERT_TRUE(rig->Ready()) << rig->Failure();
         bob = std::make_unique<XmppPeer>(*rig, "bob", kSavedBobPassword);
         ASSERT_TRUE(bob->Ready()) << bob->Log();

@@ -57,8 +57,8 @@ void CYol_CLModelFollower::Detach() {
 bool CYol_CLModelFollower::AfterQueued(std::function<void()> job) {
     if (services == nullptr || clientId == 0)
         return false;
-    return services->SendEvent(clientId, kFollowerJobsGuid, 0, new CEventArg_Data<std::function<void()>>(std::move(job)),
-                               nullptr, false) == 1;
+    auto* arg = new CEventArg_Data<std::function<void()>>(std::move(job));
+    return services->SendEvent(clientId, kFollowerJobsGuid, 0, arg, nullptr, false) == 1;
 }
 
 int CYol_CLModelFollower::OnEvent(const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra) {
