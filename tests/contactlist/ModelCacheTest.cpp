@@ -147,6 +147,7 @@ protected:
         services.BroadcastStarted();
         for (unsigned int account : {kAccountA, kAccountB})
             ManagerEvent(AccountAdded, account);
+        ManagerEvent(Protocols::ProtocolsManagerEvent::AccountsLoaded, 0);
         Events();
     }
     std::vector<unsigned int> ContactsOf(unsigned int account) {
@@ -216,9 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"alice", {"none"}}, {"alice2", {}}}}),
     [](const testing::TestParamInfo<SavedListCase>& info) { return info.param.name; });
 
-// An account that does not come up this time keeps its stored list, beside
-// the lists the others write.
-TEST_F(CacheTest, TheListOfAnAccountThatIsNotUpIsWrittenBackAsItWas) {
+// While the accounts come up one by one, the stored list of one not added
+// yet is written back as it was beside the lists the others write; once
+// every account is up, a list no account has goes.
+TEST_F(CacheTest, TheListOfAnAccountNotUpYetIsWrittenBackAsItWas) {
     Contact(kAccountA, Group(kAccountA, "G"), "1");
     Contact(kAccountB, 0, "2");
     Flush();
@@ -231,10 +233,15 @@ TEST_F(CacheTest, TheListOfAnAccountThatIsNotUpIsWrittenBackAsItWas) {
     ManagerEvent(AccountAdded, kAccountC);
     Contact(kAccountC, 0, "3");
     Flush();
-    model.reset();
     EXPECT_EQ(StoredContacts(SettingsPath(), "alice"), (std::vector<std::string>{"G/1"}));
     EXPECT_EQ(StoredContacts(SettingsPath(), "bob"), (std::vector<std::string>{"none"})) << "deleted";
     EXPECT_EQ(StoredContacts(SettingsPath(), "carol"), (std::vector<std::string>{"/3"}));
+
+    ManagerEvent(Protocols::ProtocolsManagerEvent::AccountsLoaded, 0);
+    Contact(kAccountC, 0, "4");
+    Flush();
+    EXPECT_EQ(StoredContacts(SettingsPath(), "alice"), (std::vector<std::string>{"none"}));
+    EXPECT_EQ(StoredContacts(SettingsPath(), "carol"), (std::vector<std::string>{"/3", "/4"}));
 }
 
 TEST_F(CacheTest, DeletingTheLastAccountTakesItsListOutOfTheFile) {

@@ -226,8 +226,8 @@ public:
     bool LoadAccountList(unsigned int accountId);
     // Writes "CL data" (unless no account is known and none was deleted),
     // "Metagroup data" and "MetaCL data", and saves the settings file when
-    // anything changed. The stored lists of accounts that are not up (not
-    // yet, or not this time) are kept as they are.
+    // anything changed. Until AccountsLoaded the stored lists of the
+    // accounts not added yet are kept as they are.
     void SaveAccountLists();
     // Rebuilds meta groups and meta contacts from a "MetaCL data" byte string
     // (the stored one, or the one the server store downloaded).
@@ -488,9 +488,10 @@ private:
     bool changed = false;       // lists changed since the caches were last written
     // The texts whose stored lists go with the next write: those of
     // accounts deleted since the model started, and the former texts of
-    // accounts whose login changed. Every other stored list of an account
-    // that is not up is written back as it was.
+    // accounts whose login changed. Until every account is up, every other
+    // stored list of an account that is not up yet is written back as it was.
     std::set<std::string> forgottenTexts;
+    bool accountsUp = false;    // AccountsLoaded came: every account of this run was added
     bool batchOpen = false;     // the store's batch was opened by the outermost bracket
     // ClearMetaContacts requests posted and not yet carried out, and those
     // that a meta list parsed meanwhile already carried out.

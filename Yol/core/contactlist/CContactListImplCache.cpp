@@ -87,23 +87,27 @@ void CContactListImpl::SaveCaches(bool final) {
     Snapshot snapshot;
     TakeSnapshot(snapshot);
     std::set<std::string> dropped;
+    bool allUp = false;
     {
         Locked held(*this);
         dropped = forgottenTexts;
+        allUp = accountsUp;
     }
 
     bool wrote = false;
-    // The lists of the accounts that are up come from the model; the stored
-    // lists of the others (not added yet, or not coming up this time) are
-    // all there is of them and stay as they are, unless deleted. With no
-    // account known and none deleted the stored bytes are not even read.
+    // The lists of the accounts that are up come from the model. While the
+    // accounts are still being added, the stored lists of the others are
+    // all there is of them and stay as they are, unless deleted; once all
+    // are up, a list no account has is left out. With no account known and
+    // none deleted the stored list is kept whole.
     CAutoBuf list;
     if ((snapshot.accounts.Count() > 0 || !dropped.empty()) && ProtocolsManager() != nullptr &&
         CContactListCache::BuildContactListData(snapshot.accounts, list)) {
         for (const CachedAccountList& account : snapshot.accounts)
             dropped.insert(account.accountText.ToUtf8());
         std::vector<unsigned char> stored;
-        ReadBlob(*db, kListKey, stored);
+        if (!allUp)
+            ReadBlob(*db, kListKey, stored);
         auto keep = [&](std::string_view name) { return dropped.count(std::string(name)) == 0; };
         if (CContactListCache::AppendStoredAccounts(stored.data(), stored.size(), keep, list))
             wrote = WriteBlob(*db, kListKey, list) || wrote;

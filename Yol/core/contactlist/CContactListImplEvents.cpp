@@ -52,6 +52,7 @@ int CContactListImpl::OnEvent(const YOL_GUID& channel, int event, Services::CEve
         switch (event) {
             case Protocols::ProtocolsManagerEvent::AccountsLoaded: {
                 Locked held(*this);
+                accountsUp = true;
                 Raise(ContactListEvent::ContactListReady, nullptr);
                 break;
             }
