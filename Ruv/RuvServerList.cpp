@@ -118,16 +118,15 @@ void CRuvServerList::Remove(const CRuvListItem* item) {
 }
 
 bool CRuvServerList::TakePart(const CSnacRoster& part) {
-    if (newList) {
-        items.clear();
-        newList = false;
-    }
+    // The parts gather beside the list in use, which stays (and is what the
+    // cache keeps) until the server delivered the new one whole.
     for (const CSsiItem& item : part.list.items)
-        items.emplace_back(item);
+        incoming.emplace_back(item);
     if (!part.LastPart())
         return false;
+    items = std::move(incoming);
+    incoming.clear();
     changeTime = part.list.changeTime;
-    newList = true;
     Sync();
     return true;
 }
@@ -232,7 +231,7 @@ void CRuvServerList::ShowStatus(const CRuvListItem& item) {
 }
 
 void CRuvServerList::ConnectionEnded() {
-    newList = true;
+    incoming.clear();
     for (CRuvListItem& item : items) {
         const bool shown = item.presence.status != 0;
         item.presence = RuvContactPresence();

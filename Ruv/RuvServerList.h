@@ -78,8 +78,8 @@ public:
     void Remove(const CRuvListItem* item);
 
     // --- the server's list ---
-    // One part of the list; true when it was the last (the list is whole
-    // and mirrored). The first part of a new list replaces the old one.
+    // One part of the list; true when it was the last (the list is whole,
+    // replaces the old one and is mirrored). The old list stays until then.
     bool TakePart(const CSnacRoster& part);
     void Sync();
     uint32_t ChangeTime() const { return changeTime; }
@@ -94,7 +94,7 @@ public:
     // changed.
     bool WriteListFlags(const CRuvListItem& item);
     // The connection ended: every contact is offline, and a list cut off
-    // in the middle is not continued by the next connection's.
+    // in the middle is dropped, not continued by the next connection's.
     void ConnectionEnded();
 
     // --- the cached copy ---
@@ -112,6 +112,7 @@ private:
 
     RuvListModel& model;
     std::vector<CRuvListItem> items;
+    // The parts of a list still coming.
+    std::vector<CRuvListItem> incoming;
     uint32_t changeTime = 0;
-    bool newList = true;
 };

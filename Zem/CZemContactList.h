@@ -68,6 +68,9 @@ public:
     // --- the list packet and status packets ---
     // 0 when the tables were rebuilt; the result of the packet otherwise.
     uint32_t Load(std::string_view body);
+    // Nothing until a list was loaded: the items shown until then are the
+    // saved list, which empty tables would take away item by item (and the
+    // saved list with them) after a refused first list.
     void Reconcile();
     void AllOffline();
     void ApplyUserStatus(std::string_view body);
@@ -146,6 +149,7 @@ private:
     std::function<unsigned int(int)> imageIds = [](int index) { return static_cast<unsigned int>(index); };
     std::vector<ZemGroup> groups;
     std::vector<ZemContact> contacts;
+    bool loaded = false;  // a list packet rebuilt the tables
     std::vector<PendingGroup> groupAdditions;
     std::vector<PendingGroupChange> groupChanges;
     std::vector<PendingContact> contactChanges;

@@ -63,6 +63,7 @@ uint32_t CZemContactList::Load(std::string_view data) {
         }
         contacts.back().serverId = 20 + static_cast<uint32_t>(contacts.size() - 1);
     }
+    loaded = true;
     return 0;
 }
 
@@ -125,7 +126,7 @@ void CZemContactList::ReadContact(MrimBodyReader& body, std::string_view mask) {
 
 void CZemContactList::Reconcile() {
     std::vector<ZemListedItem> items;
-    if (!model.Available() || !model.ReadAccountItems(items))
+    if (!loaded || !model.Available() || !model.ReadAccountItems(items))
         return;
     ItemIndex contactIndex;
     ItemIndex groupIndex;

@@ -1,7 +1,8 @@
 // "CL data" parsing on arbitrary bytes. The first byte gives the length of the
 // account text that follows it; the rest is the blob. An account list that
 // reads builds into a blob that reads back with the same shape and builds
-// into the same bytes again.
+// into the same bytes again; carrying the stored lists over drops exactly
+// the fields of that account text.
 
 #include "FuzzSupport.h"
 #include "CContactListCache.h"
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 using CL::CachedAccountList;
 using CL::CachedListItem;
@@ -47,6 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CYolString text(reinterpret_cast<const char*>(data + 1), int(textLength), YOL_CP_UTF8);
     const uint8_t* blob = data + 1 + textLength;
     size_t blobSize = size - 1 - textLength;
+
+    // The stored lists carried over beside the written ones: every whole
+    // account field but those of the text comes back as it was, and no
+    // field of the text is left.
+    const std::string dropped = text.ToUtf8();
+    CAutoBuf kept;
+    Fuzz::Check(CContactListCache::AppendStoredAccounts(
+        blob, blobSize, [&](std::string_view name) { return name != dropped; }, kept));
+    Fuzz::Check(size_t(kept.Length()) <= blobSize);
+    CYolArray<CachedListItem> gone;
+    Fuzz::Check(!CContactListCache::ParseAccountList(kept.Data(), size_t(kept.Length()), text, gone));
 
     CYolArray<CachedListItem> items;
     bool read = CContactListCache::ParseAccountList(blob, blobSize, text, items);

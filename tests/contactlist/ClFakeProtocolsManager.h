@@ -40,6 +40,18 @@ public:
         order.push_back(id);
         accounts[id] = Account{CYolString::FromUtf8(login), CYolString::FromUtf8(fileName)};
     }
+    // A login the user changed in the account's settings.
+    void SetLogin(unsigned int id, const std::string& login) {
+        std::lock_guard<std::mutex> guard(mutex);
+        accounts[id].login = CYolString::FromUtf8(login);
+    }
+    // The accounts were shut down, as at core teardown before the model
+    // goes: asked for its login, each gives what the real manager gives
+    // then, the protocol's text alone.
+    void StopAccounts(bool stopped = true) {
+        std::lock_guard<std::mutex> guard(mutex);
+        accountsStopped = stopped;
+    }
     // What GetStatus answers for an account (0: the global status).
     void SetAccountStatus(unsigned int account, Protocols::Status status) {
         std::lock_guard<std::mutex> guard(mutex);
@@ -74,7 +86,8 @@ public:
         auto it = accounts.find(account);
         if (it == accounts.end())
             return;
-        out = withProtocol ? RuvProtocolGuid.GetString() + it->second.login : it->second.login;
+        const CYolString login = accountsStopped ? CYolString() : it->second.login;
+        out = withProtocol ? RuvProtocolGuid.GetString() + login : login;
     }
     bool GetAccountString(unsigned int account, const CYolString& key, CYolString& value, bool) override {
         std::lock_guard<std::mutex> guard(mutex);
@@ -175,6 +188,7 @@ private:
     std::map<unsigned int, Protocols::Status> accountStatuses;
     std::map<unsigned int, unsigned int> logons;
     std::vector<std::string> calls;
+    bool accountsStopped = false;
 };
 
 }  // namespace ClTest

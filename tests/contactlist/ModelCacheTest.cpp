@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
+#include <ostream>
 #include <thread>
 
 namespace ClTest {
@@ -90,6 +92,156 @@ TEST_F(CacheTest, AnAccountComesBackAsItWasCached) {
     EXPECT_EQ(events[1], "GroupAdded " + Hex(loadedGroup) + " -");
     EXPECT_EQ(events[2], "ContactAdded " + Hex(loaded) + " " + Hex(loadedGroup) + ":5");
     EXPECT_EQ(events.back(), "UpdateEnd -");
+}
+
+// The contacts stored under an account's login, "group/login" ("/login"
+// outside groups) in file order; "none" when the file holds no readable
+// list under that login.
+std::vector<std::string> StoredContacts(const std::string& settingsPath, const std::string& login) {
+    Bytes list = Stored(settingsPath, "CL data");
+    CYolArray<CL::CachedListItem> items;
+    if (!CL::CContactListCache::ParseAccountList(list.data(), list.size(),
+                                                 W(FakeProtocolsManager::ProtocolText() + login), items))
+        return {"none"};
+    auto loginOf = [](const CL::CacheValues& values) {
+        CYolString text;
+        if (const Database::CRecord* value = Database::FindRecord(values, W("SrvLogName")))
+            value->GetString(text);
+        return text.ToUtf8();
+    };
+    std::vector<std::string> out;
+    for (const CL::CachedListItem& item : items) {
+        if (!item.isGroup)
+            out.push_back("/" + loginOf(item.values));
+        for (const CL::CacheValues& contact : item.contacts)
+            out.push_back(loginOf(item.values) + "/" + loginOf(contact));
+    }
+    return out;
+}
+
+// What an account's login did in the second run of the program.
+enum class SecondLogin { NeverCompletes, Fails, DeliversAList, IsChangedByTheUser };
+
+struct SavedListCase {
+    const char* name;
+    SecondLogin login;
+    // The stored contacts of each login after the second run's teardown.
+    std::map<std::string, std::vector<std::string>> stored;
+};
+
+void PrintTo(const SavedListCase& c, std::ostream* out) { *out << c.name; }
+
+class SavedListTest : public AccountsTest, public testing::WithParamInterface<SavedListCase> {
+protected:
+    // As at core teardown: the accounts are shut down before the model goes.
+    void Teardown() {
+        manager.StopAccounts();
+        model.reset();
+        manager.StopAccounts(false);
+    }
+    // The next run: the accounts come up one after the other, each loading
+    // its list as it is added.
+    void StartAgain() {
+        model = std::make_unique<CL::CContactListImpl>(&services);
+        recorder.Subscribe(services);
+        services.BroadcastStarted();
+        for (unsigned int account : {kAccountA, kAccountB})
+            ManagerEvent(AccountAdded, account);
+        ManagerEvent(Protocols::ProtocolsManagerEvent::AccountsLoaded, 0);
+        Events();
+    }
+    std::vector<unsigned int> ContactsOf(unsigned int account) {
+        CYolArray<CL::CLItemInfo> rows;
+        model->GetAccountItems(account, rows);
+        std::vector<unsigned int> out;
+        for (const CL::CLItemInfo& row : rows)
+            if (row.itemId != 0)
+                out.push_back(row.itemId);
+        return out;
+    }
+};
+
+// The list is stored as the network delivered it; a login that never
+// completes or fails leaves it as it is, through every teardown, and so does
+// the start-up of the other accounts.
+TEST_P(SavedListTest, IsReplacedOnlyByAListTheNetworkDelivered) {
+    const std::vector<std::string> saved{"G/1", "G/2", "/3"};
+    const std::vector<std::string> other{"H/4"};
+    unsigned int group = Group(kAccountA, "G");
+    Contact(kAccountA, group, "1");
+    Contact(kAccountA, group, "2");
+    Contact(kAccountA, 0, "3");
+    Contact(kAccountB, Group(kAccountB, "H"), "4");
+    Flush();
+    Teardown();
+    ASSERT_EQ(StoredContacts(SettingsPath(), "alice"), saved);
+    ASSERT_EQ(StoredContacts(SettingsPath(), "bob"), other);
+
+    StartAgain();
+    const std::vector<unsigned int> shown = ContactsOf(kAccountA);
+    ASSERT_EQ(shown.size(), 3u) << "the saved list is shown before any login";
+    ASSERT_EQ(ContactsOf(kAccountB).size(), 1u);
+    switch (GetParam().login) {
+        case SecondLogin::NeverCompletes:
+            break;
+        case SecondLogin::Fails:
+            for (unsigned int contact : shown)
+                model->SetContactStatus(contact, Status(0));
+            break;
+        case SecondLogin::DeliversAList:
+            // The server's list drops "2" and brings "5".
+            model->RemoveContact(shown[1]);
+            Contact(kAccountA, model->GetParentId(shown[0]), "5");
+            break;
+        case SecondLogin::IsChangedByTheUser: {
+            manager.SetLogin(kAccountA, "alice2");
+            const unsigned int generation = model->RetireAccountItems(kAccountA);
+            ManagerEvent(Protocols::ProtocolsManagerEvent::ClearContacts, kAccountA, generation);
+            break;
+        }
+    }
+    Flush();
+    Teardown();
+    for (const auto& [login, contacts] : GetParam().stored)
+        EXPECT_EQ(StoredContacts(SettingsPath(), login), contacts) << login;
+    EXPECT_EQ(StoredContacts(SettingsPath(), "bob"), other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, SavedListTest,
+    testing::Values(SavedListCase{"NeverCompletes", SecondLogin::NeverCompletes, {{"alice", {"G/1", "G/2", "/3"}}}},
+                    SavedListCase{"Fails", SecondLogin::Fails, {{"alice", {"G/1", "G/2", "/3"}}}},
+                    SavedListCase{"DeliversAList", SecondLogin::DeliversAList, {{"alice", {"G/1", "G/5", "/3"}}}},
+                    SavedListCase{"IsChangedByTheUser",
+                                  SecondLogin::IsChangedByTheUser,
+                                  {{"alice", {"none"}}, {"alice2", {}}}}),
+    [](const testing::TestParamInfo<SavedListCase>& info) { return info.param.name; });
+
+// While the accounts come up one by one, the stored list of one not added
+// yet is written back as it was beside the lists the others write; once
+// every account is up, a list no account has goes.
+TEST_F(CacheTest, TheListOfAnAccountNotUpYetIsWrittenBackAsItWas) {
+    Contact(kAccountA, Group(kAccountA, "G"), "1");
+    Contact(kAccountB, 0, "2");
+    Flush();
+    ManagerEvent(Protocols::ProtocolsManagerEvent::AccountRemoved, kAccountB);
+    model.reset();
+
+    model = std::make_unique<CL::CContactListImpl>(&services);
+    recorder.Subscribe(services);
+    services.BroadcastStarted();
+    ManagerEvent(AccountAdded, kAccountC);
+    Contact(kAccountC, 0, "3");
+    Flush();
+    EXPECT_EQ(StoredContacts(SettingsPath(), "alice"), (std::vector<std::string>{"G/1"}));
+    EXPECT_EQ(StoredContacts(SettingsPath(), "bob"), (std::vector<std::string>{"none"})) << "deleted";
+    EXPECT_EQ(StoredContacts(SettingsPath(), "carol"), (std::vector<std::string>{"/3"}));
+
+    ManagerEvent(Protocols::ProtocolsManagerEvent::AccountsLoaded, 0);
+    Contact(kAccountC, 0, "4");
+    Flush();
+    EXPECT_EQ(StoredContacts(SettingsPath(), "alice"), (std::vector<std::string>{"none"}));
+    EXPECT_EQ(StoredContacts(SettingsPath(), "carol"), (std::vector<std::string>{"/3", "/4"}));
 }
 
 TEST_F(CacheTest, DeletingTheLastAccountTakesItsListOutOfTheFile) {

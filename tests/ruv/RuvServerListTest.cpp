@@ -47,6 +47,19 @@ TEST_F(RuvServerList, AListCutOffWithItsConnectionIsNotContinuedByTheNext) {
     EXPECT_EQ(List().Items()[0].name.ToUtf8(), "Friends");
 }
 
+// What the account caches at shutdown is a list the server delivered whole,
+// never the first parts of one that broke off.
+TEST_F(RuvServerList, AListCutOffWithItsConnectionLeavesTheListInUseAndItsCache) {
+    rig.Receive(ListFrame({{"G", 7, 0, 1, {}}, {"100300", 7, 1, 0, {}}}));
+    const std::string cached = List().CacheBytes();
+    rig.Receive(ListFrame({{"Other", 9, 0, 1, {}}}, false));
+    EXPECT_EQ(List().CacheBytes(), cached);
+    rig.session.Ended();
+    EXPECT_EQ(List().CacheBytes(), cached);
+    ASSERT_NE(List().FindBuddy(CYolString(u"100300")), nullptr);
+    EXPECT_NE(List().FindBuddy(CYolString(u"100300"))->contactId, 0u);
+}
+
 TEST_F(RuvServerList, SyncKeepsMatchingItemsRemovesStaleOnesAndKeepsContactsOutsideGroups) {
     const unsigned int friends = rig.model.PutGroup("Friends");
     const unsigned int old = rig.model.PutGroup("Old");

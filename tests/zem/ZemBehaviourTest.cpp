@@ -139,6 +139,19 @@ TEST_F(ZemBehaviour, AListWhoseGroupsTakeNoBytesIsRefusedAndTheOldOneKept) {
     EXPECT_NE(list.FindByItem(bob), nullptr);
 }
 
+// At start-up the model shows the saved list; a list the server refuses at
+// the first sign-on leaves it shown (and saved) as it is.
+TEST(ZemSavedList, ARefusedFirstListLeavesTheSavedItemsAsTheyAre) {
+    RecordingListModel saved;
+    saved.AddContact(saved.CreateGroup(U("Friends")), U("bob@mail.ru"), U("Bob"));
+    saved.Take();
+    CZemContactList first{saved, [](const CYolString&) {}};
+    EXPECT_EQ(first.Load(MrimBodyWriter().UL(1).Take()), 1u);
+    first.Reconcile();
+    EXPECT_TRUE(saved.Take().empty());
+    EXPECT_EQ(saved.items.size(), 2u);
+}
+
 TEST_F(ZemBehaviour, RefusedChangesLeaveTheListAsItWasAndShowTheServersText) {
     list.RenameContact(50, bob, U("Robert"));
     list.OnModifyAck(50, MrimBodyWriter().UL(3).Take());

@@ -3,6 +3,7 @@
 #include "CByteReader.h"
 #include "CPacker.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -305,6 +306,23 @@ bool CContactListCache::BuildContactListData(const CYolArray<CachedAccountList>&
             return true;
         });
         if (!written) {
+            out.Free();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CContactListCache::AppendStoredAccounts(const unsigned char* data, size_t size,
+                                             const std::function<bool(std::string_view)>& keep, CAutoBuf& out) {
+    if (data == nullptr || size == 0)
+        return true;
+    CByteReader top(data, int(std::min(size, size_t(INT_MAX))));
+    FieldView account;
+    while (!top.AtEnd() && ReadField(top, account)) {
+        if (!keep(account.name))
+            continue;
+        if (!WriteField(out, account.name, [&] { return CPacker::PackBuffer(out, account.data, account.size); })) {
             out.Free();
             return false;
         }

@@ -31,6 +31,8 @@
 #include "CYolString.h"
 
 #include <cstddef>
+#include <functional>
+#include <string_view>
 
 namespace CL {
 
@@ -94,6 +96,12 @@ public:
     // settings" of a contact outside groups (it would read back as a group).
     // False, `out` empty, when the blob would pass 2 GB.
     static bool BuildContactListData(const CYolArray<CachedAccountList>& accounts, CAutoBuf& out);
+    // Appends to `out`, byte for byte and in their order, the account
+    // fields of a stored blob whose names (account texts in UTF-8) `keep`
+    // takes: the lists of accounts that are not up. A damaged top list is
+    // read up to the damage. False, `out` empty, when it cannot grow.
+    static bool AppendStoredAccounts(const unsigned char* data, size_t size,
+                                     const std::function<bool(std::string_view)>& keep, CAutoBuf& out);
     // The list of the account named `accountText` (matched byte for byte in
     // UTF-8). The first whole field of that name counts; a damaged top list
     // is read up to the damage, as the settings file is. The account's own

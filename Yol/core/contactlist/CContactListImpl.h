@@ -24,7 +24,8 @@
 // are written to the settings database and the settings file is saved when
 // the lists change: one write per burst of changes, after the outermost
 // update bracket closes, on the model's own thread; and once more at
-// teardown.
+// teardown, each account's list under the text the account last gave (the
+// accounts are gone by then).
 
 #include "CAntiSpamFilter.h"
 #include "CContactList.h"
@@ -46,6 +47,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -221,8 +224,10 @@ public:
     // Rebuilds one account's groups and contacts from "CL data"; false when
     // there is nothing stored for it.
     bool LoadAccountList(unsigned int accountId);
-    // Writes "CL data" (unless no account is known), "Metagroup data" and
-    // "MetaCL data", and saves the settings file when anything changed.
+    // Writes "CL data" (unless no account is known and none was deleted),
+    // "Metagroup data" and "MetaCL data", and saves the settings file when
+    // anything changed. Until AccountsLoaded the stored lists of the
+    // accounts not added yet are kept as they are.
     void SaveAccountLists();
     // Rebuilds meta groups and meta contacts from a "MetaCL data" byte string
     // (the stored one, or the one the server store downloaded).
@@ -276,6 +281,10 @@ private:
         CYolMap<unsigned int, bool> topLevel;
         // Raised by every RetireAccountItems; new items are stamped with it.
         unsigned int generation = 0;
+        // The account's text (protocol GUID and login) as it last gave it:
+        // the name its list is filed under. At teardown the accounts are
+        // shut down before the model and can no longer give it.
+        CYolString text;
     };
     // A clear of everything an account holds, whatever its generation.
     static constexpr unsigned int kClearEverything = ~0u;
@@ -373,6 +382,9 @@ private:
     // Takes a contact out of the tables and frees it (lock held; any meta
     // contact still holding it lets go first).
     void DestroyContact(unsigned int contactId);
+    // The account gave this text (lock held): its former one, if another,
+    // is forgotten.
+    void NoteAccountText(AccountEntry& account, const CYolString& text);
     // The account's "SrvFileName" (asked of the protocols manager; lock not held).
     CYolString AccountKeyOf(unsigned int accountId);
     CYolString AccountTextOf(unsigned int accountId);
@@ -474,7 +486,12 @@ private:
 
     std::atomic<bool> savePending{false};
     bool changed = false;       // lists changed since the caches were last written
-    bool accountRemoved = false;  // an account was deleted since the model started
+    // The texts whose stored lists go with the next write: those of
+    // accounts deleted since the model started, and the former texts of
+    // accounts whose login changed. Until every account is up, every other
+    // stored list of an account that is not up yet is written back as it was.
+    std::set<std::string> forgottenTexts;
+    bool accountsUp = false;    // AccountsLoaded came: every account of this run was added
     bool batchOpen = false;     // the store's batch was opened by the outermost bracket
     // ClearMetaContacts requests posted and not yet carried out, and those
     // that a meta list parsed meanwhile already carried out.

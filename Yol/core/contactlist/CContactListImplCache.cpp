@@ -10,6 +10,9 @@
 #include "YolGuids.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace CL {
@@ -75,26 +78,40 @@ void CContactListImpl::SaveCaches(bool final) {
     if (db == nullptr)
         return;
     std::lock_guard<std::mutex> serial(saveLock);
-    bool removed = false;
     {
         Locked held(*this);
         if (!final && !changed)
             return;
         changed = false;
-        removed = accountRemoved;
     }
     Snapshot snapshot;
     TakeSnapshot(snapshot);
+    std::set<std::string> dropped;
+    bool allUp = false;
+    {
+        Locked held(*this);
+        dropped = forgottenTexts;
+        allUp = accountsUp;
+    }
 
     bool wrote = false;
-    // With no account known the stored list is kept: it is all there is of
-    // accounts that did not come up this time. Once an account was deleted,
-    // though, no account left means no list: the deleted account's contacts
-    // must not stay behind in the file.
+    // The lists of the accounts that are up come from the model. While the
+    // accounts are still being added, the stored lists of the others are
+    // all there is of them and stay as they are, unless deleted; once all
+    // are up, a list no account has is left out. With no account known and
+    // none deleted the stored list is kept whole.
     CAutoBuf list;
-    if ((snapshot.accounts.Count() > 0 || removed) && ProtocolsManager() != nullptr &&
-        CContactListCache::BuildContactListData(snapshot.accounts, list))
-        wrote = WriteBlob(*db, kListKey, list) || wrote;
+    if ((snapshot.accounts.Count() > 0 || !dropped.empty()) && ProtocolsManager() != nullptr &&
+        CContactListCache::BuildContactListData(snapshot.accounts, list)) {
+        for (const CachedAccountList& account : snapshot.accounts)
+            dropped.insert(account.accountText.ToUtf8());
+        std::vector<unsigned char> stored;
+        if (!allUp)
+            ReadBlob(*db, kListKey, stored);
+        auto keep = [&](std::string_view name) { return dropped.count(std::string(name)) == 0; };
+        if (CContactListCache::AppendStoredAccounts(stored.data(), stored.size(), keep, list))
+            wrote = WriteBlob(*db, kListKey, list) || wrote;
+    }
     CYolString opened = CContactListCache::BuildMetagroupData(snapshot.openedLines);
     if (!opened.IsEmpty())
         wrote = WriteText(*db, kMetagroupKey, opened) || wrote;
@@ -110,25 +127,36 @@ void CContactListImpl::SaveCaches(bool final) {
 
 void CContactListImpl::TakeSnapshot(Snapshot& out) {
     std::vector<unsigned int> accountIds;
+    bool ask = false;
     {
         Locked held(*this);
         for (auto [id, account] : accounts) {
             (void)account;
             accountIds.push_back(id);
         }
+        // At teardown the accounts were shut down first: asked then, they
+        // would give the protocol without the login, and their lists would
+        // be filed under a name no account looks up.
+        ask = !stopping;
     }
     // The accounts answer for their logins themselves: asked without the lock.
     std::vector<CYolString> texts;
     for (unsigned int id : accountIds)
-        texts.push_back(AccountTextOf(id));
+        texts.push_back(ask ? AccountTextOf(id) : CYolString());
 
     Locked held(*this);
     for (size_t i = 0; i < accountIds.size(); ++i) {
         AccountEntry* account = accounts.Find(accountIds[i]);
-        if (account == nullptr || texts[i].IsEmpty())
+        if (account == nullptr)
+            continue;
+        // A login changed by the user is followed; an account that cannot
+        // answer keeps the text it last gave.
+        if (!texts[i].IsEmpty())
+            NoteAccountText(*account, texts[i]);
+        if (account->text.IsEmpty())
             continue;
         CachedAccountList cached;
-        cached.accountText = texts[i];
+        cached.accountText = account->text;
         // Retired items are on their way out: the caches already go without them.
         for (auto [id, unused] : account->topLevel) {
             (void)unused;
@@ -171,14 +199,27 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
     }
 }
 
+void CContactListImpl::NoteAccountText(AccountEntry& account, const CYolString& text) {
+    // What was filed under the former login was that login's, and went
+    // with it (RetireAccountItems).
+    if (!account.text.IsEmpty() && account.text != text)
+        forgottenTexts.insert(account.text.ToUtf8());
+    account.text = text;
+}
+
 // ------------------------------------------------------------------ reading
 
 bool CContactListImpl::LoadAccountList(unsigned int accountId) {
+    CYolString text = AccountTextOf(accountId);
+    if (!text.IsEmpty()) {
+        Locked held(*this);
+        if (AccountEntry* account = accounts.Find(accountId))
+            NoteAccountText(*account, text);
+    }
     Database::CYolDatabase* db = SettingsDatabase();
     std::vector<unsigned char> blob;
     if (db == nullptr || !ReadBlob(*db, kListKey, blob))
         return false;
-    CYolString text = AccountTextOf(accountId);
     CYolArray<CachedListItem> list;
     if (text.IsEmpty() || !CContactListCache::ParseAccountList(blob.data(), blob.size(), text, list))
         return false;

@@ -52,6 +52,7 @@ int CContactListImpl::OnEvent(const YOL_GUID& channel, int event, Services::CEve
         switch (event) {
             case Protocols::ProtocolsManagerEvent::AccountsLoaded: {
                 Locked held(*this);
+                accountsUp = true;
                 Raise(ContactListEvent::ContactListReady, nullptr);
                 break;
             }
@@ -146,8 +147,10 @@ void CContactListImpl::OnAccountCleared(unsigned int accountId, unsigned int bel
     }
     EndUpdateLocked();
     if (removeEntry) {
+        // A deleted account's list must not stay behind in the file.
+        if (AccountEntry* account = accounts.Find(accountId); account != nullptr && !account->text.IsEmpty())
+            forgottenTexts.insert(account->text.ToUtf8());
         accounts.Erase(accountId);
-        accountRemoved = true;
         MarkChanged();
     }
 }

@@ -10,7 +10,9 @@
 //                           default)                            -> OK | ERR timeout
 //   rows                    the grouped view's rows, as "kind:text" joined
 //                           by " | " (kind c: an online contact, o: an
-//                           offline one, -: anything else)  -> OK ...
+//                           offline one, -: anything else; text: what the
+//                           row shows, the account's login, the group's
+//                           caption, the contact's name)  -> OK ...
 //   screenshot PATH         the main window as a PNG file       -> OK | ERR ...
 //   dialog                  the window in front when it is neither the main
 //                           window nor the splash: -> OK its title | ERR none
@@ -70,11 +72,23 @@ bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString
     return false;
 }
 
+// What a row shows, as the user reads it; the kind's own text for rows
+// that show no name.
+CYolString RowText(const CL::CYol_CLItem& row) {
+    if (auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&row))
+        return contact->name;
+    if (auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&row))
+        return group->caption;
+    if (auto* account = dynamic_cast<const CL::CYol_CLAccountItem*>(&row))
+        return account->login;
+    return row.GetText();
+}
+
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
     for (CL::CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->next) {
         auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
         out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + ":" +
-               child->GetText().ToUtf8();
+               RowText(*child).ToUtf8();
         DescribeRows(child, out);
     }
 }

@@ -7,6 +7,7 @@
 #include "CYolPair.h"
 #include "CYolWMApp.h"
 #include "CYolWMUI_Tools.h"
+#include "CYol_CLModelFollower.h"
 #include "ContactListEvents.h"
 #include "ProtocolsManagerEvents.h"
 #include "WindowSystem/MessageQueue.h"
@@ -333,7 +334,12 @@ void CYolWMApp::EvLoading(int event, CEventArg*, CEventArg*) {
 }
 
 void CYolWMApp::EvContactListReady(int, CEventArg*, CEventArg*) {
-    OnUi([this] { ContactListReady(); });
+    // The views follow the model on a queue of their own: start-up is done
+    // once they hold every item the model had announced by now (the saved
+    // lists among them), so the list is shown before the accounts go online.
+    auto ready = [this] { OnUi([this] { ContactListReady(); }); };
+    if (!follower || !follower->AfterQueued(ready))
+        ready();
 }
 
 void CYolWMApp::ContactListReady() {

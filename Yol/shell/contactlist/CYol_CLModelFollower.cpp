@@ -24,6 +24,9 @@ const T* Value(CEventArg* arg) {
     auto* data = dynamic_cast<CEventArg_Data<T>*>(arg);
     return data != nullptr ? &data->data : nullptr;
 }
+// The follower's own jobs, queued behind the model's changes.
+constexpr YOL_GUID kFollowerJobsGuid{0x6E0D3A52, 0x19C4, 0x4B7F, 0xA3, 0x58, 0x0F, 0x92, 0xD1, 0x7C, 0x4E, 0xB6};
+
 unsigned int Id(CEventArg* arg) {
     const unsigned int* id = Value<unsigned int>(arg);
     return id != nullptr ? *id : 0;
@@ -51,7 +54,19 @@ void CYol_CLModelFollower::Detach() {
     clientId = 0;
 }
 
+bool CYol_CLModelFollower::AfterQueued(std::function<void()> job) {
+    if (services == nullptr || clientId == 0)
+        return false;
+    auto* arg = new CEventArg_Data<std::function<void()>>(std::move(job));
+    return services->SendEvent(clientId, kFollowerJobsGuid, 0, arg, nullptr, false) == 1;
+}
+
 int CYol_CLModelFollower::OnEvent(const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra) {
+    if (channel == kFollowerJobsGuid) {
+        if (const auto* job = Value<std::function<void()>>(arg); job != nullptr && *job)
+            (*job)();
+        return 0;
+    }
     if (channel == ProtocolsManagerGuid) {
         using namespace Protocols::ProtocolsManagerEvent;
         if (event == AccountAdded)

@@ -14,6 +14,7 @@
 #include "PlatformTypes.h"
 
 #include <atomic>
+#include <functional>
 
 namespace Services {
 class CServicesManager;
@@ -32,6 +33,9 @@ public:
     unsigned int ClientId() const { return clientId; }
     // Groups and meta groups added from now on show offline contacts or not.
     void SetShowOffline(bool show) { showOffline.store(show); }
+    // Runs `job` on the follower's thread once every change queued before
+    // it is in the views; false when the follower is not attached.
+    bool AfterQueued(std::function<void()> job);
 
     int OnEvent(const YOL_GUID& channel, int event, Services::CEventArg* arg, Services::CEventArg* extra) override;
 

@@ -3,10 +3,12 @@
 // posted messages, handled on the UI thread, which reads the tree under the
 // view set's lock meanwhile.
 
+#include "CYol_CLItemKinds.h"
 #include "ViewTestSupport.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 
+#include <future>
 #include <thread>
 
 namespace ViewTest {
@@ -32,6 +34,13 @@ LRESULT ListWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+int CountContactRows(const CL::CYol_CLItem& item) {
+    int count = 0;
+    for (const CL::CYol_CLItem* child = item.FirstChild(); child != nullptr; child = child->Next())
+        count += (dynamic_cast<const CL::CYol_CLContactItem*>(child) != nullptr ? 1 : 0) + CountContactRows(*child);
+    return count;
 }
 
 class ThreadsTest : public ViewsTest {
@@ -115,6 +124,24 @@ TEST_F(ThreadsTest, SwitchingViewsKeepsTheTreesAndClearsTheSelection) {
     }
     EXPECT_EQ(Dump(views), before);
     EXPECT_EQ(Handled(), std::vector<std::string>{"invalidate 1"});
+}
+
+// What waits for the list to be shown (the control socket's wait-ready)
+// runs behind the changes the views had queued, even while the views' queue
+// stalls on the trees' lock.
+TEST_F(ViewsTest, AJobQueuedAfterChangesRunsOnceTheViewsHoldThem) {
+    AddAccounts();
+    std::promise<int> shown;
+    {
+        auto held = views.Lock();
+        Contact(kAccountA, 0, "1");
+        Contact(kAccountA, NamedGroup(kAccountA, "G"), "2");
+        ASSERT_TRUE(follower.AfterQueued([&] {
+            auto tree = views.Lock();
+            shown.set_value(CountContactRows(*views.grouped));
+        }));
+    }
+    EXPECT_EQ(shown.get_future().get(), 2);
 }
 
 }  // namespace
