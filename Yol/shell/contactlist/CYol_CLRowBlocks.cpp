@@ -2,10 +2,13 @@
 
 #include "CYol_CLItemKinds.h"
 
+#include <algorithm>
+
 namespace CL {
 
 namespace {
-constexpr int kRunSize = 32;
+constexpr int kRunSize = 16;
+constexpr size_t kBlockRuns = 32;
 
 // The kinds of row the order tells apart: unread events first, then the
 // status class (0 offline, 1 connecting, 2 online).
@@ -13,64 +16,112 @@ int StatusClass(const CYol_CLContactItem& row) { return row.status.status == 0 ?
 int Kind(const CYol_CLContactItem& row) { return (row.pending.Count() > 0 ? 3 : 0) + StatusClass(row); }
 }  // namespace
 
-struct CYol_CLRowBlocks::Run {
-    CYol_CLContactItem* first = nullptr;
-    int count = 0;
+// Per kind of row, whether the rows summed up hold one and the greatest
+// name among them. Summaries merge by taking the greater, so a block's is
+// the merge of its runs'.
+struct CYol_CLRowBlocks::Summary {
     bool dirty = true;
     bool any[6] = {};
     CYolString greatest[6];
+
+    void Clear() {
+        for (int kind = 0; kind < 6; ++kind) {
+            any[kind] = false;
+            greatest[kind] = CYolString();
+        }
+    }
+    void Take(int kind, const CYolString& name) {
+        if (!any[kind] || greatest[kind].Compare(name) < 0)
+            greatest[kind] = name;
+        any[kind] = true;
+    }
+    void Merge(const Summary& other) {
+        for (int kind = 0; kind < 6; ++kind)
+            if (other.any[kind])
+                Take(kind, other.greatest[kind]);
+    }
+    // Do the rows summed up hold one the row compares below?
+    bool Holds(const CYol_CLContactItem& row) const {
+        bool pending = row.pending.Count() > 0;
+        int status = StatusClass(row);
+        bool holds = pending && (any[0] || any[1] || any[2]);
+        int base = pending ? 3 : 0;
+        for (int cls = 0; cls < 3 && !holds; ++cls) {
+            if (!any[base + cls])
+                continue;
+            if (status == 2 && cls == 0)
+                holds = true;
+            else if (!(status == 0 && cls == 2))
+                holds = row.name.Compare(greatest[base + cls]) < 0;
+        }
+        return holds;
+    }
+};
+
+struct CYol_CLRowBlocks::Run : Summary {
+    CYol_CLContactItem* first = nullptr;
+    int count = 0;
+    size_t index = 0;  // in runs
 };
 
 CYol_CLRowBlocks::CYol_CLRowBlocks() = default;
 CYol_CLRowBlocks::~CYol_CLRowBlocks() = default;
 
-size_t CYol_CLRowBlocks::IndexOf(const Run* run) const {
-    for (size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].get() == run)
-            return i;
-    return runs.size();
-}
-
 void CYol_CLRowBlocks::Refresh(Run& run) {
     if (!run.dirty)
         return;
-    for (int kind = 0; kind < 6; ++kind) {
-        run.any[kind] = false;
-        run.greatest[kind] = CYolString();
-    }
+    run.Clear();
     CYol_CLItem* item = run.first;
     for (int i = 0; i < run.count && item != nullptr; ++i, item = item->next) {
         const auto& row = static_cast<const CYol_CLContactItem&>(*item);
-        int kind = Kind(row);
-        if (!run.any[kind] || run.greatest[kind].Compare(row.name) < 0)
-            run.greatest[kind] = row.name;
-        run.any[kind] = true;
+        run.Take(Kind(row), row.name);
     }
     run.dirty = false;
 }
 
+CYol_CLRowBlocks::Summary& CYol_CLRowBlocks::BlockOf(size_t runIndex) { return *blocks[runIndex / kBlockRuns]; }
+
+void CYol_CLRowBlocks::Refresh(size_t block) {
+    Summary& summary = *blocks[block];
+    if (!summary.dirty)
+        return;
+    summary.Clear();
+    const size_t end = std::min(runs.size(), (block + 1) * kBlockRuns);
+    for (size_t r = block * kBlockRuns; r < end; ++r) {
+        Refresh(*runs[r]);
+        summary.Merge(*runs[r]);
+    }
+    summary.dirty = false;
+}
+
+void CYol_CLRowBlocks::RunsMoved(size_t index) {
+    for (size_t r = index; r < runs.size(); ++r)
+        runs[r]->index = r;
+    const size_t count = (runs.size() + kBlockRuns - 1) / kBlockRuns;
+    while (blocks.size() > count)
+        blocks.pop_back();
+    while (blocks.size() < count)
+        blocks.push_back(std::make_unique<Summary>());
+    for (size_t b = index / kBlockRuns; b < blocks.size(); ++b)
+        blocks[b]->dirty = true;
+}
+
 CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
-    bool pending = row.pending.Count() > 0;
-    int status = StatusClass(row);
-    for (const std::unique_ptr<Run>& run : runs) {
-        Refresh(*run);
-        // Does the run hold a sibling the row compares below?
-        bool holds = pending && (run->any[0] || run->any[1] || run->any[2]);
-        int base = pending ? 3 : 0;
-        for (int cls = 0; cls < 3 && !holds; ++cls) {
-            if (!run->any[base + cls])
-                continue;
-            if (status == 2 && cls == 0)
-                holds = true;
-            else if (!(status == 0 && cls == 2))
-                holds = row.name.Compare(run->greatest[base + cls]) < 0;
-        }
-        if (!holds)
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        Refresh(b);
+        if (!blocks[b]->Holds(row))
             continue;
-        CYol_CLItem* item = run->first;
-        for (int i = 0; i < run->count && item != nullptr; ++i, item = item->next)
-            if (row.Compare(*item) < 0)
-                return item;
+        const size_t end = std::min(runs.size(), (b + 1) * kBlockRuns);
+        for (size_t r = b * kBlockRuns; r < end; ++r) {
+            Run& run = *runs[r];
+            Refresh(run);
+            if (!run.Holds(row))
+                continue;
+            CYol_CLItem* item = run.first;
+            for (int i = 0; i < run.count && item != nullptr; ++i, item = item->next)
+                if (row.Compare(*item) < 0)
+                    return item;
+        }
     }
     return nullptr;
 }
@@ -88,14 +139,21 @@ void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
     if (run == nullptr) {
         runs.push_back(std::make_unique<Run>());
         run = runs.back().get();
+        RunsMoved(runs.size() - 1);
     }
     if (run->first == nullptr || run->first == next)
         run->first = &row;
     row.run = run;
     ++run->count;
-    run->dirty = true;
+    // A row joining only raises the greatest names: the summaries take it
+    // as they stand.
+    if (!run->dirty)
+        run->Take(Kind(row), row.name);
+    Summary& block = BlockOf(run->index);
+    if (!block.dirty)
+        block.Take(Kind(row), row.name);
     if (run->count > 2 * kRunSize)
-        Split(IndexOf(run));
+        Split(run->index);
 }
 
 void CYol_CLRowBlocks::Split(size_t index) {
@@ -111,6 +169,7 @@ void CYol_CLRowBlocks::Split(size_t index) {
     for (int i = 0; i < second->count; ++i, item = item->next)
         static_cast<CYol_CLContactItem*>(item)->run = second.get();
     runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(second));
+    RunsMoved(index);
 }
 
 void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
@@ -121,17 +180,23 @@ void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
         return;
     --run->count;
     run->dirty = true;
+    BlockOf(run->index).dirty = true;
     if (run->first == &row) {
         auto* next = static_cast<CYol_CLContactItem*>(row.next);
         run->first = next != nullptr && next->run == run ? next : nullptr;
     }
-    if (run->count == 0)
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(IndexOf(run)));
+    if (run->count == 0) {
+        const size_t index = run->index;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(index));
+        RunsMoved(index);
+    }
 }
 
 void CYol_CLRowBlocks::KeyChanged(CYol_CLContactItem& row) {
-    if (row.run != nullptr)
-        row.run->dirty = true;
+    if (row.run == nullptr)
+        return;
+    row.run->dirty = true;
+    BlockOf(row.run->index).dirty = true;
 }
 
 }  // namespace CL

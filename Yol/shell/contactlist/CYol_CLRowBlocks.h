@@ -5,11 +5,13 @@
 //
 // The rows stay in their linked list; the index cuts that list into runs of
 // a few dozen rows and keeps, per run and per kind of row (with or without
-// unread events; offline, connecting or online), the greatest name. A new
-// row goes before the first sibling it compares below; the summaries tell
-// which run holds that sibling, so only that run is walked row by row, and
-// the place found is the one the plain walk from the first child finds,
-// ties and all.
+// unread events; offline, connecting or online), the greatest name, and the
+// same summary per block of consecutive runs. A new row goes before the
+// first sibling it compares below; the block summaries tell which block
+// holds that sibling and the run summaries which of its runs, so only that
+// run is walked row by row, and the place found is the one the plain walk
+// from the first child finds, ties and all. A view of 20,000 rows is then
+// looked through in a few dozen summaries rather than hundreds.
 
 #include "CYolString.h"
 
@@ -39,14 +41,20 @@ public:
     // The row's name changed while it kept its place.
     void KeyChanged(CYol_CLContactItem& row);
 
+    struct Summary;
     struct Run;
 
 private:
     void Split(size_t index);
     void Refresh(Run& run);
-    size_t IndexOf(const Run* run) const;
+    Summary& BlockOf(size_t runIndex);
+    void Refresh(size_t block);
+    // Runs from `index` on changed places: renumbered, their blocks made
+    // anew when next asked.
+    void RunsMoved(size_t index);
 
     std::vector<std::unique_ptr<Run>> runs;
+    std::vector<std::unique_ptr<Summary>> blocks;
     std::unordered_map<unsigned int, CYol_CLContactItem*> byId;
 };
 
