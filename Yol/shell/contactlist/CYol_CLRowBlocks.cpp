@@ -58,11 +58,26 @@ struct CYol_CLRowBlocks::Summary {
     }
 };
 
+struct CYol_CLRowBlocks::Block : Summary {
+    std::vector<std::unique_ptr<Run>> runs;
+    size_t index = 0;  // in blocks
+};
+
 struct CYol_CLRowBlocks::Run : Summary {
     CYol_CLContactItem* first = nullptr;
     int count = 0;
-    size_t index = 0;  // in runs
+    Block* block = nullptr;
 };
+
+namespace {
+template <typename Runs, typename Run>
+size_t PositionOf(const Runs& runs, const Run* run) {
+    size_t at = 0;
+    while (at < runs.size() && runs[at].get() != run)
+        ++at;
+    return at;
+}
+}  // namespace
 
 CYol_CLRowBlocks::CYol_CLRowBlocks() = default;
 CYol_CLRowBlocks::~CYol_CLRowBlocks() = default;
@@ -79,46 +94,41 @@ void CYol_CLRowBlocks::Refresh(Run& run) {
     run.dirty = false;
 }
 
-CYol_CLRowBlocks::Summary& CYol_CLRowBlocks::BlockOf(size_t runIndex) { return *blocks[runIndex / kBlockRuns]; }
-
-void CYol_CLRowBlocks::Refresh(size_t block) {
-    Summary& summary = *blocks[block];
-    if (!summary.dirty)
+void CYol_CLRowBlocks::Refresh(Block& block) {
+    if (!block.dirty)
         return;
-    summary.Clear();
-    const size_t end = std::min(runs.size(), (block + 1) * kBlockRuns);
-    for (size_t r = block * kBlockRuns; r < end; ++r) {
-        Refresh(*runs[r]);
-        summary.Merge(*runs[r]);
+    block.Clear();
+    for (const std::unique_ptr<Run>& run : block.runs) {
+        Refresh(*run);
+        block.Merge(*run);
     }
-    summary.dirty = false;
+    block.dirty = false;
 }
 
-void CYol_CLRowBlocks::RunsMoved(size_t index) {
-    for (size_t r = index; r < runs.size(); ++r)
-        runs[r]->index = r;
-    const size_t count = (runs.size() + kBlockRuns - 1) / kBlockRuns;
-    while (blocks.size() > count)
-        blocks.pop_back();
-    while (blocks.size() < count)
-        blocks.push_back(std::make_unique<Summary>());
-    for (size_t b = index / kBlockRuns; b < blocks.size(); ++b)
-        blocks[b]->dirty = true;
+void CYol_CLRowBlocks::SplitBlock(Block& block) {
+    auto second = std::make_unique<Block>();
+    for (size_t r = kBlockRuns; r < block.runs.size(); ++r) {
+        block.runs[r]->block = second.get();
+        second->runs.push_back(std::move(block.runs[r]));
+    }
+    block.runs.resize(kBlockRuns);
+    block.dirty = true;
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(block.index) + 1, std::move(second));
+    for (size_t b = block.index + 1; b < blocks.size(); ++b)
+        blocks[b]->index = b;
 }
 
 CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        Refresh(b);
-        if (!blocks[b]->Holds(row))
+    for (const std::unique_ptr<Block>& block : blocks) {
+        Refresh(*block);
+        if (!block->Holds(row))
             continue;
-        const size_t end = std::min(runs.size(), (b + 1) * kBlockRuns);
-        for (size_t r = b * kBlockRuns; r < end; ++r) {
-            Run& run = *runs[r];
-            Refresh(run);
-            if (!run.Holds(row))
+        for (const std::unique_ptr<Run>& run : block->runs) {
+            Refresh(*run);
+            if (!run->Holds(row))
                 continue;
-            CYol_CLItem* item = run.first;
-            for (int i = 0; i < run.count && item != nullptr; ++i, item = item->next)
+            CYol_CLItem* item = run->first;
+            for (int i = 0; i < run->count && item != nullptr; ++i, item = item->next)
                 if (row.Compare(*item) < 0)
                     return item;
         }
@@ -137,9 +147,13 @@ void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
     auto* prev = static_cast<CYol_CLContactItem*>(row.prev);
     Run* run = next != nullptr ? next->run : prev != nullptr ? prev->run : nullptr;
     if (run == nullptr) {
-        runs.push_back(std::make_unique<Run>());
-        run = runs.back().get();
-        RunsMoved(runs.size() - 1);
+        // The parent's first row: every row is in a run, so there is none yet.
+        auto block = std::make_unique<Block>();
+        block->index = blocks.size();
+        block->runs.push_back(std::make_unique<Run>());
+        run = block->runs.back().get();
+        run->block = block.get();
+        blocks.push_back(std::move(block));
     }
     if (run->first == nullptr || run->first == next)
         run->first = &row;
@@ -149,27 +163,30 @@ void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
     // as they stand.
     if (!run->dirty)
         run->Take(Kind(row), row.name);
-    Summary& block = BlockOf(run->index);
-    if (!block.dirty)
-        block.Take(Kind(row), row.name);
+    if (!run->block->dirty)
+        run->block->Take(Kind(row), row.name);
     if (run->count > 2 * kRunSize)
-        Split(run->index);
+        Split(*run);
 }
 
-void CYol_CLRowBlocks::Split(size_t index) {
-    Run& run = *runs[index];
+void CYol_CLRowBlocks::Split(Run& run) {
     auto second = std::make_unique<Run>();
     CYol_CLItem* item = run.first;
     for (int i = 0; i < kRunSize; ++i)
         item = item->next;
     second->first = static_cast<CYol_CLContactItem*>(item);
     second->count = run.count - kRunSize;
+    second->block = run.block;
     run.count = kRunSize;
     run.dirty = true;
     for (int i = 0; i < second->count; ++i, item = item->next)
         static_cast<CYol_CLContactItem*>(item)->run = second.get();
-    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(second));
-    RunsMoved(index);
+    Block& block = *run.block;
+    const size_t at = PositionOf(block.runs, &run);
+    block.runs.insert(block.runs.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(second));
+    block.dirty = true;
+    if (block.runs.size() > 2 * kBlockRuns)
+        SplitBlock(block);
 }
 
 void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
@@ -180,23 +197,28 @@ void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
         return;
     --run->count;
     run->dirty = true;
-    BlockOf(run->index).dirty = true;
+    run->block->dirty = true;
     if (run->first == &row) {
         auto* next = static_cast<CYol_CLContactItem*>(row.next);
         run->first = next != nullptr && next->run == run ? next : nullptr;
     }
-    if (run->count == 0) {
-        const size_t index = run->index;
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(index));
-        RunsMoved(index);
-    }
+    if (run->count > 0)
+        return;
+    Block& block = *run->block;
+    block.runs.erase(block.runs.begin() + static_cast<std::ptrdiff_t>(PositionOf(block.runs, run)));
+    if (!block.runs.empty())
+        return;
+    const size_t index = block.index;
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
+    for (size_t b = index; b < blocks.size(); ++b)
+        blocks[b]->index = b;
 }
 
 void CYol_CLRowBlocks::KeyChanged(CYol_CLContactItem& row) {
     if (row.run == nullptr)
         return;
     row.run->dirty = true;
-    BlockOf(row.run->index).dirty = true;
+    row.run->block->dirty = true;
 }
 
 }  // namespace CL

@@ -43,18 +43,17 @@ public:
 
     struct Summary;
     struct Run;
+    struct Block;
 
 private:
-    void Split(size_t index);
+    void Split(Run& run);
+    void SplitBlock(Block& block);
     void Refresh(Run& run);
-    Summary& BlockOf(size_t runIndex);
-    void Refresh(size_t block);
-    // Runs from `index` on changed places: renumbered, their blocks made
-    // anew when next asked.
-    void RunsMoved(size_t index);
+    void Refresh(Block& block);
 
-    std::vector<std::unique_ptr<Run>> runs;
-    std::vector<std::unique_ptr<Summary>> blocks;
+    // Each block owns a few dozen consecutive runs, so a run that comes or
+    // goes moves only its own block's.
+    std::vector<std::unique_ptr<Block>> blocks;
     std::unordered_map<unsigned int, CYol_CLContactItem*> byId;
 };
 
