@@ -27,10 +27,13 @@ const CRuvListItem* IndexWalk(const CRuvServerList& list, Match match) {
 // Every look-up, for the keys of every item in the table and a few that no
 // item has, against the walk.
 void ExpectIndexAsWalk(CRuvServerList& list) {
-    std::vector<CSsiItem> keys(list.Items().begin(), list.Items().end());
+    // Read through the constant table: the writable one would have the
+    // index made anew.
+    const std::vector<CRuvListItem>& items = std::as_const(list).Items();
+    std::vector<CSsiItem> keys(items.begin(), items.end());
     keys.push_back({CYolString(u"nobody"), 4000, 4000, RuvItemType::Buddy, {}});
     std::vector<unsigned int> contacts = {0, 999};
-    for (const CRuvListItem& item : std::as_const(list).Items())
+    for (const CRuvListItem& item : items)
         contacts.push_back(item.contactId);
     for (const CSsiItem& key : keys) {
         for (uint16_t type : {RuvItemType::Buddy, RuvItemType::Group, RuvItemType::Permit, RuvItemType::Deny,
