@@ -4,6 +4,8 @@
 #include "RuvPlugin.h"
 #include "RuvText.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint16_t kAdd = 0x08;
@@ -111,12 +113,12 @@ void RuvListEdits::DeleteGroup(unsigned int group) {
     // The contacts outside groups are the account's alone: they go at once.
     if (!model.Available())
         return;
-    auto& items = list.Items();
+    const auto& items = std::as_const(list).Items();
     for (size_t i = items.size(); i-- > 0;) {
         if (items[i].type != RuvItemType::Buddy || items[i].groupId != 0)
             continue;
         model.RemoveContact(items[i].contactId);
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        list.Remove(&items[i]);
     }
 }
 
@@ -237,19 +239,19 @@ void RuvListEdits::AppliedBuddy(Op op, const CSsiItem& item) {
         const CRuvListItem* group = list.FindGroup(item.groupId);
         if (CRuvListItem* known = list.FindBuddy(item.name)) {
             // A contact the account kept outside groups joins the server's.
-            static_cast<CSsiItem&>(*known) = item;
+            list.Replace(*known, item);
             if (group != nullptr && known->contactId != 0) {
                 model.SetAlias(known->contactId, alias);
                 model.MoveContact(known->contactId, group->contactId);
             }
         } else if (group != nullptr) {
             const unsigned int groupContact = group->contactId;
-            list.Items().emplace_back(item);
-            list.Items().back().contactId = list.AddToContactList(groupContact, item.name, alias);
+            CRuvListItem& added = list.Add(item);
+            list.SetContact(added, list.AddToContactList(groupContact, item.name, alias));
         }
     } else if (op == Op::Update) {
         if (CRuvListItem* entry = list.Find(item.type, item.groupId, item.itemId)) {
-            entry->name = item.name;
+            list.Rename(*entry, item.name);
             entry->tlvs = item.tlvs;
             model.SetAlias(entry->contactId, alias);
         }
@@ -263,8 +265,7 @@ void RuvListEdits::AppliedBuddy(Op op, const CSsiItem& item) {
         for (CRuvListItem& entry : list.Items()) {
             if (entry.type != RuvItemType::Buddy || !RuvText::SameName(entry.name, item.name))
                 continue;
-            entry.groupId = item.groupId;
-            entry.itemId = item.itemId;
+            list.Relocate(entry, item.groupId, item.itemId);
             if (group != nullptr)
                 model.MoveContact(entry.contactId, group->contactId);
         }
@@ -276,14 +277,14 @@ void RuvListEdits::AppliedGroup(Op op, const CSsiItem& item) {
         CSsiItem group = item;
         group.itemId = 0;
         const unsigned int contactId = model.CreateGroup(item.name);
-        list.Items().emplace_back(std::move(group), contactId);
+        list.Add(std::move(group), contactId);
         return;
     }
     CRuvListItem* entry = list.FindGroup(item.groupId);
     if (entry == nullptr)
         return;
     if (op == Op::Update) {
-        entry->name = item.name;
+        list.Rename(*entry, item.name);
         entry->tlvs = item.tlvs;
         model.RenameGroup(entry->contactId, item.name);
     } else if (op == Op::Delete) {
@@ -294,7 +295,7 @@ void RuvListEdits::AppliedGroup(Op op, const CSsiItem& item) {
 
 void RuvListEdits::AppliedPrivacy(Op op, const CSsiItem& item) {
     if (op == Op::Add) {
-        list.Items().emplace_back(item);
+        list.Add(item);
         SetListFlag(item.name, item.type, 1);
     } else if (op == Op::Delete) {
         if (const CRuvListItem* entry = list.Find(item.type, item.groupId, item.itemId)) {

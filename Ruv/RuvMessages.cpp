@@ -74,17 +74,16 @@ unsigned int RuvMessages::Receiver(const CYolString& sender, const Protocols::Me
     if (item == nullptr) {
         CSsiItem stranger;
         stranger.name = sender;
-        list.Items().emplace_back(std::move(stranger), model.TemporaryContact(sender));
-        item = &list.Items().back();
+        item = &list.Add(std::move(stranger), model.TemporaryContact(sender));
     } else if (item->contactId == 0) {
-        item->contactId = model.TemporaryContact(sender);
+        list.SetContact(*item, model.TemporaryContact(sender));
     }
     const unsigned int temporary = item->contactId;
     if (temporary == 0 || !model.PassesAntispam(temporary, message))
         return 0;
     // Let through: the stranger becomes a contact outside groups.
     model.RemoveTemporary(temporary);
-    item->contactId = list.AddToContactList(0, sender, sender);
+    list.SetContact(*item, list.AddToContactList(0, sender, sender));
     return item->contactId;
 }
 

@@ -42,7 +42,7 @@ void RuvPrivacy::SetMode(uint8_t wanted, bool force) {
         made.type = RuvItemType::Visibility;
         made.tlvs.Set(kModeTlv, modeByte);
         made.tlvs.Set(kMaskTlv, allBits);
-        list.Items().emplace_back(made);
+        list.Add(made);
         if (status >= 1)
             sink.Send(CListItemPacket(sink.NextSequence(), 0x08, sink.RandomRequestId(), {}, 0, made.itemId,
                                       made.type, made.tlvs.Bytes()));

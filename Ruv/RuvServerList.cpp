@@ -39,44 +39,33 @@ CYolString AliasOf(const CSsiItem& item) {
 
 }  // namespace
 
+const RuvListIndex& CRuvServerList::Indexed() const {
+    if (indexStale || index.Count() > items.size()) {
+        index.Clear();
+        indexStale = false;
+    }
+    for (size_t position = index.Count(); position < items.size(); ++position)
+        index.Add(items[position], position);
+    return index;
+}
+
 CRuvListItem* CRuvServerList::FindByContact(unsigned int contactId) {
-    if (contactId == 0)
-        return nullptr;
-    for (CRuvListItem& item : items)
-        if (item.contactId == contactId)
-            return &item;
-    return nullptr;
+    return contactId == 0 ? nullptr : At(Indexed().OfContact(contactId));
 }
 
 CRuvListItem* CRuvServerList::FindBuddy(const CYolString& name) { return FindNamed(RuvItemType::Buddy, name); }
 
-CRuvListItem* CRuvServerList::FindGroup(uint16_t groupId) {
-    for (CRuvListItem& item : items)
-        if (item.type == RuvItemType::Group && item.groupId == groupId)
-            return &item;
-    return nullptr;
-}
+CRuvListItem* CRuvServerList::FindGroup(uint16_t groupId) { return At(Indexed().Group(groupId)); }
 
 CRuvListItem* CRuvServerList::Find(uint16_t type, uint16_t groupId, uint16_t itemId) {
-    for (CRuvListItem& item : items)
-        if (item.type == type && item.groupId == groupId && item.itemId == itemId)
-            return &item;
-    return nullptr;
+    return At(Indexed().WithIds(type, groupId, itemId));
 }
 
 CRuvListItem* CRuvServerList::FindNamed(uint16_t type, const CYolString& name) {
-    for (CRuvListItem& item : items)
-        if (item.type == type && RuvText::SameName(item.name, name))
-            return &item;
-    return nullptr;
+    return At(Indexed().Named(type, name));
 }
 
-bool CRuvServerList::IsItemIdUsed(uint16_t id) const {
-    for (const CRuvListItem& item : items)
-        if (item.itemId == id || (item.type == RuvItemType::Group && item.groupId == id))
-            return true;
-    return false;
-}
+bool CRuvServerList::IsItemIdUsed(uint16_t id) const { return Indexed().IdUsed(id); }
 
 uint16_t CRuvServerList::NextFreeItemId() const {
     uint16_t id = kFirstItemId;
@@ -87,15 +76,11 @@ uint16_t CRuvServerList::NextFreeItemId() const {
 }
 
 RuvListMembership CRuvServerList::Membership(const CYolString& name) const {
+    const RuvListIndex& byName = Indexed();
     RuvListMembership out;
-    for (const CRuvListItem& item : items) {
-        if (item.type != RuvItemType::Permit && item.type != RuvItemType::Deny && item.type != RuvItemType::Ignore)
-            continue;
-        if (!RuvText::SameName(item.name, name))
-            continue;
-        (item.type == RuvItemType::Permit ? out.visible : item.type == RuvItemType::Deny ? out.invisible : out.ignore) =
-            true;
-    }
+    out.visible = byName.Named(RuvItemType::Permit, name) != RuvListIndex::kNone;
+    out.invisible = byName.Named(RuvItemType::Deny, name) != RuvListIndex::kNone;
+    out.ignore = byName.Named(RuvItemType::Ignore, name) != RuvListIndex::kNone;
     return out;
 }
 
@@ -108,13 +93,40 @@ bool CRuvServerList::IsAwaitingAuthorization(const CSsiItem& item) {
     return item.tlvs.Find(RuvItemTlv::AwaitingAuthorization) != nullptr;
 }
 
+CRuvListItem& CRuvServerList::Add(CSsiItem item, unsigned int contactId) {
+    return items.emplace_back(std::move(item), contactId);
+}
+
 void CRuvServerList::Remove(const CRuvListItem* item) {
     for (auto it = items.begin(); it != items.end(); ++it) {
         if (&*it == item) {
             items.erase(it);
+            indexStale = true;
             return;
         }
     }
+}
+
+void CRuvServerList::SetContact(CRuvListItem& item, unsigned int contactId) {
+    if (!indexStale && static_cast<size_t>(&item - items.data()) < index.Count())
+        index.ContactChanged(static_cast<size_t>(&item - items.data()), item.contactId, contactId);
+    item.contactId = contactId;
+}
+
+void CRuvServerList::Rename(CRuvListItem& item, const CYolString& name) {
+    item.name = name;
+    indexStale = true;
+}
+
+void CRuvServerList::Replace(CRuvListItem& item, const CSsiItem& with) {
+    static_cast<CSsiItem&>(item) = with;
+    indexStale = true;
+}
+
+void CRuvServerList::Relocate(CRuvListItem& item, uint16_t groupId, uint16_t itemId) {
+    item.groupId = groupId;
+    item.itemId = itemId;
+    indexStale = true;
 }
 
 bool CRuvServerList::TakePart(const CSnacRoster& part) {
@@ -126,6 +138,7 @@ bool CRuvServerList::TakePart(const CSnacRoster& part) {
         return false;
     items = std::move(incoming);
     incoming.clear();
+    indexStale = true;
     changeTime = part.list.changeTime;
     Sync();
     return true;
@@ -160,7 +173,7 @@ void CRuvServerList::Sync() {
         // Kept outside groups by the user: found again from now on.
         CSsiItem local;
         local.name = left.key;
-        items.emplace_back(std::move(local), left.contact);
+        Add(std::move(local), left.contact);
     }
     for (const RuvListedItem& left : groups)
         model.RemoveGroup(left.group);
@@ -170,12 +183,12 @@ void CRuvServerList::Sync() {
 void CRuvServerList::SyncGroup(CRuvListItem& group, std::vector<RuvListedItem>& groups) {
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         if (it->key == group.name) {
-            group.contactId = it->group;
+            SetContact(group, it->group);
             groups.erase(it);
             return;
         }
     }
-    group.contactId = model.CreateGroup(group.name);
+    SetContact(group, model.CreateGroup(group.name));
 }
 
 void CRuvServerList::SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts) {
@@ -187,12 +200,12 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts) {
     if (found != contacts.end()) {
         if (found->second.group != group->contactId)
             model.MoveContact(found->second.contact, group->contactId);
-        buddy.contactId = found->second.contact;
+        SetContact(buddy, found->second.contact);
         if (!alias.IsEmpty() && alias != model.Alias(buddy.contactId))
             model.SetAlias(buddy.contactId, alias);
         contacts.erase(found);
     } else {
-        buddy.contactId = AddToContactList(group->contactId, buddy.name, alias.IsEmpty() ? buddy.name : alias);
+        SetContact(buddy, AddToContactList(group->contactId, buddy.name, alias.IsEmpty() ? buddy.name : alias));
     }
     if (buddy.contactId != 0 && WriteListFlags(buddy))
         ShowStatus(buddy);
@@ -315,6 +328,7 @@ void CRuvServerList::LoadCache(std::string_view bytes) {
     SsiListBody body;
     body.Parse(bytes, false);
     items.clear();
+    indexStale = true;
     for (CSsiItem& item : body.items)
         items.emplace_back(std::move(item));
 }

@@ -8,11 +8,14 @@
 // list's own layout.
 //
 // Screen names are compared in one form (lower case, spaces removed), as
-// servers and clients spell them differently. Runs on the account's queue
+// servers and clients spell them differently. The look-ups go through an
+// index of the table (RuvListIndex), so an item's name, type, ids and
+// contact change only through the methods here. Runs on the account's queue
 // thread.
 
 #include "RuvContactListPorts.h"
 #include "RuvContactPresence.h"
+#include "RuvListIndex.h"
 #include "RuvListRecords.h"
 
 #include <map>
@@ -59,7 +62,12 @@ public:
 
     explicit CRuvServerList(RuvListModel& model) : model(model) {}
 
-    std::vector<CRuvListItem>& Items() { return items; }
+    // The table as it stands. Whoever changes it through the writable one
+    // may change anything: the index is made anew at the next look-up.
+    std::vector<CRuvListItem>& Items() {
+        indexStale = true;
+        return items;
+    }
     const std::vector<CRuvListItem>& Items() const { return items; }
 
     // --- look-ups (first match in table order) ---
@@ -75,7 +83,16 @@ public:
     RuvListMembership Membership(const CYolString& name) const;
     static bool IsAimName(const CYolString& name);
     static bool IsAwaitingAuthorization(const CSsiItem& item);
+
+    // --- changes of the table (an item reference lasts until the next) ---
+    // A new item at the table's end.
+    CRuvListItem& Add(CSsiItem item, unsigned int contactId = 0);
     void Remove(const CRuvListItem* item);
+    void SetContact(CRuvListItem& item, unsigned int contactId);
+    void Rename(CRuvListItem& item, const CYolString& name);
+    // The server's item in place of the item's own fields.
+    void Replace(CRuvListItem& item, const CSsiItem& with);
+    void Relocate(CRuvListItem& item, uint16_t groupId, uint16_t itemId);
 
     // --- the server's list ---
     // One part of the list; true when it was the last (the list is whole,
@@ -110,9 +127,15 @@ private:
     void SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts);
     void AddBaseIcon(const CRuvListItem& item, Protocols::ContactStatusInfo& out);
 
+    // The index of the whole table, caught up with the items added since.
+    const RuvListIndex& Indexed() const;
+    CRuvListItem* At(size_t position) { return position < items.size() ? &items[position] : nullptr; }
+
     RuvListModel& model;
     std::vector<CRuvListItem> items;
     // The parts of a list still coming.
     std::vector<CRuvListItem> incoming;
+    mutable RuvListIndex index;
+    mutable bool indexStale = false;
     uint32_t changeTime = 0;
 };

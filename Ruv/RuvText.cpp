@@ -99,6 +99,15 @@ bool SameName(const CYolString& a, const CYolString& b) {
     }
 }
 
+std::u16string NameKey(const CYolString& name) {
+    std::u16string key;
+    for (const char16_t* unit = name.c_str(); *unit != 0; ++unit)
+        if (*unit != u' ')
+            key.push_back(*unit);
+    CYolString::ToLow(key.data(), static_cast<int>(key.size()));
+    return key;
+}
+
 CYolString FromAnsi(std::string_view bytes) {
     return bytes.empty() ? CYolString() : CYolString(bytes.data(), static_cast<int>(bytes.size()), YOL_CP_1251);
 }

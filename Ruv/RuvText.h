@@ -15,6 +15,10 @@ namespace RuvText {
 // The form two screen names are compared in: lower case, spaces removed.
 CYolString NormalName(const CYolString& name);
 bool SameName(const CYolString& a, const CYolString& b);
+// What SameName compares of a name: its units before the first NUL, spaces
+// left out, each in lower case. Two names are the same name exactly when
+// their keys are equal, so a table can be indexed by the key.
+std::u16string NameKey(const CYolString& name);
 
 CYolString FromAnsi(std::string_view bytes);
 CYolString FromUtf8(std::string_view bytes);

@@ -1,6 +1,6 @@
 #pragma once
-// A contact list of 5,000 contacts for the benchmarks of the contact-list
-// views and window: three accounts of ten groups each, a third of the
+// A contact list for the benchmarks of the contact-list views (up to
+// 20,000 contacts) and window (5,000): three accounts of ten groups each, a third of the
 // contacts online, each also a meta contact in one of ten meta groups, with
 // captions in a real model; and the view set loaded from it as the model's
 // broadcasts would load it.
@@ -17,7 +17,7 @@
 namespace ClBench {
 
 inline constexpr int kGroupsPerAccount = 10;
-inline constexpr int kMaxContacts = 5000;
+inline constexpr int kWindowContacts = 5000;
 
 struct Row {
     unsigned int account;
@@ -35,7 +35,7 @@ struct Stage : ClBench::ModelStage {
     std::vector<unsigned int> metaGroups;
     std::vector<Row> rows;
 
-    Stage() {
+    explicit Stage(int contacts) {
         CL::CYol_CLEnvironment::Set(&services, nullptr);
 
         const CYolString alias(ValueName::Alias);
@@ -47,7 +47,8 @@ struct Stage : ClBench::ModelStage {
             }
         for (int m = 0; m < 10; ++m)
             metaGroups.push_back(model->AddMetaGroup(CYolString::FromUtf8("Meta " + std::to_string(m)), 0, false));
-        for (int i = 0; i < kMaxContacts; ++i) {
+        rows.reserve(static_cast<size_t>(contacts));
+        for (int i = 0; i < contacts; ++i) {
             Row row;
             row.account = kAccounts[i % 3];
             row.group = groups[static_cast<size_t>((i % 3) * kGroupsPerAccount + (i / 3) % kGroupsPerAccount)];
@@ -69,8 +70,10 @@ struct Stage : ClBench::ModelStage {
     ~Stage() { CL::CYol_CLEnvironment::Set(nullptr, nullptr); }
 };
 
-inline Stage& TheStage() {
-    static Stage stage;
+// The process's one stage, made by the first call with the contacts it
+// asks for.
+inline Stage& TheStage(int contacts) {
+    static Stage stage(contacts);
     return stage;
 }
 

@@ -3,18 +3,20 @@
 // online, each also shown as a meta contact in one of ten meta groups, fed
 // to the view set as the model's broadcasts would (grouped, flat, grouped
 // meta and flat meta at once). Captions are read from a real model. Time per
-// contact at 1,000 to 5,000 contacts, so that a walk per insertion that
-// grows with the list shows as a per-contact figure that climbs and in the
-// fitted complexity.
+// contact at 1,000, 5,000 and 20,000 contacts, so that a walk per insertion
+// that grows with the list shows as a per-contact figure that climbs and in
+// the fitted complexity.
 //
 // Reference, same run: the same rows kept in one std::multimap per view,
 // keyed by (parent, name), as a plain sorted container would keep them.
 
+#include "BenchSmoke.h"
 #include "ClViewsStage.h"
 #include "CYol_CLRootItem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +29,21 @@ using ClBench::kAccounts;
 using ClBench::kGroupsPerAccount;
 using ClBench::Row;
 using ClBench::Stage;
-using ClBench::TheStage;
+
+const std::vector<long>& ListSizes() {
+    static const std::vector<long> sizes = yol_bench::Sizes({1000, 5000, 20000});
+    return sizes;
+}
+
+Stage& TheStage() {
+    return ClBench::TheStage(static_cast<int>(*std::max_element(ListSizes().begin(), ListSizes().end())));
+}
+
+void Sized(benchmark::internal::Benchmark* bench) {
+    for (long contacts : ListSizes())
+        bench->Arg(contacts);
+    bench->Unit(benchmark::kMillisecond)->Complexity();
+}
 
 void PerContact(benchmark::State& state, int contacts) {
     state.SetComplexityN(contacts);
@@ -78,5 +94,5 @@ void BM_MultimapReference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ViewsLoad)->DenseRange(1000, 5000, 1000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_MultimapReference)->DenseRange(1000, 5000, 1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ViewsLoad)->Apply(Sized);
+BENCHMARK(BM_MultimapReference)->Apply(Sized);

@@ -124,7 +124,7 @@ public:
 // The program folder with the default skin, the 5,000 contacts in the four
 // views, and the window showing them.
 struct WindowStage {
-    ClBench::Stage& data = ClBench::TheStage();
+    ClBench::Stage& data = ClBench::TheStage(ClBench::kWindowContacts);
     CL::CYol_CLRootItem views;
     Skins::CYolWMSkins_ImageManager images{[] { return CYolString::FromUtf8(kSkin); }};
     Skins::CYolWMSkins_BkBrush brush;
@@ -134,7 +134,7 @@ struct WindowStage {
     WindowStage() {
         CYolPath::SetAppDir(CYolString::FromUtf8(YOL_PROGRAM_FOLDER));
         Platform::SetScreen(kWidth, kHeight, 192, 192);
-        ClBench::LoadViews(views, data, ClBench::kMaxContacts);
+        ClBench::LoadViews(views, data, ClBench::kWindowContacts);
         brush.Create(images);
         WNDCLASS wc;
         wc.lpfnWndProc = AppProc;

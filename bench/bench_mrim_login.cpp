@@ -1,11 +1,11 @@
 // Logging an MRIM account in against the scripted server of tests/peers,
-// whose list for it holds 1,000, 2,000 and 5,000 contacts: the time from
-// asking for "online" until every contact is in the contact-list model, and
-// the heap that holds afterwards, per contact. The reference in the same run
-// is a client that only reads: it goes through the same redirect and login
-// and reads the same bytes from the same server until the list has arrived,
-// and decodes nothing. The complexity lines give the growth from 1,000 to
-// 5,000 for both.
+// whose list for it holds 1,000, 5,000 and 20,000 contacts: the time from
+// asking for "online" until the contact-list model has announced every
+// contact, and the heap that holds afterwards, per contact. The reference in
+// the same run is a client that only reads: it goes through the same
+// redirect and login and reads the same bytes from the same server until the
+// list has arrived, and decodes nothing. The complexity lines give the
+// growth from 1,000 to 20,000 for both.
 
 #include "LoginBench.h"
 #include "RawConnection.h"
@@ -157,34 +157,31 @@ void BM_AccountLogin(benchmark::State& state) {
     if (!RigUsable(state, rig))
         return;
     double heapBytes = 0;
-    int looks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto programFolder = std::make_unique<TempFolder>();
         auto core = std::make_unique<ZemCore>(*programFolder);
         const unsigned int account = core->AddAccount(kLogin, kPassword, rig.server.RedirectPort());
+        auto announced = std::make_unique<AnnouncedContacts>(core->services);
         const size_t before = HeapInUse();
         state.ResumeTiming();
 
         core->Manager().SetStatus(account, Protocols::Online);
-        const bool loaded = core->Eventually(
-            [&] {
-                ++looks;
-                return ContactCount(*core, account) == static_cast<size_t>(contacts);
-            },
-            kTimeoutMs);
+        const bool announcedAll = announced->WaitFor(contacts, kTimeoutMs);
 
         state.PauseTiming();
         heapBytes = static_cast<double>(HeapInUse()) - static_cast<double>(before);
-        if (!loaded || account == 0) {
+        // The model holds what it announced: looked at once, untimed.
+        if (!announcedAll || account == 0 || ContactCount(*core, account) != static_cast<size_t>(contacts)) {
             state.SkipWithError("the list did not reach the contact-list model");
             break;
         }
+        announced.reset();
         core.reset();
         programFolder.reset();
         state.ResumeTiming();
     }
-    ReportAccount(state, contacts, heapBytes, looks);
+    ReportAccount(state, contacts, heapBytes);
 }
 
 BENCHMARK(BM_RawReaderLogin)->Apply(ListSizes);

@@ -1,11 +1,11 @@
 // Signing an OSCAR account on against the scripted server of tests/peers,
-// whose server-side list for it holds 1,000, 2,000 and 5,000 buddies (in
+// whose server-side list for it holds 1,000, 5,000 and 20,000 buddies (in
 // ten groups, sent in parts of at most 500 items): the time from asking for
-// "online" until every buddy is in the contact-list model, and the heap
-// that holds afterwards, per contact. The reference in the same run is a
-// client that only reads: it goes through the same login, redirect and
+// "online" until the contact-list model has announced every buddy, and the
+// heap that holds afterwards, per contact. The reference in the same run is
+// a client that only reads: it goes through the same login, redirect and
 // service set-up and reads the same list from the same server, decoding
-// nothing of it. The complexity lines give the growth from 1,000 to 5,000
+// nothing of it. The complexity lines give the growth from 1,000 to 20,000
 // for both.
 
 #include "LiveRuvAccount.h"
@@ -235,32 +235,29 @@ void BM_AccountSignOn(benchmark::State& state) {
     if (rig == nullptr)
         return;
     double heapBytes = 0;
-    int looks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto account = std::make_unique<LiveRuvAccount>();
         account->Setup(kUser, kPassword, rig->port);
+        auto announced = std::make_unique<AnnouncedContacts>(account->services);
         const size_t before = HeapInUse();
         state.ResumeTiming();
 
         account->SetStatus(Protocols::Online);
-        const bool loaded = account->Eventually(
-            [&] {
-                ++looks;
-                return ContactCount(*account) == static_cast<size_t>(contacts);
-            },
-            kTimeoutMs);
+        const bool announcedAll = announced->WaitFor(contacts, kTimeoutMs);
 
         state.PauseTiming();
         heapBytes = static_cast<double>(HeapInUse()) - static_cast<double>(before);
-        if (!loaded) {
+        // The model holds what it announced: looked at once, untimed.
+        if (!announcedAll || ContactCount(*account) != static_cast<size_t>(contacts)) {
             state.SkipWithError("the list did not reach the contact-list model");
             break;
         }
+        announced.reset();
         account.reset();
         state.ResumeTiming();
     }
-    ReportAccount(state, contacts, heapBytes, looks);
+    ReportAccount(state, contacts, heapBytes);
 }
 
 BENCHMARK(BM_RawReaderSignOn)->Apply(ListSizes);

@@ -10,6 +10,7 @@
 #include "YolGuids.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -157,6 +158,9 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
             continue;
         CachedAccountList cached;
         cached.accountText = account->text;
+        // The arrays grow a slot at a time: a big list is given its room
+        // first, or each addition would move every element before it.
+        cached.items.Reserve(static_cast<int>(account->topLevel.Count()));
         // Retired items are on their way out: the caches already go without them.
         for (auto [id, unused] : account->topLevel) {
             (void)unused;
@@ -166,6 +170,7 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
             if (Group* group = FindGroup(id)) {
                 item.isGroup = true;
                 item.values = group->values;
+                item.contacts.Reserve(static_cast<int>(group->contacts.Count()));
                 for (auto [contactId, contact] : group->contacts)
                     if (!IsRetiredItem(contactId))
                         item.contacts.Add(contact->values);
@@ -178,6 +183,10 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
         }
         out.accounts.Add(std::move(cached));
     }
+    size_t metaContacts = 0;
+    for (auto [groupId, group] : metaGroups)
+        metaContacts += groupId != 0 ? group->contacts.Count() : 0;
+    out.metaList.metaContacts.Reserve(static_cast<int>(std::min<size_t>(metaContacts, INT_MAX)));
     for (auto [groupId, group] : metaGroups) {
         unsigned char opened = 0;
         if (ValueByte(*group, kGroupOpenedName, opened))

@@ -7,6 +7,8 @@
 #include "ServerStoreChanges.h"
 #include "YolGuids.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -174,6 +176,11 @@ int CServerStore::QueueChange(Operation op, unsigned int requester, const CYolSt
     {
         CYolCriticalSection::Guard hold(lock);
         if (batchOpen) {
+            // A whole list signed on in one bracket brings two changes per
+            // contact: the room doubles, or each addition would copy the
+            // batch once more.
+            if (batch.Count() == batch.Capacity() && batch.Capacity() < INT_MAX / 2)
+                batch.Reserve(std::max(batch.GrowStep(), 2 * batch.Capacity()));
             batch.Add(element);
             return 1;
         }

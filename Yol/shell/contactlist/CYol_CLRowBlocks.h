@@ -5,11 +5,13 @@
 //
 // The rows stay in their linked list; the index cuts that list into runs of
 // a few dozen rows and keeps, per run and per kind of row (with or without
-// unread events; offline, connecting or online), the greatest name. A new
-// row goes before the first sibling it compares below; the summaries tell
-// which run holds that sibling, so only that run is walked row by row, and
-// the place found is the one the plain walk from the first child finds,
-// ties and all.
+// unread events; offline, connecting or online), the greatest name, and the
+// same summary per block of consecutive runs. A new row goes before the
+// first sibling it compares below; the block summaries tell which block
+// holds that sibling and the run summaries which of its runs, so only that
+// run is walked row by row, and the place found is the one the plain walk
+// from the first child finds, ties and all. A view of 20,000 rows is then
+// looked through in a few dozen summaries rather than hundreds.
 
 #include "CYolString.h"
 
@@ -39,14 +41,19 @@ public:
     // The row's name changed while it kept its place.
     void KeyChanged(CYol_CLContactItem& row);
 
+    struct Summary;
     struct Run;
+    struct Block;
 
 private:
-    void Split(size_t index);
+    void Split(Run& run);
+    void SplitBlock(Block& block);
     void Refresh(Run& run);
-    size_t IndexOf(const Run* run) const;
+    void Refresh(Block& block);
 
-    std::vector<std::unique_ptr<Run>> runs;
+    // Each block owns a few dozen consecutive runs, so a run that comes or
+    // goes moves only its own block's.
+    std::vector<std::unique_ptr<Block>> blocks;
     std::unordered_map<unsigned int, CYol_CLContactItem*> byId;
 };
 

@@ -27,22 +27,24 @@ std::string Order(const CYol_CLItem& parent) {
     return out;
 }
 
-TEST(RowIndexTest, FindsThePlacesThePlainWalkFinds) {
-    std::mt19937 random(20261211);
+// Runs `steps` steps of the script; `grow` of every 12 steps insert a row
+// (the rest change or remove one); the orders are compared every `every`
+// steps and at the end.
+void RunRowScript(std::mt19937& random, CL::CYol_CLGroupItem& group, CL::CYol_CLGroupViewItem& plain,
+                  std::vector<Twin>& rows, int steps, int grow, int every) {
+    static unsigned int nextId = 0;
     const char* names[] = {"al", "Al", "bo", "BOB", "b", "cy", "Cy", "zed", "", "al "};
-    CL::CYol_CLGroupItem group(1, 1);
-    CL::CYol_CLGroupViewItem plain;
-    std::vector<Twin> rows;
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
-    for (int step = 0; step < 4000; ++step) {
-        int action = rows.empty() ? 0 : pick(6);
-        if (action <= 1) {
+    for (int step = 0; step < steps; ++step) {
+        int action = rows.empty() ? 0 : pick(12) < grow ? 0 : 2 + pick(4);
+        if (action == 0) {
             Protocols::ContactStatusInfo status = ClTest::Status(static_cast<unsigned int>(pick(4)));
             Twin twin;
-            unsigned int id = static_cast<unsigned int>(step + 1);
+            unsigned int id = ++nextId;
             twin.indexed = new CYol_CLContactItem(id, status, false);
             twin.walked = new CYol_CLContactItem(id, status, false);
-            twin.indexed->name = twin.walked->name = CYolString::FromUtf8(names[pick(10)]);
+            twin.indexed->name = twin.walked->name =
+                CYolString::FromUtf8(names[pick(10)] + std::to_string(pick(1 + static_cast<int>(rows.size()) / 64)));
             twin.indexed->InsertInto(&group, -1);
             twin.walked->InsertInto(&plain, -1);
             rows.push_back(twin);
@@ -74,11 +76,44 @@ TEST(RowIndexTest, FindsThePlacesThePlainWalkFinds) {
                 rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
             }
         }
-        ASSERT_EQ(Order(group), Order(plain)) << "after step " << step;
+        if (step % every == 0 || step + 1 == steps) {
+            ASSERT_EQ(Order(group), Order(plain)) << "after step " << step;
+        }
     }
-    ASSERT_GT(rows.size(), 200u);
     for (const Twin& twin : rows)
         EXPECT_EQ(group.FindRow(twin.indexed->modelId), twin.indexed);
+}
+
+// One group and its plain twin under a script of their own.
+struct RowScript {
+    explicit RowScript(unsigned int seed) : random(seed) {}
+    void Run(int steps, int grow, int every) { RunRowScript(random, group, plain, rows, steps, grow, every); }
+
+    std::mt19937 random;
+    CL::CYol_CLGroupItem group{1, 1};
+    CL::CYol_CLGroupViewItem plain;
+    std::vector<Twin> rows;
+};
+
+TEST(RowIndexTest, FindsThePlacesThePlainWalkFinds) {
+    RowScript script(20261211);
+    script.Run(4000, 4, 1);
+    ASSERT_GT(script.rows.size(), 200u);
+}
+
+// Thousands of rows under one parent fill many runs and blocks of runs;
+// removals then empty them again, down to none and up once more.
+TEST(RowIndexTest, AParentOfThousandsOfRowsKeepsThePlacesWhileItGrowsAndEmpties) {
+    RowScript script(20261212);
+    script.Run(9000, 11, 97);
+    ASSERT_GT(script.rows.size(), 5000u);
+    script.Run(12000, 1, 97);
+    while (!script.rows.empty()) {
+        script.rows.back().indexed->Remove();
+        script.rows.back().walked->Remove();
+        script.rows.pop_back();
+    }
+    script.Run(300, 8, 1);
 }
 
 }  // namespace
