@@ -138,6 +138,9 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
             if (Group* group = FindGroup(id)) {
                 item.isGroup = true;
                 item.values = group->values;
+                // Arrays grow by a fixed step: sized up front, a group of
+                // thousands is not copied over once per step.
+                item.contacts.Reserve(static_cast<int>(group->contacts.Count()));
                 for (auto [contactId, contact] : group->contacts)
                     if (!IsRetiredItem(contactId))
                         item.contacts.Add(contact->values);
@@ -150,6 +153,10 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
         }
         out.accounts.Add(std::move(cached));
     }
+    unsigned int metaContacts = 0;
+    for (auto [groupId, group] : metaGroups)
+        metaContacts += groupId != 0 ? group->contacts.Count() : 0;
+    out.metaList.metaContacts.Reserve(static_cast<int>(metaContacts));
     for (auto [groupId, group] : metaGroups) {
         unsigned char opened = 0;
         if (ValueByte(*group, kGroupOpenedName, opened))
