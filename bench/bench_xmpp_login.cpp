@@ -132,6 +132,14 @@ size_t ReadLogin(ProsodyRig& rig) {
     return link.BytesRead();
 }
 
+// Waits until the server answers a new stream: the work a logout leaves
+// it (telling 50,000 contacts the account went away) is done by then, and
+// is not counted against the next login.
+bool WaitForServer(ProsodyRig& rig) {
+    RawConnection link;
+    return link.Connect(rig.PlainPort()) && link.Send(StreamHeader()) && ReadUntil(link, "</stream:features>");
+}
+
 void BM_RawReaderLogin(benchmark::State& state) {
     const int contacts = static_cast<int>(state.range(0));
     ProsodyRig& rig = RigFor(contacts);
@@ -193,6 +201,7 @@ void BM_AccountLogin(benchmark::State& state) {
             break;
         }
         account.reset();
+        WaitForServer(rig);
         state.ResumeTiming();
     }
     ReportAccount(state, contacts, heapBytes, looks);
