@@ -7,6 +7,7 @@
 #include "JabberStrings.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -71,9 +72,12 @@ size_t CJabberAccount::StanzaAllowance(const XmlNode& start) {
 void CJabberAccount::OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) {
     const CYolString* from = element.GetAttr("from");
     const CYolString* id = element.GetAttr("id");
+    const std::string sender = element.Name().empty()      ? "an unknown sender"
+                               : from && !from->IsEmpty() ? from->ToUtf8()
+                                                          : "the server";
     std::fprintf(stderr, "Jabber: %s: dropped <%s> from %s (id %s) of %llu bytes, over the limit of %zu\n",
                  GetOwnBareJid().ToUtf8().c_str(), element.Name().empty() ? "?" : element.Name().c_str(),
-                 from && !from->IsEmpty() ? from->ToUtf8().c_str() : "the server",
+                 sender.c_str(),
                  id ? id->ToUtf8().c_str() : "none", static_cast<unsigned long long>(bytes), limit);
     if (element.Name() == "iq") {
         const CYolString* type = element.GetAttr("type");
