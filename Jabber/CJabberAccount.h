@@ -123,7 +123,17 @@ public:
 private:
     // One complete top-level element of the stream, to its handler.
     void OnStanza(const XmlNode& element) override;
-    void OnStanzaDropped(const XmlNode& element) override;
+    // Only the answer to the session's roster request may be larger than
+    // the usual stanza: the roster the user's own server keeps has no size
+    // the account could refuse.
+    size_t StanzaAllowance(const XmlNode& start) override;
+    // The start tag is that of the own server's answer to the roster request.
+    bool AnswersRosterRequest(const XmlNode& start) const;
+    void OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) override;
+    // A roster of some 600,000 contacts.
+    static constexpr size_t kRosterStanzaBytes = size_t{64} << 20;
+    // The id of the session's roster request until it is answered; -1: none.
+    int rosterRequest = -1;
     void DispatchIq(const XmlNode& iq);
     // Whether `from` speaks for the own account or its server.
     bool IsOwnAddress(const CYolString& from) const;
@@ -207,7 +217,7 @@ private:
     void ActivateCompression() override;
     void ResetStream() override;
     void EndStream() override;
-    void LoginRefused() override;
+    void LoginRefused(LoginFailure why) override;
     void LoginEstablished() override;
 
     XmppLogin login{*this, *this};

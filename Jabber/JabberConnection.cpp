@@ -20,6 +20,7 @@ int CJabberAccount::Connect(Protocols::Status wanted) {
     if (!SocketsService())
         return -3;
     pendingIqs.Clear();
+    rosterRequest = -1;
     roster.ForgetGroupsBeforeRoster();
     if (int result = connection.Open(clientId, settings.host, settings.hostPort, settings.useSsl); result != 0)
         return result;

@@ -14,9 +14,9 @@ void CJabberAccount::ResetStream() { connection.ResetStream(); }
 
 void CJabberAccount::EndStream() { SendText("</stream:stream>"); }
 
-void CJabberAccount::LoginRefused() {
+void CJabberAccount::LoginRefused(LoginFailure why) {
     Disconnect();
-    ShowText(JabberPlugin::UiString(JabberStrInvalidLogin));
+    ShowText(JabberPlugin::UiString(why == LoginFailure::NoMethod ? JabberStrNoLoginMethod : JabberStrInvalidLogin));
 }
 
 void CJabberAccount::LoginEstablished() {
@@ -27,7 +27,7 @@ void CJabberAccount::LoginEstablished() {
 
     XmlNode roster = MakeIq("get", -1, CYolString());
     roster.AddQuery(JabberNs::Roster);
-    SendIq(roster, [this](const XmlNode& answer) { OnRosterResult(answer); });
+    rosterRequest = SendIq(roster, [this](const XmlNode& answer) { OnRosterResult(answer); });
 
     // The server's own features; nothing of the answer is used.
     XmlNode disco = MakeIq("get", -1, settings.server);

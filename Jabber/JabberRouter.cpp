@@ -6,6 +6,8 @@
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -47,13 +49,59 @@ void CJabberAccount::OnStanza(const XmlNode& element) {
     }
 }
 
-// Only messages are told of: they are what a contact can make that large,
-// and what the user would otherwise miss without a trace. A stanza whose
-// start tag alone was too large has no name left to go by.
-void CJabberAccount::OnStanzaDropped(const XmlNode& element) {
+bool CJabberAccount::AnswersRosterRequest(const XmlNode& start) const {
+    if (rosterRequest < 0 || start.Name() != "iq" || ParseIqId(start) != rosterRequest)
+        return false;
+    const CYolString* type = start.GetAttr("type");
+    const CYolString* from = start.GetAttr("from");
+    return type && *type == u"result" && (!from || from->IsEmpty() || IsOwnBareJid(*from));
+}
+
+size_t CJabberAccount::StanzaAllowance(const XmlNode& start) {
+    return AnswersRosterRequest(start) ? kRosterStanzaBytes : 0;
+}
+
+// Every stanza lost to its size leaves a line behind. Messages are what a
+// contact can make that large and what the user would miss without a
+// trace, so the user is told. An answer the account waits for becomes an
+// error answer, so that whatever waits on it fails as it would on the
+// server's own error; a roster too large even for its allowance leaves
+// the session without a list, so the account goes offline and says why
+// (trying again would only fetch it again). A stanza whose start tag alone
+// was too large has no name left to go by.
+void CJabberAccount::OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) {
+    const CYolString* from = element.GetAttr("from");
+    const CYolString* id = element.GetAttr("id");
+    const std::string sender = element.Name().empty()      ? "an unknown sender"
+                               : from && !from->IsEmpty() ? from->ToUtf8()
+                                                          : "the server";
+    std::fprintf(stderr, "Jabber: %s: dropped <%s> from %s (id %s) of %llu bytes, over the limit of %zu\n",
+                 GetOwnBareJid().ToUtf8().c_str(), element.Name().empty() ? "?" : element.Name().c_str(),
+                 sender.c_str(),
+                 id ? id->ToUtf8().c_str() : "none", static_cast<unsigned long long>(bytes), limit);
+    if (element.Name() == "iq") {
+        const CYolString* type = element.GetAttr("type");
+        if (!type || (*type != u"result" && *type != u"error"))
+            return;
+        if (AnswersRosterRequest(element)) {
+            Disconnect();
+            ShowText(JabberPlugin::UiString(JabberStrRosterTooLarge));
+            return;
+        }
+        XmlNode answer("iq");
+        answer.SetAttrNarrow("type", "error");
+        if (id)
+            answer.SetAttr("id", *id);
+        if (from)
+            answer.SetAttr("from", *from);
+        XmlNode& error = answer.AddChild("error");
+        error.SetAttrNarrow("type", "wait");
+        error.AddNsChild("resource-constraint", CYolString::FromUtf8(JabberNs::Stanzas));
+        DispatchIq(answer);
+        return;
+    }
     if (!element.Name().empty() && element.Name() != "message")
         return;
-    const CYolString* from = element.GetAttr("from");
     if (!from || from->IsEmpty()) {
         ShowText(JabberPlugin::UiString(JabberStrUnknownMessageTooLarge));
         return;

@@ -66,6 +66,7 @@ unsigned int CJabberAccount::ContactIdOf(const CYolString& jid) {
 // --- roster ------------------------------------------------------------------------------
 
 void CJabberAccount::OnRosterResult(const XmlNode& iq) {
+    rosterRequest = -1;
     if (!roster.OnResult(IqStanza(iq)))
         return;
     presence.RosterArrived();

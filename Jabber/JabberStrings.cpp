@@ -92,6 +92,8 @@ const char* const kStrings[kJabberStringCount] = {
     "A message from <contact> was too large to receive and has been dropped.",  // 82
     "A message too large to receive has been dropped.",  // 83
     "The port must be a number from 1 to 65535",  // 84
+    "The server offers no sign-in method this program supports",  // 85
+    "The contact list on the server is too large to load",  // 86
 };
 
 }  // namespace

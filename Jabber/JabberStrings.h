@@ -38,11 +38,13 @@ enum JabberStringId : int {
     JabberStrMessageTooLarge = 82,
     JabberStrUnknownMessageTooLarge = 83,
     JabberStrPortRange = 84,
+    JabberStrNoLoginMethod = 85,
+    JabberStrRosterTooLarge = 86,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 85;
+inline constexpr int kJabberStringCount = 87;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

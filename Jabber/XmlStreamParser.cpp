@@ -259,7 +259,9 @@ void XmlStreamParser::Reset() {
     offset_ = errorOffset_ = 0;
     skipSpace_ = true;
     sawRoot_ = ended_ = false;
-    held_ = 0;
+    EndStanzaBudget();
+    stanzaStarting_ = false;
+    stanzaStart_ = 0;
     textActive_ = false;
     textRaw_.clear();
     textDecoded_.clear();
@@ -273,6 +275,8 @@ void XmlStreamParser::Reset() {
     droppedName_.clear();
     droppedAttrs_.clear();
     dropped_ = 0;
+    droppedBytes_ = 0;
+    droppedLimit_ = 0;
     skippedElements_ = 0;
     resumeAt_ = 0;
     resumeQuote_ = 0;
@@ -288,6 +292,18 @@ bool XmlStreamParser::SetCallback(int depth, int kind, Callback function, void* 
 
 void XmlStreamParser::SetDroppedCallback(Callback function, void* context) {
     droppedHook_ = {function, function ? context : nullptr};
+}
+
+bool XmlStreamParser::AllowStanzaBytes(size_t bytes) {
+    if (!stanzaStarting_)
+        return false;
+    stanzaLimit_ = std::max(bytes, limits_.maxStanzaBytes);
+    return true;
+}
+
+void XmlStreamParser::EndStanzaBudget() {
+    held_ = 0;
+    stanzaLimit_ = limits_.maxStanzaBytes;
 }
 
 void XmlStreamParser::Fail(XmlParseError error, size_t at) {
@@ -332,8 +348,10 @@ size_t XmlStreamParser::Feed(const char* data, size_t length) {
             // The left-over bytes are one unfinished construct that the
             // caller has to keep: they count toward the limit, so that no
             // buffer grows past it. Measured up to a NUL, so that the answer
-            // is the same however the bytes before the NUL came.
-            if (held_ + (end - pos) <= limits_.maxStanzaBytes)
+            // is the same however the bytes before the NUL came. A stanza
+            // allowed to grow larger still leaves no more than the usual
+            // limit unread, so that the caller's buffer stays as it is.
+            if (end - pos <= limits_.maxStanzaBytes && held_ + (end - pos) <= stanzaLimit_)
                 break;
             if (!StartSkippingOversized(data, pos, end)) {
                 Fail(XmlParseError::TooLarge, pos);
@@ -342,7 +360,9 @@ size_t XmlStreamParser::Feed(const char* data, size_t length) {
             continue;
         }
         size_t size = stop - pos;
-        if (held_ + size > limits_.maxStanzaBytes) {
+        // One construct past the usual limit is refused in any stanza: had
+        // it arrived in parts, the caller would have had to hold it.
+        if (held_ + size > stanzaLimit_ || size > limits_.maxStanzaBytes) {
             if (!StartSkippingOversized(data, pos, end))
                 Fail(XmlParseError::TooLarge, pos);
             continue;
@@ -446,7 +466,7 @@ size_t XmlStreamParser::TakeText(const char* data, size_t pos, size_t end) {
     skipSpace_ = false;
     textActive_ = true;
     held_ += n;
-    if (held_ > limits_.maxStanzaBytes) {
+    if (held_ > stanzaLimit_) {
         if (!StartSkippingOversized(data, pos, end))
             Fail(XmlParseError::TooLarge, pos);
         return pos;
@@ -551,7 +571,7 @@ void XmlStreamParser::ApplyStartTag(const char* tag, size_t length, size_t at) {
                 StartSkipping(Skip::Stanza, 1);
             } else {
                 ++dropped_;
-                held_ = 0;
+                EndStanzaBudget();
             }
         } else if (!empty) {
             StartSkipping(Skip::Element, 1);
@@ -572,7 +592,13 @@ void XmlStreamParser::ApplyStartTag(const char* tag, size_t length, size_t at) {
         open_.push_back(added);
     unsigned generation = generation_;
     if (depth <= 2) {
+        if (depth == 2) {
+            stanzaStart_ = offset_ + at;
+            stanzaLimit_ = limits_.maxStanzaBytes;
+        }
+        stanzaStarting_ = depth == 2;
         RunCallback(depth, Start, added);
+        stanzaStarting_ = false;
         if (generation != generation_)
             return;
         if (depth == 1)
@@ -602,6 +628,7 @@ void XmlStreamParser::StartSkipping(Skip why, uint64_t level) {
 bool XmlStreamParser::StartSkippingOversized(const char* data, size_t pos, size_t end) {
     if (!hooks_[1][End].function || open_.size() < 2)
         return false;
+    droppedLimit_ = stanzaLimit_;
     if (open_.size() == 2) {
         const bool startTag = pos + 1 < end && data[pos] == '<' && data[pos + 1] != '/' && data[pos + 1] != '!' &&
                               data[pos + 1] != '?';
@@ -609,6 +636,7 @@ bool XmlStreamParser::StartSkippingOversized(const char* data, size_t pos, size_
             return false;
         droppedName_.clear();
         droppedAttrs_.clear();
+        stanzaStart_ = offset_ + pos;
         StartSkipping(Skip::OversizedStanza, 0);
     } else {
         XmlNode* stanza = open_[2];
@@ -619,7 +647,7 @@ bool XmlStreamParser::StartSkippingOversized(const char* data, size_t pos, size_
         open_.back()->RemoveChild(stanza);
         StartSkipping(Skip::OversizedStanza, level);
     }
-    held_ = 0;
+    EndStanzaBudget();
     return true;
 }
 
@@ -665,7 +693,7 @@ size_t XmlStreamParser::SkipBytes(const char* data, size_t pos, size_t end) {
                 if (skipLast_ != '/')
                     ++skipLevel_;
                 else if (skipLevel_ == 0)
-                    EndSkipping();
+                    EndSkipping(pos);
                 break;
             }
             skipLast_ = c;
@@ -677,7 +705,7 @@ size_t XmlStreamParser::SkipBytes(const char* data, size_t pos, size_t end) {
                 if (skipLevel_ > 0)
                     --skipLevel_;
                 if (skipLevel_ == 0)
-                    EndSkipping();
+                    EndSkipping(pos);
             }
             break;
         case SkipState::Bang:
@@ -718,7 +746,8 @@ size_t XmlStreamParser::SkipBytes(const char* data, size_t pos, size_t end) {
     return pos;
 }
 
-void XmlStreamParser::EndSkipping() {
+// `at`: just past the run's last byte in this call's bytes.
+void XmlStreamParser::EndSkipping(size_t at) {
     const Skip why = skip_;
     skip_ = Skip::None;
     skipSpace_ = true;
@@ -727,15 +756,17 @@ void XmlStreamParser::EndSkipping() {
         return;
     }
     ++dropped_;
-    held_ = 0;
+    EndStanzaBudget();
+    if (why != Skip::OversizedStanza)
+        return;
+    droppedBytes_ = offset_ + at - stanzaStart_;
     XmlNode stanza;
     stanza.depth_ = 2;
     stanza.name_ = std::move(droppedName_);
     stanza.attrs_ = std::move(droppedAttrs_);
     droppedName_.clear();
     droppedAttrs_.clear();
-    if (why == Skip::OversizedStanza)
-        RunHook(droppedHook_, &stanza);
+    RunHook(droppedHook_, &stanza);
 }
 
 void XmlStreamParser::ApplyEndTag(const char* tag, size_t length, size_t at) {
@@ -787,7 +818,7 @@ void XmlStreamParser::Complete(XmlNode* node) {
         parent->children_.pop_back();
     else
         parent->RemoveChild(node);
-    held_ = 0;
+    EndStanzaBudget();
 }
 
 void XmlStreamParser::RunCallback(int depth, int kind, XmlNode* node) { RunHook(hooks_[depth - 1][kind], node); }

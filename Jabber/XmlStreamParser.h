@@ -20,7 +20,12 @@
 // A stanza that does is read on to its end without keeping anything of it,
 // dropped alone, and reported to the dropped call-back: any contact can make
 // a stanza that large, and failing would let any of them knock the account
-// offline. Without a depth-2 end call-back stanzas stay in the tree, and
+// offline. A depth-2 start call-back may raise the limit for the stanza just
+// begun (AllowStanzaBytes): the answer to a request of the caller's own may
+// be larger than anything a stranger is let send. A single tag, comment or
+// CDATA section stays within maxStanzaBytes all the same, so that what the
+// caller holds back of an unfinished one does too.
+// Without a depth-2 end call-back stanzas stay in the tree, and
 // growing past the limit then fails the parser (TooLarge). An element
 // nested deeper than maxDepth, or carrying more than maxAttributes
 // attributes, is skipped with everything inside it; the rest of its stanza
@@ -86,6 +91,10 @@ public:
     // an element holding the stanza's name and the attributes of its start
     // tag; both are empty when the start tag alone was too large.
     void SetDroppedCallback(Callback function, void* context);
+    // From inside a depth-2 start call-back only: the stanza whose start tag
+    // is being delivered may grow to `bytes` (never below maxStanzaBytes).
+    // False anywhere else. The next stanza has the usual limit again.
+    bool AllowStanzaBytes(size_t bytes);
 
     // Reads as much of the bytes as forms complete constructs and answers
     // how many it took. Takes nothing once failed, and nothing when called
@@ -103,6 +112,10 @@ public:
     // Stanzas dropped whole: too large, or a stanza element with too many
     // attributes.
     uint64_t DroppedStanzas() const { return dropped_; }
+    // The size on the wire of the stanza dropped last, and the limit it
+    // outgrew: what a dropped call-back reports.
+    uint64_t DroppedBytes() const { return droppedBytes_; }
+    size_t DroppedLimit() const { return droppedLimit_; }
     // Elements skipped inside delivered stanzas, each with its content.
     uint64_t SkippedElements() const { return skippedElements_; }
 
@@ -132,7 +145,10 @@ private:
     void StartSkipping(Skip why, uint64_t level);
     bool StartSkippingOversized(const char* data, size_t pos, size_t end);
     size_t SkipBytes(const char* data, size_t pos, size_t end);
-    void EndSkipping();
+    void EndSkipping(size_t at);
+    // The stanza in the tree has left it, or is being dropped: the next one
+    // starts from nothing, with the usual limit.
+    void EndStanzaBudget();
     void Complete(XmlNode* node);
     void RunCallback(int depth, int kind, XmlNode* node);
     void RunHook(const Hook& hook, XmlNode* node);
@@ -151,6 +167,9 @@ private:
     bool sawRoot_ = false;
     bool ended_ = false;
     size_t held_ = 0;  // bytes kept in the tree since the last stanza left it
+    size_t stanzaLimit_ = 0;  // what the open stanza may hold
+    bool stanzaStarting_ = false;  // inside the depth-2 start call-back
+    uint64_t stanzaStart_ = 0;  // where the open stanza's start tag began
 
     // Character data since the last tag or comment: decoded chunks, and the
     // raw bytes of a chunk whose end has not arrived yet.
@@ -171,6 +190,8 @@ private:
     std::vector<XmlAttr> droppedAttrs_;
     Hook droppedHook_;
     uint64_t dropped_ = 0;
+    uint64_t droppedBytes_ = 0;
+    size_t droppedLimit_ = 0;
     uint64_t skippedElements_ = 0;
 
     // How far an unfinished construct at the start of the left-over bytes

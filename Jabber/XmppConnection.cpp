@@ -65,12 +65,24 @@ void XmppConnection::ResetStream() {
                 static_cast<MXmppStreamReader*>(reader)->OnStanza(*element);
         },
         &reader);
-    parser.SetDroppedCallback(
-        [](XmlNode* element, void* reader) {
-            if (element)
-                static_cast<MXmppStreamReader*>(reader)->OnStanzaDropped(*element);
+    parser.SetCallback(
+        2, XmlStreamParser::Start,
+        [](XmlNode* element, void* self) {
+            auto* connection = static_cast<XmppConnection*>(self);
+            if (!element)
+                return;
+            if (const size_t allowed = connection->reader.StanzaAllowance(*element))
+                connection->parser.AllowStanzaBytes(allowed);
         },
-        &reader);
+        this);
+    parser.SetDroppedCallback(
+        [](XmlNode* element, void* self) {
+            auto* connection = static_cast<XmppConnection*>(self);
+            if (element)
+                connection->reader.OnStanzaDropped(*element, connection->parser.DroppedBytes(),
+                                                   connection->parser.DroppedLimit());
+        },
+        this);
 }
 
 bool XmppConnection::GrowReceiveBuffer(size_t capacity) {

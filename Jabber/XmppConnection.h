@@ -11,6 +11,7 @@
 #include "XmlStreamParser.h"
 #include "XmppCompression.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,13 @@ class MXmppStreamReader {
 public:
     virtual void OnStreamHeader(const XmlNode& header) = 0;
     virtual void OnStanza(const XmlNode& element) = 0;
+    // How many bytes the stanza whose start tag this is may grow to; 0: no
+    // more than any other.
+    virtual size_t StanzaAllowance(const XmlNode& start) = 0;
     // A stanza too large to keep: the element holds its name and the
-    // attributes of its start tag, when they were known.
-    virtual void OnStanzaDropped(const XmlNode& element) = 0;
+    // attributes of its start tag, when they were known; `bytes` is its size
+    // on the wire and `limit` what it was allowed.
+    virtual void OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) = 0;
 
 protected:
     ~MXmppStreamReader() = default;

@@ -118,7 +118,7 @@ void XmppLogin::OnFeatures(const XmlNode& element) {
     else if (mechanisms && plain)
         StartSasl(std::make_unique<SaslPlain>(Credentials()));
     else if (mechanisms && !legacyAuth)
-        GiveUp();
+        Refuse(LoginFailure::NoMethod);
     else if (!mechanisms && sasl && sasl->Completed())
         StartBind(session);
     else
@@ -195,7 +195,7 @@ void XmppLogin::OnLegacyAuthFields(const XmlNode& iq) {
     bool digest = XmlNode::GetChild(fields, "digest") && !streamId.empty();
     bool password = XmlNode::GetChild(fields, "password") != nullptr;
     if (!digest && !password) {
-        GiveUp();
+        Refuse(LoginFailure::NoMethod);
         return;
     }
     XmlNode set = MakeIq("set", -1, CYolString());
@@ -264,8 +264,8 @@ void XmppLogin::GiveUp() {
 }
 
 // The owner's disconnect stops the login in turn: nothing may follow here.
-void XmppLogin::Refuse() {
+void XmppLogin::Refuse(LoginFailure why) {
     state = LoginState::Idle;
     owner.EndStream();
-    owner.LoginRefused();
+    owner.LoginRefused(why);
 }

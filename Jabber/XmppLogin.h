@@ -34,6 +34,12 @@ enum class LoginState {
     Established,
 };
 
+// Why a login ends for good: the user is told which.
+enum class LoginFailure {
+    Credentials,  // refused, or the server could not prove it knows the password
+    NoMethod,     // the server offers no way of signing in that the login knows
+};
+
 // What the login needs of the account that owns it.
 class MXmppLoginOwner {
 public:
@@ -48,9 +54,9 @@ public:
     virtual void ResetStream() = 0;
     // Writes the stream's end tag; the server closes the socket after it.
     virtual void EndStream() = 0;
-    // The server refused the credentials, or could not prove it knows the
-    // password: the connection ends for good and the user is told.
-    virtual void LoginRefused() = 0;
+    // The login cannot succeed on this server: the connection ends for good
+    // (trying again would fail the same way) and the user is told why.
+    virtual void LoginRefused(LoginFailure why) = 0;
     // The session is open: the account goes online.
     virtual void LoginEstablished() = 0;
 
@@ -97,7 +103,7 @@ private:
     void Establish();
     // Ends the login on the server's side only; the server closes later.
     void GiveUp();
-    void Refuse();
+    void Refuse(LoginFailure why = LoginFailure::Credentials);
 
     XmppStanzaSink& sink;
     MXmppLoginOwner& owner;

@@ -66,6 +66,14 @@ public:
         }
         return out;
     }
+    // What one read gives, at most `limit` bytes; empty when the peer closed.
+    std::string ReadSome(size_t limit) {
+        std::string out(limit, '\0');
+        const ssize_t got = ::read(fd, out.data(), limit);
+        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        total += out.size();
+        return out;
+    }
     // Every byte read on this object so far, across connections.
     size_t BytesRead() const { return total; }
 

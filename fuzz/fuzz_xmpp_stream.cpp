@@ -1,6 +1,7 @@
 // The XMPP stream parser on untrusted bytes. The first byte chooses the
-// size of the chunks the rest arrives in and whether a stream element is put
-// in front. Whatever the chunks, the parser must take the same stanzas and
+// size of the chunks the rest arrives in, whether a stream element is put
+// in front and whether stanzas named "iq" may grow to four times the limit.
+// A dropped stanza is reported with the same size however it was split. Whatever the chunks, the parser must take the same stanzas and
 // end in the same state as when it gets everything at once, and the
 // receiver never holds more than a stanza's worth; every stanza it takes
 // must come back the same after the writer has written it out.
@@ -22,6 +23,13 @@ struct Outcome {
     XmlParseError error = XmlParseError::None;
     bool ended = false;
     uint64_t dropped = 0;
+    std::vector<uint64_t> droppedBytes;
+};
+
+struct Reader {
+    XmlStreamParser& parser;
+    Outcome& outcome;
+    bool allowIq;
 };
 
 // Small limits, so that deep nesting, many attributes and big stanzas all
@@ -34,9 +42,24 @@ XmlParserLimits Limits() {
     return limits;
 }
 
-Outcome Run(std::string_view input, size_t chunk, const XmlParserLimits& limits) {
+Outcome Run(std::string_view input, size_t chunk, const XmlParserLimits& limits, bool allowIq = false) {
     Outcome outcome;
     XmlStreamParser parser(limits);
+    Reader reader{parser, outcome, allowIq};
+    parser.SetCallback(2, XmlStreamParser::Start,
+                       [](XmlNode* element, void* context) {
+                           auto* r = static_cast<Reader*>(context);
+                           if (r->allowIq && element->Name() == "iq" &&
+                               !r->parser.AllowStanzaBytes(4 * r->parser.Limits().maxStanzaBytes))
+                               std::abort();
+                       },
+                       &reader);
+    parser.SetDroppedCallback(
+        [](XmlNode*, void* context) {
+            auto* r = static_cast<Reader*>(context);
+            r->outcome.droppedBytes.push_back(r->parser.DroppedBytes());
+        },
+        &reader);
     parser.SetCallback(2, XmlStreamParser::End,
                        [](XmlNode* element, void* context) {
                            auto* out = static_cast<Outcome*>(context);
@@ -71,9 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input = data[0] & 0x80 ? "<stream>" : "";
     input.append(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    Outcome whole = Run(input, input.size() ? input.size() : 1, Limits());
-    Outcome split = Run(input, chunk, Limits());
-    if (split.ended != whole.ended || split.dropped != whole.dropped || split.written != whole.written)
+    const bool allowIq = (data[0] & 0x40) != 0;
+    Outcome whole = Run(input, input.size() ? input.size() : 1, Limits(), allowIq);
+    Outcome split = Run(input, chunk, Limits(), allowIq);
+    if (split.ended != whole.ended || split.dropped != whole.dropped || split.written != whole.written ||
+        split.droppedBytes != whole.droppedBytes)
         std::abort();
     // Both fail alike. The one freedom: an unfinished construct that pushes
     // a stanza past the limit fails as too large as soon as the bytes held

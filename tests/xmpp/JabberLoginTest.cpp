@@ -145,14 +145,14 @@ protected:
         return SaslDigestMd5::ComputeDigest(credentials, realm, kNonce, fields.Get("cnonce"), false);
     }
 
-    // Expects the refused-login outcome: end tag, offline, string 79, no
-    // reconnection.
-    void ExpectRefused(const std::string& sent) {
+    // Expects a login failed for good: end tag, offline, the text the user
+    // is shown, no reconnection.
+    void ExpectRefused(const std::string& sent, const std::string& text = "Invalid account name or password") {
         EXPECT_EQ(kStreamEnd, sent);
         EXPECT_EQ(Protocols::Offline, h->account->GetPresenceStatus());
         auto texts = h->Events(Protocols::AccountEvent::ShowText);
         ASSERT_EQ(1u, texts.size());
-        EXPECT_EQ("Invalid account name or password", texts[0].text.ToUtf8());
+        EXPECT_EQ(text, texts[0].text.ToUtf8());
         EXPECT_FALSE(h->account->IsReconnectPending());
     }
 
@@ -199,7 +199,6 @@ TEST_F(XmppLoginTest, FeaturesChooseTheLogin) {
                                                 "<method>zlib</method></compression>" + Mechanisms({"PLAIN"}),
          plainAuth},
         {"unknown mechanisms, iq-auth offered", Mechanisms({"SCRAM-SHA-1"}) + kIqAuthFeature, iqAuthGet},
-        {"unknown mechanisms only", Mechanisms({"SCRAM-SHA-1", "X-OAUTH2"}), kStreamEnd},
         {"no mechanisms at all", kIqAuthFeature + "<register xmlns='http://jabber.org/features/iq-register'/>", iqAuthGet},
     };
     for (const Case& c : cases) {
@@ -358,7 +357,7 @@ TEST_F(XmppLoginTest, IqAuthSendsThePasswordWhenNoDigestCanBeMade) {
 // The failure table: what is sent, whether the account goes offline and
 // what the user is told.
 TEST_F(XmppLoginTest, FailuresEndTheLoginAsTheTableSays) {
-    enum Outcome { Refused, EndOnly };
+    enum Outcome { Refused, NoMethod, EndOnly };
     struct Case {
         const char* name;
         std::vector<std::string> script;  // server input; "answer:<type>:<inner>" answers the last iq
@@ -373,8 +372,8 @@ TEST_F(XmppLoginTest, FailuresEndTheLoginAsTheTableSays) {
          Refused},
         {"iq-auth fields list neither digest nor password",
          {Header() + Features(kIqAuthFeature), "answer:result:<query xmlns='jabber:iq:auth'><username/><sequence/></query>"},
-         EndOnly},
-        {"no usable mechanism", {Header() + Features(Mechanisms({"SCRAM-SHA-1"}))}, EndOnly},
+         NoMethod},
+        {"no usable mechanism", {Header() + Features(Mechanisms({"SCRAM-SHA-1", "X-OAUTH2"}))}, NoMethod},
         {"bind refused",
          {Header() + Features(Mechanisms({"PLAIN"})), "<success xmlns='" + kSasl + "'/>",
           Header(true, "s2") + Features(kBindFeatures),
@@ -397,6 +396,8 @@ TEST_F(XmppLoginTest, FailuresEndTheLoginAsTheTableSays) {
         }
         if (c.outcome == Refused) {
             ExpectRefused(sent);
+        } else if (c.outcome == NoMethod) {
+            ExpectRefused(sent, "The server offers no sign-in method this program supports");
         } else {
             EXPECT_EQ(kStreamEnd, sent);
             EXPECT_EQ(Protocols::Connecting, h->account->GetPresenceStatus()) << "the server closes the socket later";

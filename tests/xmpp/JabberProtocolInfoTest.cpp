@@ -258,6 +258,8 @@ TEST(JabberStrings, BuiltInTableAnswersTheTextsTheAccountShows) {
         {77, "Mailbox"},
         {78, "Open Inbox"},
         {79, "Invalid account name or password"},
+        {85, "The server offers no sign-in method this program supports"},
+        {86, "The contact list on the server is too large to load"},
     };
     for (const auto& [id, text] : rows)
         EXPECT_EQ(BuiltIn(id), text) << id;

@@ -152,6 +152,26 @@ TEST_P(ProsodyLogin, LogsInAndLoadsItsRosterIntoTheContactList) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ProsodyLogin, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
+// Some 5 MB of roster in one answer, far past the stream's limit of any
+// other stanza: every contact reaches the contact list.
+TEST_F(ProsodyEndToEnd, AFiftyThousandContactRosterLoadsWhole) {
+    constexpr size_t kContacts = 50000;
+    StartServer(static_cast<int>(kContacts));
+    LogIn();
+    size_t loaded = 0;
+    EXPECT_TRUE(account->Eventually(
+        [&] {
+            loaded = 0;
+            for (const CL::CLItemInfo& row : account->Rows())
+                loaded += row.itemId != 0;
+            return loaded == kContacts;
+        },
+        120000))
+        << loaded << " contacts loaded";
+    EXPECT_NE(account->ContactOf("contact50000@localhost"), 0u);
+    EXPECT_EQ(account->GetStatus(), Protocols::Online);
+}
+
 TEST_F(ProsodyEndToEnd, WrongPasswordLeavesTheAccountOfflineWithTheLoginText) {
     StartServer();
     account = std::make_unique<LiveXmppAccount>();

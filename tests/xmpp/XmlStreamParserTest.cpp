@@ -422,12 +422,13 @@ TEST(XmlStreamParser, AcceptsAStanzaUpToTheSizeLimitAndDropsOneByteMoreAlone) {
     XmlParserLimits limits;
     limits.maxStanzaBytes = stanza.size();
     EXPECT_EQ(FeedBytewise(InStream(stanza), limits).stanzas.size(), 1u);
-    std::string input = InStream("<message from='a@example.org/r' id='m1'><body>" + std::string(201, 'x') +
-                                 "</body></message><message><body>next</body></message>");
+    const std::string big = "<message from='a@example.org/r' id='m1'><body>" + std::string(201, 'x') + "</body></message>";
+    std::string input = InStream(big + "<message><body>next</body></message>");
     ParseRun run = FeedWhole(input, limits);
     EXPECT_EQ(run.error, XmlParseError::None);
     EXPECT_EQ(run.dropped, 1u);
     EXPECT_EQ(run.reported, std::vector<std::string>{"message from='a@example.org/r' id='m1'"});
+    EXPECT_EQ(run.reportedBytes, std::vector<uint64_t>{big.size()});
     EXPECT_EQ(run.stanzas, std::vector<std::string>{"message {body \"next\"}"});
     EXPECT_EQ(FeedBytewise(input, limits), run);
 }
@@ -465,6 +466,70 @@ TEST(XmlStreamParser, DropsAnOversizedStanzaWithoutEverHoldingItWhole) {
         EXPECT_EQ(run.stanzas, std::vector<std::string>{"message {body \"after\"}"});
         EXPECT_EQ(FeedRandomly(input, 7, limits), run);
     }
+}
+
+// The answer to a request of the caller's own may outgrow the usual limit
+// when the start call-back allows it; the stanza after it has the usual
+// limit again, and a stranger's message as large is dropped and reported
+// with its size. An unfinished construct the receiver has to keep stays
+// within the usual limit even inside the allowed stanza.
+TEST(XmlStreamParser, LetsTheStartCallBackAllowOneStanzaMoreThanTheUsualLimit) {
+    std::string items;
+    for (int i = 0; i < 20000; ++i)
+        items += "<item jid='contact" + std::to_string(i) + "@example.org' subscription='both'><group>G</group></item>";
+    const std::string roster = "<iq type='result' id='roster'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>";
+    ASSERT_GT(roster.size(), XmlParserLimits().maxStanzaBytes);
+    const std::string message =
+        "<message from='stranger@example.org/r' id='big'><body>" + std::string(1 << 20, 'x') + "</body></message>";
+    const std::string after = "<message><body>after</body></message>";
+    const StanzaAllowance allowRoster = [](const XmlNode& start) {
+        const CYolString* id = start.GetAttr("id");
+        return id && *id == u"roster" ? size_t{64} << 20 : 0;
+    };
+    auto byPages = [](size_t) { return size_t(4096); };
+
+    ParseRun run = FeedInChunks(InStream(roster + message + after), byPages, XmlParserLimits(), allowRoster);
+    EXPECT_EQ(run.error, XmlParseError::None);
+    ASSERT_EQ(run.stanzas.size(), 2u);
+    size_t delivered = 0;
+    for (size_t at = 0; (at = run.stanzas[0].find("item jid=", at)) != std::string::npos; ++at)
+        ++delivered;
+    EXPECT_EQ(delivered, 20000u);
+    EXPECT_EQ(run.stanzas[1], "message {body \"after\"}");
+    EXPECT_EQ(run.reported, std::vector<std::string>{"message from='stranger@example.org/r' id='big'"});
+    EXPECT_EQ(run.reportedBytes, std::vector<uint64_t>{message.size()});
+    EXPECT_LE(run.largestHeld, 4096u + 200u);
+
+    ParseRun refused = FeedInChunks(InStream(roster + after), byPages);
+    EXPECT_EQ(refused.reported, std::vector<std::string>{"iq type='result' id='roster'"});
+    EXPECT_EQ(refused.reportedBytes, std::vector<uint64_t>{roster.size()});
+    EXPECT_EQ(refused.stanzas, std::vector<std::string>{"message {body \"after\"}"});
+
+    const std::string longTag = "<iq type='result' id='roster'><query><item jid='" + std::string(2 << 20, 'x') +
+                                "'/></query></iq>";
+    ParseRun cut = FeedInChunks(InStream(longTag + after), byPages, XmlParserLimits(), allowRoster);
+    EXPECT_EQ(cut.reported, std::vector<std::string>{"iq type='result' id='roster'"});
+    EXPECT_EQ(cut.reportedBytes, std::vector<uint64_t>{longTag.size()});
+    EXPECT_LE(cut.largestHeld, XmlParserLimits().maxStanzaBytes + 4096);
+    EXPECT_EQ(cut.stanzas, std::vector<std::string>{"message {body \"after\"}"});
+}
+
+TEST(XmlStreamParser, AllowsALargerStanzaOnlyFromItsStartCallBack) {
+    XmlStreamParser parser;
+    EXPECT_FALSE(parser.AllowStanzaBytes(64 << 20));
+    struct Seen {
+        XmlStreamParser* parser;
+        std::vector<bool> allowed;
+    } seen{&parser, {}};
+    auto allow = [](XmlNode*, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->allowed.push_back(s->parser->AllowStanzaBytes(64 << 20));
+    };
+    parser.SetCallback(1, XmlStreamParser::Start, allow, &seen);
+    parser.SetCallback(2, XmlStreamParser::Start, allow, &seen);
+    parser.SetCallback(2, XmlStreamParser::End, allow, &seen);
+    parser.Feed(InStream("<iq id='1'/>"));
+    EXPECT_EQ(seen.allowed, (std::vector<bool>{false, true, false}));
 }
 
 TEST(XmlStreamParser, FailsWhatTheServerItselfMakesTooLarge) {

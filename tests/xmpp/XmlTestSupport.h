@@ -36,6 +36,7 @@ struct ParseRun {
     XmlParseError error = XmlParseError::None;
     uint64_t dropped = 0;
     std::vector<std::string> reported;  // each stanza the dropped call-back told of
+    std::vector<uint64_t> reportedBytes;  // and its size on the wire
     uint64_t skipped = 0;
     size_t leftOver = 0;  // bytes the parser had not taken at the end
     size_t largestHeld = 0;  // the largest buffer the receiver had to keep
@@ -44,7 +45,8 @@ struct ParseRun {
     // receiver had to hold depends on the chunks.
     bool operator==(const ParseRun& other) const {
         return header == other.header && stanzas == other.stanzas && ended == other.ended && error == other.error &&
-               dropped == other.dropped && reported == other.reported && skipped == other.skipped;
+               dropped == other.dropped && reported == other.reported && reportedBytes == other.reportedBytes &&
+               skipped == other.skipped;
     }
 };
 
@@ -57,12 +59,30 @@ inline std::ostream& operator<<(std::ostream& out, const ParseRun& run) {
                << run.leftOver;
 }
 
+// How large a stanza may grow, by its start tag; 0: the usual limit.
+using StanzaAllowance = std::function<size_t(const XmlNode& start)>;
+
 // Feeds `input` in chunks of the sizes that `next` answers (called with the
 // bytes still to come), keeping the unconsumed tail as the account does.
 inline ParseRun FeedInChunks(std::string_view input, const std::function<size_t(size_t)>& next,
-                             const XmlParserLimits& limits = XmlParserLimits()) {
+                             const XmlParserLimits& limits = XmlParserLimits(),
+                             const StanzaAllowance& allowance = StanzaAllowance()) {
     ParseRun run;
     XmlStreamParser parser(limits);
+    struct Reader {
+        ParseRun& run;
+        XmlStreamParser& parser;
+        const StanzaAllowance& allowance;
+    } reader{run, parser, allowance};
+    if (allowance)
+        parser.SetCallback(2, XmlStreamParser::Start,
+                           [](XmlNode* element, void* context) {
+                               auto* r = static_cast<Reader*>(context);
+                               if (size_t bytes = r->allowance(*element)) {
+                                   EXPECT_TRUE(r->parser.AllowStanzaBytes(bytes));
+                               }
+                           },
+                           &reader);
     parser.SetCallback(1, XmlStreamParser::Start,
                        [](XmlNode* element, void* context) { static_cast<ParseRun*>(context)->header = Dump(*element); },
                        &run);
@@ -74,8 +94,12 @@ inline ParseRun FeedInChunks(std::string_view input, const std::function<size_t(
                        },
                        &run);
     parser.SetDroppedCallback(
-        [](XmlNode* element, void* context) { static_cast<ParseRun*>(context)->reported.push_back(Dump(*element)); },
-        &run);
+        [](XmlNode* element, void* context) {
+            auto* r = static_cast<Reader*>(context);
+            r->run.reported.push_back(Dump(*element));
+            r->run.reportedBytes.push_back(r->parser.DroppedBytes());
+        },
+        &reader);
     std::string buffer;
     size_t at = 0;
     while (at < input.size() && !parser.Failed()) {

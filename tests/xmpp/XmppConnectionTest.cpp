@@ -25,7 +25,10 @@ public:
         if (element.Name() == "success")
             connection->ResetStream();
     }
-    void OnStanzaDropped(const XmlNode& element) override { lines.push_back("dropped " + element.Name()); }
+    size_t StanzaAllowance(const XmlNode& start) override { return start.GetAttr("roster") ? 4 << 20 : 0; }
+    void OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) override {
+        lines.push_back("dropped " + element.Name() + " " + std::to_string(bytes) + " > " + std::to_string(limit));
+    }
 
     XmppConnection* connection = nullptr;
     std::vector<std::string> lines;
@@ -49,6 +52,30 @@ TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWh
         }
         EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "success", "header s2", "stream:features"}));
     }
+}
+
+// The reader decides, by its start tag, which stanza may outgrow the usual
+// limit; the one that may not is dropped and reported with its size, and
+// the receive buffer stays within its cap throughout.
+TEST(XmppConnectionAlone, OnlyTheStanzaTheReaderAllowsMayOutgrowTheUsualLimit) {
+    const std::string filler(2 << 20, 'x');
+    const std::string allowed = "<iq roster='1'><query><item>" + filler + "</item></query></iq>";
+    const std::string refused = "<message><body>" + filler + "</body></message>";
+    RecordingSockets sockets;
+    StreamLog log;
+    XmppConnection connection(log, [&sockets] { return &sockets; });
+    ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
+    connection.OnConnected();
+    const std::string input = "<stream:stream id='s1'>" + allowed + refused + "<presence/>";
+    for (size_t at = 0; at < input.size(); at += 64 * 1024) {
+        const std::string part = input.substr(at, 64 * 1024);
+        sockets.Queue(part);
+        ASSERT_EQ(connection.OnData(static_cast<int>(part.size())), XmppConnection::ReadResult::Ok);
+    }
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "iq",
+                                                   "dropped message " + std::to_string(refused.size()) + " > " +
+                                                       std::to_string(XmlParserLimits().maxStanzaBytes),
+                                                   "presence"}));
 }
 
 class XmppConnectionTest : public ::testing::Test {

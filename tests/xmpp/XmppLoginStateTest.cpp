@@ -65,8 +65,8 @@ public:
     void ResetStream() override { Note("reset"); }
     void EndStream() override { Note("end"); }
     // As the account does: its disconnect stops the login.
-    void LoginRefused() override {
-        Note("refused");
+    void LoginRefused(LoginFailure why) override {
+        Note(why == LoginFailure::NoMethod ? "no-method" : "refused");
         login->Stop();
     }
     void LoginEstablished() override { Note("established"); }

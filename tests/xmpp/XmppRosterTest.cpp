@@ -213,3 +213,66 @@ TEST_F(XmppRosterTest, DeletingTheContactsOutsideGroupsStaysLocal) {
     EXPECT_EQ(Items(), (Strings{"Work/d@example.org 'd' 3", "group Work"}));
     EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("zed@example.org")), nullptr);
 }
+
+// --- a roster larger than any other stanza
+
+namespace {
+
+// `count` roster items in ten groups, as a big server roster reads.
+std::string ManyItems(int count) {
+    std::string items;
+    for (int i = 0; i < count; ++i)
+        items += "<item jid='contact" + std::to_string(i) + "@example.org' name='Contact " + std::to_string(i) +
+                 "' subscription='both'><group>Group " + std::to_string(i % 10) + "</group></item>";
+    return items;
+}
+
+}  // namespace
+
+// Far past the stream's limit of a stanza, in reads of the socket's size:
+// the answer to the account's own roster request, from its own bare JID,
+// is taken whole.
+TEST_F(XmppRosterTest, ARosterLargerThanAnyOtherStanzaLoadsWhole) {
+    LogIn();
+    const std::string roster = "<iq type='result' from='alice@example.org' id='yol_" + std::to_string(rosterRequest) +
+                               "'><query xmlns='jabber:iq:roster'>" + ManyItems(15000) + "</query></iq>";
+    ASSERT_GT(roster.size(), size_t{1} << 20);
+    h.ReceiveInPieces(roster, 64 * 1024);
+    const Strings items = Items();
+    ASSERT_EQ(items.size(), 15000u + 10u);
+    EXPECT_EQ(items[0], "Group 0/contact0@example.org 'Contact 0' 3");
+    EXPECT_EQ(items.back(), "group Group 9");
+    EXPECT_EQ(h.GetStatus(), Protocols::Online);
+    EXPECT_TRUE(h.Events(Protocols::AccountEvent::ShowText).empty());
+}
+
+// The roster's allowance is the own server's alone: a stranger's answer as
+// large with the roster request's id is dropped, answers nothing, and the
+// server's roster still loads after it.
+TEST_F(XmppRosterTest, AnOversizedAnswerWithTheRosterIdFromAStrangerIsDropped) {
+    LogIn();
+    const std::string id = "yol_" + std::to_string(rosterRequest);
+    h.ReceiveInPieces("<iq type='result' from='mallory@example.org' id='" + id + "'><query xmlns='jabber:iq:roster'>" +
+                          ManyItems(15000) + "</query></iq>",
+                      64 * 1024);
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(h.GetStatus(), Protocols::Online);
+    ReceiveRoster("<item jid='bob@example.org' name='Bob' subscription='both'><group>Friends</group></item>");
+    EXPECT_EQ(Items(), (Strings{"Friends/bob@example.org 'Bob' 3", "group Friends"}));
+}
+
+// Past even the roster's allowance the session has no list to offer: it
+// ends with a text, and does not come back to fetch the same again.
+TEST_F(XmppRosterTest, ARosterTooLargeEvenForItsAllowanceEndsTheSessionWithAText) {
+    LogIn();
+    h.Events();
+    h.ReceiveInPieces("<iq type='result' id='yol_" + std::to_string(rosterRequest) +
+                          "'><query xmlns='jabber:iq:roster'><item jid='bob@example.org'><group>" +
+                          std::string((64 << 20) + 1, 'x') + "</group></item></query></iq>",
+                      1 << 20);
+    auto texts = h.Events(Protocols::AccountEvent::ShowText);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.ToUtf8(), "The contact list on the server is too large to load");
+    EXPECT_EQ(h.GetStatus(), Protocols::Offline);
+    EXPECT_FALSE(h.account->IsReconnectPending());
+}

@@ -49,14 +49,15 @@ protected:
     // The server's next report line.
     std::string Report(int timeoutMs = 30000) { return server->NextLine(timeoutMs).value_or("(nothing)"); }
 
-    bool ShowedInvalidLogin() {
+    bool ShowedText(const std::string& text) {
         return account->Eventually([&] {
             for (const auto& e : account->manager.TakeEvents())
                 if (e.event == Protocols::AccountEvent::ShowText)
-                    return e.text.ToUtf8() == "Invalid account name or password";
+                    return e.text.ToUtf8() == text;
             return false;
         });
     }
+    bool ShowedInvalidLogin() { return ShowedText("Invalid account name or password"); }
 
     std::string Log() { return ReadText(log.PathOf("server.log")); }
 
@@ -132,6 +133,21 @@ TEST_F(XmppScriptedServer, RefusedLoginsEndTheStreamAndTellTheUser) {
         EXPECT_EQ("DONE", Report()) << Log();
         EXPECT_TRUE(ShowedInvalidLogin());
         EXPECT_EQ(Protocols::Offline, account->account->GetPresenceStatus());
+        account.reset();
+    }
+}
+
+// Only SCRAM offered, or iq-auth without a field the account can fill: no
+// second try could do better, so the account stays offline and says why
+// rather than reconnecting for ever.
+TEST_F(XmppScriptedServer, AServerWithNoSignInMethodWeKnowIsAFailedLogin) {
+    for (const char* scenario : {"no-mechanism", "legacy-no-fields"}) {
+        SCOPED_TRACE(scenario);
+        Start(scenario, false);
+        EXPECT_EQ("DONE", Report()) << Log();
+        EXPECT_TRUE(ShowedText("The server offers no sign-in method this program supports"));
+        EXPECT_EQ(Protocols::Offline, account->account->GetPresenceStatus());
+        EXPECT_FALSE(account->account->IsReconnectPending());
         account.reset();
     }
 }

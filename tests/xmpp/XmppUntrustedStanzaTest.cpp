@@ -61,13 +61,26 @@ TEST_F(XmppUntrustedStanzaTest, AMessageTooLargeIsDroppedAloneAndTheUserIsTold) 
     EXPECT_EQ(h.GetStatus(), Protocols::Online);
 }
 
-TEST_F(XmppUntrustedStanzaTest, OversizedStanzasOtherThanMessagesGoQuietly) {
+// The user hears of none of them, but each leaves a line saying what it
+// was and how large.
+TEST_F(XmppUntrustedStanzaTest, OversizedStanzasOtherThanMessagesGoQuietlyButAreLogged) {
     const std::string filler(2 << 20, 'x');
-    h.ReceiveInPieces("<presence from='bob@example.org/desk'><status>" + filler + "</status></presence>", 65536);
+    const std::string presence = "<presence from='bob@example.org/desk'><status>" + filler + "</status></presence>";
+    const std::string message = "<message from='bob@example.org/desk' id='" + filler + "'><body>x</body></message>";
+    testing::internal::CaptureStderr();
+    h.ReceiveInPieces(presence, 65536);
     // A start tag too large to read names no sender.
-    h.ReceiveInPieces("<message from='bob@example.org/desk' id='" + filler + "'><body>x</body></message>", 65536);
+    h.ReceiveInPieces(message, 65536);
+    h.Drain();
+    const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Notices(), std::vector<std::string>{"A message too large to receive has been dropped."});
     EXPECT_EQ(h.GetStatus(), Protocols::Online);
+    for (const std::string& line :
+         {"dropped <presence> from bob@example.org/desk (id none) of " + std::to_string(presence.size()) +
+              " bytes, over the limit of 1048576",
+          "dropped <?> from an unknown sender (id none) of " + std::to_string(message.size()) +
+              " bytes, over the limit of 1048576"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << "\nin: " << logged;
 }
 
 TEST_F(XmppUntrustedStanzaTest, TheBodyBesideTenThousandNestedElementsIsDelivered) {

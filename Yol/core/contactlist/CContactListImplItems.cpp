@@ -484,6 +484,15 @@ bool CContactListImpl::GetAccountItems(unsigned int accountId, CYolArray<CLItemI
     AccountEntry* account = accounts.Find(accountId);
     if (account == nullptr)
         return false;
+    // The array grows by a fixed step: sized first, a list of thousands is
+    // not copied over once per step.
+    unsigned int wanted = static_cast<unsigned int>(out.Count());
+    for (auto [id, unused] : account->topLevel) {
+        (void)unused;
+        const Group* group = IsContactId(id) ? nullptr : FindGroup(id);
+        wanted += 1 + (group != nullptr ? group->contacts.Count() : 0);
+    }
+    out.Reserve(static_cast<int>(wanted));
     // Retired items are gone as far as the account is concerned.
     for (auto [id, unused] : account->topLevel) {
         (void)unused;
