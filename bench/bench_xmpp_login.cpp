@@ -204,7 +204,9 @@ void BM_AccountLogin(benchmark::State& state) {
         WaitForServer(rig);
         state.ResumeTiming();
     }
-    ReportAccount(state, contacts, heapBytes, looks);
+    ReportAccount(state, contacts, heapBytes);
+    // Each look walks the whole list: a high count inflates the time.
+    state.counters["looks"] = looks;
     state.counters["peak_rss_growth_KiB"] = peakKiB;
     state.counters["peak_B_per_contact"] = peakKiB * 1024.0 / contacts;
     state.counters["cpu_per_contact"] =
