@@ -2,10 +2,16 @@
 
 #include "CYolWMMW_SettingsDlg.h"
 
+#include "CContactList.h"
 #include "CYolWMApp.h"
+#include "CYolWMCL_Ctrl.h"
 #include "CYolWMMW_Controller.h"
 #include "CYolWMMW_Host.h"
+#include "CYol_CLEnvironment.h"
+#include "CYol_CLItemKinds.h"
+#include "CYol_CLRootItem.h"
 #include "DialogStrings.h"
+#include "ValueNames.h"
 
 #include "Backends/Backend.h"
 #include "WindowSystem/WindowFocus.h"
@@ -40,6 +46,41 @@ std::string Icons(const CYolArray<unsigned int>& icons) {
     for (int i = 0; i < icons.Count(); ++i)
         out += (i > 0 ? "," : "") + std::to_string(icons[i]);
     return out;
+}
+
+// The first contact row below `item` of that login, online or not.
+const CL::CYol_CLContactItem* FindRowOf(const CL::CYol_CLItem* item, const CYolString& login) {
+    for (const CL::CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->next) {
+        const auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(child);
+        if (contact != nullptr && CL::CYol_CLEnvironment::ItemString(contact->modelId, ValueName::SrvLogName) == login)
+            return contact;
+        if (const CL::CYol_CLContactItem* below = FindRowOf(child, login))
+            return below;
+    }
+    return nullptr;
+}
+
+// Chooses the contact's row in the list as the user does, which opens its
+// chat; false when the list holds no contact of that login. With
+// meta-contacts shown the row the user sees is its meta-contact's.
+bool ChooseContact(CYolWMApp& app, const CYolString& login) {
+    CL::CYol_CLRootItem* views = app.Views();
+    CL::CContactList* model = CL::CYol_CLEnvironment::Model();
+    if (views == nullptr || model == nullptr || app.ContactList() == nullptr)
+        return false;
+    unsigned int id = 0;
+    {
+        auto held = views->Lock();
+        const CL::CYol_CLContactItem* row = FindRowOf(views->grouped, login);
+        if (row == nullptr)
+            return false;
+        id = row->modelId;
+    }
+    if (const unsigned int meta = model->GetMetaContactOf(id); meta != 0 && app.Prefs().CLMeta != 0)
+        id = meta;
+    // Not under the views' lock: opening the chat reads the list again.
+    app.ContactList()->ActivateItem2(id);
+    return true;
 }
 
 } // namespace
@@ -240,6 +281,10 @@ std::string CYolProgramMessageWindows::DescribeTabs() {
 // tabs                 -> OK [*]id:title:icons=..:unread=n:smileys=n | ... shown|hidden
 // open-unread          the chat of the first message not yet shown opens,
 //                      as when its notification is answered  -> OK id | ERR none
+// open-chat LOGIN      the chat with the list's contact of that login (as
+//                      "wait-online" names it) opens, as when the user
+//                      chooses its row, whether or not anything came from
+//                      it                                    -> OK id | ERR no contact
 // tab-text ID          -> OK the history's text, line breaks as "\n"
 // editor-text ID       -> OK the text in the tab's editor, line breaks as "\n"
 // wait-tab-text ID TEXT -> OK when the history holds TEXT (with "wait": the
@@ -264,6 +309,14 @@ std::string CYolProgramMessageWindows::Command(const std::string& line) {
         const unsigned int tab = app->PendingMessages().front().tab;
         app->OnNotificationAnswer(app->PendingMessages().front().line.messageId, 1);
         return "OK " + std::to_string(tab);
+    }
+    if (command == "open-chat") {
+        std::string login;
+        words >> login;
+        CYolWMApp* app = CYolWMApp::Instance();
+        if (app == nullptr || login.empty() || !ChooseContact(*app, CYolString::FromUtf8(login)))
+            return "ERR no contact";
+        return c != nullptr && c->IsVisible() ? "OK " + std::to_string(c->CurrentTab()) : "ERR not opened";
     }
     if (c == nullptr)
         return {};

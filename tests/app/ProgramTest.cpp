@@ -6,8 +6,8 @@
 
 #include "CYolDatabaseImpl.h"
 #include "MissingPeer.h"
+#include "ProgramPeers.h"
 #include "ProgramTestSupport.h"
-#include "ProsodyFixture.h"
 #include "XvfbServer.h"
 #include "YolGuids.h"
 
@@ -113,40 +113,7 @@ TEST(ProgramKilled, KeepsAPreferenceChangedJustBefore) {
     }
 }
 
-constexpr const char* kAlicePassword = "alice-pw";
-constexpr const char* kBobPassword = "bob-pw";
-
-class ProgramWithPeer : public testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (!RigAvailable())
-            YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
-        rig = std::make_unique<ProsodyRig>(ProsodyRig::Options{{{"alice", kAlicePassword}, {"bob", kBobPassword}}, {}});
-        ASSERT_TRUE(rig->Ready()) << rig->Failure();
-        bob = std::make_unique<XmppPeer>(*rig, "bob", kBobPassword);
-        ASSERT_TRUE(bob->Ready()) << bob->Log();
-        BecomeContacts();
-    }
-
-    // alice has bob in her roster, each subscribed to the other; alice's
-    // own session for it ends before the program logs her in.
-    void BecomeContacts() {
-        XmppPeer alice(*rig, "alice", kAlicePassword, false, "setup");
-        ASSERT_TRUE(alice.Ready()) << alice.Log();
-        const std::string aliceJid = rig->Jid("alice"), bobJid = rig->Jid("bob");
-        ASSERT_TRUE(alice.Do({"add", bobJid, "Bob", "Friends"}));
-        ASSERT_TRUE(alice.Do({"subscribe", bobJid}));
-        ASSERT_TRUE(bob->WaitForKind("SUBSCRIBE", aliceJid));
-        ASSERT_TRUE(bob->Do({"subscribed", aliceJid}));
-        ASSERT_TRUE(bob->Do({"subscribe", aliceJid}));
-        ASSERT_TRUE(alice.WaitForKind("SUBSCRIBE", bobJid));
-        ASSERT_TRUE(alice.Do({"subscribed", bobJid}));
-        ASSERT_TRUE(alice.WaitForKind("SUBSCRIBED", bobJid));
-    }
-
-    std::unique_ptr<ProsodyRig> rig;
-    std::unique_ptr<XmppPeer> bob;
-};
+class ProgramWithPeer : public WithAliceAndBob<testing::TestWithParam<bool>> {};
 
 TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
     const bool onX = GetParam();

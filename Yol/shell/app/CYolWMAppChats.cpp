@@ -46,12 +46,16 @@ void CYolWMApp::OnShowChats(int, int) {
 // The lines waiting for the chat are handed over in their order of arrival.
 // When the chat shows history instead, they are among its newest records;
 // when the history does not hold them all, they are shown as they are.
+// History is shown only by the opening that makes the tab: the tab already
+// shows it then, and loading it again (as a status text arriving for an
+// open chat asks for) would show every line twice.
 void CYolWMApp::OpenChat(unsigned int id) {
     MYolWMApp_MessageWindows* windows = ports.messageWindows;
     CL::CContactList* model = ModelOf(services);
     if (windows == nullptr || model == nullptr)
         return;
-    if (!windows->IsTabOpen(id)) {
+    const bool fresh = !windows->IsTabOpen(id);
+    if (fresh) {
         CYolString name;
         model->GetItemString(id, CYolString(u"CL Alias"), name);
         Protocols::ContactStatusInfo status;
@@ -65,7 +69,7 @@ void CYolWMApp::OpenChat(unsigned int id) {
         }
     const size_t n = waiting.size();
     std::vector<MW::TYolWMMWMsg> lines = waiting;
-    if (prefs.HistSaveHist && prefs.HistShowInMW && history) {
+    if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
         CYolArray<CHistoryController::CHistoryMessageRecord> records;
         unsigned int count = static_cast<unsigned int>(n) + prefs.HistMsgCountForShow;
         int loaded = prefs.CLMeta != 0 && model->IsMetaContact(id) ? history->LoadMetaContactHistory(id, count, records)

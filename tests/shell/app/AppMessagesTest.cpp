@@ -126,6 +126,50 @@ TEST_F(AppMessages, KindTwoOpensTheChatAndAddsTheLineAsOther) {
     EXPECT_EQ(ports.lines.back().second.time.ToUtf8(), "extra");
 }
 
+// As after a restart: the history on disk holds an earlier conversation
+// and the message that waits for the chat, which opens from its notice.
+// The history is shown in place of the waiting line; a contact's status
+// text, which arrives once the opened tab asks for the contact's details,
+// is one line more and brings no history again.
+TEST_F(AppMessages, AChatOpenedAfterARestartShowsEachLineOnce) {
+    Start();
+    ASSERT_NE(app->History(), nullptr);
+    app->History()->AppendHistoryMessage(kContact, 1, 1, 0, 1700000000, CYolString(u"said before"));
+    CEventArg_Data<unsigned int> contact(kContact);
+    struct Case {
+        const char* name;
+        const char* waiting;
+        bool statusText;
+        Calls shown;  // "--" the separator
+    };
+    const Case cases[] = {
+        {"without a status text", "waiting one", false, {"said before", "--", "waiting one"}},
+        {"with a status text", "waiting two", true, {"said before", "waiting one", "--", "waiting two", "Happy"}},
+    };
+    unsigned int messageId = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ports.openTabs.clear();
+        ports.lines.clear();
+        Protocols::MessageInfo waiting = Message(0, -1, c.waiting);
+        waiting.messageId = ++messageId;
+        CEventArg_Data<Protocols::MessageInfo> received(waiting);
+        SendToApp(Msg::MessageReceived, W(contact), L(received));
+        app->OnNotificationAnswer(waiting.messageId, 1);
+        if (c.statusText) {
+            CEventArg_Data<Protocols::MessageInfo> status(Message(2, 9, "Happy"));
+            SendToApp(Msg::MessageReceived, W(contact), L(status));
+        }
+        Calls shown;
+        for (const auto& [tab, line] : ports.lines)
+            shown.push_back(line.direction == MW::TYolWMMWMsg::ESeparator ? "--"
+                            : line.direction == MW::TYolWMMWMsg::EOther  ? line.name.ToUtf8()
+                                                                         : line.text.ToUtf8());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(app->PendingMessages().empty());
+    }
+}
+
 TEST_F(AppMessages, ChatWindowMessagesGoOnlyToAnOpenTab) {
     Start();
     CYolArray<unsigned int> icons;
