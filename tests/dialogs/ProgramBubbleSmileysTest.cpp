@@ -1,0 +1,62 @@
+// The program's notification bubbles draw the smileys of the set the message
+// windows use: a message's codes become the set's pictures.
+
+#include "CYolPath.h"
+#include "CYolProgramNotificationsHost.h"
+#include "CYolProgramSmiles.h"
+#include "CYolWMAlert_Notifications.h"
+#include "Shell/ShellNotification.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramBubbleSmileys : public ui_test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        CYolPath::SetAppDir(CYolString::FromUtf8(YOL_PROGRAM_FOLDER));
+        prefs.DontShowIfActive = false;
+    }
+    void TearDown() override {
+        smiles.Unload();
+        CYolPath::SetAppDir(CYolString());
+        WindowTest::TearDown();
+    }
+    // The body of the bubble an incoming message makes.
+    std::u16string MessageBubble(const char16_t* text) {
+        Alert::CYolWMAlert_Notifications bubbles(prefs, host, nullptr);
+        bubbles.ShowIncomingMessage(1, 5, 1, CYolString(text));
+        for (const auto& n : Platform::GetShellNotifications())
+            if (n.clsid == Alert::NotificationsClassGuid && n.id == Alert::CYolWMAlert_Notifications::kBubbleId)
+                return n.html;
+        return u"(no bubble)";
+    }
+
+    UI::TYolWMPrefs prefs;
+    UI::CYolProgramAlerts alerts;
+    UI::CYolProgramNotificationsHost host{alerts};
+    UI::CYolProgramSmiles smiles;
+};
+
+TEST_F(ProgramBubbleSmileys, AMessagesCodesShowAsTheCurrentSetsPictures) {
+    smiles.Load(CYolString(u"Yol PDA smilies"), nullptr, nullptr);
+    const Smile::CYolWMSmile_Set* set = Smile::CYolWMSmile_Set::Current();
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(const_cast<Smile::CYolWMSmile_Set*>(set)->WaitForLoader(CYolEvent::Infinite));
+    ASSERT_GT(set->Count(), 0);
+    ASSERT_EQ(set->Get(0)->Codes()[0].ToUtf8(), ":-)");
+
+    const std::u16string html = MessageBubble(u"hi :-) there");
+    EXPECT_NE(html.find(u"<img"), std::u16string::npos) << CYolString(html.c_str()).ToUtf8();
+    EXPECT_NE(html.find(set->Get(0)->File().c_str()), std::u16string::npos);
+    EXPECT_EQ(html.find(u":-)"), std::u16string::npos);
+}
+
+TEST_F(ProgramBubbleSmileys, WithoutASetCodesStayText) {
+    ASSERT_EQ(Smile::CYolWMSmile_Set::Current(), nullptr);
+    EXPECT_EQ(MessageBubble(u"hi :-) there"), u"hi :-) there");
+}
+
+}  // namespace
