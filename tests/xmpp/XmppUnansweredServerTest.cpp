@@ -4,45 +4,13 @@
 // and the user is told why, instead of waiting in silence.
 
 #include "LiveXmppAccount.h"
+#include "LoopbackPort.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 using XmppPeers::LiveXmppAccount;
-
-// A loopback TCP socket bound to a free port; listening when asked.
-class LoopbackPort {
-public:
-    explicit LoopbackPort(bool listening) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-            (listening && ::listen(fd, 4) != 0))
-            return;
-        port = ntohs(address.sin_port);
-    }
-    ~LoopbackPort() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    LoopbackPort(const LoopbackPort&) = delete;
-    LoopbackPort& operator=(const LoopbackPort&) = delete;
-
-    unsigned int port = 0;
-
-private:
-    int fd = -1;
-};
 
 class XmppUnansweredServer : public testing::Test {
 protected:
@@ -65,7 +33,7 @@ protected:
 TEST_F(XmppUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
     unsigned int port = 0;
     {
-        LoopbackPort closed(false);
+        YolTest::LoopbackPort closed(false);
         port = closed.port;
     }
     ASSERT_NE(port, 0u);
@@ -76,7 +44,7 @@ TEST_F(XmppUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
 }
 
 TEST_F(XmppUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
-    LoopbackPort silent(true);
+    YolTest::LoopbackPort silent(true);
     ASSERT_NE(silent.port, 0u);
     account.Setup("alice@127.0.0.1", "pw", silent.port, false);
     account.SetStatus(Protocols::Online);
