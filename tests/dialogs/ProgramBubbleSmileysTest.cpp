@@ -8,7 +8,10 @@
 #include "Shell/ShellNotification.h"
 #include "WindowTestSupport.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -24,14 +27,24 @@ protected:
         CYolPath::SetAppDir(CYolString());
         WindowTest::TearDown();
     }
-    // The body of the bubble an incoming message makes.
-    std::u16string MessageBubble(const char16_t* text) {
+    // The body of the bubble an incoming message makes; with a name, the
+    // screen showing it lands in tests/screens/ of the build.
+    std::u16string MessageBubble(const char16_t* text, const std::string& screen = std::string()) {
         Alert::CYolWMAlert_Notifications bubbles(prefs, host, nullptr);
         bubbles.ShowIncomingMessage(1, 5, 1, CYolString(text));
+        if (!screen.empty())
+            SaveScreen(screen);
         for (const auto& n : Platform::GetShellNotifications())
             if (n.clsid == Alert::NotificationsClassGuid && n.id == Alert::CYolWMAlert_Notifications::kBubbleId)
                 return n.html;
         return u"(no bubble)";
+    }
+    static void SaveScreen(const std::string& name) {
+        Platform::PumpMessages();
+        const std::filesystem::path folder = std::filesystem::path(YOL_PROGRAM_FOLDER) / "tests" / "screens";
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / (name + ".png")).string();
+        EXPECT_EQ(cairo_surface_write_to_png(Platform::CurrentBackend().Compose(), path.c_str()), CAIRO_STATUS_SUCCESS);
     }
 
     UI::TYolWMPrefs prefs;
@@ -48,7 +61,7 @@ TEST_F(ProgramBubbleSmileys, AMessagesCodesShowAsTheCurrentSetsPictures) {
     ASSERT_GT(set->Count(), 0);
     ASSERT_EQ(set->Get(0)->Codes()[0].ToUtf8(), ":-)");
 
-    const std::u16string html = MessageBubble(u"hi :-) there");
+    const std::u16string html = MessageBubble(u"hi :-) there", "bubble-smileys");
     EXPECT_NE(html.find(u"<img"), std::u16string::npos) << CYolString(html.c_str()).ToUtf8();
     EXPECT_NE(html.find(set->Get(0)->File().c_str()), std::u16string::npos);
     EXPECT_EQ(html.find(u":-)"), std::u16string::npos);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -87,6 +88,23 @@ TEST_F(DefaultSkin, EachNetworksStatusPicturesDiffer) {
             EXPECT_TRUE(pictures.insert(ReadText(folder + prefix + other)).second) << prefix << other;
     }
     EXPECT_EQ(networks, 8) << "Ruv, Zem and six XMPP services";
+}
+
+// A sheet of every picture the plug-ins ask for, for a person to look at:
+// tests/screens/default-skin-pictures.png in the build.
+TEST_F(DefaultSkin, SheetOfThePlugInsPictures) {
+    const std::set<std::string> names = AskedSkinPictures();
+    const int columns = 16, cell = 40;
+    const int rows = static_cast<int>((names.size() + columns - 1) / columns);
+    GdiTest::Canvas canvas(columns * cell, rows * cell, RGB(255, 255, 255));
+    int at = 0;
+    for (const std::string& name : names) {
+        images.Draw(images.Register(CYolString::FromUtf8(name)), canvas.dc,
+                    {(at % columns) * cell + 4, (at / columns) * cell + 4}, 255);
+        ++at;
+    }
+    std::filesystem::create_directories(YOL_PROGRAM_FOLDER "/tests/screens");
+    canvas.Save(YOL_PROGRAM_FOLDER "/tests/screens/default-skin-pictures");
 }
 
 TEST_F(DefaultSkin, IconsAreVisibleAndTheEmptyOneIsClear) {
