@@ -12,8 +12,12 @@
 #include "CYolWMSmile_Set.h"
 #include "CYolWMUI_Tools.h"
 #include "MYolWMAlert_NotificationsHost.h"
+#include "Shell/ShellNotification.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
+
+#include <string>
+#include <string_view>
 
 namespace UI {
 
@@ -25,7 +29,35 @@ inline CYolWMApp* RunningProgramApp() {
 
 class CYolProgramNotificationsHost final : public Alert::MYolWMAlert_NotificationsHost {
 public:
-    explicit CYolProgramNotificationsHost(CYolProgramAlerts& alerts) : alerts(alerts) {}
+    // While the host lives, the bubbles draw their pictures through it.
+    explicit CYolProgramNotificationsHost(CYolProgramAlerts& alerts) : alerts(alerts) {
+        Platform::SetBubblePictureDrawer(&DrawSmiley);
+    }
+    ~CYolProgramNotificationsHost() { Platform::SetBubblePictureDrawer(nullptr); }
+    CYolProgramNotificationsHost(const CYolProgramNotificationsHost&) = delete;
+    CYolProgramNotificationsHost& operator=(const CYolProgramNotificationsHost&) = delete;
+
+    // A bubble's picture is a smiley of the current set, named by its file
+    // as the bubble's markup gives it; its first frame is drawn.
+    static bool DrawSmiley(const std::u16string& source, HDC dc, POINT at, SIZE& size) {
+        static constexpr std::u16string_view kScheme = u"file:\\\\";
+        std::u16string_view path(source);
+        if (path.starts_with(kScheme))
+            path.remove_prefix(kScheme.size());
+        const Smile::CYolWMSmile_Set* set = Smile::CYolWMSmile_Set::Current();
+        if (set == nullptr || set->IsLoading())
+            return false;
+        for (int i = 0; i < set->Count(); ++i) {
+            const Smile::CYolWMSmile* smiley = set->Get(i);
+            if (smiley == nullptr || path != std::u16string_view(smiley->File().c_str()))
+                continue;
+            smiley->GetSize(size);
+            if (dc != nullptr)
+                smiley->DrawFrame(0, dc, at);
+            return true;
+        }
+        return false;
+    }
 
     bool GetGlobalStatus(int& status) override {
         Protocols::Status value = Protocols::Offline;
