@@ -244,8 +244,7 @@ TEST_F(LanguageSwitch, TheAboutBoxIsWhollyInTheNewLanguageAndNamesTheProductAsIt
         EXPECT_NE(texts.back().find(product), std::string::npos) << texts.back();
         for (const std::string& text : texts) {
             EXPECT_FALSE(text.empty());
-            if (russian)
-                EXPECT_FALSE(HasLatinBesidesTheProduct(text, product)) << text;
+            EXPECT_FALSE(russian && HasLatinBesidesTheProduct(text, product)) << text;
         }
     }
 }
