@@ -89,6 +89,16 @@ public:
     int OnSocketConnected(Sockets::CYolSocket* socket, int code) override;
     int OnSocketData(Sockets::CYolSocket* socket, int byteCount) override;
     int OnSocketClosed(Sockets::CYolSocket* socket, int code) override;
+    // The sockets service's text of a failed connect (a refused port, a
+    // time-out, a name that does not resolve): the user is told why the
+    // account stays offline.
+    int OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) override;
+
+    // A server that took the connection but has not let the account in by
+    // this time is given up on, with a text, and tried again later. The
+    // call-back runs on the account's thread.
+    static constexpr unsigned int kSignOnTimeoutMs = 30000;
+    static unsigned int SignOnTimedOut(void* account);
 
 private:
     int Connect(Protocols::Status wanted);

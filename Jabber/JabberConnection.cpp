@@ -3,6 +3,9 @@
 
 #include "CJabberAccount.h"
 
+#include "JabberPlugin.h"
+#include "JabberStrings.h"
+
 int CJabberAccount::Connect(Protocols::Status wanted) {
     if (wanted == Protocols::Offline)
         return -2;
@@ -39,6 +42,7 @@ int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) 
         return 0;
     if (code == 0) {
         connection.OnConnected();
+        StartTimer(kSignOnTimeoutMs, &CJabberAccount::SignOnTimedOut, this);
         login.Begin();
         return 0;
     }
@@ -48,6 +52,21 @@ int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) 
         reconnectStatus = restore;
         StartReconnect();
     }
+    return 0;
+}
+
+int CJabberAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
+    if (connection.Owns(socket))
+        ShowText(text);
+    return 0;
+}
+
+unsigned int CJabberAccount::SignOnTimedOut(void* context) {
+    auto* account = static_cast<CJabberAccount*>(context);
+    if (account == nullptr || account->status != Protocols::Connecting)
+        return 0;
+    account->LoseConnection();
+    account->ShowText(JabberPlugin::UiString(JabberStrNoAnswer));
     return 0;
 }
 

@@ -12,6 +12,7 @@
 int CJabberAccount::Disconnect() {
     wantedStatus = Protocols::Offline;
     login.Stop();
+    StopTimer(&CJabberAccount::SignOnTimedOut, this);
     connection.Drop(true);
     if (status == Protocols::Offline)
         return 0;

@@ -20,6 +20,7 @@ void CJabberAccount::LoginRefused(LoginFailure why) {
 }
 
 void CJabberAccount::LoginEstablished() {
+    StopTimer(&CJabberAccount::SignOnTimedOut, this);
     status = wantedStatus;
     ReportStatus(status);
     if (settings.keepAlive)

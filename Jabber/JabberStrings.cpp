@@ -94,6 +94,7 @@ const char* const kStrings[kJabberStringCount] = {
     "The port must be a number from 1 to 65535",  // 84
     "The server offers no sign-in method this program supports",  // 85
     "The contact list on the server is too large to load",  // 86
+    "The server does not answer",  // 87
 };
 
 }  // namespace

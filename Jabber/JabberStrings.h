@@ -40,11 +40,12 @@ enum JabberStringId : int {
     JabberStrPortRange = 84,
     JabberStrNoLoginMethod = 85,
     JabberStrRosterTooLarge = 86,
+    JabberStrNoAnswer = 87,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 87;
+inline constexpr int kJabberStringCount = 88;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kStringSocketConnectError = 102;
+constexpr int kStringNoAnswer = 163;
 // What the sockets service answers for a failure not worth retrying.
 constexpr int kNoRetry = -3;
 
@@ -197,6 +198,7 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
 
 void CRuvAccount::Disconnect() {
     ownStatus.ClearWanted();
+    StopTimer(&CRuvAccount::SignOnTimedOut, this);
     connection.Drop();
     icons.Ended();
     login.Stop();
@@ -231,9 +233,13 @@ void CRuvAccount::StartReconnection() {
 int CRuvAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
     if (icons.OnSocketConnected(socket, code))
         return 0;
-    if (RouteTransferEvent(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket) ||
-        code == 0)
+    if (RouteTransferEvent(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
         return 0;
+    if (code == 0) {
+        if (!signedOn)
+            StartTimer(kSignOnTimeoutMs, &CRuvAccount::SignOnTimedOut, this);
+        return 0;
+    }
     const int wanted = ownStatus.Wanted();
     Disconnect();
     if (code != kNoRetry && wanted != Protocols::Offline)
@@ -300,9 +306,18 @@ void CRuvAccount::EndConnection(int stringId, bool reconnect) {
         StartReconnection();
 }
 
+unsigned int CRuvAccount::SignOnTimedOut(void* context) {
+    auto* account = static_cast<CRuvAccount*>(context);
+    if (account == nullptr || account->status != Protocols::Connecting)
+        return 0;
+    account->EndConnection(kStringNoAnswer, true);
+    return 0;
+}
+
 void CRuvAccount::OwnStatusReported(int reported) {
     const int confirmed = RuvStatus::Refined(reported, ownStatus.Wanted());
     signedOn = true;
+    StopTimer(&CRuvAccount::SignOnTimedOut, this);
     if (confirmed == status)
         return;
     status = static_cast<Protocols::Status>(confirmed);

@@ -21,8 +21,10 @@ namespace {
 // Languages: three lists side by side (the control and the next two ids);
 // Pair and PairShown: an interest row without label, a list (or read-only
 // edit) at the control's id and its keywords at the keywords id; Caption:
-// a label alone.
-enum class Row { Edit, Password, Host, Check, Shown, List, Memo, MemoShown, Date, Languages, Pair, PairShown, Caption };
+// a label alone; Button: a push button at the control's id with the text.
+enum class Row {
+    Edit, Password, Host, Check, Shown, List, Memo, MemoShown, Date, Languages, Pair, PairShown, Caption, Button
+};
 
 struct Field {
     Row kind;
@@ -97,6 +99,12 @@ bool AddDetailsField(DialogTemplate& t, const Field& f, int& y) {
 void AddField(DialogTemplate& t, const Field& f, int& y) {
     if (AddDetailsField(t, f, y))
         return;
+    if (f.kind == Row::Button) {
+        t.items.push_back(
+            {WC_BUTTON, f.control, kLeft, y + 2, kWidth, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, f.text});
+        y += 20;
+        return;
+    }
     if (f.kind == Row::Check) {
         t.items.push_back({WC_BUTTON, f.control, kLeft, y, 10, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, u""});
         t.items.push_back({WC_STATIC, f.label, kLeft + 14, y + 1, kWidth - 14, 10, WS_VISIBLE, f.text});
@@ -164,7 +172,8 @@ const Entry kTemplates[] = {
          return Pane({{Row::Edit, 1069, 1015, u"Ruv# / E-mail"},
                       {Row::Password, 1071, 1016},
                       {Row::Check, 1101, 1017},
-                      {Row::Check, 1102, 1018}});
+                      {Row::Check, 1102, 1018},
+                      {Row::Button, 0, 1019, u"Register new account"}});
      }},
     {kRuvConnectionTemplate,
      [] {

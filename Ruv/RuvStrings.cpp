@@ -169,6 +169,7 @@ constexpr const char* kEnglish[] = {
     "The host must not be empty",
     "The Ruv# must be a number",
     "The zip code must be a number",
+    "The server does not answer",
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kStringOtherComputer = 217;
+constexpr int kStringNoAnswer = 221;
 constexpr int kImageMailEmpty = 28;
 constexpr int kImageMailFull = 29;
 
@@ -213,6 +214,7 @@ void CZemAccount::Disconnect() {
     fileTransfer.EndSession();
     connection.Drop();
     login.Stop();
+    StopTimer(&CZemAccount::OnSignOnTimeout, this);
     if (status == Protocols::Offline)
         return;
     status = Protocols::Offline;
@@ -247,6 +249,7 @@ int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
         }
         return 0;
     }
+    StartTimer(kSignOnTimeoutMs, &CZemAccount::OnSignOnTimeout, this);
     if (!connection.IsRedirect())
         login.OnConnected();
     return 0;
@@ -367,7 +370,17 @@ unsigned int CZemAccount::OnTypingTimer(void* context) {
     return account->typing.Expire(CYolClock::Current().Now()) ? 1000 : 0;
 }
 
+unsigned int CZemAccount::OnSignOnTimeout(void* context) {
+    auto* account = static_cast<CZemAccount*>(context);
+    if (account == nullptr || account->status != Protocols::Connecting)
+        return 0;
+    account->LoseConnection();
+    account->ShowText(ZemPlugin::UiString(kStringNoAnswer));
+    return 0;
+}
+
 void CZemAccount::LoginAccepted() {
+    StopTimer(&CZemAccount::OnSignOnTimeout, this);
     status = requestedStatus;
     ReportStatus(status);
 }

@@ -234,6 +234,7 @@ constexpr const char* kStrings[] = {
     "OK",  // 218
     "Cancel",  // 219
     "Age must be a number from 0 to 120.",  // 220
+    "The server does not answer",  // 221
 };
 static_assert(std::size(kStrings) == ZemStrings::kCount);
 

@@ -15,6 +15,8 @@
 #include "WindowSystem/WindowPaint.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <mutex>
 
 using namespace Platform;
@@ -107,6 +109,83 @@ void FillColour(HDC hdc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
+// One piece of a body with pictures: a word (with the blank after it) or a
+// picture, as wide and high as it shows.
+struct Piece {
+    std::u16string word;
+    std::u16string picture;
+    SIZE size{0, 0};
+    bool lineBreak = false;
+};
+
+// A body with pictures: words and pictures flow left to right and wrap at
+// the edge, each line as high as its highest piece, pieces centred on it.
+void DrawFlowing(HDC hdc, const std::vector<HtmlRun>& runs, const BubblePictureDrawer& pictures, const RECT& body)
+{
+    std::vector<Piece> pieces;
+    for (const HtmlRun& run : runs) {
+        if (run.picture) {
+            Piece piece;
+            piece.picture = run.text;
+            if (pictures(run.text, nullptr, POINT{0, 0}, piece.size))
+                pieces.push_back(piece);
+            continue;
+        }
+        size_t start = 0;
+        for (size_t i = 0; i <= run.text.size(); ++i) {
+            const bool end = i == run.text.size();
+            if (!end && run.text[i] != u' ' && run.text[i] != u'\n')
+                continue;
+            Piece piece;
+            piece.word = run.text.substr(start, i - start) + (!end && run.text[i] == u' ' ? u" " : u"");
+            GetTextExtentPoint32(hdc, piece.word.c_str(), static_cast<int>(piece.word.size()), &piece.size);
+            piece.lineBreak = !end && run.text[i] == u'\n';
+            if (!piece.word.empty() || piece.lineBreak)
+                pieces.push_back(piece);
+            start = i + 1;
+        }
+    }
+    SIZE blank{0, 0};
+    GetTextExtentPoint32(hdc, u"M", 1, &blank);
+    int y = body.top;
+    for (size_t first = 0; first < pieces.size() && y < body.bottom;) {
+        size_t last = first;
+        int width = 0, height = blank.cy;
+        while (last < pieces.size() && (last == first || width + pieces[last].size.cx <= body.right - body.left)) {
+            width += pieces[last].size.cx;
+            height = std::max(height, static_cast<int>(pieces[last].size.cy));
+            if (pieces[last++].lineBreak)
+                break;
+        }
+        int x = body.left;
+        for (size_t k = first; k < last; ++k) {
+            const Piece& piece = pieces[k];
+            const int top = y + (height - piece.size.cy) / 2;
+            if (!piece.picture.empty()) {
+                SIZE size = piece.size;
+                pictures(piece.picture, hdc, POINT{x, top}, size);
+            } else {
+                ExtTextOut(hdc, x, top, 0, nullptr, piece.word.c_str(), static_cast<UINT>(piece.word.size()), nullptr);
+            }
+            x += piece.size.cx;
+        }
+        y += height;
+        first = last;
+    }
+}
+
+void DrawBody(HDC hdc, const std::u16string& html, RECT body)
+{
+    const std::vector<HtmlRun> runs = HtmlToRuns(html);
+    const BubblePictureDrawer pictures = BubblePictures();
+    if (runs.size() == 1 || !pictures) {
+        const std::u16string text = HtmlToText(html);
+        DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &body, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+        return;
+    }
+    DrawFlowing(hdc, runs, pictures, body);
+}
+
 void Paint(HWND hwnd)
 {
     PAINTSTRUCT ps;
@@ -147,10 +226,8 @@ void Paint(HWND hwnd)
     SelectObject(hdc, bodyFont);
     InflateRect(&body, -ScaleX(kMargin), -ScaleY(kMargin));
     SetTextColor(hdc, kBodyText);
-    if (have) {
-        const std::u16string text = HtmlToText(n.html);
-        DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &body, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    }
+    if (have)
+        DrawBody(hdc, n.html, body);
     SelectObject(hdc, oldFont);
     DeleteObject(titleFont);
     DeleteObject(bodyFont);

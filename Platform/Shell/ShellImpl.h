@@ -1,4 +1,7 @@
 #pragma once
+
+#include <functional>
+#include <string>
 // Inside the shell: what the window and input code ask of it, and the shell
 // state a window carries (guarded by the window lock).
 
@@ -45,6 +48,8 @@ void SyncBubble(bool restartTimer);
 
 // The notification model's side of the bubble (ShellNotification.cpp).
 bool BubbleNotification(ShellNotification* out);
+// The drawer of a bubble body's pictures in force (empty when none).
+std::function<bool(const std::u16string&, HDC, POINT, SIZE&)> BubblePictures();
 void PressBubbleKey(int index);
 void BubbleTimedOut();
 

@@ -344,4 +344,64 @@ std::u16string HtmlToText(const std::u16string& html)
     return out;
 }
 
+namespace {
+
+// Where the next <img tag starts at or after `from`, in any case.
+size_t FindPictureTag(const std::u16string& html, size_t from)
+{
+    for (size_t at = html.find(u'<', from); at != std::u16string::npos; at = html.find(u'<', at + 1)) {
+        static const char16_t kName[] = u"img";
+        size_t k = 0;
+        while (k < 3 && at + 1 + k < html.size() && (html[at + 1 + k] | 0x20) == kName[k])
+            ++k;
+        if (k == 3 && at + 4 < html.size() && (html[at + 4] == u' ' || html[at + 4] == u'/' || html[at + 4] == u'>'))
+            return at;
+    }
+    return std::u16string::npos;
+}
+
+// The quoted value of src="..." inside a tag, still encoded.
+std::u16string SourceOf(const std::u16string& tag)
+{
+    const size_t at = tag.find(u"src=\"");
+    if (at == std::u16string::npos)
+        return std::u16string();
+    const size_t start = at + 5;
+    const size_t end = tag.find(u'"', start);
+    return end == std::u16string::npos ? std::u16string() : tag.substr(start, end - start);
+}
+
+std::mutex g_pictureLock;
+BubblePictureDrawer g_pictureDrawer;
+
+} // namespace
+
+std::vector<HtmlRun> HtmlToRuns(const std::u16string& html)
+{
+    std::vector<HtmlRun> runs;
+    size_t from = 0;
+    for (size_t at = FindPictureTag(html, from); at != std::u16string::npos; at = FindPictureTag(html, from)) {
+        const size_t end = html.find(u'>', at);
+        if (end == std::u16string::npos)
+            break;
+        runs.push_back({false, HtmlToText(html.substr(from, at - from))});
+        runs.push_back({true, HtmlToText(SourceOf(html.substr(at, end - at)))});
+        from = end + 1;
+    }
+    runs.push_back({false, HtmlToText(html.substr(from))});
+    return runs;
+}
+
+void SetBubblePictureDrawer(BubblePictureDrawer drawer)
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    g_pictureDrawer = std::move(drawer);
+}
+
+BubblePictureDrawer BubblePictures()
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    return g_pictureDrawer;
+}
+
 } // namespace Platform

@@ -14,6 +14,7 @@
 #include "YolTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,5 +120,20 @@ YOL_API HWND GetNotificationBubble();
 // The text a bubble shows for an HTML body: tags dropped, line breaks for
 // <br> and <p>, the common character references decoded.
 YOL_API std::u16string HtmlToText(const std::u16string& html);
+
+// A bubble's body as the bubble lays it out: text runs (as HtmlToText reads
+// them) and pictures, each by the decoded "src" of its <img> tag.
+struct HtmlRun {
+    bool picture = false;
+    std::u16string text;  // the text, or the picture's source
+};
+YOL_API std::vector<HtmlRun> HtmlToRuns(const std::u16string& html);
+
+// Who draws a body's pictures (the program, which knows its smileys):
+// answers the picture's size and, with a device context, draws it with its
+// top-left corner at `at`; false for a source it does not know, which is
+// left out. Null: pictures are left out.
+using BubblePictureDrawer = std::function<bool(const std::u16string& source, HDC dc, POINT at, SIZE& size)>;
+YOL_API void SetBubblePictureDrawer(BubblePictureDrawer drawer);
 
 } // namespace Platform

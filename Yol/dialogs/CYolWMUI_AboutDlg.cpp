@@ -5,6 +5,7 @@
 #include "Drawing/Gdi.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace UI {
 
@@ -15,6 +16,11 @@ constexpr int kBuildId = 1121;
 constexpr int kNoticeId = 1056;
 constexpr int kTrademarkString = 244;
 constexpr int kOkString = 276;
+constexpr int kCaptionString = 320;
+constexpr int kBuildString = 321;
+constexpr char16_t kBuildMark[] = u"%.4d";
+// The name the program goes by everywhere, its window title too.
+constexpr char16_t kProductName[] = u"Yol PDA";
 constexpr COLORREF kTitleColour = RGB(0x41, 0x41, 0x41);
 
 } // namespace
@@ -30,11 +36,19 @@ std::intptr_t CYolWMUI_AboutDlg::Run(HWND parent)
     return DoModal(kAboutDlgTemplate, GetYolDialogsInstance(), parent);
 }
 
+// The language's line keeps the number's place with "%.4d"; the number goes
+// in there, and the rest of the line is taken as it is.
 CYolString CYolWMUI_AboutDlg::BuildLine(int version)
 {
-    char line[32];
-    std::snprintf(line, sizeof line, "Build: %.4d", version);
-    return CYolString::FromUtf8(line);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%.4d", version);
+    const CYolString number = CYolString::FromUtf8(digits);
+    const CYolString line = DialogString(kBuildString);
+    const int at = line.Find(0, CYolString(kBuildMark));
+    if (at < 0)
+        return line + u" " + number;
+    const int after = at + static_cast<int>(std::size(kBuildMark)) - 1;
+    return line.Substring(0, at) + number + line.Substring(after, line.Length() - after);
 }
 
 void CYolWMUI_AboutDlg::OnInitDialog()
@@ -47,11 +61,12 @@ void CYolWMUI_AboutDlg::OnInitDialog()
     std::copy(std::begin(face), std::end(face), title.lfFaceName);
     m_titleFont = CreateFontIndirect(&title);
     SendMessage(GetDlgItem(kTitleId), WM_SETFONT, reinterpret_cast<WPARAM>(m_titleFont), 1);
-    SetDlgItemString(m_hWnd, kTitleId, CYolString(u"Yol PDA"));
+    // The product's name is the same in every language; everything else
+    // comes from the language in force.
+    SetWindowString(m_hWnd, kCaptionString);
+    SetDlgItemString(m_hWnd, kTitleId, CYolString(kProductName));
     SetDlgItemString(m_hWnd, kBuildId, BuildLine(CYolSystemInfo::YolVersion()));
-    CYolString notice(u"Yol PDA, a multi-account instant-messaging client.\r\n\r\n");
-    notice += DialogString(kTrademarkString);
-    SetDlgItemString(m_hWnd, kNoticeId, notice);
+    SetDlgItemString(m_hWnd, kNoticeId, DialogString(kTrademarkString));
 }
 
 HBRUSH CYolWMUI_AboutDlg::OnCtlColor(HDC hdc, HWND control)

@@ -16,7 +16,8 @@ public:
     // Runs the box modally; answers its result (1).
     std::intptr_t Run(HWND parent);
 
-    // "Build: " and the version with at least four digits.
+    // "Build: " in the language in force and the version with at least four
+    // digits.
     static CYolString BuildLine(int version);
 
     void OnInitDialog() override;

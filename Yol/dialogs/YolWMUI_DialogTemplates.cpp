@@ -66,7 +66,7 @@ DialogTemplate BaseAccount()
 
 DialogTemplate SelectLang()
 {
-    DialogTemplate t = FullScreenDialog(u"Yol Mobile", {
+    DialogTemplate t = FullScreenDialog(u"Yol PDA", {
         {WC_STATIC, -1, 6, 6, 108, 10, kVisible, u"Select your language"},
         {WC_COMBOBOX, 1195, 6, 20, 108, 80, kDropList, u""},
         {WC_BUTTON, 1, 40, 40, 40, 14, kTab | BS_DEFPUSHBUTTON, u"OK"},

@@ -1,4 +1,5 @@
 #include "CYolProgramPorts.h"
+#include "CYolProgramNotificationsHost.h"
 
 #include "CServicesManagerImpl.h"
 #include "CYolBrowserLauncher.h"
@@ -33,21 +34,11 @@
 
 namespace UI {
 
-namespace {
-
-// The running application with its main window and tool set, or null.
-CYolWMApp* RunningApp() {
-    CYolWMApp* app = CYolWMApp::Instance();
-    return app != nullptr && app->GetWindow() != nullptr && app->Tools() != nullptr ? app : nullptr;
-}
-
-}  // namespace
-
 CYolProgramSplashTray::CYolProgramSplashTray() = default;
 CYolProgramSplashTray::~CYolProgramSplashTray() = default;
 
 void CYolProgramSplashTray::CreateSplash(const CYolString& text) {
-    CYolWMApp* app = RunningApp();
+    CYolWMApp* app = RunningProgramApp();
     if (app == nullptr || splash != nullptr)
         return;
     auto made = std::make_unique<CYolWMUI_Splash>(app->Tools()->Images());
@@ -68,7 +59,7 @@ HWND CYolProgramSplashTray::SplashWindow() { return splash != nullptr ? splash->
 
 CYolWMUI_TrayIcon* CYolProgramSplashTray::Tray() {
     if (tray == nullptr) {
-        CYolWMApp* app = RunningApp();
+        CYolWMApp* app = RunningProgramApp();
         if (app == nullptr)
             return nullptr;
         tray = std::make_unique<CYolWMUI_TrayIcon>(app->GetWindow(), app->Tools()->Images(),
@@ -110,7 +101,7 @@ CYolProgramAlerts::~CYolProgramAlerts() = default;
 
 Alert::CYolWMAlert_Dispatcher* CYolProgramAlerts::Dispatcher() {
     if (dispatcher == nullptr) {
-        CYolWMApp* app = RunningApp();
+        CYolWMApp* app = RunningProgramApp();
         if (app == nullptr)
             return nullptr;
         dispatcher = std::make_unique<Alert::CYolWMAlert_Dispatcher>(
@@ -131,99 +122,40 @@ void CYolProgramAlerts::OnPrefsChanged(int group) {
         alerts->OnPrefsChanged(group);
 }
 
-// What the bubbles ask of the program: the core's contact list and
-// protocols manager, the main window, the skin pictures and the language.
-class CYolProgramNotifications::Host final : public Alert::MYolWMAlert_NotificationsHost {
-public:
-    explicit Host(CYolProgramAlerts& alerts) : alerts(alerts) {}
-
-    bool GetGlobalStatus(int& status) override {
-        Protocols::Status value = Protocols::Offline;
-        Protocols::CProtocolsManager* manager = ManagerOf(Services::CServicesManagerImpl::Instance());
-        if (manager == nullptr || manager->GetStatus(0, value) != 0)
-            return false;
-        status = value;
-        return true;
-    }
-    bool IsProgramActive() override {
-        CYolWMApp* app = RunningApp();
-        if (app == nullptr)
-            return false;
-        for (HWND window = GetForegroundWindow(); window != nullptr; window = GetWindow(window, GW_OWNER))
-            if (window == app->GetWindow())
-                return true;
-        return false;
-    }
-    CYolString ContactAlias(unsigned int contactId) override {
-        CYolString alias;
-        if (CL::CContactList* model = ModelOf(Services::CServicesManagerImpl::Instance()))
-            model->GetItemString(contactId, CYolString(u"CL Alias"), alias);
-        return alias;
-    }
-    CYolString ContactAccount(unsigned int contactId) override {
-        CYolString login;
-        CL::CContactList* model = ModelOf(Services::CServicesManagerImpl::Instance());
-        Protocols::CProtocolsManager* manager = ManagerOf(Services::CServicesManagerImpl::Instance());
-        if (model != nullptr && manager != nullptr)
-            manager->GetAccountLogin(login, model->GetItemAccount(contactId), false);
-        return login;
-    }
-    void BlinkLed(bool on) override {
-        if (Alert::CYolWMAlert_Dispatcher* dispatcher = alerts.Dispatcher())
-            dispatcher->BlinkLed(on);
-    }
-    void DrawSkinImage(int index, HDC dc, int x, int y) override {
-        if (CYolWMApp* app = RunningApp())
-            app->Tools()->Images().Draw(index, dc, POINT{x, y}, 255);
-    }
-    // No smiley set is part of the program yet: codes stay text.
-    bool SmileysReady() override { return true; }
-    int SmileyCount() override { return 0; }
-    CYolString SmileyPath(int) override { return CYolString(); }
-    std::vector<CYolString> SmileyCodes(int) override { return {}; }
-    CYolString UiString(int id) override {
-        CYolString text;
-        if (CYolWMApp* app = RunningApp())
-            app->Tools()->Language().GetString(id, text);
-        return text;
-    }
-    void OpenAddress(const CYolString& address) override { CYolBrowserLauncher::Launch(address); }
-
-private:
-    CYolProgramAlerts& alerts;
-};
 
 // The user's answers, handed to the application.
 class CYolProgramNotifications::Answers final : public MYolWMAlert_NotificationsObserver {
 public:
     void OnNotificationAnswer(int key, bool accepted) override {
-        if (CYolWMApp* app = RunningApp())
+        if (CYolWMApp* app = RunningProgramApp())
             app->OnNotificationAnswer(static_cast<unsigned int>(key), accepted ? 1 : 0);
     }
     void OnUpdateAnswer(int version, bool download) override {
         // The answer to "download?" is the opposite of "install?".
-        if (CYolWMApp* app = RunningApp())
+        if (CYolWMApp* app = RunningProgramApp())
             app->OnUpdateAnswer(static_cast<unsigned int>(version), !download);
     }
     void OnFileAnswer(unsigned int contactId, const CYolString& fileName, bool accepted) override {
-        if (CYolWMApp* app = RunningApp())
+        if (CYolWMApp* app = RunningProgramApp())
             app->OnFileAnswer(contactId, fileName, accepted);
     }
     void OnAuthAnswer(unsigned int contactId, bool accepted) override {
-        if (CYolWMApp* app = RunningApp())
+        if (CYolWMApp* app = RunningProgramApp())
             app->OnAuthAnswer(contactId, accepted);
     }
 };
 
 CYolProgramNotifications::CYolProgramNotifications(CYolProgramAlerts& alerts) : alerts(alerts) {}
+
+
 CYolProgramNotifications::~CYolProgramNotifications() { Release(); }
 
 Alert::CYolWMAlert_Notifications* CYolProgramNotifications::Bubbles() {
     if (bubbles == nullptr) {
-        CYolWMApp* app = RunningApp();
+        CYolWMApp* app = RunningProgramApp();
         if (app == nullptr)
             return nullptr;
-        host = std::make_unique<Host>(alerts);
+        host = std::make_unique<CYolProgramNotificationsHost>(alerts);
         answers = std::make_unique<Answers>();
         bubbles = std::make_unique<Alert::CYolWMAlert_Notifications>(app->Prefs(), *host, answers.get());
     }
@@ -279,7 +211,7 @@ void CYolProgramNotifications::RemoveContact(unsigned int contact) {
 
 void CYolProgramDialogs::RunPreferences(TYolWMPrefs& prefs, const CYolArray<MYolWMUI_PrefsChangeObserver*>& observers,
                                         int page) {
-    CYolWMApp* app = RunningApp();
+    CYolWMApp* app = RunningProgramApp();
     if (app != nullptr)
         CYolWMUI_PrefsDlg::Run(prefs, observers, page, prefsHost, app->GetWindow());
 }
@@ -384,7 +316,7 @@ void CYolProgramDialogs::RunContactDetails(HWND owner, unsigned int contact) {
 void CYolProgramDialogs::RefreshContactDetails(unsigned int contact) { CYolWMUI_ContactDetailsDlg::Refresh(contact); }
 
 bool CYolProgramDialogs::RunMoveContact(unsigned int current, unsigned int& chosen) {
-    CYolWMApp* app = RunningApp();
+    CYolWMApp* app = RunningProgramApp();
     auto* list = static_cast<CL::CContactList*>(Services::CServicesManagerImpl::Instance().GetService(ContactListGuid));
     return CYolWMUI_MoveContactDlg::Run(app != nullptr ? app->GetWindow() : nullptr, list, current, chosen);
 }
@@ -407,7 +339,7 @@ CYolProgramFileTransfers::CYolProgramFileTransfers() = default;
 CYolProgramFileTransfers::~CYolProgramFileTransfers() { Destroy(); }
 
 void CYolProgramFileTransfers::EnsureHost() {
-    CYolWMApp* app = RunningApp();
+    CYolWMApp* app = RunningProgramApp();
     if (host != nullptr || app == nullptr)
         return;
     host = std::make_unique<CYolWMUI_FileLoadServices>(Services::CServicesManagerImpl::Instance(), app->GetWindow(),

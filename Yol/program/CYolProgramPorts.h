@@ -25,6 +25,7 @@ namespace UI {
 class CYolWMUI_Splash;
 class CYolWMUI_TrayIcon;
 class CYolWMUI_FileLoadServices;
+class CYolProgramNotificationsHost;
 
 class CYolProgramSplashTray final : public MYolWMApp_SplashTray {
 public:
@@ -83,12 +84,11 @@ public:
     void Release() override;
 
 private:
-    class Host;
     class Answers;
     Alert::CYolWMAlert_Notifications* Bubbles();
 
     CYolProgramAlerts& alerts;
-    std::unique_ptr<Host> host;
+    std::unique_ptr<CYolProgramNotificationsHost> host;
     std::unique_ptr<Answers> answers;
     std::unique_ptr<Alert::CYolWMAlert_Notifications> bubbles;
 };

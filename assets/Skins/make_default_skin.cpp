@@ -328,9 +328,292 @@ void Zz(cairo_t* cr, double x, double y, double s) {
 // ---- The pictures by file name ---------------------------------------------
 
 struct Icon {
-    const char* file;
+    std::string file;
     Painter paint;
 };
+
+// ---- The networks' marks and their status pictures -------------------------
+
+// A mark is drawn in one colour, so the status can recolour it.
+using Mark = void (*)(cairo_t*, const Rgb&);
+
+// Ruv: a five-petalled flower.
+void FlowerMark(cairo_t* cr, const Rgb& c) {
+    for (int i = 0; i < 5; ++i) {
+        const double a = -kPi / 2 + i * 2 * kPi / 5;
+        Circle(cr, 8 + 4 * std::cos(a), 8 + 4 * std::sin(a), 2.9);
+        FillStroke(cr, c, kInk, 0.6);
+    }
+    Circle(cr, 8, 8, 2.1);
+    FillStroke(cr, kYellow, kInk, 0.6);
+}
+
+// AIM contacts of a Ruv account: a leaning triangle with a head.
+void RunnerMark(cairo_t* cr, const Rgb& c) {
+    Polygon(cr, {3, 14.5, 8.5, 4.5, 13, 14.5, 8.2, 11.5});
+    FillStroke(cr, c, kInk, 0.7);
+    Circle(cr, 10, 2.6, 1.8);
+    FillStroke(cr, c, kInk, 0.6);
+}
+
+// Yol: the program's speech bubble with three dots.
+void BubbleMark(cairo_t* cr, const Rgb& c) {
+    RoundRect(cr, 1.5, 2, 13, 9, 3);
+    Polygon(cr, {4.5, 10.5, 4, 14.5, 8.5, 10.5});
+    FillStroke(cr, c, kInk, 0.7);
+    for (double x : {5.0, 8.0, 11.0}) {
+        Circle(cr, x, 6.5, 1);
+        Set(cr, kWhite);
+        cairo_fill(cr);
+    }
+}
+
+// XMPP: a light bulb.
+void BulbMark(cairo_t* cr, const Rgb& c) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 8, 6.5, 5, 0.8 * kPi, 2.2 * kPi);
+    cairo_line_to(cr, 10, 12);
+    cairo_line_to(cr, 6, 12);
+    cairo_close_path(cr);
+    FillStroke(cr, c, kInk, 0.8);
+    cairo_rectangle(cr, 6, 12.5, 4, 2.5);
+    FillStroke(cr, kGrey, kInk, 0.6);
+}
+
+// Yandex: a disc with a white "Y".
+void LetterYMark(cairo_t* cr, const Rgb& c) {
+    Circle(cr, 8, 8, 6.5);
+    FillStroke(cr, c, kInk, 0.7);
+    cairo_move_to(cr, 5, 4);
+    cairo_line_to(cr, 8, 8.5);
+    cairo_line_to(cr, 11, 4);
+    cairo_move_to(cr, 8, 8.5);
+    cairo_line_to(cr, 8, 12.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    Stroke(cr, kWhite, 1.8);
+}
+
+// Google Talk: a round balloon holding a "G".
+void LetterGMark(cairo_t* cr, const Rgb& c) {
+    Circle(cr, 8, 7.5, 6.5);
+    Polygon(cr, {3, 11, 2, 15, 6.5, 13});
+    FillStroke(cr, c, kInk, 0.7);
+    cairo_new_path(cr);
+    cairo_arc(cr, 8, 7.5, 3.2, 0.15 * kPi, 1.9 * kPi);
+    Stroke(cr, kWhite, 1.6);
+    Line(cr, 8.3, 7.8, 11, 7.8, kWhite, 1.6);
+}
+
+// Live Journal: a pencil over a page.
+void JournalMark(cairo_t* cr, const Rgb& c) {
+    RoundRect(cr, 2, 1.5, 10, 13, 1);
+    FillStroke(cr, kPaper, kInk, 0.7);
+    Polygon(cr, {5, 14, 5.5, 11.5, 13, 4, 15, 6, 7.5, 13.5});
+    FillStroke(cr, c, kInk, 0.7);
+}
+
+// VKontakte: a rounded square with a white "V".
+void LetterVMark(cairo_t* cr, const Rgb& c) {
+    RoundRect(cr, 1.5, 1.5, 13, 13, 3);
+    FillStroke(cr, c, kInk, 0.7);
+    cairo_move_to(cr, 4.5, 4.5);
+    cairo_line_to(cr, 8, 11.5);
+    cairo_line_to(cr, 11.5, 4.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Stroke(cr, kWhite, 1.8);
+}
+
+// Zem (Mail.Ru Agent): a bold "@".
+void AtMark(cairo_t* cr, const Rgb& c) {
+    Circle(cr, 8, 8, 7);
+    Set(cr, kWhite);
+    cairo_fill(cr);
+    Circle(cr, 8, 8, 2.4);
+    Stroke(cr, c, 1.8);
+    cairo_new_path(cr);
+    cairo_arc(cr, 8, 8, 5.8, 0, 1.7 * kPi);
+    Stroke(cr, c, 1.8);
+    Line(cr, 10.4, 6, 10.4, 9.5, c, 1.8);
+    cairo_new_path(cr);
+    cairo_arc_negative(cr, 12, 9.5, 1.6, kPi, 0);
+    Stroke(cr, c, 1.8);
+}
+
+// A white question mark on the badge.
+void Question(cairo_t* cr) {
+    cairo_new_path(cr);
+    cairo_arc(cr, 12, 11, 1.4, 1.1 * kPi, 2.3 * kPi);
+    cairo_line_to(cr, 12, 12.8);
+    Stroke(cr, kWhite, 1);
+    Circle(cr, 12, 14.3, 0.55);
+    Set(cr, kWhite);
+    cairo_fill(cr);
+}
+
+// The five pictures every network has per status: online in its own colour,
+// offline grey, connecting yellow with the turning arc, invisible for all as
+// a faded mark in a dashed ring, and not in the list grey with a question.
+void AddNetworkStatuses(std::vector<Icon>& out, const std::string& prefix, Mark mark, Rgb online) {
+    const Rgb offline = Hex(0xB8BEC4);
+    out.push_back({prefix + "_stonline.png", [mark, online](cairo_t* cr) { mark(cr, online); }});
+    out.push_back({prefix + "_stoffline.png", [mark, offline](cairo_t* cr) {
+                       mark(cr, offline);
+                       Badge(cr, kRed);
+                       Minus(cr, 12, 12, 1.8, kWhite, 1.3);
+                   }});
+    out.push_back({prefix + "_stconnect.png", [mark](cairo_t* cr) {
+                       mark(cr, kYellow);
+                       Badge(cr, kBlue);
+                       cairo_new_path(cr);
+                       cairo_arc(cr, 12, 12, 1.8, 0, 1.5 * kPi);
+                       Stroke(cr, kWhite, 1);
+                   }});
+    out.push_back({prefix + "_stifa.png", [mark, online](cairo_t* cr) {
+                       cairo_push_group(cr);
+                       mark(cr, online);
+                       cairo_pop_group_to_source(cr);
+                       cairo_paint_with_alpha(cr, 0.35);
+                       Circle(cr, 8, 8, 7.2);
+                       const double dash[] = {1.6, 1.2};
+                       cairo_set_dash(cr, dash, 2, 0);
+                       Stroke(cr, kInk, 0.9);
+                       cairo_set_dash(cr, nullptr, 0, 0);
+                   }});
+    out.push_back({prefix + "_stnotinlist.png", [mark, offline](cairo_t* cr) {
+                       mark(cr, offline);
+                       Badge(cr, kOrange);
+                       Question(cr);
+                   }});
+}
+
+// An eye, open or struck through.
+void Eye(cairo_t* cr, bool open) {
+    cairo_move_to(cr, 1, 8);
+    cairo_curve_to(cr, 4, 2.5, 12, 2.5, 15, 8);
+    cairo_curve_to(cr, 12, 13.5, 4, 13.5, 1, 8);
+    cairo_close_path(cr);
+    FillStroke(cr, kWhite, kInk, 0.9);
+    Circle(cr, 8, 8, 2.6);
+    FillStroke(cr, open ? kBlue : kGrey, kInk, 0.6);
+    if (!open)
+        Line(cr, 2.5, 13.5, 13.5, 2.5, kRed, 1.6);
+}
+
+// A red disc with a white bar: ignored.
+void NoEntry(cairo_t* cr) {
+    Circle(cr, 8, 8, 6.5);
+    FillStroke(cr, kRed, Hex(0x7A1410), 0.8);
+    Minus(cr, 8, 8, 3.8, kWhite, 2.2);
+}
+
+void PlusBadge(cairo_t* cr) {
+    Badge(cr, kGreen);
+    Plus(cr, 12, 12, 2, kWhite, 1.4);
+}
+
+void Padlock(cairo_t* cr, double x, double y) {
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y - 1.5, 1.8, kPi, 2 * kPi);
+    Stroke(cr, kInk, 0.9);
+    cairo_rectangle(cr, x - 2.6, y - 1.5, 5.2, 4.2);
+    FillStroke(cr, kYellow, kInk, 0.7);
+}
+
+std::vector<Icon> NetworkIcons() {
+    std::vector<Icon> out;
+    AddNetworkStatuses(out, "ruv", FlowerMark, kGreen);
+    AddNetworkStatuses(out, "zem", AtMark, kOrange);
+    AddNetworkStatuses(out, "xmpxmpp", BulbMark, Hex(0x7CC242));
+    AddNetworkStatuses(out, "xmpyol", BubbleMark, kBlue);
+    AddNetworkStatuses(out, "xmpyandex", LetterYMark, Hex(0xE8322B));
+    AddNetworkStatuses(out, "xmpgoogle", LetterGMark, Hex(0x3F8FE8));
+    AddNetworkStatuses(out, "xmplj", JournalMark, Hex(0x2F6FA8));
+    AddNetworkStatuses(out, "xmpvk", LetterVMark, Hex(0x4A76A8));
+    const Rgb offline = Hex(0xB8BEC4);
+    out.push_back({"ruv_staimonline.png", [](cairo_t* cr) { RunnerMark(cr, kYellow); }});
+    out.push_back({"ruv_staimoffline.png", [offline](cairo_t* cr) {
+                       RunnerMark(cr, offline);
+                       Badge(cr, kRed);
+                       Minus(cr, 12, 12, 1.8, kWhite, 1.3);
+                   }});
+    out.push_back({"ruv_staimnotinlist.png", [offline](cairo_t* cr) {
+                       RunnerMark(cr, offline);
+                       Badge(cr, kOrange);
+                       Question(cr);
+                   }});
+    // A contact on a Yol client: the flower behind the program's bubble.
+    out.push_back({"ruv_styolonline.png", [](cairo_t* cr) {
+                       FlowerMark(cr, kGreen);
+                       cairo_save(cr);
+                       cairo_translate(cr, 7, 7);
+                       cairo_scale(cr, 0.55, 0.55);
+                       BubbleMark(cr, kBlue);
+                       cairo_restore(cr);
+                   }});
+    out.push_back({"ruv_proto.png", [](cairo_t* cr) { FlowerMark(cr, kGreen); }});
+    out.push_back({"zem_proto.png", [](cairo_t* cr) { AtMark(cr, kOrange); }});
+    out.push_back({"zem_wakeup.png", [](cairo_t* cr) {
+                       Circle(cr, 8, 9, 5.5);
+                       FillStroke(cr, kYellow, kInk, 0.9);
+                       Line(cr, 8, 9, 8, 5.5, kInk, 1.2);
+                       Line(cr, 8, 9, 10.5, 10.5, kInk, 1.2);
+                       for (double x : {2.5, 13.5}) {
+                           Circle(cr, x, 3.5, 2);
+                           FillStroke(cr, kRed, kInk, 0.6);
+                       }
+                   }});
+    // The privacy statuses: who may see us.
+    out.push_back({"ruv_priv_st_vis4all.png", [](cairo_t* cr) { Eye(cr, true); }});
+    out.push_back({"ruv_priv_st_vis4vis.png", [](cairo_t* cr) {
+                       Eye(cr, true);
+                       Badge(cr, kGreen);
+                       cairo_save(cr); cairo_translate(cr, 8, 8); cairo_scale(cr, 0.5, 0.5); Check(cr, kWhite, 2.6); cairo_restore(cr);
+                   }});
+    out.push_back({"ruv_priv_st_vis4all_except_invis.png", [](cairo_t* cr) {
+                       Eye(cr, true);
+                       Badge(cr, kRed);
+                       Minus(cr, 12, 12, 1.8, kWhite, 1.3);
+                   }});
+    out.push_back({"ruv_priv_st_vis4cl.png", [](cairo_t* cr) {
+                       Eye(cr, true);
+                       cairo_save(cr); cairo_translate(cr, 7.5, 7.5); cairo_scale(cr, 0.55, 0.55); Person(cr, 8, 8, 1, kGreen); cairo_restore(cr);
+                   }});
+    out.push_back({"ruv_priv_st_invis4all.png", [](cairo_t* cr) { Eye(cr, false); }});
+    out.push_back({"ruv_check_status.png", [](cairo_t* cr) {
+                       Dot(cr, kGreen);
+                       cairo_save(cr); cairo_translate(cr, 5, 5); cairo_scale(cr, 0.7, 0.7); Magnifier(cr); cairo_restore(cr);
+                   }});
+    // A contact's place in the privacy lists, and the commands that put it there.
+    out.push_back({"proto_invislist.png", [](cairo_t* cr) { Eye(cr, true); }});
+    out.push_back({"proto_ininvislist.png", [](cairo_t* cr) { Eye(cr, false); }});
+    out.push_back({"proto_inignorelist.png", [](cairo_t* cr) { NoEntry(cr); }});
+    out.push_back({"proto_addtovis.png", [](cairo_t* cr) { Eye(cr, true); PlusBadge(cr); }});
+    out.push_back({"proto_addtoinvis.png", [](cairo_t* cr) { Eye(cr, false); PlusBadge(cr); }});
+    out.push_back({"proto_addtoignore.png", [](cairo_t* cr) { NoEntry(cr); PlusBadge(cr); }});
+    out.push_back({"proto_authrequired.png", [](cairo_t* cr) { Person(cr, 7, 7, 1, kGrey); Padlock(cr, 12, 12.5); }});
+    out.push_back({"proto_authaccept.png", [](cairo_t* cr) {
+                       Person(cr, 7, 7, 1, kBlue);
+                       Badge(cr, kGreen);
+                       cairo_save(cr); cairo_translate(cr, 8, 8); cairo_scale(cr, 0.5, 0.5); Check(cr, kWhite, 2.6); cairo_restore(cr);
+                   }});
+    out.push_back({"proto_authdecline.png", [](cairo_t* cr) {
+                       Person(cr, 7, 7, 1, kBlue);
+                       Badge(cr, kRed);
+                       Cross(cr, 12, 12, 1.6, kWhite, 1.3);
+                   }});
+    out.push_back({"proto_optadvanced.png", [](cairo_t* cr) { Gear(cr, kOrange); PlusBadge(cr); }});
+    out.push_back({"proto_balloon.png", [](cairo_t* cr) {
+                       RoundRect(cr, 1.5, 2, 13, 9.5, 4);
+                       Polygon(cr, {10, 11, 12.5, 14.5, 6.5, 11});
+                       FillStroke(cr, Hex(0xFFF6C8), kInk, 0.8);
+                       Line(cr, 4.5, 5.5, 11.5, 5.5, kGrey, 1);
+                       Line(cr, 4.5, 8, 9.5, 8, kGrey, 1);
+                   }});
+    out.push_back({"proto_mailboxempty.png", [](cairo_t* cr) { Envelope(cr, Hex(0xD5D9DD)); }});
+    out.push_back({"proto_mailboxfull.png", [](cairo_t* cr) { Envelope(cr, kYellow); Badge(cr, kRed); }});
+    return out;
+}
 
 Painter StatusDot(Rgb c, Painter glyph = nullptr) {
     return [c, glyph](cairo_t* cr) {
@@ -874,7 +1157,10 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     bool ok = WriteBackground(folder) && WriteSplash(folder);
-    for (const Icon& icon : Icons())
+    std::vector<Icon> icons = Icons();
+    for (Icon& icon : NetworkIcons())
+        icons.push_back(std::move(icon));
+    for (const Icon& icon : icons)
         ok = WriteIcon(folder, icon) && ok;
     if (!ok) {
         std::fprintf(stderr, "make_default_skin: could not write the pictures into %s\n", folder.c_str());

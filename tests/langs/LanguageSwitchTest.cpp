@@ -15,6 +15,7 @@
 #include "CoreServices.h"
 #include "CYolProgramMessageWindows.h"
 #include "CYolProgramPrefsHost.h"
+#include "CYolWMUI_AboutDlg.h"
 #include "CYolWMUI_AccountSettingsDlg.h"
 #include "CYolWMUI_DetailsDlg.h"
 #include "CYolWMUI_PrefsDlg.h"
@@ -194,6 +195,60 @@ TEST_F(LanguageSwitch, SoftKeysAndMainMenuRelabelBothWays) {
 }
 
 // A language without a pack changes nothing: the program stays readable.
+// The About box with a step that runs once its loop pumps messages.
+class ScriptedAboutBox final : public UI::CYolWMUI_AboutDlg {
+public:
+    static constexpr unsigned int kStep = WM_USER + 78;
+    std::function<void(HWND)> step;
+
+    void OnInitDialog() override {
+        CYolWMUI_AboutDlg::OnInitDialog();
+        PostMessage(Handle(), kStep, 0, 0);
+    }
+    int OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != kStep)
+            return CYolWMUI_AboutDlg::OnMessage(msg, wParam, lParam);
+        step(Handle());
+        return 0;
+    }
+};
+
+// Whether `text` holds a Latin letter besides the names every language
+// keeps: the product's, its makers' ("Yol") and the copyright mark.
+bool HasLatinBesidesTheProduct(std::string text, const std::string& product) {
+    for (const std::string& name : {product, std::string("Yol"), std::string("(c)")})
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
+            text.erase(at, name.size());
+    return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+TEST_F(LanguageSwitch, TheAboutBoxIsWhollyInTheNewLanguageAndNamesTheProductAsItsButtonDoes) {
+    Start();
+    for (const char16_t* language : {u"Russian", u"English"}) {
+        ChooseLanguage(language);
+        const bool russian = language == std::u16string_view(u"Russian");
+        std::string product;
+        std::vector<std::string> texts;
+        ScriptedAboutBox about;
+        about.step = [&](HWND box) {
+            product = TextOf(GetDlgItem(box, 1122));
+            texts = {TextOf(box), TextOf(GetDlgItem(box, 1121)), TextOf(GetDlgItem(box, 1056)), SoftKey(box, 0)};
+            if (russian)
+                ScreenScreenshot(box, kShots + "langs-russian-about.png");
+            SendMessage(box, WM_COMMAND, MAKEWPARAM(UI::kLeftSoftKeyCommand, 0), 0);
+        };
+        ASSERT_EQ(about.Run(app->GetWindow()), 1);
+        EXPECT_EQ(product, "Yol PDA");
+        // The preferences' button that opens the box.
+        texts.push_back(UI::DialogString(78).ToUtf8());
+        EXPECT_NE(texts.back().find(product), std::string::npos) << texts.back();
+        for (const std::string& text : texts) {
+            EXPECT_FALSE(text.empty());
+            EXPECT_FALSE(russian && HasLatinBesidesTheProduct(text, product)) << text;
+        }
+    }
+}
+
 TEST_F(LanguageSwitch, ALanguageWithoutAPackKeepsTheCurrentOne) {
     Start();
     ChooseLanguage(u"Russian");

@@ -169,7 +169,9 @@ TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(account->CurrentStatus(), Protocols::Online);
+    // Besides the sign-on's time-outs, one keep-alive.
     auto timers = Events(Protocols::AccountEvent::SetTimer);
+    std::erase_if(timers, [](const auto& e) { return e.timer.info.callback != &CRuvAccount::KeepAliveTimer; });
     ASSERT_EQ(timers.size(), 1u);
     std::string sent = sockets.TakeSent();
     const uint16_t last = static_cast<uint16_t>(static_cast<uint8_t>(sent[sent.size() - 14]) << 8 |

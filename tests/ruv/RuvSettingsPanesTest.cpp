@@ -52,13 +52,20 @@ TEST_F(RuvSettingsPanes, ThePagesShowTheStoredSettings) {
             int id;
             const char* text;
         } fields[] = {{kAccountPage, 1015, "123456"},       {kAccountPage, 1016, "**************"},
-                      {kAccountPage, 1071, "Password"},     {kConnectionPage, 1001, "127.0.0.1"},
+                      {kAccountPage, 1071, "Password"},     {kAccountPage, 1019, "Register new account"},
+                      {kConnectionPage, 1001, "127.0.0.1"},
                       {kConnectionPage, 1002, "5190"},      {kConnectionPage, 1054, "Host"},
                       {kAdditionalPage, 1140, "Show clients icons"}};
         for (const auto& f : fields)
             EXPECT_EQ(Text(Page(d, f.page), f.id), f.text) << f.id;
         EXPECT_TRUE(Checked(Page(d, kAccountPage), 1018));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, kAccountPage), 1017)));
+        // The register button is a push button the user sees and can press.
+        HWND registerButton = GetDlgItem(Page(d, kAccountPage), 1019);
+        ASSERT_NE(registerButton, nullptr);
+        EXPECT_TRUE(IsWindowVisible(registerButton));
+        EXPECT_TRUE(IsWindowEnabled(registerButton));
+        EXPECT_EQ(GetWindowLong(registerButton, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
         EXPECT_TRUE(Checked(Page(d, kConnectionPage), 1052));
         EXPECT_TRUE(Checked(Page(d, kAdditionalPage), 1139));
         windows.SaveGallery(d, "ruv_account_page");

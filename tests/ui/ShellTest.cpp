@@ -493,6 +493,23 @@ TEST_F(Notifications, BubbleBodyIsShownAsText) {
     EXPECT_EQ(Platform::HtmlToText(u"a &bogus; b"), u"a &bogus; b");
 }
 
+// The bubble lays out text and pictures apart: each <img> (any case) is a
+// picture run named by its decoded source, between the text around it.
+TEST(ShellHtml, RunsSplitTextAndPictures) {
+    auto runs = [](const std::u16string& html) {
+        std::vector<std::u16string> out;
+        for (const Platform::HtmlRun& run : Platform::HtmlToRuns(html))
+            out.push_back((run.picture ? u"[" : u"") + run.text + (run.picture ? u"]" : u""));
+        return out;
+    };
+    using Runs = std::vector<std::u16string>;
+    EXPECT_EQ(runs(u"plain &amp; simple"), Runs{u"plain & simple"});
+    EXPECT_EQ(runs(u"hi <img src=\"file:\\\\a&amp;b.gif\" border=\"0\" /> there"),
+              (Runs{u"hi ", u"[file:\\\\a&b.gif]", u" there"}));
+    EXPECT_EQ(runs(u"<IMG src=\"x.gif\"><img src=\"y.gif\">"), (Runs{u"", u"[x.gif]", u"", u"[y.gif]", u""}));
+    EXPECT_EQ(runs(u"<imgx>a<img"), Runs{u"a"});
+}
+
 } // namespace
 
 namespace {

@@ -138,6 +138,17 @@ TEST_F(XmppConnectionTest, FailedConnectResultReconnectsUnlessItIsMinus3) {
     }
 }
 
+TEST_F(XmppConnectionTest, OnceSignedInTheSignOnTimeOutIsStoppedAndALateOneChangesNothing) {
+    ASSERT_EQ(h.GoOnline(), Protocols::Online);
+    bool stopped = false;
+    for (const AccountEventRecord& e : h.Events(Protocols::AccountEvent::KillTimer))
+        stopped = stopped || e.timerInfo.callback == &CJabberAccount::SignOnTimedOut;
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(CJabberAccount::SignOnTimedOut(h.account), 0u);
+    EXPECT_EQ(h.GetStatus(), Protocols::Online);
+    EXPECT_TRUE(h.Events(Protocols::AccountEvent::ShowText).empty());
+}
+
 TEST_F(XmppConnectionTest, ConnectedSendsTheStreamHeader) {
     h.SetStatus(Protocols::Online);
     h.Connected();

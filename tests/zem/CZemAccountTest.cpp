@@ -12,16 +12,31 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace {
 
 using Services::CEventArg_Data;
 using ZemTest::U;
 
-// The manager side: takes the account's events and answers no setting, so
-// the account runs on its defaults.
+// The manager side: takes the account's events, keeping its timer requests
+// and texts, and answers no setting, so the account runs on its defaults.
 class QuietManager final : public YolTest::NullProtocolsManager, public Services::CEventsClient {
 public:
-    int OnEvent(const YOL_GUID&, int, Services::CEventArg*, Services::CEventArg*) override { return 1; }
+    int OnEvent(const YOL_GUID&, int event, Services::CEventArg*, Services::CEventArg* extra) override {
+        std::lock_guard guard(lock);
+        if (event == Protocols::AccountEvent::SetTimer && extra != nullptr)
+            timers.push_back(static_cast<CEventArg_Data<Protocols::TimerRequest>*>(extra)->data);
+        if (event == Protocols::AccountEvent::ShowText && extra != nullptr)
+            texts.push_back(static_cast<CEventArg_Data<CYolString>*>(extra)->data.ToUtf8());
+        return 1;
+    }
+
+    std::mutex lock;
+    std::vector<Protocols::TimerRequest> timers;
+    std::vector<std::string> texts;
 };
 
 class ZemAccountHarness : public ::testing::Test {
@@ -97,6 +112,33 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
     EXPECT_EQ(ToHex(sockets.TakeSent().substr(12, 4)), "01100000");
     EXPECT_EQ(account->CurrentLoginState(), LoginState::Greeting);
     EXPECT_TRUE(sockets.IsValidSocket(session));
+}
+
+TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
+    Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(Protocols::Online));
+    ASSERT_EQ(Connects(), 1u);
+    SocketEvent(Socket(0), Sockets::SocketEvent::ConnectResult, 0);
+    Receive(Socket(0), "127.0.0.1:2041\n");
+    Settle();
+    ASSERT_EQ(Connects(), 2u);
+    // The session server takes the connection and says nothing.
+    SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
+    Protocols::TimerRequest signOn{};
+    {
+        std::lock_guard guard(manager.lock);
+        for (const Protocols::TimerRequest& timer : manager.timers)
+            if (timer.info.callback == &CZemAccount::OnSignOnTimeout)
+                signOn = timer;
+        EXPECT_TRUE(manager.texts.empty());
+    }
+    ASSERT_NE(signOn.info.callback, nullptr);
+    EXPECT_EQ(account->CurrentStatus(), Protocols::Connecting);
+
+    services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                       new CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);
+    EXPECT_EQ(account->CurrentStatus(), Protocols::Offline);
+    std::lock_guard guard(manager.lock);
+    EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 75 */ "Wide menus",
     /* 76 */ "Sync accounts",
     /* 77 */ "Message window settings...",
-    /* 78 */ "About Yol Mobile...",
+    /* 78 */ "About Yol PDA...",
     /* 79 */ "Metacontacts",
     /* 80 */ "Mode:",
     /* 81 */ "Simple",
@@ -324,6 +324,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 317 */ "A message history could not be read whole and has been kept in %s",
     /* 318 */ "Message not sent",
     /* 319 */ "Send again",
+    /* 320 */ "About",
+    /* 321 */ "Build: %.4d",
 };
 
 }  // namespace

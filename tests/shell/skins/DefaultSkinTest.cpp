@@ -1,7 +1,11 @@
 // The default skin the build puts into the program folder: every built-in
-// picture is there and loads, and its colours are the built-in ones.
+// picture is there and loads, every picture the plug-ins ask the skin service
+// for too, and its colours are the built-in ones.
 
 #include "CYolPath.h"
+#include "JabberProtocolInfo.h"
+#include "RuvPlugin.h"
+#include "ZemPlugin.h"
 #include "CYolWMSkins_ImageManager.h"
 #include "GdiTestSupport.h"
 #include "SkinColors.h"
@@ -11,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -29,6 +36,75 @@ TEST_F(DefaultSkin, EveryBuiltInPictureLoads) {
         EXPECT_GE(size.cx, 16);
         EXPECT_GE(size.cy, 16);
     }
+}
+
+// Every file name the shell and the three plug-ins hand the skin service: the
+// shell's built-in table, each plug-in's image table and its protocols' icons.
+std::set<std::string> AskedSkinPictures() {
+    std::set<std::string> names;
+    for (int id = 0; id < Skins::SKIN_IMG_COUNT; ++id)
+        names.insert(CYolString(Skins::GetSkinImageFileName(id)).ToUtf8());
+    for (int i = 0; i < RuvPlugin::kImageCount; ++i)
+        names.insert(CYolString(RuvPlugin::ImageName(i)).ToUtf8());
+    for (int i = 0; i < ZemPlugin::kImageCount; ++i)
+        names.insert(CYolString(ZemPlugin::ImageName(i)).ToUtf8());
+    for (int i = 0; i < kJabberImageCount; ++i)
+        names.insert(GetStatusImageName(i).ToUtf8());
+    CYolArray<Protocols::ProtocolInfo> protocols;
+    RuvPlugin::DescribeProtocols(nullptr, protocols);
+    ZemPlugin::DescribeProtocols(nullptr, protocols);
+    GetJabberProtocols(nullptr, protocols);
+    for (int i = 0; i < protocols.Count(); ++i)
+        names.insert(protocols[i].iconFile.ToUtf8());
+    return names;
+}
+
+TEST_F(DefaultSkin, HasEveryPictureTheShellAndThePlugInsAskFor) {
+    const std::set<std::string> names = AskedSkinPictures();
+    ASSERT_GT(names.size(), 150u);
+    std::string missing;
+    for (const std::string& name : names) {
+        ASSERT_FALSE(name.empty());
+        const SIZE size = images.GetImageSize(images.Register(CYolString::FromUtf8(name)));
+        if (size.cx < 16 || size.cy < 16)
+            missing += name + " ";
+    }
+    EXPECT_EQ(missing, "");
+}
+
+// A network's status pictures tell its statuses apart: no two are the same.
+TEST_F(DefaultSkin, EachNetworksStatusPicturesDiffer) {
+    const std::string online = "_stonline.png";
+    const char* const others[] = {"_stoffline.png", "_stconnect.png", "_stifa.png", "_stnotinlist.png"};
+    int networks = 0;
+    for (const std::string& name : AskedSkinPictures()) {
+        if (name.size() <= online.size() || name.compare(name.size() - online.size(), online.size(), online) != 0)
+            continue;
+        ++networks;
+        const std::string prefix = name.substr(0, name.size() - online.size());
+        const std::string folder = YOL_PROGRAM_FOLDER "/Skins/Yol PDA skin/";
+        std::set<std::string> pictures{ReadText(folder + name)};
+        for (const char* other : others)
+            EXPECT_TRUE(pictures.insert(ReadText(folder + prefix + other)).second) << prefix << other;
+    }
+    EXPECT_EQ(networks, 8) << "Ruv, Zem and six XMPP services";
+}
+
+// A sheet of every picture the plug-ins ask for, for a person to look at:
+// tests/screens/default-skin-pictures.png in the build.
+TEST_F(DefaultSkin, SheetOfThePlugInsPictures) {
+    const std::set<std::string> names = AskedSkinPictures();
+    const int columns = 16, cell = 40;
+    const int rows = static_cast<int>((names.size() + columns - 1) / columns);
+    GdiTest::Canvas canvas(columns * cell, rows * cell, RGB(255, 255, 255));
+    int at = 0;
+    for (const std::string& name : names) {
+        images.Draw(images.Register(CYolString::FromUtf8(name)), canvas.dc,
+                    {(at % columns) * cell + 4, (at / columns) * cell + 4}, 255);
+        ++at;
+    }
+    std::filesystem::create_directories(YOL_PROGRAM_FOLDER "/tests/screens");
+    canvas.Save(YOL_PROGRAM_FOLDER "/tests/screens/default-skin-pictures");
 }
 
 TEST_F(DefaultSkin, IconsAreVisibleAndTheEmptyOneIsClear) {

@@ -1,0 +1,68 @@
+// An account whose server does not answer, on the real sockets service over
+// loopback: a port nobody listens on, and a server that takes the
+// connection but never says a word. Either way the account ends offline
+// and the user is told why, instead of waiting in silence.
+
+#include "LiveXmppAccount.h"
+#include "LoopbackPort.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using XmppPeers::LiveXmppAccount;
+
+class XmppUnansweredServer : public testing::Test {
+protected:
+    // Waits for the first text the account shows.
+    std::string ShownText() {
+        std::string text;
+        account.Eventually([&] {
+            for (const auto& e : account.manager.TakeEvents())
+                if (e.event == Protocols::AccountEvent::ShowText && text.empty())
+                    text = e.text.ToUtf8();
+            return !text.empty();
+        });
+        return text;
+    }
+
+    LiveXmppAccount account;
+    Protocols::TimerRequest signOnTimer{};
+};
+
+TEST_F(XmppUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
+    unsigned int port = 0;
+    {
+        YolTest::LoopbackPort closed(false);
+        port = closed.port;
+    }
+    ASSERT_NE(port, 0u);
+    account.Setup("alice@127.0.0.1", "pw", port, false);
+    account.SetStatus(Protocols::Online);
+    EXPECT_EQ(ShownText(), "Can't connect to 127.0.0.1");
+    EXPECT_TRUE(account.WaitForStatus(Protocols::Offline));
+}
+
+TEST_F(XmppUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
+    YolTest::LoopbackPort silent(true);
+    ASSERT_NE(silent.port, 0u);
+    account.Setup("alice@127.0.0.1", "pw", silent.port, false);
+    account.SetStatus(Protocols::Online);
+    // Connected, the stream header sent: the sign-on waits, connecting.
+    ASSERT_TRUE(account.Eventually([&] {
+        for (const auto& e : account.manager.TakeEvents())
+            if (e.event == Protocols::AccountEvent::SetTimer &&
+                e.timer.info.callback == &CJabberAccount::SignOnTimedOut)
+                signOnTimer = e.timer;
+        return signOnTimer.info.callback != nullptr;
+    }));
+    EXPECT_EQ(account.GetStatus(), Protocols::Connecting);
+
+    account.services.SendEvent(account.account->GetClientId(), Protocols::TimerServiceGuid,
+                               Protocols::TimerEvent::Fire,
+                               new Services::CEventArg_Data<Protocols::TimerRequest>(signOnTimer), nullptr, true);
+    EXPECT_EQ(ShownText(), "The server does not answer");
+    EXPECT_EQ(account.GetStatus(), Protocols::Offline);
+}
+
+}  // namespace
