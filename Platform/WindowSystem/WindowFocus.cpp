@@ -224,13 +224,13 @@ bool ForgetInputWindows(WindowManager& m, const std::vector<HWND>& destroyed)
     return false;
 }
 
-void ActivateNext(HWND formerOwner)
+void ActivateNext(HWND formerOwner, HWND leaving)
 {
     HWND next = nullptr;
     {
         WindowLock lock;
         const WindowManager& m = WindowManager::Get();
-        if (m.active)
+        if (m.active && m.active != leaving)
             return;
         if (CanActivate(m, formerOwner)) {
             next = formerOwner;
@@ -243,10 +243,25 @@ void ActivateNext(HWND formerOwner)
             }
         }
     }
-    if (next)
+    if (next) {
         SetActiveWindow(next);
-    else
-        ShellActivationChanged();
+        return;
+    }
+    bool left = false;
+    bool dropFocus = false;
+    if (leaving) {
+        WindowLock lock;
+        WindowManager& m = WindowManager::Get();
+        left = m.active == leaving;
+        if (left)
+            m.active = nullptr;
+        dropFocus = left && InSubtree(m, leaving, m.focus);
+    }
+    if (left)
+        SendNotifyMessage(leaving, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    if (dropFocus)
+        SetFocus(nullptr);
+    ShellActivationChanged();
 }
 
 } // namespace Platform

@@ -38,7 +38,9 @@ void Remove(std::vector<HWND>& list, HWND h)
 void PlaceTopLevel(WindowManager& m, Window& w, HWND after)
 {
     Remove(m.topLevels, w.handle);
-    if (after == HWND_TOPMOST)
+    // A window owned by a top-most one is top-most too, or its owner (a
+    // splash over the whole screen) would cover the dialog it waits on.
+    if (after == HWND_TOPMOST || (after != HWND_NOTOPMOST && after != HWND_BOTTOM && IsTopMost(m, w.owner)))
         w.exStyle |= WS_EX_TOPMOST;
     else if (after == HWND_NOTOPMOST || after == HWND_BOTTOM)
         w.exStyle &= ~WS_EX_TOPMOST;
@@ -197,8 +199,9 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (shown && topLevel && !(flags & SWP_NOACTIVATE) && !(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
         SetActiveWindow(hwnd);
+    // A hidden window keeps neither the keys nor the soft keys.
     if (hidden && wasActive)
-        ActivateNext(owner);
+        ActivateNext(owner, hwnd);
     return true;
 }
 

@@ -126,7 +126,9 @@ void RaiseTopLevel(WindowManager& m, HWND hwnd);
 // answers whether the active window was among them.
 bool ForgetInputWindows(WindowManager& m, const std::vector<HWND>& destroyed);
 // Activates the most suitable remaining top-level window: the owner of the
-// one that went away when it can take it, else the top visible one.
-void ActivateNext(HWND formerOwner);
+// one that went away when it can take it, else the top visible one. A
+// window that is hidden while active is `leaving`: it hands the activation
+// on, or holds it no more when no window can take it.
+void ActivateNext(HWND formerOwner, HWND leaving = nullptr);
 
 } // namespace Platform

@@ -11,9 +11,22 @@
 //   rows                    the grouped view's rows, as "kind:text" joined
 //                           by " | " (kind c: an online contact, o: an
 //                           offline one, -: anything else)  -> OK ...
-//   screenshot PATH         the main window as a PNG file       -> OK | ERR ...
+//   screenshot PATH         the screen as the user sees it (every window,
+//                           dialogs and the soft-key bar included) as a PNG
+//                           file                                -> OK | ERR ...
 //   dialog                  the window in front when it is neither the main
 //                           window nor the splash: -> OK its title | ERR none
+//   dialog-screenshot PATH  that window alone as it draws itself, as a PNG
+//                           file                      -> OK LEFT TOP (its place
+//                           on the screen) | ERR none
+//   key NAME                presses and releases a key, as the user does, for
+//                           the window in front: softkey1 and softkey2 (the
+//                           left and the right soft key, F1 and F2), enter,
+//                           escape, up, down, left, right, back (Backspace)
+//                           -> OK once queued | ERR unknown key
+//   softkeys                the soft-key bar that shows and the keys press:
+//                           -> OK main|other: LEFT | RIGHT (their captions;
+//                           main when the bar is the contact list's) | ERR none
 //   close                   the program ends as by "Quit"       -> OK
 //   toggle offline|mode|sound   the main menu's choice that shows or hides
 //                           offline contacts, switches the list's mode or
@@ -35,10 +48,14 @@
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "MainMenuCommands.h"
+#include "Drawing/GdiSurface.h"
+#include "Shell/ShellMenuBar.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
+#include "WindowSystem/WindowInput.h"
+#include "WindowSystem/WindowKeys.h"
 
 #include <chrono>
 #include <sstream>
@@ -54,6 +71,11 @@ constexpr int kLongestWaitMs = 600000;
 // The main menu's toggles by the name "toggle" takes.
 constexpr std::pair<const char*, int> kToggles[] = {
     {"offline", MainMenuCmd::ToggleOffline}, {"mode", MainMenuCmd::ToggleMode}, {"sound", MainMenuCmd::ToggleSound}};
+
+// The keys "key" presses, by the names it takes.
+constexpr std::pair<const char*, unsigned> kKeys[] = {
+    {"softkey1", VK_F1}, {"softkey2", VK_F2}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},
+    {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},   {"back", VK_BACK}};
 
 // The first contact row below `item` that is online and of that login.
 bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString& login) {
@@ -96,6 +118,12 @@ void CYolWMApp::ReleaseCommandWaiters() {
         uiJobs.clear();
     }
     commandWake.notify_all();
+}
+
+HWND CYolWMApp::FrontDialog() const {
+    HWND active = GetActiveWindow();
+    HWND splash = ports.splashTray != nullptr ? ports.splashTray->SplashWindow() : nullptr;
+    return active != nullptr && active != GetWindow() && active != splash ? active : nullptr;
 }
 
 bool CYolWMApp::ContactShownOnline(const CYolString& login) {
@@ -188,7 +216,9 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         if (path.empty())
             return "ERR no path";
         bool saved = false;
-        if (!RunOnUiAndWait([&] { saved = Platform::SaveWindowPng(GetWindow(), path.c_str()); }) || !saved)
+        if (!RunOnUiAndWait(
+                [&] { saved = Platform::SaveSurfacePng(Platform::CurrentBackend().Compose(), path.c_str()); }) ||
+            !saved)
             return "ERR not saved";
         return "OK";
     }
@@ -196,15 +226,54 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         std::string title;
         bool front = false;
         if (!RunOnUiAndWait([&] {
-                HWND active = GetActiveWindow();
-                HWND splash = ports.splashTray != nullptr ? ports.splashTray->SplashWindow() : nullptr;
-                front = active != nullptr && active != GetWindow() && active != splash;
+                HWND dialog = FrontDialog();
+                front = dialog != nullptr;
                 char16_t text[256] = {};
-                if (front && GetWindowText(active, text, 256) > 0)
+                if (front && GetWindowText(dialog, text, 256) > 0)
                     title = CYolString(text).ToUtf8();
             }))
             return "ERR none";
         return front ? "OK " + title : "ERR none";
+    }
+    if (command == "dialog-screenshot") {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        if (path.empty())
+            return "ERR no path";
+        RECT place{};
+        bool saved = false;
+        if (!RunOnUiAndWait([&] {
+                HWND dialog = FrontDialog();
+                saved = dialog != nullptr && GetWindowRect(dialog, &place) &&
+                        Platform::SaveWindowPng(dialog, path.c_str());
+            }) ||
+            !saved)
+            return "ERR none";
+        return "OK " + std::to_string(place.left) + " " + std::to_string(place.top);
+    }
+    if (command == "key") {
+        std::string name;
+        words >> name;
+        for (const auto& [known, vk] : kKeys)
+            if (name == known) {
+                Platform::InjectKey(vk);
+                return "OK";
+            }
+        return "ERR unknown key";
+    }
+    if (command == "softkeys") {
+        std::string shown;
+        if (!RunOnUiAndWait([&] {
+                HWND bar = Platform::ShownMenuBar();
+                if (bar == nullptr)
+                    return;
+                shown = Platform::MenuBarOwner(bar) == GetWindow() ? "main:" : "other:";
+                for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
+                    shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
+            }) ||
+            shown.empty())
+            return "ERR none";
+        return "OK " + shown;
     }
     if (command == "wait-online") {
         std::string login;
