@@ -129,14 +129,14 @@ void UnlinkWindow(WindowManager& m, Window& w)
     }
 }
 
-void RaiseTopLevel(WindowManager& m, HWND hwnd)
+void RaiseTopLevel(WindowManager& m, HWND hwnd, HWND after)
 {
     Window* w = m.Live(hwnd);
     if (!w || (w->style & WS_CHILD))
         return;
     std::vector<HWND> owned;
     CollectOwned(m, hwnd, owned);
-    PlaceTopLevel(m, *w, HWND_TOP);
+    PlaceTopLevel(m, *w, after);
     // Owned windows stay above their owner, in their present order.
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         if (Window* o = m.Live(*it))
@@ -175,7 +175,9 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         topLevel = !(w->style & WS_CHILD);
         owner = w->owner;
         if (!(flags & SWP_NOZORDER)) {
-            if (topLevel)
+            if (topLevel && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST))
+                RaiseTopLevel(m, hwnd, insertAfter);
+            else if (topLevel)
                 PlaceTopLevel(m, *w, insertAfter);
             else
                 PlaceChild(m, *w, insertAfter);

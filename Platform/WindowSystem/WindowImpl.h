@@ -118,9 +118,9 @@ bool EnsureClass(const char16_t* name, WNDPROC proc, UINT style = 0);
 // top of their band (top-most or not).
 void LinkWindow(WindowManager& m, Window& w);
 void UnlinkWindow(WindowManager& m, Window& w);
-// Puts a top-level window on top of its band, with the windows it owns
-// above it.
-void RaiseTopLevel(WindowManager& m, HWND hwnd);
+// Puts a top-level window on top of its band (`after` HWND_TOP, null) or
+// of the top-most band (HWND_TOPMOST), with the windows it owns above it.
+void RaiseTopLevel(WindowManager& m, HWND hwnd, HWND after = nullptr);
 
 // Focus, capture and activation forget destroyed windows (WindowFocus.cpp);
 // answers whether the active window was among them.
