@@ -41,6 +41,9 @@ struct Window {
     std::uint32_t exStyle = 0;
     HWND parent = nullptr;  // child windows
     HWND owner = nullptr;   // top-level windows
+    // A hidden top-level window's: the window that takes the focus once it
+    // shows and is activated.
+    HWND pendingFocus = nullptr;
     std::vector<HWND> children; // top of the Z order first
     LONG_PTR id = 0;
     HINSTANCE instance = nullptr;
