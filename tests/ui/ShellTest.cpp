@@ -524,6 +524,17 @@ TEST_F(Shell, AHiddenWindowHandsTheSoftKeysOn) {
     EXPECT_EQ(Commands(ownerRec, owner), IdList{kRight});
     EXPECT_EQ(Commands(chatRec, chat), IdList{});
 
+    // A chat opened behind the list focuses its editor: the list keeps the
+    // front, and the editor has the keys once the chat shows.
+    HWND editor = Make(chatRec, WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, chat);
+    SetFocus(editor);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_NE(GetFocus(), editor);
+    ShowWindow(chat, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), chat);
+    EXPECT_EQ(GetFocus(), editor);
+    ShowWindow(chat, SW_HIDE);
+
     ShowWindow(owner, SW_HIDE);
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(Platform::ShownMenuBar(), nullptr);
