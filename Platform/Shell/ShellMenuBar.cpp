@@ -376,6 +376,16 @@ HWND GetMenuBar(HWND hwnd)
     return data && WindowManager::Get().Live(data->menuBar) ? data->menuBar : nullptr;
 }
 
+HWND ShownMenuBar()
+{
+    return ActiveMenuBar();
+}
+
+HWND MenuBarOwner(HWND menuBar)
+{
+    return WithBar(menuBar, [](Bar& b) { return b.owner; });
+}
+
 void ShellActivationChanged()
 {
     std::vector<std::pair<HWND, HWND>> bars;

@@ -66,5 +66,9 @@ YOL_API std::u16string MenuBarButtonText(HWND menuBar, int index);
 YOL_API bool IsSoftKeyEnabled(HWND menuBar, int index);
 // The menu bar made for the window, or null.
 YOL_API HWND GetMenuBar(HWND hwnd);
+// The menu bar F1 and F2 press now (the one that shows), or null.
+YOL_API HWND ShownMenuBar();
+// The window a menu bar's commands go to.
+YOL_API HWND MenuBarOwner(HWND menuBar);
 
 } // namespace Platform

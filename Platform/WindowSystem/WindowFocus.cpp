@@ -7,6 +7,7 @@
 #include "WindowImpl.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Platform;
 
@@ -73,6 +74,17 @@ HWND SetFocus(HWND hwnd)
     }
     if (hwnd) {
         top = GetTopLevelWindow(hwnd);
+        {
+            // A hidden window takes no keys: the focus it asks for waits
+            // until it shows and comes in front.
+            WindowLock lock;
+            WindowManager& m = WindowManager::Get();
+            Window* t = m.Live(top);
+            if (t && !(t->style & WS_VISIBLE)) {
+                t->pendingFocus = hwnd;
+                return m.focus;
+            }
+        }
         if (top != GetActiveWindow())
             SetActiveWindow(top);
     }
@@ -140,16 +152,21 @@ HWND SetActiveWindow(HWND hwnd)
 {
     const HWND top = GetTopLevelWindow(hwnd);
     HWND old;
+    HWND pending = nullptr;
     {
         WindowLock lock;
         WindowManager& m = WindowManager::Get();
-        if (!top)
+        Window* t = m.Live(top);
+        // The window in front owns the keys and the soft keys: a hidden one
+        // never is.
+        if (!t || !(t->style & WS_VISIBLE))
             return nullptr;
         RaiseTopLevel(m, top);
         old = m.active;
         if (old == top)
             return old;
         m.active = top;
+        pending = std::exchange(t->pendingFocus, nullptr);
     }
     // Windows of other threads hear of it without holding this one up.
     if (old)
@@ -165,6 +182,8 @@ HWND SetActiveWindow(HWND hwnd)
     }
     if (focusElsewhere)
         SetFocus(nullptr);
+    if (pending && IsWindow(pending) && GetTopLevelWindow(pending) == top && GetActiveWindow() == top)
+        SetFocus(pending);
     ShellActivationChanged();
     return old;
 }
@@ -224,13 +243,13 @@ bool ForgetInputWindows(WindowManager& m, const std::vector<HWND>& destroyed)
     return false;
 }
 
-void ActivateNext(HWND formerOwner)
+void ActivateNext(HWND formerOwner, HWND leaving)
 {
     HWND next = nullptr;
     {
         WindowLock lock;
         const WindowManager& m = WindowManager::Get();
-        if (m.active)
+        if (m.active && m.active != leaving)
             return;
         if (CanActivate(m, formerOwner)) {
             next = formerOwner;
@@ -243,10 +262,25 @@ void ActivateNext(HWND formerOwner)
             }
         }
     }
-    if (next)
+    if (next) {
         SetActiveWindow(next);
-    else
-        ShellActivationChanged();
+        return;
+    }
+    bool left = false;
+    bool dropFocus = false;
+    if (leaving) {
+        WindowLock lock;
+        WindowManager& m = WindowManager::Get();
+        left = m.active == leaving;
+        if (left)
+            m.active = nullptr;
+        dropFocus = left && InSubtree(m, leaving, m.focus);
+    }
+    if (left)
+        SendNotifyMessage(leaving, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    if (dropFocus)
+        SetFocus(nullptr);
+    ShellActivationChanged();
 }
 
 } // namespace Platform

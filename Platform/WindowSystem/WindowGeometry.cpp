@@ -38,7 +38,9 @@ void Remove(std::vector<HWND>& list, HWND h)
 void PlaceTopLevel(WindowManager& m, Window& w, HWND after)
 {
     Remove(m.topLevels, w.handle);
-    if (after == HWND_TOPMOST)
+    // A window owned by a top-most one is top-most too, or its owner (a
+    // splash over the whole screen) would cover the dialog it waits on.
+    if (after == HWND_TOPMOST || (after != HWND_NOTOPMOST && after != HWND_BOTTOM && IsTopMost(m, w.owner)))
         w.exStyle |= WS_EX_TOPMOST;
     else if (after == HWND_NOTOPMOST || after == HWND_BOTTOM)
         w.exStyle &= ~WS_EX_TOPMOST;
@@ -127,14 +129,14 @@ void UnlinkWindow(WindowManager& m, Window& w)
     }
 }
 
-void RaiseTopLevel(WindowManager& m, HWND hwnd)
+void RaiseTopLevel(WindowManager& m, HWND hwnd, HWND after)
 {
     Window* w = m.Live(hwnd);
     if (!w || (w->style & WS_CHILD))
         return;
     std::vector<HWND> owned;
     CollectOwned(m, hwnd, owned);
-    PlaceTopLevel(m, *w, HWND_TOP);
+    PlaceTopLevel(m, *w, after);
     // Owned windows stay above their owner, in their present order.
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         if (Window* o = m.Live(*it))
@@ -173,7 +175,9 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         topLevel = !(w->style & WS_CHILD);
         owner = w->owner;
         if (!(flags & SWP_NOZORDER)) {
-            if (topLevel)
+            if (topLevel && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST))
+                RaiseTopLevel(m, hwnd, insertAfter);
+            else if (topLevel)
                 PlaceTopLevel(m, *w, insertAfter);
             else
                 PlaceChild(m, *w, insertAfter);
@@ -197,8 +201,9 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (shown && topLevel && !(flags & SWP_NOACTIVATE) && !(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
         SetActiveWindow(hwnd);
+    // A hidden window keeps neither the keys nor the soft keys.
     if (hidden && wasActive)
-        ActivateNext(owner);
+        ActivateNext(owner, hwnd);
     return true;
 }
 

@@ -41,6 +41,9 @@ struct Window {
     std::uint32_t exStyle = 0;
     HWND parent = nullptr;  // child windows
     HWND owner = nullptr;   // top-level windows
+    // A hidden top-level window's: the window that takes the focus once it
+    // shows and is activated.
+    HWND pendingFocus = nullptr;
     std::vector<HWND> children; // top of the Z order first
     LONG_PTR id = 0;
     HINSTANCE instance = nullptr;
@@ -118,15 +121,17 @@ bool EnsureClass(const char16_t* name, WNDPROC proc, UINT style = 0);
 // top of their band (top-most or not).
 void LinkWindow(WindowManager& m, Window& w);
 void UnlinkWindow(WindowManager& m, Window& w);
-// Puts a top-level window on top of its band, with the windows it owns
-// above it.
-void RaiseTopLevel(WindowManager& m, HWND hwnd);
+// Puts a top-level window on top of its band (`after` HWND_TOP, null) or
+// of the top-most band (HWND_TOPMOST), with the windows it owns above it.
+void RaiseTopLevel(WindowManager& m, HWND hwnd, HWND after = nullptr);
 
 // Focus, capture and activation forget destroyed windows (WindowFocus.cpp);
 // answers whether the active window was among them.
 bool ForgetInputWindows(WindowManager& m, const std::vector<HWND>& destroyed);
 // Activates the most suitable remaining top-level window: the owner of the
-// one that went away when it can take it, else the top visible one.
-void ActivateNext(HWND formerOwner);
+// one that went away when it can take it, else the top visible one. A
+// window that is hidden while active is `leaving`: it hands the activation
+// on, or holds it no more when no window can take it.
+void ActivateNext(HWND formerOwner, HWND leaving = nullptr);
 
 } // namespace Platform

@@ -24,9 +24,9 @@ CYolString CYolWMUI_SelectLangDlg::Ask(HWND parent)
     return dialog.DoModal(parent) == 1 ? dialog.language : CYolString();
 }
 
-void CYolWMUI_SelectLangDlg::ServePreferences(HWND parent)
+void CYolWMUI_SelectLangDlg::ServePreferences(std::function<HWND()> parent)
 {
-    TYolWMPrefs::SetLanguageAsker([parent] { return Ask(parent); });
+    TYolWMPrefs::SetLanguageAsker([parent = std::move(parent)] { return Ask(parent ? parent() : nullptr); });
 }
 
 void CYolWMUI_SelectLangDlg::OnInitDialog()

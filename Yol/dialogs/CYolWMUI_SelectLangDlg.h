@@ -5,6 +5,8 @@
 
 #include "CYolWMUI_SkinnedDlg.h"
 
+#include <functional>
+
 namespace UI {
 
 class CYolWMUI_SelectLangDlg : public CYolWMUI_SkinnedDlg<CYolWMUI_Dlg> {
@@ -13,8 +15,10 @@ public:
     // Runs the dialog over the main window and answers the chosen name; the
     // preferences' language asker.
     static CYolString Ask(HWND parent);
-    // Makes this dialog, over `parent`, the preferences' language asker.
-    static void ServePreferences(HWND parent);
+    // Makes this dialog the preferences' language asker, over the window
+    // `parent` answers when the question comes (the first start asks while
+    // the main window is being made).
+    static void ServePreferences(std::function<HWND()> parent);
 
     void OnInitDialog() override;
     int DoDataExchange(int save) override;

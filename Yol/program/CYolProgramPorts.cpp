@@ -24,6 +24,7 @@
 #include "CYolWMUI_AccountSettingsDlg.h"
 #include "CYolWMUI_InputBaseAccountDlg.h"
 #include "CYolWMUI_PrefsDlg.h"
+#include "CYolWMUI_SelectLangDlg.h"
 #include "CYolWMUI_XStatusDlg.h"
 #include "CContactList.h"
 #include "CYolWMUI_DetailsDlg.h"
@@ -363,8 +364,17 @@ void CYolProgramFileTransfers::Destroy() {
     host.reset();
 }
 
-CYolProgramPorts::CYolProgramPorts() { dialogs.SetNotifications(&notifications); }
-CYolProgramPorts::~CYolProgramPorts() = default;
+CYolProgramPorts::CYolProgramPorts() {
+    dialogs.SetNotifications(&notifications);
+    // A first start without a language asks for one over the main window,
+    // which is being made when the preferences are read.
+    CYolWMUI_SelectLangDlg::ServePreferences([] {
+        CYolWMApp* app = CYolWMApp::Instance();
+        return app != nullptr ? app->GetWindow() : nullptr;
+    });
+}
+
+CYolProgramPorts::~CYolProgramPorts() { TYolWMPrefs::SetLanguageAsker(nullptr); }
 
 void CYolProgramAlerts::Release() { dispatcher.reset(); }
 

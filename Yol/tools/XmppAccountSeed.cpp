@@ -4,8 +4,10 @@
 
 #include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolPath.h"
 #include "CoreServices.h"
+#include "YolGuids.h"
 
 void XmppAccountSeed::WriteInto(const std::string& folder) const {
     const CYolString previous = CYolPath::AppDir();
@@ -28,6 +30,9 @@ void XmppAccountSeed::WriteInto(const std::string& folder) const {
         // The account writes the settings it holds when it shuts down: it
         // must hold these by then.
         pm.ReloadAccountSettings(account);
+        // The language is chosen, so the program starts into its contact
+        // list rather than asking for one.
+        Core::g_database->SetString(PreferencesGuid, s("Lang"), s(language));
         Core::DestroyServices(manager);
     }
     CYolPath::SetAppDir(previous);

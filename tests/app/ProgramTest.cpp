@@ -3,6 +3,11 @@
 // Prosody rig, the contact list shows the peer online, a screenshot is
 // taken, a second start brings the first forward and ends with 1, and the
 // program closes cleanly (exit 0, which the leak checker would spoil).
+// The first hour as a user meets it: a first start asks for the language,
+// then for the base account in a dialog in front of the splash; the soft
+// keys belong to the window in front from the start, and again once a chat
+// is minimised. Screenshots of those screens are left in the build folder's
+// tests/screens for review.
 
 #include "CYolDatabaseImpl.h"
 #include "MissingPeer.h"
@@ -11,6 +16,7 @@
 #include "XvfbServer.h"
 #include "YolGuids.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +25,51 @@ using namespace ProgramTest;
 using namespace XmppPeers;
 using YolTest::Installed;
 using YolTest::XvfbServer;
+
+// Where the screens of a run are left for a person to look at.
+std::string ScreenPath(const std::string& name) {
+    const fs::path folder = fs::path(YOL_PROGRAM_FOLDER) / "tests" / "screens";
+    fs::create_directories(folder);
+    return (folder / (name + ".png")).string();
+}
+
+// The share of a window's own pixels that the screen shows at its place:
+// 1 when nothing covers it.
+double ShownShare(const std::string& screenPng, const std::string& windowPng, int left, int top) {
+    cairo_surface_t* screen = cairo_image_surface_create_from_png(screenPng.c_str());
+    cairo_surface_t* window = cairo_image_surface_create_from_png(windowPng.c_str());
+    double share = 0;
+    if (cairo_surface_status(screen) == CAIRO_STATUS_SUCCESS && cairo_surface_status(window) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(screen);
+        cairo_surface_flush(window);
+        const int width = cairo_image_surface_get_width(window), height = cairo_image_surface_get_height(window);
+        const int screenWidth = cairo_image_surface_get_width(screen);
+        const int screenHeight = cairo_image_surface_get_height(screen);
+        auto pixel = [](cairo_surface_t* s, int x, int y) {
+            const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+            return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+        };
+        long same = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (left + x >= 0 && top + y >= 0 && left + x < screenWidth && top + y < screenHeight &&
+                    pixel(window, x, y) == pixel(screen, left + x, top + y))
+                    ++same;
+        share = width * height > 0 ? double(same) / (double(width) * height) : 0;
+    }
+    cairo_surface_destroy(screen);
+    cairo_surface_destroy(window);
+    return share;
+}
+
+// "dialog-screenshot" answers where the dialog is: "OK LEFT TOP".
+std::pair<int, int> PlaceOf(const std::string& answer) {
+    std::istringstream words(answer);
+    std::string ok;
+    int left = -1, top = -1;
+    words >> ok >> left >> top;
+    return {left, top};
+}
 
 TEST(Program, WithoutADisplaySaysSoOnOneLineAndFails) {
     ProgramFolder folder;
@@ -60,10 +111,12 @@ TEST_P(ProgramEmpty, StartsShowsItsScreenAndClosesWhenAsked) {
     EXPECT_EQ(folder.Ask("bogus"), std::optional<std::string>("ERR unknown command"));
     const std::string shot = folder.PathOf("screen.png");
     // With no account the program asks its questions in dialogs at start;
-    // their loops must not keep the commands from being answered.
-    const std::optional<std::string> front = folder.Ask("wait 30000 dialog", 40000);
-    ASSERT_TRUE(front.has_value());
-    EXPECT_EQ(front->rfind("OK ", 0), 0u) << *front;
+    // their loops must not keep the commands from being answered. The
+    // language comes first, while the main window is being made.
+    ASSERT_EQ(folder.Ask("wait 30000 dialog Yol Mobile", 40000), std::optional<std::string>("OK Yol Mobile"));
+    ASSERT_EQ(folder.Ask("key enter"), std::optional<std::string>("OK"));
+    const std::optional<std::string> front = folder.Ask("wait 30000 dialog Base account", 40000);
+    EXPECT_EQ(front, std::optional<std::string>("OK Base account"));
     EXPECT_EQ(folder.Ask("screenshot " + shot, 30000), std::optional<std::string>("OK"));
     EXPECT_GT(fs::file_size(shot), 1000u);
     EXPECT_EQ(folder.Ask("dialog"), front);
@@ -76,6 +129,41 @@ TEST_P(ProgramEmpty, StartsShowsItsScreenAndClosesWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ProgramEmpty, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Sdl" : "Headless"; });
+
+// A first start in an empty folder asks for the language, then for the
+// base account: each dialog in front, with the keys, and whole on screen
+// (the splash over the whole screen covered the second one). The language
+// chosen is in the settings file at once.
+TEST(ProgramFirstStart, AsksTheLanguageThenTheBaseAccountInFront) {
+    ProgramFolder folder;
+    Child yol(folder.PathOf("yol"), {"--headless"}, {{"XDG_RUNTIME_DIR", folder.Runtime()}}, folder.PathOf("yol.log"));
+    ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
+    const std::vector<std::pair<std::string, std::string>> questions{{"Yol Mobile", "first-start-language"},
+                                                                     {"Base account", "first-start-base-account"}};
+    for (const auto& [title, screen] : questions) {
+        SCOPED_TRACE(title);
+        ASSERT_EQ(folder.Ask("wait 30000 dialog " + title, 40000), std::optional<std::string>("OK " + title))
+            << *folder.Ask("dialog");
+        EXPECT_EQ(folder.Ask("focus"), std::optional<std::string>("OK dialog"));
+        const std::string shot = ScreenPath(screen), alone = folder.PathOf(screen + "-alone.png");
+        ASSERT_EQ(folder.Ask("screenshot " + shot), std::optional<std::string>("OK"));
+        const std::optional<std::string> place = folder.Ask("dialog-screenshot " + alone);
+        ASSERT_TRUE(place.has_value() && place->rfind("OK ", 0) == 0) << place.value_or("no answer");
+        const auto [left, top] = PlaceOf(*place);
+        EXPECT_GT(ShownShare(shot, alone, left, top), 0.99);
+        // Enter takes the language offered; the right soft key skips the
+        // base account.
+        ASSERT_EQ(folder.Ask(title == "Yol Mobile" ? "key enter" : "key softkey2"), std::optional<std::string>("OK"));
+    }
+    {
+        Database::CYolDatabaseImpl db(nullptr, CYolString::FromUtf8(folder.PathOf("settings.yol")));
+        CYolString language;
+        EXPECT_TRUE(db.GetString(PreferencesGuid, CYolString(u"Lang"), language));
+        EXPECT_EQ(language.ToUtf8(), "English");
+    }
+    EXPECT_EQ(folder.Ask("close"), std::optional<std::string>("OK"));
+    EXPECT_EQ(yol.Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+}
 
 // A preference changed in the running program is in the settings file
 // the moment the change is made: a kill -9 right after it loses nothing,
@@ -151,6 +239,57 @@ TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
     EXPECT_EQ(yol.Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
     // The peer saw the program's presence come and go.
     EXPECT_TRUE(bob->WaitForKind("PRESENCE", rig->Jid("alice")));
+}
+
+// The soft keys belong to the window in front: the contact list's at once
+// after start (the message window, made hidden, kept them), the chat's
+// while it shows, the contact list's again once it is minimised.
+TEST_P(ProgramWithPeer, SoftKeysBelongToTheWindowInFront) {
+    const bool onX = GetParam();
+    XvfbServer xvfb;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> args;
+    if (onX) {
+        if (!Installed("Xvfb"))
+            YOL_SKIP_MISSING_PEER("Xvfb is not installed");
+        ASSERT_TRUE(xvfb.Start());
+        env = {{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+               {"LSAN_OPTIONS", "detect_leaks=0"}};
+    } else {
+        args = {"--headless"};
+    }
+    ProgramFolder folder;
+    env["XDG_RUNTIME_DIR"] = folder.Runtime();
+    folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
+    Child yol(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
+    ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
+    ASSERT_EQ(folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000), std::optional<std::string>("OK"))
+        << ReadText(folder.PathOf("yol.log"));
+    const std::string screens = onX ? "softkeys-sdl-" : "softkeys-headless-";
+    // A notification bubble (bob signing on) takes the soft keys while it
+    // shows: the commands wait it out.
+    ASSERT_EQ(folder.Ask("wait 30000 softkeys main", 40000).value_or("").rfind("OK main: Menu", 0), 0u)
+        << *folder.Ask("softkeys");
+    EXPECT_EQ(folder.Ask("screenshot " + ScreenPath(screens + "at-start")), std::optional<std::string>("OK"));
+
+    // The first row is bob's group, the second bob: Enter opens his chat.
+    for (const char* key : {"down", "down", "enter"})
+        ASSERT_EQ(folder.Ask(std::string("key ") + key), std::optional<std::string>("OK"));
+    ASSERT_EQ(folder.Ask("wait 30000 softkeys other", 40000).value_or("").rfind("OK other", 0), 0u)
+        << *folder.Ask("softkeys") << " " << *folder.Ask("rows");
+    EXPECT_EQ(folder.Ask("screenshot " + ScreenPath(screens + "chat")), std::optional<std::string>("OK"));
+
+    // The chat's left soft key minimises it.
+    ASSERT_EQ(folder.Ask("key softkey1"), std::optional<std::string>("OK"));
+    ASSERT_EQ(folder.Ask("wait 30000 softkeys main", 40000).value_or("").rfind("OK main: Menu", 0), 0u)
+        << *folder.Ask("softkeys");
+    EXPECT_EQ(folder.Ask("focus"), std::optional<std::string>("OK main"));
+    // The contact list's left soft key opens the main menu, over the list.
+    ASSERT_EQ(folder.Ask("key softkey1"), std::optional<std::string>("OK"));
+    EXPECT_EQ(folder.Ask("wait 30000 dialog", 40000), std::optional<std::string>("OK "));
+    EXPECT_EQ(folder.Ask("screenshot " + ScreenPath(screens + "main-menu")), std::optional<std::string>("OK"));
+    EXPECT_EQ(folder.Ask("close"), std::optional<std::string>("OK"));
+    EXPECT_EQ(yol.Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ProgramWithPeer, testing::Values(false, true),

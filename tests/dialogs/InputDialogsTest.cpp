@@ -169,7 +169,7 @@ TEST_F(LanguageDialog, OffersInstalledPacksAndAnswersTheChosenOne)
 TEST_F(LanguageDialog, AnswersThePreferencesAskingForALanguage)
 {
     Put("Langs/Yol_Russian.so", "x");
-    UI::CYolWMUI_SelectLangDlg::ServePreferences(parent);
+    UI::CYolWMUI_SelectLangDlg::ServePreferences([this] { return parent; });
     // The owner hears this inside the dialog's loop and picks the second
     // entry there.
     constexpr UINT kPick = WM_USER + 78;

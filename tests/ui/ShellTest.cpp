@@ -514,6 +514,62 @@ TEST(ShellHtml, RunsSplitTextAndPictures) {
 
 namespace {
 
+// A window hidden while it is in front (a chat minimised, a window made
+// shown and then hidden at once) gives up the activation, its bar and the
+// soft keys to its owner; with no window to take them, nobody has them.
+TEST_F(Shell, AHiddenWindowHandsTheSoftKeysOn) {
+    Recorder ownerRec, chatRec;
+    HWND ownerBar = nullptr, chatBar = nullptr;
+    HWND owner = WithBar(ownerRec, &ownerBar);
+    HWND chat = Make(chatRec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 600}, owner);
+    SHMENUBARINFO mb;
+    mb.hwndParent = chat;
+    mb.nToolBarId = 101;
+    mb.hInstRes = &g_shellModule;
+    ASSERT_TRUE(SHCreateMenuBar(&mb));
+    chatBar = mb.hwndMB;
+    ASSERT_EQ(GetActiveWindow(), chat);
+
+    ShowWindow(chat, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(Platform::ShownMenuBar(), ownerBar);
+    Platform::PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(ownerBar));
+    EXPECT_FALSE(IsWindowVisible(chatBar));
+    Platform::InjectKey(VK_F2);
+    Platform::PumpMessages();
+    EXPECT_EQ(Commands(ownerRec, owner), IdList{kRight});
+    EXPECT_EQ(Commands(chatRec, chat), IdList{});
+
+    // A chat opened behind the list focuses its editor: the list keeps the
+    // front, and the editor has the keys once the chat shows.
+    HWND editor = Make(chatRec, WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, chat);
+    SetFocus(editor);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_NE(GetFocus(), editor);
+    ShowWindow(chat, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), chat);
+    EXPECT_EQ(GetFocus(), editor);
+    ShowWindow(chat, SW_HIDE);
+
+    ShowWindow(owner, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(Platform::ShownMenuBar(), nullptr);
+}
+
+// A dialog owned by a top-most window (the splash) stays above it.
+TEST_F(Shell, AWindowOwnedByATopMostOneStaysAboveIt) {
+    Recorder rec;
+    HWND splash = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 640});
+    SetWindowPos(splash, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    HWND dialog = Make(rec, WS_POPUP | WS_VISIBLE, RECT{40, 40, 200, 200}, splash);
+    SetForegroundWindow(dialog);
+    const POINT inside{100, 100};
+    EXPECT_EQ(WindowFromPoint(inside), dialog);
+    SetWindowPos(splash, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(inside), dialog);
+}
+
 TEST_F(Shell, OwnedWindowWithoutABarKeepsItsOwnersBarUnlessTheOwnerIsDisabled) {
     Recorder rec;
     HWND bar = nullptr;

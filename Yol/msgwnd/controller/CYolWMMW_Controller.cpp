@@ -279,9 +279,10 @@ void CYolWMMW_Controller::Show(bool show) {
         if (toolbar != nullptr && toolbar->SmiliesBar() != nullptr && toolbar->SmiliesBar()->NeedsFill())
             toolbar->SmiliesBar()->Fill();
         FocusCurrent();
-        // A window already in front is not activated again, yet its current
-        // tab is in view now.
-        Seen(CurrentTab());
+        // Come in front, its activation sees the current tab; kept behind
+        // (a modal dialog holds the front) the tab is in view all the same.
+        if (GetActiveWindow() != m_hWnd)
+            Seen(CurrentTab());
     } else {
         ShowWindow(m_hWnd, SW_HIDE);
         Smile::CYolWMSmile_Anim::Pause();

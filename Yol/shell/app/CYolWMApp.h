@@ -281,6 +281,8 @@ private:
     void ReleaseCommandWaiters();
     bool ContactShownOnline(const CYolString& login);
     bool RunOnUiAndWait(std::function<void()> job);
+    // The window in front when it is neither the main window nor the splash.
+    HWND FrontDialog() const;
     std::string WaitForAnswer(const std::string& asked, int ms);
 
     // chats (CYolWMAppChats.cpp)

@@ -13,17 +13,35 @@
 //                           offline one, -: anything else; text: what the
 //                           row shows, the account's login, the group's
 //                           caption, the contact's name)  -> OK ...
-//   screenshot PATH         the main window as a PNG file       -> OK | ERR ...
-//   dialog                  the window in front when it is neither the main
-//                           window nor the splash: -> OK its title | ERR none
+//   screenshot PATH         the screen as the user sees it (every window,
+//                           dialogs and the soft-key bar included) as a PNG
+//                           file                                -> OK | ERR ...
+//   dialog [TITLE]          the window in front when it is neither the main
+//                           window nor the splash (and has that title, when
+//                           one is given): -> OK its title | ERR none
+//   dialog-screenshot PATH  that window alone as it draws itself, as a PNG
+//                           file                      -> OK LEFT TOP (its place
+//                           on the screen) | ERR none
+//   key NAME                presses and releases a key, as the user does, for
+//                           the window in front: softkey1 and softkey2 (the
+//                           left and the right soft key, F1 and F2), enter,
+//                           escape, up, down, left, right, back (Backspace)
+//                           -> OK once queued | ERR unknown key
+//   focus                   where the keys go: -> OK dialog (into the window
+//                           "dialog" answers) | OK main | OK other | ERR none
+//   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
+//                           press (when it is that one, if one is named):
+//                           -> OK main|other: LEFT | RIGHT (their captions;
+//                           main when the bar is the contact list's) | OK
+//                           bubble: (a notification's) | ERR none
 //   close                   the program ends as by "Quit"       -> OK
 //   toggle offline|mode|sound   the main menu's choice that shows or hides
 //                           offline contacts, switches the list's mode or
 //                           the sound, made as by the user; answered once
 //                           it is made                    -> OK | ERR ...
 //   wait MS COMMAND...      asks COMMAND again at every change the
-//                           program sees until it answers OK (at most MS
-//                           ms)                           -> its answer | ERR timeout
+//                           program sees, and a few times a second, until it
+//                           answers OK (at most MS ms)    -> its answer | ERR timeout
 //
 // Any other line goes to the message windows, which answer their own
 // commands (the program's list them).
@@ -37,10 +55,15 @@
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "MainMenuCommands.h"
+#include "Drawing/GdiSurface.h"
+#include "Shell/ShellMenuBar.h"
+#include "Shell/ShellNotification.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
+#include "WindowSystem/WindowInput.h"
+#include "WindowSystem/WindowKeys.h"
 
 #include <chrono>
 #include <sstream>
@@ -52,10 +75,16 @@ namespace {
 
 constexpr int kDefaultWaitMs = 60000;
 constexpr int kLongestWaitMs = 600000;
+constexpr std::chrono::milliseconds kLookAgain{200};
 
 // The main menu's toggles by the name "toggle" takes.
 constexpr std::pair<const char*, int> kToggles[] = {
     {"offline", MainMenuCmd::ToggleOffline}, {"mode", MainMenuCmd::ToggleMode}, {"sound", MainMenuCmd::ToggleSound}};
+
+// The keys "key" presses, by the names it takes.
+constexpr std::pair<const char*, unsigned> kKeys[] = {
+    {"softkey1", VK_F1}, {"softkey2", VK_F2}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},
+    {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},   {"back", VK_BACK}};
 
 // The first contact row below `item` that is online and of that login.
 bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString& login) {
@@ -84,6 +113,15 @@ CYolString RowText(const CL::CYol_CLItem& row) {
     return row.GetText();
 }
 
+// A picture is taken of what the user sees: the windows waiting to be
+// painted (a dialog just opened) paint first. Bounded, for a window that
+// asks to be painted again each time it is.
+void PaintPending() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessage(&msg);
+}
+
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
     for (CL::CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->next) {
         auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
@@ -110,6 +148,12 @@ void CYolWMApp::ReleaseCommandWaiters() {
         uiJobs.clear();
     }
     commandWake.notify_all();
+}
+
+HWND CYolWMApp::FrontDialog() const {
+    HWND active = GetActiveWindow();
+    HWND splash = ports.splashTray != nullptr ? ports.splashTray->SplashWindow() : nullptr;
+    return active != nullptr && active != GetWindow() && active != splash ? active : nullptr;
 }
 
 bool CYolWMApp::ContactShownOnline(const CYolString& login) {
@@ -151,10 +195,15 @@ std::string CYolWMApp::WaitForAnswer(const std::string& asked, int ms) {
         hold.lock();
         if (answer.rfind("OK", 0) == 0)
             return answer;
-        if (!commandWake.wait_until(hold, deadline, [&] { return changes != seen || commandsReleased; }))
-            return "ERR timeout";
+        // Some states change without an event the program hears (a
+        // notification bubble going, the soft keys passing to another
+        // window): those are looked at again a few times a second.
+        const auto next = std::min(deadline, std::chrono::steady_clock::now() + kLookAgain);
+        commandWake.wait_until(hold, next, [&] { return changes != seen || commandsReleased; });
         if (commandsReleased)
             return "ERR closing";
+        if (std::chrono::steady_clock::now() >= deadline && changes == seen)
+            return "ERR timeout";
     }
 }
 
@@ -202,23 +251,88 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         if (path.empty())
             return "ERR no path";
         bool saved = false;
-        if (!RunOnUiAndWait([&] { saved = Platform::SaveWindowPng(GetWindow(), path.c_str()); }) || !saved)
+        if (!RunOnUiAndWait(
+                [&] {
+                    PaintPending();
+                    saved = Platform::SaveSurfacePng(Platform::CurrentBackend().Compose(), path.c_str());
+                }) ||
+            !saved)
             return "ERR not saved";
         return "OK";
     }
     if (command == "dialog") {
+        std::string wanted;
+        std::getline(words >> std::ws, wanted);
         std::string title;
         bool front = false;
         if (!RunOnUiAndWait([&] {
-                HWND active = GetActiveWindow();
-                HWND splash = ports.splashTray != nullptr ? ports.splashTray->SplashWindow() : nullptr;
-                front = active != nullptr && active != GetWindow() && active != splash;
+                HWND dialog = FrontDialog();
+                front = dialog != nullptr;
                 char16_t text[256] = {};
-                if (front && GetWindowText(active, text, 256) > 0)
+                if (front && GetWindowText(dialog, text, 256) > 0)
                     title = CYolString(text).ToUtf8();
             }))
             return "ERR none";
-        return front ? "OK " + title : "ERR none";
+        return front && (wanted.empty() || wanted == title) ? "OK " + title : "ERR none";
+    }
+    if (command == "dialog-screenshot") {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        if (path.empty())
+            return "ERR no path";
+        RECT place{};
+        bool saved = false;
+        if (!RunOnUiAndWait([&] {
+                PaintPending();
+                HWND dialog = FrontDialog();
+                saved = dialog != nullptr && GetWindowRect(dialog, &place) &&
+                        Platform::SaveWindowPng(dialog, path.c_str());
+            }) ||
+            !saved)
+            return "ERR none";
+        return "OK " + std::to_string(place.left) + " " + std::to_string(place.top);
+    }
+    if (command == "key") {
+        std::string name;
+        words >> name;
+        for (const auto& [known, vk] : kKeys)
+            if (name == known) {
+                Platform::InjectKey(vk);
+                return "OK";
+            }
+        return "ERR unknown key";
+    }
+    if (command == "focus") {
+        std::string where;
+        RunOnUiAndWait([&] {
+            HWND focus = ::GetFocus();
+            if (focus == nullptr)
+                return;
+            HWND top = GetTopLevelWindow(focus);
+            where = top == GetWindow() ? "main" : top != nullptr && top == FrontDialog() ? "dialog" : "other";
+        });
+        return where.empty() ? "ERR none" : "OK " + where;
+    }
+    if (command == "softkeys") {
+        std::string wanted;
+        words >> wanted;
+        std::string shown;
+        if (!RunOnUiAndWait([&] {
+                // A notification bubble takes the soft keys while it shows.
+                if (Platform::GetNotificationBubble() != nullptr) {
+                    shown = "bubble:";
+                    return;
+                }
+                HWND bar = Platform::ShownMenuBar();
+                if (bar == nullptr)
+                    return;
+                shown = Platform::MenuBarOwner(bar) == GetWindow() ? "main:" : "other:";
+                for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
+                    shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
+            }) ||
+            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
+            return "ERR none";
+        return "OK " + shown;
     }
     if (command == "wait-online") {
         std::string login;

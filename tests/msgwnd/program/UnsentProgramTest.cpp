@@ -8,10 +8,12 @@
 #include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
 #include "CYolPath.h"
+#include "CYolDatabaseImpl.h"
 #include "CoreServices.h"
 #include "MissingPeer.h"
 #include "PeerProcess.h"
 #include "ProgramTestSupport.h"
+#include "YolGuids.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,8 @@ void WriteMrimAccount(const std::string& folder, const std::string& login, const
         pm.SetAccountDword(account, s("SrvConPort"), port);
         pm.SetAccountByte(account, s("Status"), 2);
         pm.ReloadAccountSettings(account);
+        // The language is chosen: the start asks nothing.
+        Core::g_database->SetString(PreferencesGuid, s("Lang"), s("English"));
         Core::DestroyServices(manager);
     }
     CYolPath::SetAppDir(previous);
