@@ -136,6 +136,16 @@ public:
     void Build(const CYolMenuInfo& menu, const RECT& bounds, const POINT& anchor, TAlign align, bool wideItems,
                const TMeasure& measure);
 
+    // The text as it stands when it fits the width, else its longest head
+    // that fits with "…" after it, cut between glyphs.
+    static CYolString Ellipsize(const CYolString& text, int width, bool title, const TMeasure& measure);
+
+    // Space inside a cell: before and after the caption, the image column
+    // before it, the sub-menu arrow after it.
+    static int TextPadding();
+    static int ImageSpace();
+    static int ArrowSpace();
+
     int Count() const { return items.Count(); }
     bool HasTitle() const { return (title.style & ETitle) != 0; }
     int ColumnOf(int index) const { return rows > 0 ? index / rows : 0; }
@@ -156,6 +166,11 @@ public:
 private:
     void AddEntries(const CYolMenuInfo& menu, const TMeasure& measure);
     void LayOut(bool wideItems);
+    // Captions wider than their cell, and a title wider than the menu, end
+    // in an ellipsis.
+    void FitTexts(const TMeasure& measure);
+    int Decoration(const TItem& item) const;
+    int Widest() const;
     void Place(const POINT& anchor, TAlign align);
 };
 
