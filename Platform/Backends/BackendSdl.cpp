@@ -90,6 +90,15 @@ std::string DisplaysTried()
     return named.empty() ? std::string("no display is set") : named;
 }
 
+// Ends SDL's video and, when nobody else uses SDL (audio keeps it initialised
+// when it plays), SDL itself with the D-Bus connection it opened.
+void QuitVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_WasInit(0) == 0)
+        SDL_Quit();
+}
+
 } // namespace
 
 struct SdlBackend::State {
@@ -130,13 +139,14 @@ bool SdlBackend::Open(const SdlOptions& options)
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         state->error = "cannot open the display (" + DisplaysTried() + "): " + SDL_GetError();
+        QuitVideo();
         return false;
     }
     if (!userChose && !IsDesktopDriver(SDL_GetCurrentVideoDriver())) {
         const char* driver = SDL_GetCurrentVideoDriver();
         state->error = "cannot open the display (" + DisplaysTried() + "): only SDL's " +
                        (driver ? driver : "unknown") + " driver would start";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        QuitVideo();
         return false;
     }
     // A desktop window takes any size the user gives it: each new size is
@@ -145,7 +155,7 @@ bool SdlBackend::Open(const SdlOptions& options)
                                      options.width, options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!state->window) {
         state->error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        QuitVideo();
         return false;
     }
     state->wakeEvent = SDL_RegisterEvents(1);
@@ -166,10 +176,7 @@ void SdlBackend::Close()
     SDL_StopTextInput();
     SDL_DestroyWindow(state->window);
     state->window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    // Nobody else uses SDL (audio keeps it initialised when it plays).
-    if (SDL_WasInit(0) == 0)
-        SDL_Quit();
+    QuitVideo();
 }
 
 void SdlBackend::Wake()
