@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace menu_test;
 using Menu = UI::CYolWMUI_Menu;
 
@@ -127,6 +129,35 @@ TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
         EXPECT_EQ(Show(Sample()), c.result);
         EXPECT_EQ(script.Pending(), 0u);
     }
+}
+
+// The texts a new user found cut, in a menu at the handheld's density: a
+// picture for a person to look at, and the window inside the screen.
+TEST_F(MenuWindow, LongTextsShowWholeOrWithAnEllipsis) {
+    Platform::SetScreen(480, 640, 192, 192);
+    CYolMenuInfo sub;
+    sub.Add(Entry("x", 9));
+    CYolMenuInfo menu;
+    menu.title = menu_test::Text("Status of carol@example.org");
+    menu.Add(Entry("Message history", 1, CYolMenuItemInfo::Item, 3));
+    menu.Add(Entry("Список контактов", 2, CYolMenuItemInfo::Item, 4));
+    menu.Add(CYolMenuItemInfo(5, menu_test::Text("Move to metacontact"), sub));
+    menu.Add(Entry("Yandex Online", 3, CYolMenuItemInfo::Item, 6));
+    menu.Add(Entry("carol@example.org, a name far too long for any handheld screen", 4, CYolMenuItemInfo::Item, 7));
+    RECT shown{0, 0, 0, 0};
+    std::filesystem::create_directories(YOL_SCREENS_DIR);
+    const std::string picture = std::string(YOL_SCREENS_DIR) + "/menu-long-texts.png";
+    script.Then([&] {
+        shown = WindowRect(Open());
+        UpdateWindow(Open());
+        EXPECT_TRUE(Platform::SaveWindowPng(Open(), picture.c_str()));
+        clock.Advance(501);
+    });
+    Platform::InjectKey(VK_ESCAPE);
+    EXPECT_EQ(Show(menu), kNothing);
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.right, 480);
+    EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 TEST_F(MenuWindow, KeysWalkTheColumns) {
@@ -323,6 +354,7 @@ TEST_F(MenuWindow, CornerPopupsPutTheMenuInTheWindowsCorner) {
     RECT shown{0, 0, 0, 0};
     const auto record = [&] {
         shown = WindowRect(Open());
+        UpdateWindow(Open());
         clock.Advance(501);
         Platform::InjectKey(VK_ESCAPE);
     };
