@@ -83,12 +83,17 @@ protected:
 struct Step {
     unsigned key;
     unsigned waitMs;
+    bool upOnly = false;
 };
 Step K(unsigned key) {
     return Step{key, 0};
 }
 Step Wait(unsigned ms) {
     return Step{0, ms};
+}
+// A key that went down before the menu opened and comes up in it.
+Step Up(unsigned key) {
+    return Step{key, 0, true};
 }
 
 TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
@@ -113,7 +118,12 @@ TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
          {K(VK_UP), K(VK_UP), K(VK_RIGHT), K(VK_LEFT), K(VK_DOWN), K(VK_RETURN)},
          "{0, 7, 7, 100}"},
         {"left in the first column closes", {K(VK_DOWN), K(VK_LEFT)}, kNothing},
-        {"escape within 500 ms of opening is ignored", {K(VK_ESCAPE), K(VK_DOWN), K(VK_RETURN)}, "{0, 1, 1, 100}"},
+        {"the soft key that opened it, released at once, is ignored", {Up(VK_F1), K(VK_DOWN), K(VK_RETURN)},
+         "{0, 1, 1, 100}"},
+        {"escape pressed at once closes", {K(VK_ESCAPE), K(VK_DOWN), K(VK_RETURN)}, kNothing},
+        {"the back key closes", {K(VK_BACK)}, kNothing},
+        {"a soft key pressed in the menu closes", {K(VK_F1)}, kNothing},
+        {"escape released late closes", {Up(VK_ESCAPE), Wait(501), Up(VK_ESCAPE)}, kNothing},
         {"escape later closes", {K(VK_DOWN), Wait(501), K(VK_ESCAPE)}, kNothing},
         {"the right soft key later closes", {Wait(501), K(VK_F2)}, kNothing},
     };
@@ -121,7 +131,9 @@ TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
         SCOPED_TRACE(c.name);
         Platform::ResetInput();
         for (const Step& step : c.steps) {
-            if (step.key != 0)
+            if (step.upOnly)
+                Platform::InjectKeyUp(step.key);
+            else if (step.key != 0)
                 Platform::InjectKey(step.key);
             else
                 script.Then([this, ms = step.waitMs] { clock.Advance(ms); });
