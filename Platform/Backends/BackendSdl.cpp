@@ -40,6 +40,8 @@ const KeyMapping kKeys[] = {
     {SDLK_DELETE, VK_DELETE, 0},       {SDLK_F1, VK_F1, 0},                {SDLK_F2, VK_F2, 0},
     {SDLK_F6, VK_F6, 0},               {SDLK_F7, VK_F7, 0},                {SDLK_LSHIFT, VK_LSHIFT, 0},
     {SDLK_RSHIFT, VK_RSHIFT, 0},       {SDLK_LCTRL, VK_LCONTROL, 0},       {SDLK_RCTRL, VK_RCONTROL, 0},
+    // A keyboard's or mouse's back button is the handheld's back key.
+    {SDLK_AC_BACK, VK_ESCAPE, 0x1B},
 };
 
 bool MapKey(SDL_Keycode key, unsigned* vk, char16_t* typed)
