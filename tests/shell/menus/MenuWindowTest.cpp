@@ -172,6 +172,35 @@ TEST_F(MenuWindow, LongTextsShowWholeOrWithAnEllipsis) {
     EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
+// The extended-status picker is a menu of pictures only, opened from the
+// status bar's icon: Escape, the back key and a tap outside close it at
+// once, like any other menu.
+TEST_F(MenuWindow, ThePictureOnlyPickerClosesLikeEveryMenu) {
+    CYolMenuInfo picker;
+    for (int id = 0; id < 24; ++id)
+        picker.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, 100 + id, menu_test::Text(""), id, nullptr, nullptr, id == 3));
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+    };
+    const Case cases[] = {
+        {"escape", [] { Platform::InjectKey(VK_ESCAPE); }},
+        {"the back key", [] { Platform::InjectKey(VK_BACK); }},
+        {"a tap outside", [] { Platform::InjectTap(POINT{470, 20}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ResetInput();
+        c.input();
+        // Were it still open, these would choose the first picture.
+        Platform::InjectKey(VK_DOWN);
+        Platform::InjectKey(VK_RETURN);
+        Result result;
+        Menu::Popup(result, picker, RECT{0, 0, 480, 560}, POINT{20, 540}, Menu::EBottomLeft, parent, false, false);
+        EXPECT_EQ(Describe(result), kNothing);
+    }
+}
+
 TEST_F(MenuWindow, KeysWalkTheColumns) {
     // Five entries in three rows: 0 1 2 in the first column, 3 4 in the second.
     const RECT bounds{0, 0, 480, 2 + 3 * 17};
