@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     if (headless) {
         Platform::InstallBackend(&memoryScreen);
     } else if (!desktop.Open(Platform::SdlOptions{})) {
-        std::fprintf(stderr, "yol: cannot open a window on the display: %s\n", desktop.Error().c_str());
+        std::fprintf(stderr, "yol: %s; use --headless to run without one\n", desktop.Error().c_str());
         return 2;
     }
     UI::TYolWMStartRecord start;

@@ -1,6 +1,7 @@
 #include "CYolWMUI_WndBase.h"
 
 #include "WindowSystem/Dialog.h"
+#include "WindowSystem/WindowKeys.h"
 #include "WindowSystem/WindowPaint.h"
 
 namespace UI {
@@ -205,6 +206,10 @@ bool CYolWMUI_WndBase::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool dia
     }
     case WM_GETDLGCODE:
         answer = OnGetDlgCode();
+        // Escape (the back key) belongs to the pop-up around the control:
+        // it closes it, whatever else the control takes for itself.
+        if (wParam == VK_ESCAPE)
+            answer &= ~static_cast<int>(DLGC_WANTALLKEYS);
         return true;
     case WM_KEYDOWN:
         OnKeyDown(static_cast<int>(wParam));

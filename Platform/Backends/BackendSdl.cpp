@@ -15,6 +15,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace Platform {
@@ -37,6 +40,8 @@ const KeyMapping kKeys[] = {
     {SDLK_DELETE, VK_DELETE, 0},       {SDLK_F1, VK_F1, 0},                {SDLK_F2, VK_F2, 0},
     {SDLK_F6, VK_F6, 0},               {SDLK_F7, VK_F7, 0},                {SDLK_LSHIFT, VK_LSHIFT, 0},
     {SDLK_RSHIFT, VK_RSHIFT, 0},       {SDLK_LCTRL, VK_LCONTROL, 0},       {SDLK_RCTRL, VK_RCONTROL, 0},
+    // A keyboard's or mouse's back button is the handheld's back key.
+    {SDLK_AC_BACK, VK_ESCAPE, 0x1B},
 };
 
 bool MapKey(SDL_Keycode key, unsigned* vk, char16_t* typed)
@@ -55,6 +60,45 @@ bool MapKey(SDL_Keycode key, unsigned* vk, char16_t* typed)
         return true;
     }
     return false;
+}
+
+// The drivers that put a window in front of a person. Anything else SDL
+// would fall back to (offscreen, dummy) runs the program where nobody sees
+// it, so those are taken only when the user names them in SDL_VIDEODRIVER.
+constexpr const char* kDesktopDrivers[] = {"x11", "wayland"};
+
+bool UserChoseDriver()
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && *chosen != '\0';
+}
+
+bool IsDesktopDriver(const char* name)
+{
+    return name != nullptr && std::any_of(std::begin(kDesktopDrivers), std::end(kDesktopDrivers),
+                                           [name](const char* d) { return std::strcmp(d, name) == 0; });
+}
+
+// "DISPLAY=:99", "WAYLAND_DISPLAY=wayland-0", joined: the displays tried.
+std::string DisplaysTried()
+{
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    }
+    return named.empty() ? std::string("no display is set") : named;
+}
+
+// Ends SDL's video and, when nobody else uses SDL (audio keeps it initialised
+// when it plays), SDL itself with the D-Bus connection it opened.
+void QuitVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_WasInit(0) == 0)
+        SDL_Quit();
 }
 
 } // namespace
@@ -88,15 +132,32 @@ bool SdlBackend::Open(const SdlOptions& options)
     // an OpenGL texture, which on a machine without a GPU starts Mesa's
     // software renderer and its thread pool for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool userChose = UserChoseDriver();
+    if (!userChose) {
+        std::string list;
+        for (const char* d : kDesktopDrivers)
+            list += (list.empty() ? "" : ",") + std::string(d);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        state->error = SDL_GetError();
+        state->error = "cannot open the display (" + DisplaysTried() + "): " + SDL_GetError();
+        QuitVideo();
         return false;
     }
+    if (!userChose && !IsDesktopDriver(SDL_GetCurrentVideoDriver())) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        state->error = "cannot open the display (" + DisplaysTried() + "): only SDL's " +
+                       (driver ? driver : "unknown") + " driver would start";
+        QuitVideo();
+        return false;
+    }
+    // A desktop window takes any size the user gives it: each new size is
+    // a new screen, laid out as a turn of the handheld is.
     state->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     options.width, options.height, SDL_WINDOW_SHOWN);
+                                     options.width, options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!state->window) {
         state->error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        QuitVideo();
         return false;
     }
     state->wakeEvent = SDL_RegisterEvents(1);
@@ -117,10 +178,7 @@ void SdlBackend::Close()
     SDL_StopTextInput();
     SDL_DestroyWindow(state->window);
     state->window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    // Nobody else uses SDL (audio keeps it initialised when it plays).
-    if (SDL_WasInit(0) == 0)
-        SDL_Quit();
+    QuitVideo();
 }
 
 void SdlBackend::Wake()
@@ -197,8 +255,7 @@ void SdlBackend::PumpEvents()
             if (e.type == SDL_KEYDOWN && key == SDLK_F4) {
                 const ScreenInfo s = GetScreen();
                 SDL_SetWindowSize(state->window, s.height, s.width);
-                SetScreen(s.height, s.width, s.dpiX, s.dpiY);
-                MarkScreenDirty();
+                FollowWindowSize(s.height, s.width);
                 break;
             }
             unsigned vk = 0;
@@ -217,6 +274,8 @@ void SdlBackend::PumpEvents()
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 MarkScreenDirty();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                FollowWindowSize(e.window.data1, e.window.data2);
             break;
         case SDL_QUIT:
             PostQuitMessage(0);
@@ -227,6 +286,15 @@ void SdlBackend::PumpEvents()
     }
     if (TakeScreenDirty())
         Present();
+}
+
+void SdlBackend::FollowWindowSize(int width, int height)
+{
+    const ScreenInfo s = GetScreen();
+    if (width <= 0 || height <= 0 || (width == s.width && height == s.height))
+        return;
+    SetScreen(width, height, s.dpiX, s.dpiY);
+    MarkScreenDirty();
 }
 
 void SdlBackend::WaitForEvents(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,

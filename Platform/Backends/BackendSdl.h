@@ -5,7 +5,12 @@
 // script. Some desktop keys stand for the handheld's own: F1 / F2 are the
 // soft keys, F3 the title bar's done or cancel button, F4 turns the screen
 // (portrait / landscape), F6 / F7 the volume keys. Closing the SDL window
-// posts WM_QUIT to the UI thread.
+// posts WM_QUIT to the UI thread. The window can be resized; its size is
+// the screen's, and a new one is handled as the turn key's is.
+//
+// Only SDL's desktop drivers (x11, wayland) count as a window unless the
+// user names another in SDL_VIDEODRIVER: a display that cannot be opened
+// is an error, never a silent fall-back to an invisible screen.
 //
 // The UI thread that opened it waits for SDL events instead of sleeping,
 // and shows the screen whenever it has nothing else to do. Waits never give
@@ -32,7 +37,7 @@ public:
 
     // Opens the window on the calling thread, sets the screen to its size
     // and density, and installs this back-end. False, with the reason in
-    // Error(), when SDL cannot show a window here.
+    // Error(), naming the display tried, when SDL cannot show a window here.
     bool Open(const SdlOptions& options);
     // Uninstalls the back-end and closes the window.
     void Close();
@@ -52,6 +57,9 @@ public:
     COLORREF ShownPixel(int x, int y);
 
 private:
+    // The window's new size is the screen's: everything lays out anew.
+    void FollowWindowSize(int width, int height);
+
     struct State;
     std::unique_ptr<State> state;
 };

@@ -19,6 +19,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 namespace {
 
 using namespace ProgramTest;
@@ -81,6 +84,87 @@ TEST(Program, WithoutADisplaySaysSoOnOneLineAndFails) {
     std::string said = ReadText(folder.PathOf("yol.log"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no display"), std::string::npos) << said;
+}
+
+// A display nobody serves: SDL would fall back to a screen in memory and the
+// program would run where nobody sees it. It names the display and ends.
+TEST(Program, ADisplayThatCannotBeOpenedIsNamedAndTheProgramEnds) {
+    int number = 99;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
+           access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    ProgramFolder folder;
+    // libdbus, which SDL opens, keeps a block until exit that the leak
+    // checker would add to the one line.
+    Child yol(folder.PathOf("yol"), {},
+              {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+               {"LSAN_OPTIONS", "detect_leaks=0"}, {"XDG_RUNTIME_DIR", folder.Runtime()}},
+              folder.PathOf("yol.log"));
+    std::optional<int> code = yol.Wait(30000);
+    ASSERT_TRUE(code.has_value()) << "still running, on no screen";
+    EXPECT_NE(*code, 0);
+    const std::string said = ReadText(folder.PathOf("yol.log"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("DISPLAY=" + display), std::string::npos) << said;
+}
+
+// The width and height a PNG file's header gives.
+std::pair<unsigned, unsigned> PngSize(const std::string& path) {
+    const std::string bytes = ReadText(path);
+    if (bytes.size() < 24)
+        return {0, 0};
+    auto word = [&bytes](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = at; i < at + 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+// On an X server, with no driver named: the program opens its window there.
+// The user drags it to 900 x 700 and the program lays out for that screen,
+// as for a turn of the handheld.
+TEST(ProgramOnX, OpensAWindowAndLaysOutForTheSizeTheUserGivesIt) {
+    if (!Installed("Xvfb"))
+        YOL_SKIP_MISSING_PEER("Xvfb is not installed");
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.Start("1024x768x24"));
+    YolTest::X11 x11;
+    ASSERT_TRUE(x11.Ok());
+    ProgramFolder folder;
+    const std::map<std::string, std::string> env{{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""},
+                                                 {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", "detect_leaks=0"},
+                                                 {"XDG_RUNTIME_DIR", folder.Runtime()}};
+    Child yol(folder.PathOf("yol"), {}, env, folder.PathOf("yol.log"));
+    ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
+    const std::optional<std::string> front = folder.Ask("wait 30000 dialog", 40000);
+    ASSERT_TRUE(front.has_value() && front->rfind("OK ", 0) == 0) << front.value_or("no answer");
+    const std::string shot = folder.PathOf("screen.png");
+    ASSERT_EQ(folder.Ask("screenshot " + shot, 30000), std::optional<std::string>("OK"));
+    // The dialog's picture: the screen less the soft-key bar under it.
+    const std::pair<unsigned, unsigned> portrait = PngSize(shot);
+    EXPECT_EQ(portrait.first, 480u) << "the portrait default";
+    EXPECT_GT(portrait.second, 480u) << "the portrait default";
+    const std::pair<unsigned, unsigned> expected{900u, portrait.second + 60u};
+
+    ASSERT_TRUE(x11.ResizeTopLevels(xvfb.DisplayName(), 900, 700));
+    // The new size reaches the program through the X server and SDL: each
+    // screenshot shows the screen as it stands, until it has the new size.
+    const fs::path screens = fs::path(YOL_SCREENS_DIR);
+    fs::create_directories(screens);
+    const std::string resized = (screens / "resized-window.png").string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::pair<unsigned, unsigned> size;
+    do {
+        ASSERT_EQ(folder.Ask("screenshot " + resized, 30000), std::optional<std::string>("OK"));
+        size = PngSize(resized);
+    } while (size != expected && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(size, expected);
+    EXPECT_EQ(folder.Ask("dialog"), front) << "the dialog in front stays";
+    EXPECT_EQ(folder.Ask("close"), std::optional<std::string>("OK"));
+    EXPECT_EQ(yol.Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
 }
 
 class ProgramEmpty : public testing::TestWithParam<bool> {};

@@ -203,6 +203,9 @@ TEST_F(SmilePicker, KeysMoveTheSelectionAndChoose) {
         {"up in the first row takes the first", {VK_RIGHT, VK_RIGHT, VK_UP, VK_RETURN}, 0},
         {"the left soft key takes the selected", {VK_RIGHT, VK_F1}, 1},
         {"the right soft key backs out", {VK_RIGHT, VK_F2}, -1},
+        // The grid takes every other key; Escape, the back key, is the
+        // picker's.
+        {"escape backs out", {VK_RIGHT, VK_ESCAPE, VK_RETURN}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

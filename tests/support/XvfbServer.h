@@ -34,7 +34,30 @@ struct X11 {
     decltype(&XCloseDisplay) close = Get<decltype(&XCloseDisplay)>("XCloseDisplay");
     decltype(&XDefaultRootWindow) root = Get<decltype(&XDefaultRootWindow)>("XDefaultRootWindow");
     decltype(&XGetImage) getImage = Get<decltype(&XGetImage)>("XGetImage");
-    bool Ok() const { return open && close && root && getImage; }
+    decltype(&XQueryTree) queryTree = Get<decltype(&XQueryTree)>("XQueryTree");
+    decltype(&XResizeWindow) resize = Get<decltype(&XResizeWindow)>("XResizeWindow");
+    decltype(&XSync) sync = Get<decltype(&XSync)>("XSync");
+    decltype(&XFree) free = Get<decltype(&XFree)>("XFree");
+    bool Ok() const { return open && close && root && getImage && queryTree && resize && sync && free; }
+
+    // Resizes every top-level window on the display, as a user dragging
+    // the one program window there would; false when none is there.
+    bool ResizeTopLevels(const std::string& display, unsigned width, unsigned height) const {
+        Display* d = open(display.c_str());
+        if (!d)
+            return false;
+        ::Window rootWindow = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        const bool listed = queryTree(d, root(d), &rootWindow, &parent, &children, &count) != 0;
+        for (unsigned i = 0; listed && i < count; ++i)
+            resize(d, children[i], width, height);
+        if (children)
+            free(children);
+        sync(d, False);
+        close(d);
+        return listed && count > 0;
+    }
 };
 
 inline bool Installed(const char* program) {
@@ -56,11 +79,11 @@ public:
     // start. Xvfb writes the display's number to the pipe once it takes
     // connections, so the wait is for that line (or for the pipe to close
     // when it gives up), never a poll of the display.
-    bool Start() {
+    bool Start(const char* screen = "640x480x24") {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0)
             return false;
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

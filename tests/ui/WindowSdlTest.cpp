@@ -150,6 +150,82 @@ protected:
     std::string& displayName = server.displayName;
 };
 
+// The user drags the window to a new size: that size is the screen's, and
+// the windows hear of it as of a turn of the handheld.
+TEST_F(WindowSdlX11, AResizedWindowIsANewScreenSize) {
+    // The screen's news comes sent, not posted: the window posts itself a
+    // note of it for the wait below.
+    constexpr UINT kHeard = WM_USER + 7;
+    Recorder rec;
+    rec.handler = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_SETTINGCHANGE)
+            PostMessage(hwnd, kHeard, wParam, 0);
+        return std::nullopt;
+    };
+    HWND w = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50});
+    using Resize = void (*)(SDL_Window*, int, int);
+    using Focused = SDL_Window* (*)(Uint32);
+    const auto resize = reinterpret_cast<Resize>(dlsym(RTLD_DEFAULT, "SDL_SetWindowSize"));
+    const auto fromId = reinterpret_cast<Focused>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFromID"));
+    ASSERT_TRUE(resize && fromId);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && window == nullptr; ++id)
+        window = fromId(id);
+    ASSERT_NE(window, nullptr);
+    resize(window, 300, 200);
+    // The X server answers with the new size; waiting for the message
+    // pumps SDL until it has.
+    MSG m;
+    ASSERT_EQ(GetMessage(&m, w, kHeard, kHeard), 1);
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>(SETTINGCHANGE_RESET));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 300);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 200);
+    EXPECT_EQ(g_HIDPI_LogPixelsX, 96);
+}
+
+// Without a display SDL would fall back to a screen nobody sees: the
+// back-end refuses it and names the display it tried, unless the user
+// asked for such a driver by name.
+class WindowSdlDisplay : public WindowTest {};
+
+TEST_F(WindowSdlDisplay, ADisplayThatCannotBeOpenedIsAnErrorNamingIt) {
+    struct Saved {
+        explicit Saved(const char* name) : name(name) {
+            if (const char* v = std::getenv(name))
+                value = v;
+        }
+        ~Saved() {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+        const char* name;
+        std::optional<std::string> value;
+    };
+    Saved display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    // A display number nobody serves: no socket and no lock file.
+    int number = 99;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
+           access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+        ++number;
+    const std::string unserved = ":" + std::to_string(number);
+    setenv("DISPLAY", unserved.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    {
+        Platform::SdlBackend sdl;
+        EXPECT_FALSE(sdl.Open(Platform::SdlOptions{}));
+        EXPECT_NE(sdl.Error().find("DISPLAY=" + unserved), std::string::npos) << sdl.Error();
+        EXPECT_EQ(sdl.Error().find('\n'), std::string::npos) << sdl.Error();
+    }
+    // Named by the user, the screen in memory is what was asked for.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Platform::SdlBackend sdl;
+    EXPECT_TRUE(sdl.Open(Platform::SdlOptions{})) << sdl.Error();
+    sdl.Close();
+}
+
 TEST_F(WindowSdlX11, TheXServerShowsWhatTheWindowsPaint) {
     Recorder rec;
     rec.handler = PaintsSolid(RGB(250, 20, 130));

@@ -285,14 +285,8 @@ void CYolWMUI_TabDlg::EnsureCurrentVisible()
         m_first = m_cur;
         return;
     }
-    const int stripWidth = m_strip.right - m_strip.left;
-    auto widths = [this] {
-        int sum = 0;
-        for (int i = m_first; i <= m_cur; ++i)
-            sum += m_tabs[i]->width;
-        return sum;
-    };
-    while (m_first < m_cur && widths() > stripWidth)
+    // Whole, left of the arrows.
+    while (m_first < m_cur && ShownEnd() <= m_cur)
         ++m_first;
 }
 

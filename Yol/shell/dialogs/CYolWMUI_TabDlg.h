@@ -63,8 +63,16 @@ public:
     int TabIdAt(int index) const { return m_tabs[index]->id; }
     int CurrentIndex() const { return m_cur; }
     int FirstVisible() const { return m_first; }
-    // Whether the tab at the strip's right end is cut.
+    // Whether tabs lie beyond the right end of the strip's room.
     bool CutAtRight() const;
+    // Where the tabs' room ends: the strip's right end, or the scroll
+    // arrows' left edge while they show. No tab reaches past it.
+    int TabsRight() const;
+    // The index past the last tab shown: only whole tabs are, except the
+    // first shown one, which is cut to the room when it alone is wider.
+    int ShownEnd() const;
+    // Where a shown tab's caption goes; empty for a tab not shown.
+    RECT TabTextRect(int index) const;
     bool StripFocused() const { return m_stripFocused; }
     int FlashingCount() const { return m_flashing.load(); }
     HWND FocusButton() const { return m_focusButton; }
@@ -111,6 +119,10 @@ private:
     void StopFlashing(TTab& tab);
     void PaintStrip(HDC hdc);
     void PaintTab(HDC hdc, const TTab& tab, int index, int x);
+    bool ShowsArrows() const;
+    // The left edge of a shown tab, and its width as shown.
+    int TabLeft(int index) const;
+    int ShownWidth(int index) const;
     void SelectIndex(int index);
     void FocusStrip();
 

@@ -46,8 +46,9 @@ int CYolWMUI_TabDlg::HitTest(POINT point) const
     if (m_first > 0 && Inside(ImageSquare(m_strip, m_strip.right - Platform::ScaleX(50)), point))
         return kHitLeftArrow;
     int x = m_strip.left;
-    for (int i = m_first; i < m_tabs.Count() && x < m_strip.right; ++i) {
-        if (point.x >= x && point.x < x + m_tabs[i]->width)
+    const int shownEnd = ShownEnd();
+    for (int i = m_first; i < shownEnd; ++i) {
+        if (point.x >= x && point.x < x + ShownWidth(i))
             return i;
         x += m_tabs[i]->width;
     }

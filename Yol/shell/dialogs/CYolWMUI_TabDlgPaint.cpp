@@ -9,6 +9,8 @@
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/WindowFocus.h"
 
+#include <algorithm>
+
 namespace UI {
 
 namespace {
@@ -26,15 +28,60 @@ int ImageTop(const RECT& strip)
 
 } // namespace
 
+bool CYolWMUI_TabDlg::ShowsArrows() const
+{
+    if (m_first > 0)
+        return true;
+    int x = m_strip.left;
+    for (int i = m_first; i < m_tabs.Count(); ++i)
+        x += m_tabs[i]->width;
+    return x > m_strip.right;
+}
+
+int CYolWMUI_TabDlg::TabsRight() const
+{
+    // The back arrow's left edge, with a pixel of air.
+    return ShowsArrows() ? std::max<int>(m_strip.left, m_strip.right - Platform::ScaleX(50) - Platform::ScaleX(2))
+                         : m_strip.right;
+}
+
+int CYolWMUI_TabDlg::ShownEnd() const
+{
+    const int right = TabsRight();
+    int x = m_strip.left;
+    int i = m_first;
+    while (i < m_tabs.Count() && (i == m_first || x + m_tabs[i]->width <= right)) {
+        x += m_tabs[i]->width;
+        ++i;
+    }
+    return i;
+}
+
 bool CYolWMUI_TabDlg::CutAtRight() const
 {
+    return ShownEnd() < m_tabs.Count();
+}
+
+int CYolWMUI_TabDlg::TabLeft(int index) const
+{
     int x = m_strip.left;
-    for (int i = m_first; i < m_tabs.Count(); ++i) {
+    for (int i = m_first; i < index; ++i)
         x += m_tabs[i]->width;
-        if (x >= m_strip.right)
-            return true;
-    }
-    return false;
+    return x;
+}
+
+int CYolWMUI_TabDlg::ShownWidth(int index) const
+{
+    return std::min(m_tabs[index]->width, TabsRight() - TabLeft(index));
+}
+
+RECT CYolWMUI_TabDlg::TabTextRect(int index) const
+{
+    if (index < m_first || index >= ShownEnd())
+        return RECT{0, 0, 0, 0};
+    const int x = TabLeft(index);
+    const int left = x + Platform::ScaleX(4) + (m_tabs[index]->images.Count() > 0 ? Platform::ScaleX(20) : 0);
+    return RECT{left, m_strip.top, std::max(left, x + ShownWidth(index)), m_strip.bottom};
 }
 
 void CYolWMUI_TabDlg::Paint(HDC hdc)
@@ -53,12 +100,12 @@ void CYolWMUI_TabDlg::PaintStrip(HDC hdc)
     Line(hdc, m_strip.left, m_strip.top, m_strip.right, m_strip.top);
 
     int x = m_strip.left;
-    for (int i = m_first; i < m_tabs.Count(); ++i) {
+    const int shownEnd = ShownEnd();
+    for (int i = m_first; i < shownEnd; ++i) {
         PaintTab(hdc, *m_tabs[i], i, x);
-        x += m_tabs[i]->width;
-        if (x >= m_strip.right)
-            break;
-        Line(hdc, x, m_strip.top, x, m_strip.bottom);
+        x += ShownWidth(i);
+        if (x < m_strip.right)
+            Line(hdc, x, m_strip.top, x, m_strip.bottom);
     }
     const int top = ImageTop(m_strip);
     if (CutAtRight())
@@ -73,17 +120,18 @@ void CYolWMUI_TabDlg::PaintStrip(HDC hdc)
 
 void CYolWMUI_TabDlg::PaintTab(HDC hdc, const TTab& tab, int index, int x)
 {
+    const int width = ShownWidth(index);
     if (index == m_cur) {
         // The current tab opens onto its pane: the pane's background, no
         // line between them.
-        RECT open{x, m_strip.top - 1, x + tab.width, m_strip.bottom};
+        RECT open{x, m_strip.top - 1, x + width, m_strip.bottom};
         FillRect(hdc, &open, GetBkBrush());
         if (index > 0)
             Line(hdc, x, m_strip.top, x, m_strip.bottom);
         if (m_stripFocused) {
             const int middle = (m_strip.top + m_strip.bottom) / 2;
             HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
-            RECT focus{x + Platform::ScaleX(3), middle - Platform::ScaleY(9), x + tab.width - Platform::ScaleX(3),
+            RECT focus{x + Platform::ScaleX(3), middle - Platform::ScaleY(9), x + width - Platform::ScaleX(3),
                        middle + Platform::ScaleY(9)};
             FrameRect(hdc, &focus, highlight);
         }
@@ -96,9 +144,9 @@ void CYolWMUI_TabDlg::PaintTab(HDC hdc, const TTab& tab, int index, int x)
         for (int i = 0; i < tab.images.Count(); ++i)
             ShellSkin().DrawImage(hdc, static_cast<int>(tab.images[i]), at, 255);
     }
-    RECT text{x + Platform::ScaleX(4) + (tab.images.Count() > 0 ? Platform::ScaleX(20) : 0), m_strip.top,
-              x + tab.width, m_strip.bottom};
-    DrawText(hdc, tab.caption.c_str(), tab.caption.Length(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    RECT text = TabTextRect(index);
+    DrawText(hdc, tab.caption.c_str(), tab.caption.Length(), &text,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 } // namespace UI

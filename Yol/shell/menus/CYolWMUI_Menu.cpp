@@ -10,6 +10,7 @@
 #include "WindowSystem/WindowKeys.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 
 namespace UI {
@@ -187,8 +188,17 @@ void CYolWMUI_Menu::MoveCurrent(int index)
     Redraw(EPaintFull);
 }
 
+bool CYolWMUI_Menu::IsClosingKey(unsigned key)
+{
+    // Escape, the back key and either soft key.
+    static constexpr unsigned kClosing[] = {VK_ESCAPE, VK_BACK, VK_F1, VK_F2};
+    return std::find(std::begin(kClosing), std::end(kClosing), key) != std::end(kClosing);
+}
+
 void CYolWMUI_Menu::OnKeyDown(int key)
 {
+    if (static_cast<unsigned>(key) < m_pressedHere.size())
+        m_pressedHere.set(static_cast<unsigned>(key));
     const int n = m_data->Count();
     const int rows = m_data->rows;
     const bool haveCurrent = m_current >= 0 && m_current < n;
@@ -228,8 +238,12 @@ void CYolWMUI_Menu::OnKeyDown(int key)
 
 void CYolWMUI_Menu::OnKeyUp(int key)
 {
+    // The soft key that opened the menu comes up here without having gone
+    // down here: released at once, it leaves the menu open. Any closing key
+    // pressed while the menu is open closes it, however soon.
     const unsigned k = static_cast<unsigned>(key);
-    if ((k == VK_ESCAPE || k == VK_F1 || k == VK_F2) && Now() - m_creationTick > kTapMs)
+    const bool pressedHere = k < m_pressedHere.size() && m_pressedHere.test(k);
+    if (IsClosingKey(k) && (pressedHere || Now() - m_creationTick > kTapMs))
         Close(false);
 }
 

@@ -3,6 +3,7 @@
 // top-level window (skin gradient, images beside bold captions, an optional
 // title row, as many columns as the height asks for, cascading sub-menus),
 // runs it modally on the calling UI thread and answers what the user chose.
+// Escape, the back key, a soft key and a tap outside close it unchosen.
 //
 // The window object lives for one Popup call; the laid-out entries it shows
 // (CYolWMUI_MenuData) are built from the description before the window is
@@ -12,6 +13,7 @@
 #include "CYolString.h"
 #include "CYolWMUI_WndBase.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +70,7 @@ private:
     TResult DoModal();
     TResult PopupSubMenu(int index);
 
+    static bool IsClosingKey(unsigned key);
     void OnKeyDown(int key) override;
     void OnKeyUp(int key) override;
     void OnLButtonDown(int keys, POINT point) override;
@@ -100,6 +103,8 @@ private:
     bool m_haveStored = false;
     TResult m_stored;
     std::uint32_t m_creationTick = 0;
+    // Keys that went down while the menu had the focus.
+    std::bitset<256> m_pressedHere;
 };
 
 // The laid-out menu: the entries in window coordinates, the grid they form
@@ -136,6 +141,16 @@ public:
     void Build(const CYolMenuInfo& menu, const RECT& bounds, const POINT& anchor, TAlign align, bool wideItems,
                const TMeasure& measure);
 
+    // The text as it stands when it fits the width, else its longest head
+    // that fits with "…" after it, cut between glyphs.
+    static CYolString Ellipsize(const CYolString& text, int width, bool title, const TMeasure& measure);
+
+    // Space inside a cell: before and after the caption, the image column
+    // before it, the sub-menu arrow after it.
+    static int TextPadding();
+    static int ImageSpace();
+    static int ArrowSpace();
+
     int Count() const { return items.Count(); }
     bool HasTitle() const { return (title.style & ETitle) != 0; }
     int ColumnOf(int index) const { return rows > 0 ? index / rows : 0; }
@@ -156,6 +171,11 @@ public:
 private:
     void AddEntries(const CYolMenuInfo& menu, const TMeasure& measure);
     void LayOut(bool wideItems);
+    // Captions wider than their cell, and a title wider than the menu, end
+    // in an ellipsis.
+    void FitTexts(const TMeasure& measure);
+    int Decoration(const TItem& item) const;
+    int Widest() const;
     void Place(const POINT& anchor, TAlign align);
 };
 

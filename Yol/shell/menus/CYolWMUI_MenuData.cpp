@@ -8,6 +8,50 @@ namespace UI {
 
 using Data = CYolWMUI_Menu::CYolWMUI_MenuData;
 
+namespace {
+
+// A unit that only continues the character before it: the second half of a
+// surrogate pair, a combining mark, a variation selector, a joiner. A text
+// is never cut in front of one, so no glyph is split.
+bool ContinuesGlyph(char16_t unit)
+{
+    return (unit >= 0xDC00 && unit <= 0xDFFF) || (unit >= 0x0300 && unit <= 0x036F) ||
+           (unit >= 0x1AB0 && unit <= 0x1AFF) || (unit >= 0x20D0 && unit <= 0x20FF) ||
+           (unit >= 0xFE00 && unit <= 0xFE0F) || (unit >= 0xFE20 && unit <= 0xFE2F) || unit == 0x200D;
+}
+
+} // namespace
+
+CYolString Data::Ellipsize(const CYolString& text, int width, bool isTitle, const TMeasure& measure)
+{
+    if (measure(text, isTitle) <= width)
+        return text;
+    const std::u16string units = text.ToU16();
+    static constexpr char16_t kEllipsis = u'\u2026';
+    // The longest head, cut between glyphs, that fits with the ellipsis.
+    std::size_t low = 0, high = units.size();
+    auto cutAt = [&units](std::size_t n) {
+        while (n > 0 && n < units.size() && ContinuesGlyph(units[n]))
+            --n;
+        return n;
+    };
+    auto shown = [&units](std::size_t n) { return CYolString((units.substr(0, n) + kEllipsis).c_str()); };
+    while (low < high) {
+        const std::size_t mid = cutAt((low + high + 1) / 2);
+        if (mid > low && measure(shown(mid), isTitle) <= width)
+            low = mid;
+        else if (mid > low)
+            high = mid - 1;
+        else
+            high = low;
+    }
+    low = cutAt(low);
+    // Spaces before the ellipsis only push it away from the text.
+    while (low > 0 && units[low - 1] == u' ')
+        --low;
+    return shown(low);
+}
+
 void Data::Build(const CYolMenuInfo& menu, const RECT& area, const POINT& anchor, TAlign align, bool wideItems,
                  const TMeasure& measure)
 {
@@ -25,6 +69,7 @@ void Data::Build(const CYolMenuInfo& menu, const RECT& area, const POINT& anchor
         title.width = measure(heading, true) + 2 * Platform::ScaleX(10);
     }
     LayOut(wideItems);
+    FitTexts(measure);
     Place(anchor, align);
 }
 
@@ -58,12 +103,58 @@ void Data::AddEntries(const CYolMenuInfo& menu, const TMeasure& measure)
         items.Add(std::move(item));
     }
     for (TItem& item : items) {
-        int width = noImages ? 0 : Platform::ScaleX(16);
-        if (!item.caption.IsEmpty())
-            width += (noImages ? 0 : Platform::ScaleX(3)) + measure(item.caption, false);
-        if (item.style & ESubMenu)
-            width += Platform::ScaleX(11);
-        item.width = width;
+        const int text = item.caption.IsEmpty() ? 0 : measure(item.caption, false);
+        item.width = Decoration(item) + text;
+        if (text == 0 && !(item.style & ESubMenu))
+            item.width = noImages ? 0 : Platform::ScaleX(16);
+    }
+}
+
+int Data::Decoration(const TItem& item) const
+{
+    int width = 2 * TextPadding();
+    if (!noImages)
+        width += ImageSpace();
+    if (item.style & ESubMenu)
+        width += ArrowSpace();
+    return width;
+}
+
+int Data::TextPadding()
+{
+    return Platform::ScaleX(3);
+}
+
+int Data::ImageSpace()
+{
+    return Platform::ScaleX(19);
+}
+
+int Data::ArrowSpace()
+{
+    return Platform::ScaleX(18);
+}
+
+int Data::Widest() const
+{
+    // One column always fits inside the bounds; more of them scroll.
+    return std::max(1, static_cast<int>(bounds.right - bounds.left) - 2 * gapX);
+}
+
+void Data::FitTexts(const TMeasure& measure)
+{
+    for (TItem& item : items) {
+        if (item.caption.IsEmpty() || item.width <= itemSize.cx)
+            continue;
+        item.caption = Ellipsize(item.caption, itemSize.cx - Decoration(item), false, measure);
+        item.width = itemSize.cx;
+    }
+    if (!HasTitle())
+        return;
+    const int room = menuSize.cx - title.x - Platform::ScaleX(10);
+    if (title.width - 2 * Platform::ScaleX(10) > room) {
+        title.caption = Ellipsize(title.caption, room, true, measure);
+        title.width = room + 2 * Platform::ScaleX(10);
     }
 }
 
@@ -82,10 +173,11 @@ void Data::LayOut(bool wideItems)
     columns = n > 0 ? (n - 1) / fit + 1 : 1;
     rows = n > 0 ? (n - 1) / columns + 1 : 0;
 
-    if (HasTitle() && columns * (w + gapX) - gapX < title.width) {
-        w = (title.width + gapX) / columns - gapX;
-        w = std::min<int>(w, bounds.right - bounds.left - 2);
-    }
+    // The title starts title.x in and keeps its margin on the right too.
+    const int titleNeeds = title.x + title.width - Platform::ScaleX(10) - gapX;
+    if (HasTitle() && columns * (w + gapX) - gapX < titleNeeds)
+        w = (titleNeeds + gapX + columns - 1) / columns - gapX;
+    w = std::min(w, Widest());
     for (int m = 0; m < n; ++m) {
         items[m].x = gapX + (m / rows) * (w + gapX);
         items[m].y = gapY + (m % rows) * (h + gapY) + band;

@@ -8,6 +8,8 @@
 #include "UiHelpers.h"
 #include "WindowSystem/WindowFocus.h"
 
+#include <algorithm>
+
 namespace UI {
 
 namespace {
@@ -42,7 +44,7 @@ void Line(HDC dc, int x1, int y, int x2, COLORREF colour)
 void Text(HDC dc, const CYolString& text, RECT r, COLORREF colour, UINT extra)
 {
     SetTextColor(dc, colour);
-    DrawText(dc, text.c_str(), text.Length(), &r, DT_NOPREFIX | DT_NOCLIP | extra);
+    DrawText(dc, text.c_str(), text.Length(), &r, DT_NOPREFIX | extra);
 }
 
 } // namespace
@@ -63,7 +65,7 @@ void CYolWMUI_Menu::Paint(HDC hdc)
         const Data::TItem& title = m_data->title;
         Text(hdc, title.caption,
              RECT{title.x, title.y, title.x + title.width, title.y + Platform::ScaleY(13)},
-             skin.GetSkinColor(Skins::SKIN_CLR_MENU_TITLE), 0);
+             skin.GetSkinColor(Skins::SKIN_CLR_MENU_TITLE), DT_NOCLIP | DT_SINGLELINE);
     }
     const bool focused = GetFocus() == m_hWnd;
     for (int i = 0; i < m_data->Count(); ++i)
@@ -90,25 +92,30 @@ void CYolWMUI_Menu::PaintItem(HDC hdc, int index, bool focused)
         Cell(hdc, r, skin.GetSkinColor(Skins::SKIN_CLR_MENU_CHECKED), true);
 
     const int image = Platform::ScaleX(16);
-    int x = r.left + m_data->gapX;
+    int x = r.left + Data::TextPadding();
     if (!m_data->noImages) {
         const bool centred = cell.cx == cell.cy && item.caption.IsEmpty() && !(item.style & Data::ESubMenu);
         const POINT at{centred ? r.left + (cell.cx - image) / 2 : x, r.top + (cell.cy - Platform::ScaleY(16)) / 2};
         for (unsigned int id : item.images)
             skin.DrawImage(hdc, static_cast<int>(id), at, 255);
-        x += Platform::ScaleX(19);
+        x += Data::ImageSpace();
     }
+    const bool subMenu = (item.style & Data::ESubMenu) != 0;
     if (!item.caption.IsEmpty()) {
         COLORREF colour = skin.GetSkinColor(Skins::SKIN_CLR_MENU_TEXT);
         if (inactive)
             colour = skin.GetSkinColor(Skins::SKIN_CLR_MENU_DISABLED);
         else if (current && focused)
             colour = skin.GetSkinColor(Skins::SKIN_CLR_MENU_HOT_TEXT);
-        Text(hdc, item.caption, RECT{x, r.top, x + item.width, r.bottom}, colour, DT_VCENTER | DT_SINGLELINE);
+        // The layout fitted the caption; the ellipsis here only guards the
+        // cell against a font that measures differently when drawn.
+        const int right = r.right - Data::TextPadding() - (subMenu ? Data::ArrowSpace() : 0);
+        Text(hdc, item.caption, RECT{x, r.top, std::max(x, right), r.bottom}, colour,
+             DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    if (item.style & Data::ESubMenu)
-        skin.DrawImage(hdc, Skins::SKIN_IMG_CL_GROUP_CLOSED, POINT{r.right - image, r.top + (cell.cy - Platform::ScaleY(16)) / 2},
-                       255);
+    if (subMenu)
+        skin.DrawImage(hdc, Skins::SKIN_IMG_CL_GROUP_CLOSED,
+                       POINT{r.right - Data::TextPadding() - image, r.top + (cell.cy - Platform::ScaleY(16)) / 2}, 255);
     if (item.style & Data::ELineBelow)
         Line(hdc, r.left + Platform::ScaleX(15), r.bottom + (m_data->gapY - 1) / 2, r.right - Platform::ScaleX(15),
              skin.GetSkinColor(Skins::SKIN_CLR_MENU_SEPARATOR));

@@ -7,12 +7,15 @@
 #include "CYolWMUI_SettingsControllerDlg.h"
 #include "CYolWMUI_TabPan.h"
 #include "DialogResources.h"
+#include "Backends/Backend.h"
 #include "Shell/ShellMenuBar.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowInput.h"
 #include "WindowSystem/WindowKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -251,8 +254,9 @@ TEST_F(TabDlg, ArrowKeysOnTheStripWrapAndKeepTheCurrentTabWhollyVisible) {
     Key(VK_RIGHT);
     EXPECT_EQ(dlg.GetCurTabId(), 10) << "after the last comes the first";
     EXPECT_EQ(dlg.FirstVisible(), 0);
-    // Right until the current tab is the first one cut at the right end.
-    const int stripWidth = dlg.StripRect().right - dlg.StripRect().left;
+    // Right until the current tab is the first one that does not fit left
+    // of the scroll arrows.
+    const int stripWidth = dlg.TabsRight() - dlg.StripRect().left;
     int index = 0;
     while (LeftOf(index + 1) + dlg.GetTab(dlg.TabIdAt(index + 1))->width <= stripWidth) {
         Key(VK_RIGHT);
@@ -291,6 +295,54 @@ TEST_F(TabDlg, TheScrollArrowsMoveTheStripByOneTab) {
     clock.Advance(1000);
     Tap(Strip(right - 50 + 8));
     EXPECT_EQ(dlg.FirstVisible(), 0);
+}
+
+// The preferences' tabs in English and Russian, scrolled one by one to the
+// end: the scroll arrows never lie over a tab's caption, every tab shown is
+// whole beside them, and the current tab is always among the shown.
+TEST_F(TabDlg, TheScrollArrowsNeverCoverATabsCaption) {
+    const std::vector<std::vector<std::string>> sets = {
+        {"General", "Contact list", "Message window", "History", "Anti-spam", "Hardware", "Connection", "Accounts"},
+        {"Общие", "Список контактов", "Окно сообщений", "История", "Антиспам", "Оборудование", "Соединение",
+         "Учётные записи"},
+    };
+    for (const auto& captions : sets) {
+        SCOPED_TRACE(captions[1]);
+        dlg.RemoveAllTabs();
+        for (const std::string& caption : captions) {
+            auto* pane = new FieldPane(caption, log, true);
+            ASSERT_TRUE(pane->Create(dlg));
+            dlg.AddTab(10 + dlg.TabCount(), pane, pane->GetCaption(), pane->GetImages());
+        }
+        dlg.SelectTab(10);
+        ASSERT_TRUE(dlg.CutAtRight()) << "the set is wider than the strip";
+        const RECT strip = dlg.StripRect();
+        const int arrowsLeft = strip.right - Platform::ScaleX(50);
+        for (int step = 0; step < dlg.TabCount(); ++step) {
+            SCOPED_TRACE("first shown " + std::to_string(dlg.FirstVisible()));
+            EXPECT_LE(dlg.TabsRight(), arrowsLeft);
+            for (int i = 0; i < dlg.TabCount(); ++i) {
+                const RECT text = dlg.TabTextRect(i);
+                const bool shown = i >= dlg.FirstVisible() && i < dlg.ShownEnd();
+                EXPECT_EQ(text.right > text.left, shown) << i;
+                if (shown) {
+                    EXPECT_LE(text.right, dlg.TabsRight()) << i;
+                }
+            }
+            if (step == 1) {
+                // A picture of the strip scrolled on, for a person to look at.
+                std::filesystem::create_directories(YOL_SCREENS_DIR);
+                UpdateWindow(dlg);
+                EXPECT_TRUE(Platform::SaveWindowPng(dlg, (std::string(YOL_SCREENS_DIR) + "/tab-strip-" +
+                                                          std::to_string(&captions - sets.data()) + ".png")
+                                                             .c_str()));
+            }
+            // The next tab becomes current and is scrolled in whole.
+            dlg.SelectTab(10 + (dlg.CurrentIndex() + 1) % dlg.TabCount());
+            EXPECT_GE(dlg.CurrentIndex(), dlg.FirstVisible());
+            EXPECT_LT(dlg.CurrentIndex(), dlg.ShownEnd());
+        }
+    }
 }
 
 TEST_F(TabDlg, DraggingAHeldTabKeepsItUnderThePen) {

@@ -3,7 +3,13 @@
 
 #include "MenuTestSupport.h"
 
+#include "CYolWMUI_MenuFont.h"
 #include "Shell/ShellScreen.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,13 +81,14 @@ TEST_F(MenuLayout, GridSizeAndPlacementFollowTheEntriesTheBoundsAndTheAnchor) {
     };
     const Row rows[] = {
         // Three captions of 4 characters: 32 wide, 16 high, gaps of 1.
-        {"plain", Entries(3), kScreen, {10, 20}, Align::ETopLeft, false, 1, 3, {32, 16}, {34, 52},
-         {10, 20, 44, 72}, {1, 35}},
-        {"wide entries", Entries(3), kScreen, {10, 20}, Align::ETopLeft, true, 1, 3, {32, 25}, {34, 79},
-         {10, 20, 44, 99}, {1, 53}},
-        // An image (16), the gap to the caption (3) and the sub-menu mark (11).
-        {"images and sub-menu", WithSubMenu(), kScreen, {0, 0}, Align::ETopLeft, false, 1, 2, {62, 16}, {64, 35},
-         {0, 0, 64, 35}, {1, 18}},
+        {"plain", Entries(3), kScreen, {10, 20}, Align::ETopLeft, false, 1, 3, {38, 16}, {40, 52},
+         {10, 20, 50, 72}, {1, 35}},
+        {"wide entries", Entries(3), kScreen, {10, 20}, Align::ETopLeft, true, 1, 3, {38, 25}, {40, 79},
+         {10, 20, 50, 99}, {1, 53}},
+        // A margin of 3 each side, an image with its gap (19), the caption and
+        // the sub-menu mark with its gap (18).
+        {"images and sub-menu", WithSubMenu(), kScreen, {0, 0}, Align::ETopLeft, false, 1, 2, {75, 16}, {77, 35},
+         {0, 0, 77, 35}, {1, 18}},
         // 12 rows fit in 2 + 12 * 17: 30 entries spread over 3 columns of 10.
         {"thirty in twelve rows", Entries(30, "x"), {0, 0, 480, 206}, {0, 0}, Align::ETopLeft, false, 3, 10, {16, 16},
          {52, 171}, {0, 0, 52, 171}, {35, 154}},
@@ -90,19 +97,19 @@ TEST_F(MenuLayout, GridSizeAndPlacementFollowTheEntriesTheBoundsAndTheAnchor) {
         // Bounds lower than one row still give one row per column.
         {"bounds below one row", Entries(3, "a"), {0, 0, 480, 10}, {0, 0}, Align::ETopLeft, false, 3, 1, {16, 16},
          {52, 18}, {0, 0, 52, 10}, {35, 1}},
-        // A caption wider than the bounds: the window is clipped to them.
+        // A caption wider than the bounds: one column never is.
         {"very long caption", Entries(1, std::string(300, 'w')), kScreen, {100, 100}, Align::ETopLeft, false, 1, 1,
-         {2400, 16}, {2402, 18}, {0, 100, 480, 118}, {1, 1}},
+         {478, 16}, {480, 18}, {0, 100, 480, 118}, {1, 1}},
         // Past the right and bottom edges the menu moves back inside.
-        {"bottom-right corner", Entries(2), kScreen, {470, 630}, Align::ETopLeft, false, 1, 2, {32, 16}, {34, 35},
-         {446, 605, 480, 640}, {1, 18}},
+        {"bottom-right corner", Entries(2), kScreen, {470, 630}, Align::ETopLeft, false, 1, 2, {38, 16}, {40, 35},
+         {440, 605, 480, 640}, {1, 18}},
         // Anchored by its bottom-right corner at the top-left of the screen.
-        {"top-left corner", Entries(2), kScreen, {3, 3}, Align::EBottomRight, false, 1, 2, {32, 16}, {34, 35},
-         {0, 0, 34, 35}, {1, 18}},
-        {"bottom-centre", Entries(2), kScreen, {100, 300}, Align::EBottomCentre, false, 1, 2, {32, 16}, {34, 35},
-         {83, 265, 117, 300}, {1, 18}},
-        {"right-middle", Entries(2), kScreen, {100, 300}, Align::ERightMiddle, false, 1, 2, {32, 16}, {34, 35},
-         {66, 283, 100, 318}, {1, 18}},
+        {"top-left corner", Entries(2), kScreen, {3, 3}, Align::EBottomRight, false, 1, 2, {38, 16}, {40, 35},
+         {0, 0, 40, 35}, {1, 18}},
+        {"bottom-centre", Entries(2), kScreen, {100, 300}, Align::EBottomCentre, false, 1, 2, {38, 16}, {40, 35},
+         {80, 265, 120, 300}, {1, 18}},
+        {"right-middle", Entries(2), kScreen, {100, 300}, Align::ERightMiddle, false, 1, 2, {38, 16}, {40, 35},
+         {60, 283, 100, 318}, {1, 18}},
         // The title band is 18 high; a title wider than the column widens it.
         {"wide title", Titled("A long heading", 2), kScreen, {0, 0}, Align::ETopLeft, false, 1, 2, {132, 16},
          {134, 53}, {0, 0, 134, 53}, {1, 36}},
@@ -161,11 +168,107 @@ TEST_F(MenuLayout, CaptionsStayLiteralText) {
     EXPECT_EQ(data.title.caption.ToUtf8(), "<title> %d");
 }
 
+// The texts a new user met cut or touching the edge, in English and
+// Russian, measured in the menu's own font: the menu is as wide as its
+// widest entry with its margins, and no text is shortened that fits.
+TEST_F(MenuLayout, TheMenuIsAsWideAsItsWidestTextWithItsMargins) {
+    Platform::SetScreen(480, 640, 192, 192);
+    struct Row {
+        const char* title;
+        std::vector<std::pair<std::string, bool>> entries;  // caption, opens a sub-menu
+        int image;
+    };
+    const Row rows[] = {
+        {"Set status", {{"Online", false}, {"Message history", false}, {"Move to metacontact", true}}, 3},
+        {"Статус", {{"Список контактов", false}, {"История сообщений", false}, {"Переместить в метаконтакт", true}}, 3},
+        {"", {{"Yandex Online", false}, {"Яндекс Онлайн", false}, {"carol@example.org", false}}, 5},
+        {"Extended status of carol@example.org", {{"a", false}}, -1},
+    };
+    const UI::CMenuFont font;
+    const Data::TMeasure measure = [&font](const CYolString& text, bool) { return font.Width(text); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        CYolMenuInfo sub;
+        sub.Add(Entry("x", 1));
+        CYolMenuInfo menu;
+        menu.title = Text(row.title);
+        for (const auto& [caption, opens] : row.entries)
+            menu.Add(opens ? CYolMenuItemInfo(row.image, Text(caption.c_str()), sub)
+                           : Entry(caption, 2, CYolMenuItemInfo::Item, row.image));
+        Data data;
+        data.Build(menu, RECT{0, 0, 960, 1280}, {0, 0}, Align::ETopLeft, false, measure);
+        int widest = 0;
+        for (int i = 0; i < data.Count(); ++i) {
+            const Data::TItem& item = data.items[i];
+            SCOPED_TRACE(item.caption.ToUtf8());
+            EXPECT_EQ(item.caption.ToUtf8(), row.entries[i].first);
+            const int textLeft = Data::TextPadding() + (data.noImages ? 0 : Data::ImageSpace());
+            const int textRoom = data.itemSize.cx - textLeft - Data::TextPadding() -
+                                 ((item.style & Data::ESubMenu) ? Data::ArrowSpace() : 0);
+            EXPECT_LE(font.Width(item.caption), textRoom);
+            widest = std::max(widest, font.Width(item.caption) + data.itemSize.cx - textRoom);
+        }
+        if (!data.HasTitle()) {
+            EXPECT_EQ(data.itemSize.cx, widest);
+            continue;
+        }
+        EXPECT_EQ(data.title.caption.ToUtf8(), row.title);
+        const int titleEnd = data.title.x + font.Width(data.title.caption);
+        // The title keeps as much room on its right as on its left.
+        EXPECT_LE(titleEnd + data.title.x, data.menuSize.cx);
+        EXPECT_EQ(data.itemSize.cx, std::max(widest, titleEnd + Platform::ScaleX(10) - data.gapX));
+    }
+}
+
+// Wider than the screen, a text ends in an ellipsis after whole glyphs:
+// never half a surrogate pair, never a letter without its accent.
+TEST_F(MenuLayout, TextsTooWideForTheScreenEndInAnEllipsisBetweenGlyphs) {
+    const auto measure = [](const CYolString& text, bool) { return 8 * text.Length(); };
+    const std::u16string bases[] = {
+        u"Переместить в метаконтакт ",
+        u"e\u0301e\u0301e\u0301 \U0001F600\U0001F600 ",
+        u"carol@example.org ",
+    };
+    for (const std::u16string& base : bases) {
+        std::u16string long_;
+        while (long_.size() < 200)
+            long_ += base;
+        for (int width = 40; width < 70; ++width) {
+            const CYolString shown = Data::Ellipsize(CYolString(long_.c_str()), width, false, measure);
+            const std::u16string units = shown.ToU16();
+            SCOPED_TRACE(shown.ToUtf8());
+            ASSERT_FALSE(units.empty());
+            EXPECT_EQ(units.back(), u'\u2026');
+            EXPECT_LE(measure(shown, false), width);
+            const std::size_t head = units.size() - 1;
+            EXPECT_EQ(long_.compare(0, head, units, 0, head), 0);
+            if (head > 0) {
+                EXPECT_FALSE(units[head - 1] >= 0xD800 && units[head - 1] <= 0xDBFF);
+                EXPECT_NE(units[head - 1], u' ');
+            }
+            EXPECT_FALSE(long_[head] >= 0xDC00 && long_[head] <= 0xDFFF);
+            EXPECT_NE(long_[head], u'\u0301');
+        }
+        // What fits stays as it is.
+        EXPECT_EQ(Data::Ellipsize(CYolString(base.c_str()), 8 * int(base.size()), false, measure).ToU16(), base);
+    }
+    // In a menu: the entry and the title end in the ellipsis inside the
+    // screen, and the menu is exactly as wide as the screen.
+    CYolMenuInfo menu = Entries(1, std::string(100, 'w'));
+    menu.title = Text(std::string(100, 't').c_str());
+    const Data data = Build(menu, RECT{0, 0, 240, 320}, {0, 0}, Align::ETopLeft);
+    EXPECT_EQ(data.menuSize.cx, 240);
+    EXPECT_EQ(data.items[0].caption.ToU16().back(), u'\u2026');
+    EXPECT_LE(measure(data.items[0].caption, false) + 2 * Data::TextPadding(), data.itemSize.cx);
+    EXPECT_EQ(data.title.caption.ToU16().back(), u'\u2026');
+    EXPECT_LE(data.title.x + measure(data.title.caption, true), data.menuSize.cx - Platform::ScaleX(10));
+}
+
 TEST_F(MenuLayout, LengthsScaleWithTheScreenDensity) {
     Platform::SetScreen(480, 640, 192, 192);
     const Data data = Build(WithSubMenu(), kScreen, {0, 0}, Align::ETopLeft);
-    // 32 + 6 + 8 * 4 + 22 wide, 32 high, gaps of 2.
-    EXPECT_EQ(data.itemSize.cx, 92);
+    // 2 * 6 + 38 + 8 * 4 + 36 wide, 32 high, gaps of 2.
+    EXPECT_EQ(data.itemSize.cx, 118);
     EXPECT_EQ(data.itemSize.cy, 32);
     EXPECT_EQ(data.items[1].y, 2 + 34);
     EXPECT_EQ(data.menuSize.cy, 2 + 2 * 34);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace menu_test;
 using Menu = UI::CYolWMUI_Menu;
 
@@ -81,12 +83,17 @@ protected:
 struct Step {
     unsigned key;
     unsigned waitMs;
+    bool upOnly = false;
 };
 Step K(unsigned key) {
     return Step{key, 0};
 }
 Step Wait(unsigned ms) {
     return Step{0, ms};
+}
+// A key that went down before the menu opened and comes up in it.
+Step Up(unsigned key) {
+    return Step{key, 0, true};
 }
 
 TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
@@ -111,7 +118,12 @@ TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
          {K(VK_UP), K(VK_UP), K(VK_RIGHT), K(VK_LEFT), K(VK_DOWN), K(VK_RETURN)},
          "{0, 7, 7, 100}"},
         {"left in the first column closes", {K(VK_DOWN), K(VK_LEFT)}, kNothing},
-        {"escape within 500 ms of opening is ignored", {K(VK_ESCAPE), K(VK_DOWN), K(VK_RETURN)}, "{0, 1, 1, 100}"},
+        {"the soft key that opened it, released at once, is ignored", {Up(VK_F1), K(VK_DOWN), K(VK_RETURN)},
+         "{0, 1, 1, 100}"},
+        {"escape pressed at once closes", {K(VK_ESCAPE), K(VK_DOWN), K(VK_RETURN)}, kNothing},
+        {"the back key closes", {K(VK_BACK)}, kNothing},
+        {"a soft key pressed in the menu closes", {K(VK_F1)}, kNothing},
+        {"escape released late closes", {Up(VK_ESCAPE), Wait(501), Up(VK_ESCAPE)}, kNothing},
         {"escape later closes", {K(VK_DOWN), Wait(501), K(VK_ESCAPE)}, kNothing},
         {"the right soft key later closes", {Wait(501), K(VK_F2)}, kNothing},
     };
@@ -119,13 +131,73 @@ TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
         SCOPED_TRACE(c.name);
         Platform::ResetInput();
         for (const Step& step : c.steps) {
-            if (step.key != 0)
+            if (step.upOnly)
+                Platform::InjectKeyUp(step.key);
+            else if (step.key != 0)
                 Platform::InjectKey(step.key);
             else
                 script.Then([this, ms = step.waitMs] { clock.Advance(ms); });
         }
         EXPECT_EQ(Show(Sample()), c.result);
         EXPECT_EQ(script.Pending(), 0u);
+    }
+}
+
+// The texts a new user found cut, in a menu at the handheld's density: a
+// picture for a person to look at, and the window inside the screen.
+TEST_F(MenuWindow, LongTextsShowWholeOrWithAnEllipsis) {
+    Platform::SetScreen(480, 640, 192, 192);
+    CYolMenuInfo sub;
+    sub.Add(Entry("x", 9));
+    CYolMenuInfo menu;
+    menu.title = menu_test::Text("Status of carol@example.org");
+    menu.Add(Entry("Message history", 1, CYolMenuItemInfo::Item, 3));
+    menu.Add(Entry("Список контактов", 2, CYolMenuItemInfo::Item, 4));
+    menu.Add(CYolMenuItemInfo(5, menu_test::Text("Move to metacontact"), sub));
+    menu.Add(Entry("Yandex Online", 3, CYolMenuItemInfo::Item, 6));
+    menu.Add(Entry("carol@example.org, a name far too long for any handheld screen", 4, CYolMenuItemInfo::Item, 7));
+    RECT shown{0, 0, 0, 0};
+    std::filesystem::create_directories(YOL_SCREENS_DIR);
+    const std::string picture = std::string(YOL_SCREENS_DIR) + "/menu-long-texts.png";
+    script.Then([&] {
+        shown = WindowRect(Open());
+        UpdateWindow(Open());
+        EXPECT_TRUE(Platform::SaveWindowPng(Open(), picture.c_str()));
+        clock.Advance(501);
+    });
+    Platform::InjectKey(VK_ESCAPE);
+    EXPECT_EQ(Show(menu), kNothing);
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.right, 480);
+    EXPECT_TRUE(std::filesystem::exists(picture));
+}
+
+// The extended-status picker is a menu of pictures only, opened from the
+// status bar's icon: Escape, the back key and a tap outside close it at
+// once, like any other menu.
+TEST_F(MenuWindow, ThePictureOnlyPickerClosesLikeEveryMenu) {
+    CYolMenuInfo picker;
+    for (int id = 0; id < 24; ++id)
+        picker.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, 100 + id, menu_test::Text(""), id, nullptr, nullptr, id == 3));
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+    };
+    const Case cases[] = {
+        {"escape", [] { Platform::InjectKey(VK_ESCAPE); }},
+        {"the back key", [] { Platform::InjectKey(VK_BACK); }},
+        {"a tap outside", [] { Platform::InjectTap(POINT{470, 20}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ResetInput();
+        c.input();
+        // Were it still open, these would choose the first picture.
+        Platform::InjectKey(VK_DOWN);
+        Platform::InjectKey(VK_RETURN);
+        Result result;
+        Menu::Popup(result, picker, RECT{0, 0, 480, 560}, POINT{20, 540}, Menu::EBottomLeft, parent, false, false);
+        EXPECT_EQ(Describe(result), kNothing);
     }
 }
 
@@ -323,6 +395,7 @@ TEST_F(MenuWindow, CornerPopupsPutTheMenuInTheWindowsCorner) {
     RECT shown{0, 0, 0, 0};
     const auto record = [&] {
         shown = WindowRect(Open());
+        UpdateWindow(Open());
         clock.Advance(501);
         Platform::InjectKey(VK_ESCAPE);
     };
