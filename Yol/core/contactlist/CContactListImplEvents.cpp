@@ -19,8 +19,6 @@ using namespace Detail;
 
 namespace {
 
-using StatusPair = CYolPair<unsigned int, Protocols::ContactStatusInfo>;
-
 unsigned int IdArg(Services::CEventArg* arg) {
     const unsigned int* value = ArgValue<unsigned int>(arg);
     return value != nullptr ? *value : 0;
