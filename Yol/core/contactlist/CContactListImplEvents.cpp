@@ -103,6 +103,7 @@ void CContactListImpl::OnAccountAdded(unsigned int accountId) {
         Locked held(*this);
         // An account announced twice keeps its list; loading the cache again
         // would double every item.
+        removedAccounts.erase(accountId);
         if (!accounts.Insert(accountId, AccountEntry{}).second)
             return;
     }
@@ -110,6 +111,7 @@ void CContactListImpl::OnAccountAdded(unsigned int accountId) {
 }
 
 unsigned int CContactListImpl::RetireAccountItems(unsigned int accountId) {
+    EnterAccount(accountId);
     Locked held(*this);
     AccountEntry* account = accounts.Find(accountId);
     if (account == nullptr || account->generation + 1 >= kClearEverything)
@@ -121,6 +123,8 @@ unsigned int CContactListImpl::RetireAccountItems(unsigned int accountId) {
 
 void CContactListImpl::OnAccountCleared(unsigned int accountId, unsigned int below, bool removeEntry) {
     Locked held(*this);
+    if (removeEntry)
+        removedAccounts.insert(accountId);
     if (accounts.Find(accountId) == nullptr)
         return;
     BeginUpdateLocked();
