@@ -192,6 +192,30 @@ TEST_F(AccountRemovalTest, UnknownAccountsAreIgnoredAndAKnownOneKeepsItsEntry) {
     EXPECT_EQ(model->GetParentId(c1), g1);
 }
 
+// An account may sign on and give its list before the model's queue has
+// taken the manager's AccountAdded (the queue lags under load). Its clear,
+// groups and contacts are taken all the same; the late announcement neither
+// loses them nor loads a stored list over them.
+TEST_F(ModelTest, AListGivenBeforeItsAccountIsAnnouncedIsKept) {
+    CYolArray<CL::CLItemInfo> rows;
+    EXPECT_TRUE(model->GetAccountItems(kAccountA, rows));  // an empty list, not "no such account"
+    EXPECT_EQ(rows.Count(), 0);
+    EXPECT_NE(model->RetireAccountItems(kAccountA), 0u);
+    unsigned int group = Group(kAccountA, "Friends");
+    ASSERT_NE(group, 0u);
+    unsigned int contact = Contact(kAccountA, group, "42");
+    ManagerEvent(ClearContacts, kAccountA, 1);
+    ManagerEvent(AccountAdded, kAccountA);
+
+    ASSERT_TRUE(model->GetAccountItems(kAccountA, rows));
+    std::vector<std::pair<unsigned int, unsigned int>> listed;
+    for (const CL::CLItemInfo& row : rows)
+        listed.emplace_back(row.parentId, row.itemId);
+    EXPECT_EQ(listed, (std::vector<std::pair<unsigned int, unsigned int>>{{group, 0}, {group, contact}}));
+    // An account the manager does not list still gets no group.
+    EXPECT_EQ(model->AddGroup(0x10000099), 0u);
+}
+
 TEST_F(AccountRemovalTest, SubscribersMayCallBackWhileASynchronousRemovalWaits) {
     std::vector<std::string> seen;
     recorder.onEvent = [&](int event, unsigned int id) {

@@ -74,3 +74,15 @@ TEST(ServerStoreChanges, DocumentsWrapElementsWithNothingBetween) {
               R"(<changes><change metaid="1" command="metadeleted"/><change groupname="G" command="groupdeleted"/></changes>)");
     EXPECT_EQ(Document(MetaDeleted(2)).ToUtf8(), R"(<changes><change metaid="2" command="metadeleted"/></changes>)");
 }
+
+// The bytes the store sends are the document's UTF-8, written in one go.
+TEST(ServerStoreChanges, DocumentBytesAreTheDocumentInUtf8) {
+    CYolArray<CYolString> elements;
+    EXPECT_TRUE(DocumentBytes(elements.begin(), elements.Count()).empty());
+    elements.Add(MetaAdded(7, W("Семья"), W("Маша \"M\" <m>")));
+    elements.Add(SubAdded(7, W("Семья"), 0, W("masha@mail.ru"), W("Zem:alice@mail.ru")));
+    elements.Add(GroupRenamed(W("Old"), CYolString(u"\U0001F600 \u00e9", 4)));
+    auto text = [](const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    EXPECT_EQ(text(DocumentBytes(elements.begin(), elements.Count())), Document(elements).ToUtf8());
+    EXPECT_EQ(text(DocumentBytes(&elements[1], 1)), Document(elements[1]).ToUtf8());
+}

@@ -388,6 +388,11 @@ private:
     // The account's "SrvFileName" (asked of the protocols manager; lock not held).
     CYolString AccountKeyOf(unsigned int accountId);
     CYolString AccountTextOf(unsigned int accountId);
+    // Gives an account the protocols manager lists its entry now if the
+    // manager's AccountAdded is still on the model's queue: the account may
+    // sign on and give its list first, and its groups and its clear must not
+    // be refused for that (lock not held).
+    void EnterAccount(unsigned int accountId);
 
     // --- CContactListImplMeta.cpp: meta groups, meta contacts, filing (lock held) ---
     // --- CContactListImplMetaRequests.cpp: the queued meta changes (lock held) ----
@@ -491,6 +496,9 @@ private:
     // accounts whose login changed. Until every account is up, every other
     // stored list of an account that is not up yet is written back as it was.
     std::set<std::string> forgottenTexts;
+    // Accounts whose AccountRemoved the model carried out (until announced
+    // again): an item call of theirs that comes late makes no new entry.
+    std::set<unsigned int> removedAccounts;
     bool accountsUp = false;    // AccountsLoaded came: every account of this run was added
     bool batchOpen = false;     // the store's batch was opened by the outermost bracket
     // ClearMetaContacts requests posted and not yet carried out, and those

@@ -19,8 +19,6 @@ using namespace Detail;
 
 namespace {
 
-using StatusPair = CYolPair<unsigned int, Protocols::ContactStatusInfo>;
-
 unsigned int IdArg(Services::CEventArg* arg) {
     const unsigned int* value = ArgValue<unsigned int>(arg);
     return value != nullptr ? *value : 0;
@@ -105,6 +103,7 @@ void CContactListImpl::OnAccountAdded(unsigned int accountId) {
         Locked held(*this);
         // An account announced twice keeps its list; loading the cache again
         // would double every item.
+        removedAccounts.erase(accountId);
         if (!accounts.Insert(accountId, AccountEntry{}).second)
             return;
     }
@@ -112,6 +111,7 @@ void CContactListImpl::OnAccountAdded(unsigned int accountId) {
 }
 
 unsigned int CContactListImpl::RetireAccountItems(unsigned int accountId) {
+    EnterAccount(accountId);
     Locked held(*this);
     AccountEntry* account = accounts.Find(accountId);
     if (account == nullptr || account->generation + 1 >= kClearEverything)
@@ -123,6 +123,8 @@ unsigned int CContactListImpl::RetireAccountItems(unsigned int accountId) {
 
 void CContactListImpl::OnAccountCleared(unsigned int accountId, unsigned int below, bool removeEntry) {
     Locked held(*this);
+    if (removeEntry)
+        removedAccounts.insert(accountId);
     if (accounts.Find(accountId) == nullptr)
         return;
     BeginUpdateLocked();

@@ -103,6 +103,7 @@ bool CContactListImpl::IsRetiredItem(unsigned int id) {
 // ------------------------------------------------------------- creation
 
 unsigned int CContactListImpl::AddGroup(unsigned int accountId) {
+    EnterAccount(accountId);
     Locked held(*this);
     return AddGroupLocked(accountId);
 }
@@ -126,6 +127,7 @@ unsigned int CContactListImpl::AddGroupLocked(unsigned int accountId) {
 }
 
 unsigned int CContactListImpl::AddContact(unsigned int accountId, unsigned int groupId) {
+    EnterAccount(accountId);
     Locked held(*this);
     return AddContactLocked(accountId, groupId);
 }
@@ -480,6 +482,7 @@ bool CContactListImpl::IsGroupOpened(unsigned int id) {
 // -------------------------------------------------------- enumerations
 
 bool CContactListImpl::GetAccountItems(unsigned int accountId, CYolArray<CLItemInfo>& out) {
+    EnterAccount(accountId);
     Locked held(*this);
     AccountEntry* account = accounts.Find(accountId);
     if (account == nullptr)
@@ -551,6 +554,28 @@ CYolString CContactListImpl::AccountKeyOf(unsigned int accountId) {
     if (Protocols::CProtocolsManager* manager = ProtocolsManager())
         manager->GetAccountString(accountId, CYolString(u"SrvFileName"), key, false);
     return key;
+}
+
+void CContactListImpl::EnterAccount(unsigned int accountId) {
+    {
+        Locked held(*this);
+        if (accountId == 0 || accounts.Contains(accountId) || removedAccounts.count(accountId) != 0)
+            return;
+    }
+    Protocols::CProtocolsManager* manager = ProtocolsManager();
+    if (manager == nullptr)
+        return;
+    bool listed = false;
+    for (int i = 0, n = manager->GetAccountCount(); i < n && !listed; ++i)
+        listed = manager->GetAccountId(static_cast<unsigned int>(i)) == accountId;
+    if (!listed)
+        return;
+    Locked held(*this);
+    if (removedAccounts.count(accountId) != 0)
+        return;  // removed while the manager was asked
+    // Made here, the entry keeps the stored list from being loaded when the
+    // announcement comes: what the account gives now is newer.
+    accounts.Insert(accountId, AccountEntry{});
 }
 
 CYolString CContactListImpl::AccountTextOf(unsigned int accountId) {

@@ -23,7 +23,6 @@ bool SameIcons(const CYolArray<CYolArray<unsigned int>>& a, const CYolArray<CYol
     return true;
 }
 
-using StatusPair = CYolPair<unsigned int, Protocols::ContactStatusInfo>;
 
 }  // namespace
 
@@ -162,19 +161,24 @@ void CContactListImpl::Resolve(MContact& meta, int index, Contact* contact) {
 // --------------------------------------------------------- merged status
 
 Protocols::ContactStatusInfo CContactListImpl::GetMergedStatus(const MContact& meta) const {
-    Protocols::ContactStatusInfo merged;
+    // The first connected sub-contact's status, else the first resolved
+    // one's; chosen first and copied once, as the icon lists are arrays.
+    const Protocols::ContactStatusInfo* chosen = nullptr;
     int resolved = 0;
     bool connected = false;
     for (const MContactSubContact& sub : meta.subContacts) {
         if (sub.contact == nullptr)
             continue;
         if (++resolved == 1)
-            merged = sub.contact->status;
+            chosen = &sub.contact->status;
         if (!connected && sub.contact->status.status > Protocols::Connecting) {
-            merged = sub.contact->status;
+            chosen = &sub.contact->status;
             connected = true;
         }
     }
+    Protocols::ContactStatusInfo merged;
+    if (chosen != nullptr)
+        merged = *chosen;
     if (resolved > 1) {
         std::lock_guard<std::mutex> guard(statusList->mutex);
         const CYolArray<Protocols::StatusInfo>& list = statusList->list;
@@ -423,7 +427,7 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
             int resolved = CountResolved(*meta);
             if (resolved == 1) {
                 Raise(ContactListEvent::MetaContactAdded, NewArg(metaId),
-                      NewArg(StatusPair(meta->metaGroupId, GetMergedStatus(*meta))));
+                      NewArg(Paired(meta->metaGroupId, GetMergedStatus(*meta))));
             } else if (resolved == 2) {
                 Raise(ContactListEvent::MetaContactStatusChanged, NewArg(metaId), NewArg(GetMergedStatus(*meta)));
             } else {
@@ -482,7 +486,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         store->SubAdded(clientId, added->number, groupName, static_cast<unsigned int>(added->subContacts.Count() - 1),
                         login, accountKey);
     Raise(ContactListEvent::MetaContactAdded, NewArg(added->id),
-          NewArg(StatusPair(group.id, GetMergedStatus(*added))));
+          NewArg(Paired(group.id, GetMergedStatus(*added))));
     MarkChanged();
     return added;
 }

@@ -14,10 +14,6 @@ namespace CL {
 
 using namespace Detail;
 
-namespace {
-using StatusPair = CYolPair<unsigned int, Protocols::ContactStatusInfo>;
-}
-
 void CContactListImpl::RemoveMetaContactNow(unsigned int metaContactId, bool askAccounts) {
     MContact* meta = FindMetaContact(metaContactId);
     if (meta == nullptr)
@@ -126,7 +122,7 @@ void CContactListImpl::MoveMetaContactNow(unsigned int metaContactId, unsigned i
         // The target went while the lock was given up: it stays, shown again.
         if (visible)
             Raise(ContactListEvent::MetaContactAdded, NewArg(metaContactId),
-                  NewArg(StatusPair(meta->metaGroupId, GetMergedStatus(*meta))));
+                  NewArg(Paired(meta->metaGroupId, GetMergedStatus(*meta))));
         return;
     }
     oldGroupId = meta->metaGroupId;
@@ -136,7 +132,7 @@ void CContactListImpl::MoveMetaContactNow(unsigned int metaContactId, unsigned i
     meta->metaGroupId = metaGroupId;
     if (visible)
         Raise(ContactListEvent::MetaContactAdded, NewArg(metaContactId),
-              NewArg(StatusPair(metaGroupId, GetMergedStatus(*meta))));
+              NewArg(Paired(metaGroupId, GetMergedStatus(*meta))));
     MarkChanged();
 
     MServerStoreLink* store = Store();
@@ -250,7 +246,7 @@ void CContactListImpl::MoveContactToMetaContactNow(unsigned int contactId, unsig
     Protocols::ContactStatusInfo merged = GetMergedStatus(*target);
     if (before == 0)
         Raise(ContactListEvent::MetaContactAdded, NewArg(target->id),
-              NewArg(StatusPair(target->metaGroupId, std::move(merged))));
+              NewArg(Paired(target->metaGroupId, std::move(merged))));
     else if (before == 1 || !SameStatus(previous, merged))
         Raise(ContactListEvent::MetaContactStatusChanged, NewArg(target->id), NewArg(std::move(merged)));
 }

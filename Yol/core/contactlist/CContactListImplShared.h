@@ -4,6 +4,7 @@
 
 #include "CContactListImpl.h"
 #include "CEventArg.h"
+#include "CYolPair.h"
 #include "CYolString.h"
 #include "ValueNames.h"
 
@@ -50,6 +51,17 @@ inline const char16_t* const kLoginName = ValueName::SrvLogName;
 inline const char16_t* const kAliasName = ValueName::Alias;
 inline const char16_t* const kGroupOpenedName = ValueName::GroupOpened;
 inline const char16_t* const kGroupIndexName = u"CLCtrl group index";
+
+using StatusPair = CYolPair<unsigned int, Protocols::ContactStatusInfo>;
+
+// A parent's id and a status made for the event alone: the status moves in
+// rather than copying its icon lists once more.
+inline StatusPair Paired(unsigned int parentId, Protocols::ContactStatusInfo&& status) {
+    StatusPair pair;
+    pair.first = parentId;
+    pair.second = std::move(status);
+    return pair;
+}
 
 // An event argument carrying a copy of the value; null when it cannot be
 // made, which goes out as a missing argument.

@@ -163,8 +163,7 @@ int CServerStore::EndBatch(unsigned int requester) {
             return 0;
         batchOpen = false;
         if (batch.Count() > 0) {
-            std::string utf8 = ServerStoreChanges::Document(batch).ToUtf8();
-            queue.push_back(OpData{OpSaveChanges, requester, std::vector<unsigned char>(utf8.begin(), utf8.end()), 0});
+            queue.push_back(OpData{OpSaveChanges, requester, ServerStoreChanges::DocumentBytes(batch.begin(), batch.Count()), 0});
             batch.Clear();
         }
     }
@@ -184,8 +183,7 @@ int CServerStore::QueueChange(Operation op, unsigned int requester, const CYolSt
             batch.Add(element);
             return 1;
         }
-        std::string utf8 = ServerStoreChanges::Document(element).ToUtf8();
-        queue.push_back(OpData{op, requester, std::vector<unsigned char>(utf8.begin(), utf8.end()), 0});
+        queue.push_back(OpData{op, requester, ServerStoreChanges::DocumentBytes(&element, 1), 0});
     }
     PostWork();
     return 1;

@@ -1,7 +1,9 @@
 #include "ServerStoreChanges.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ServerStoreChanges {
 
@@ -10,7 +12,9 @@ namespace {
 // Builds one element attribute by attribute.
 class Element {
 public:
-    Element() : text(u"<change") {}
+    // Room for the usual element, so that it is not regrown attribute by
+    // attribute.
+    Element() : text(u"<change") { text.reserve(160); }
 
     Element& Text(const char16_t* name, const CYolString& value) {
         CYolString escaped = EscapeAttribute(value);
@@ -162,6 +166,22 @@ CYolString Document(const CYolArray<CYolString>& elements) {
         text.append(e.c_str(), static_cast<size_t>(e.Length()));
     text += u"</changes>";
     return CYolString(text.data(), static_cast<int>(text.size()));
+}
+
+std::vector<unsigned char> DocumentBytes(const CYolString* first, int count) {
+    if (count <= 0)
+        return {};
+    static constexpr std::string_view kOpen = "<changes>", kClose = "</changes>";
+    size_t size = kOpen.size() + kClose.size();
+    for (int i = 0; i < count; ++i)
+        size += first[i].Utf8Length();
+    std::vector<unsigned char> bytes(size);
+    char* out = reinterpret_cast<char*>(bytes.data());
+    out = std::copy(kOpen.begin(), kOpen.end(), out);
+    for (int i = 0; i < count; ++i)
+        out += first[i].WriteUtf8(out);
+    std::copy(kClose.begin(), kClose.end(), out);
+    return bytes;
 }
 
 }  // namespace ServerStoreChanges

@@ -17,6 +17,8 @@
 #include "CYolArray.h"
 #include "CYolString.h"
 
+#include <vector>
+
 namespace ServerStoreChanges {
 
 CYolString GroupAdded(const CYolString& groupName, const CYolString& afterGroup);
@@ -37,6 +39,10 @@ CYolString SubDeleted(unsigned int metaId, unsigned int subPosition, const CYolS
 CYolString Document(const CYolString& element);
 // The elements in order as one document; empty when there are none.
 CYolString Document(const CYolArray<CYolString>& elements);
+// The UTF-8 bytes of Document for `count` elements from `first`, written
+// once into a buffer sized up front: a whole list's batch runs to megabytes,
+// and building the text first and converting it after would copy it thrice.
+std::vector<unsigned char> DocumentBytes(const CYolString* first, int count);
 
 // The attribute-value form of a text: escaped as described above.
 CYolString EscapeAttribute(const CYolString& text);
