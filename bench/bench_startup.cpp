@@ -17,6 +17,7 @@
 #include "CContactListImpl.h"
 #include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolPath.h"
 #include "CoreServices.h"
 #include "ValueNames.h"
@@ -66,6 +67,8 @@ private:
                 pm.ReloadAccountSettings(accounts[a]);
             }
             Fill(*Core::g_contactList, accounts, contacts);
+            // The language is chosen: a first start would stop at that question.
+            Core::g_database->SetString(PreferencesGuid, CYolString(u"Lang"), CYolString(u"English"));
             Core::DestroyServices(manager);
         }
         CYolPath::SetAppDir(previous);

@@ -123,6 +123,13 @@ std::pair<unsigned, unsigned> PngSize(const std::string& path) {
     return {word(16), word(20)};
 }
 
+// The language a first start would ask for, chosen beforehand, so that the
+// program comes up to the question or the list a test is about.
+bool ChooseEnglish(ProgramFolder& folder) {
+    Database::CYolDatabaseImpl db(nullptr, CYolString::FromUtf8(folder.PathOf("settings.yol")));
+    return db.SetString(PreferencesGuid, CYolString(u"Lang"), CYolString(u"English")) && db.Save();
+}
+
 // On an X server, with no driver named: the program opens its window there.
 // The user drags it to 900 x 700 and the program lays out for that screen,
 // as for a turn of the handheld.
@@ -134,6 +141,7 @@ TEST(ProgramOnX, OpensAWindowAndLaysOutForTheSizeTheUserGivesIt) {
     YolTest::X11 x11;
     ASSERT_TRUE(x11.Ok());
     ProgramFolder folder;
+    ASSERT_TRUE(ChooseEnglish(folder));
     const std::map<std::string, std::string> env{{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""},
                                                  {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", "detect_leaks=0"},
                                                  {"XDG_RUNTIME_DIR", folder.Runtime()}};
@@ -197,7 +205,7 @@ TEST_P(ProgramEmpty, StartsShowsItsScreenAndClosesWhenAsked) {
     // With no account the program asks its questions in dialogs at start;
     // their loops must not keep the commands from being answered. The
     // language comes first, while the main window is being made.
-    ASSERT_EQ(folder.Ask("wait 30000 dialog Yol Mobile", 40000), std::optional<std::string>("OK Yol Mobile"));
+    ASSERT_EQ(folder.Ask("wait 30000 dialog Yol PDA", 40000), std::optional<std::string>("OK Yol PDA"));
     ASSERT_EQ(folder.Ask("key enter"), std::optional<std::string>("OK"));
     const std::optional<std::string> front = folder.Ask("wait 30000 dialog Base account", 40000);
     EXPECT_EQ(front, std::optional<std::string>("OK Base account"));
@@ -222,7 +230,7 @@ TEST(ProgramFirstStart, AsksTheLanguageThenTheBaseAccountInFront) {
     ProgramFolder folder;
     Child yol(folder.PathOf("yol"), {"--headless"}, {{"XDG_RUNTIME_DIR", folder.Runtime()}}, folder.PathOf("yol.log"));
     ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
-    const std::vector<std::pair<std::string, std::string>> questions{{"Yol Mobile", "first-start-language"},
+    const std::vector<std::pair<std::string, std::string>> questions{{"Yol PDA", "first-start-language"},
                                                                      {"Base account", "first-start-base-account"}};
     for (const auto& [title, screen] : questions) {
         SCOPED_TRACE(title);
@@ -237,7 +245,7 @@ TEST(ProgramFirstStart, AsksTheLanguageThenTheBaseAccountInFront) {
         EXPECT_GT(ShownShare(shot, alone, left, top), 0.99);
         // Enter takes the language offered; the right soft key skips the
         // base account.
-        ASSERT_EQ(folder.Ask(title == "Yol Mobile" ? "key enter" : "key softkey2"), std::optional<std::string>("OK"));
+        ASSERT_EQ(folder.Ask(title == "Yol PDA" ? "key enter" : "key softkey2"), std::optional<std::string>("OK"));
     }
     {
         Database::CYolDatabaseImpl db(nullptr, CYolString::FromUtf8(folder.PathOf("settings.yol")));
@@ -258,11 +266,7 @@ TEST(ProgramKilled, KeepsAPreferenceChangedJustBefore) {
     // program without accounts asks.
     folder.WriteXmppAccount("alice@127.0.0.1", "pw", 1);
     const CYolString settings = CYolString::FromUtf8(folder.PathOf("settings.yol"));
-    {
-        Database::CYolDatabaseImpl db(nullptr, settings);
-        ASSERT_TRUE(db.SetString(PreferencesGuid, CYolString(u"Lang"), CYolString(u"English")));
-        ASSERT_TRUE(db.Save());
-    }
+    ASSERT_TRUE(ChooseEnglish(folder));
     auto onlyOnline = [&] {
         Database::CYolDatabaseImpl db(nullptr, settings);
         unsigned char value = 0xEE;
