@@ -79,6 +79,9 @@ protected:
     }
     // Every event the account posted itself has been handled.
     void Settle() { services.SendEvent(account->GetClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true); }
+    // Every event the account posted to the manager has reached it: its
+    // queue takes them in order, before this one.
+    void SettleManager() { services.SendEvent(managerKey, ServicesManagerGuid, 0, nullptr, nullptr, true); }
 
     WatchedClock clock;
     Services::CServicesManagerImpl services;
@@ -123,6 +126,9 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
     ASSERT_EQ(Connects(), 2u);
     // The session server takes the connection and says nothing.
     SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
+    // The session's sign-on timer, not the redirect's: its request may still
+    // be on the way to the manager.
+    SettleManager();
     Protocols::TimerRequest signOn{};
     {
         std::lock_guard guard(manager.lock);
@@ -137,6 +143,7 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
     services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
                        new CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);
     EXPECT_EQ(account->CurrentStatus(), Protocols::Offline);
+    SettleManager();
     std::lock_guard guard(manager.lock);
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
 }
