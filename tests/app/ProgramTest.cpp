@@ -289,25 +289,34 @@ TEST(ProgramKilled, KeepsAPreferenceChangedJustBefore) {
     }
 }
 
-class ProgramWithPeer : public WithAliceAndBob<testing::TestWithParam<bool>> {};
+class ProgramWithPeer : public WithAliceAndBob<testing::TestWithParam<bool>> {
+protected:
+    // Alice's account in the folder, and the environment and arguments of a
+    // start headless or on an X server (the test's parameter).
+    void PrepareStart(XvfbServer& xvfb, ProgramFolder& folder) {
+        if (GetParam()) {
+            if (!Installed("Xvfb"))
+                YOL_SKIP_MISSING_PEER("Xvfb is not installed");
+            ASSERT_TRUE(xvfb.Start());
+            env = {{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+        } else {
+            args = {"--headless"};
+        }
+        env["XDG_RUNTIME_DIR"] = folder.Runtime();
+        folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
+    }
 
-TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
-    const bool onX = GetParam();
-    XvfbServer xvfb;
     std::map<std::string, std::string> env;
     std::vector<std::string> args;
-    if (onX) {
-        if (!Installed("Xvfb"))
-            YOL_SKIP_MISSING_PEER("Xvfb is not installed");
-        ASSERT_TRUE(xvfb.Start());
-        env = {{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-               {"LSAN_OPTIONS", "detect_leaks=0"}};
-    } else {
-        args = {"--headless"};
-    }
+};
+
+TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
+    XvfbServer xvfb;
     ProgramFolder folder;
-    env["XDG_RUNTIME_DIR"] = folder.Runtime();
-    folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
+    PrepareStart(xvfb, folder);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     Child yol(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
     ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
@@ -335,20 +344,10 @@ TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
 TEST_P(ProgramWithPeer, SoftKeysBelongToTheWindowInFront) {
     const bool onX = GetParam();
     XvfbServer xvfb;
-    std::map<std::string, std::string> env;
-    std::vector<std::string> args;
-    if (onX) {
-        if (!Installed("Xvfb"))
-            YOL_SKIP_MISSING_PEER("Xvfb is not installed");
-        ASSERT_TRUE(xvfb.Start());
-        env = {{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-               {"LSAN_OPTIONS", "detect_leaks=0"}};
-    } else {
-        args = {"--headless"};
-    }
     ProgramFolder folder;
-    env["XDG_RUNTIME_DIR"] = folder.Runtime();
-    folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
+    PrepareStart(xvfb, folder);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     Child yol(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
     ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
     ASSERT_EQ(folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000), std::optional<std::string>("OK"))
