@@ -19,7 +19,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -34,6 +36,29 @@ std::string ScreenPath(const std::string& name) {
     const fs::path folder = fs::path(YOL_PROGRAM_FOLDER) / "tests" / "screens";
     fs::create_directories(folder);
     return (folder / (name + ".png")).string();
+}
+
+// Pixels of a clear colour (neither white, grey nor black) in the status
+// bar's account cells: the band above the soft-key bar, right of the two
+// global cells. Empty cells, as when the skin lacked the plug-ins' status
+// pictures, have none.
+long AccountCellColours(const std::string& screenPng) {
+    cairo_surface_t* screen = cairo_image_surface_create_from_png(screenPng.c_str());
+    long coloured = 0;
+    if (cairo_surface_status(screen) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(screen);
+        const int width = cairo_image_surface_get_width(screen), height = cairo_image_surface_get_height(screen);
+        const unsigned char* data = cairo_image_surface_get_data(screen);
+        for (int y = std::max(0, height - 100); y < height - 56; ++y)
+            for (int x = 105; x < width; ++x) {
+                const std::uint32_t p =
+                    reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(screen))[x];
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+            }
+    }
+    cairo_surface_destroy(screen);
+    return coloured;
 }
 
 // The share of a window's own pixels that the screen shows at its place:
@@ -326,6 +351,9 @@ TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
     const std::string shot = folder.PathOf("screen.png");
     EXPECT_EQ(folder.Ask("screenshot " + shot, 30000), std::optional<std::string>("OK"));
     EXPECT_GT(fs::file_size(shot), 1000u);
+    // The account's cell in the status bar shows its network's status
+    // picture: the user can tell it is connected.
+    EXPECT_GT(AccountCellColours(shot), 30) << shot;
 
     // A second start of the same folder only brings the first forward.
     Child second(folder.PathOf("yol"), args, env, folder.PathOf("second.log"));
