@@ -39,6 +39,17 @@ TEST_F(EventsTest, NestedBracketsAnnounceOnlyTheOutermostPair) {
     EXPECT_EQ(store.calls, (std::vector<std::string>{"BeginBatch", end, "BeginBatch", end}));
 }
 
+// A list delivery raises far more than the model posts in one run.
+TEST_F(EventsTest, ABracketsManyBroadcastsArriveWholeAndInOrder) {
+    std::vector<std::string> expected{"UpdateBegin -"};
+    model->BeginUpdate();
+    for (int i = 0; i < 600; ++i)
+        expected.push_back("GroupAdded " + Hex(Group(kAccountA, "G" + std::to_string(i))) + " -");
+    model->EndUpdate();
+    expected.push_back("UpdateEnd -");
+    EXPECT_EQ(Events(), expected);
+}
+
 TEST_F(EventsTest, ABatchOpenedIsClosedEvenWhenTheStoreWasSwitchedOffMeanwhile) {
     model->BeginUpdate();
     store.enabled = false;

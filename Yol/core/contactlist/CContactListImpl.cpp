@@ -29,6 +29,8 @@ CContactListImpl::~CContactListImpl() {
     {
         Locked held(*this);
         stopping = true;
+        // An update left open still delivers what it raised.
+        PostHeld();
     }
     // Nobody finds the model any more, and its queue thread is stopped
     // (a running request is waited for) before the tables go: a request
@@ -73,6 +75,8 @@ void CContactListImpl::RaiseSync(int event, Services::CEventArg* arg, Services::
         Drop(extra);
         return;
     }
+    // What was raised before goes first.
+    PostHeld();
     // Given up whole, so that a subscriber on another thread can take it
     // while this thread waits for it.
     WithoutLock([&] { services->BroadcastEvent(eventKeys[event], arg, extra, true); });
@@ -84,7 +88,34 @@ void CContactListImpl::Raise(int event, Services::CEventArg* arg, Services::CEve
         Drop(extra);
         return;
     }
+    if (updateDepth == 0) {
+        Post(event, arg, extra);
+        return;
+    }
+    try {
+        heldEvents.push_back(HeldEvent{event, arg, extra});
+    } catch (...) {
+        PostHeld();
+        Post(event, arg, extra);
+        return;
+    }
+    if (heldEvents.size() >= kHeldChunk)
+        PostHeld();
+}
+
+void CContactListImpl::Post(int event, Services::CEventArg* arg, Services::CEventArg* extra) {
     services->BroadcastEvent(eventKeys[event], arg, extra, false);
+}
+
+void CContactListImpl::PostHeld() {
+    std::vector<HeldEvent> run;
+    run.swap(heldEvents);
+    for (const HeldEvent& e : run)
+        Post(e.event, e.arg, e.extra);
+    // The buffer is kept for the next run.
+    run.clear();
+    if (heldEvents.empty())
+        heldEvents.swap(run);
 }
 
 bool CContactListImpl::PostRequest(int request, Services::CEventArg* arg, Services::CEventArg* extra) {
@@ -155,6 +186,7 @@ void CContactListImpl::EndUpdateLocked() {
         return;
     if (--updateDepth != 0)
         return;
+    PostHeld();
     // A batch that was opened is closed even when the store was switched off
     // meanwhile, or every later change would be collected and never sent.
     if (batchOpen && serverStore != nullptr) {

@@ -315,8 +315,13 @@ private:
     Protocols::CProtocolsManager* ProtocolsManager() const;
     Database::CYolDatabase* SettingsDatabase() const;
     MServerStoreLink* Store() const;  // null unless attached and enabled; lock held
-    // Posted broadcast; lock held. The arguments are handed over.
+    // Posted broadcast; lock held. The arguments are handed over. Inside an
+    // update it is held back and posted with the others raised there, in
+    // order, when the update ends or a chunk is full.
     void Raise(int event, Services::CEventArg* arg, Services::CEventArg* extra = nullptr);
+    void Post(int event, Services::CEventArg* arg, Services::CEventArg* extra);
+    // Posts what the update held back so far; lock held.
+    void PostHeld();
     // Runs fn with the lock given up whole, however deep this thread holds
     // it; taken back as deep afterwards.
     template <typename Fn>
@@ -463,6 +468,16 @@ private:
     CYolCriticalSection lock;
     int lockDepth = 0;  // how deep the holding thread has taken it
     int updateDepth = 0;
+    // Broadcasts raised inside an update and not posted yet. Posted in runs,
+    // a subscriber's queue takes many of them per wake-up of its thread
+    // rather than one.
+    struct HeldEvent {
+        int event;
+        Services::CEventArg* arg;
+        Services::CEventArg* extra;
+    };
+    static constexpr size_t kHeldChunk = 256;
+    std::vector<HeldEvent> heldEvents;
 
     // Program-wide id counters, one per kind; never reset.
     unsigned int nextGroupId = FirstIdOf(ItemKind::Group);
