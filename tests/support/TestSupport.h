@@ -27,29 +27,6 @@
 // and a using-directive in an earlier one may bring another Bytes into view.
 using Bytes = std::vector<unsigned char>;
 
-// Under ThreadSanitizer, which looks only for races, a case that proves a
-// size limit or a growth rate costs minutes and finds nothing its small
-// neighbours do not; such cases run in the AddressSanitizer build alone.
-#if defined(__SANITIZE_THREAD__)
-#define YOL_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define YOL_THREAD_SANITIZER 1
-#endif
-#endif
-#define YOL_SKIP_SIZE_CASE_UNDER_TSAN()                                                       \
-    do {                                                                                  \
-        if (yol_test::kThreadSanitizer)                                                   \
-            GTEST_SKIP() << "a size case: the AddressSanitizer build runs it";            \
-    } while (0)
-namespace yol_test {
-#ifdef YOL_THREAD_SANITIZER
-inline constexpr bool kThreadSanitizer = true;
-#else
-inline constexpr bool kThreadSanitizer = false;
-#endif
-}  // namespace yol_test
-
 // Text written in UTF-8 in the test source.
 inline CYolString W(std::string_view utf8) { return CYolString::FromUtf8(utf8); }
 // The text as UTF-8, to compare with a literal.

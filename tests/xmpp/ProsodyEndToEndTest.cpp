@@ -155,7 +155,6 @@ INSTANTIATE_TEST_SUITE_P(PlainAndTls, ProsodyLogin, testing::Bool(),
 // Some 5 MB of roster in one answer, far past the stream's limit of any
 // other stanza: every contact reaches the contact list.
 TEST_F(ProsodyEndToEnd, AFiftyThousandContactRosterLoadsWhole) {
-    YOL_SKIP_SIZE_CASE_UNDER_TSAN();
     constexpr size_t kContacts = 50000;
     StartServer(static_cast<int>(kContacts));
     LogIn();

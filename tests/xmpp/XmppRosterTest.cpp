@@ -1,7 +1,6 @@
 // The roster and the contact list in step: the session's roster, the
 // server's pushes and the user's edits sent as roster sets and removes.
 
-#include "TestSupport.h"
 #include "XmppSessionSupport.h"
 
 using namespace XmppTest;
@@ -234,7 +233,6 @@ std::string ManyItems(int count) {
 // the answer to the account's own roster request, from its own bare JID,
 // is taken whole.
 TEST_F(XmppRosterTest, ARosterLargerThanAnyOtherStanzaLoadsWhole) {
-    YOL_SKIP_SIZE_CASE_UNDER_TSAN();
     LogIn();
     const std::string roster = "<iq type='result' from='alice@example.org' id='yol_" + std::to_string(rosterRequest) +
                                "'><query xmlns='jabber:iq:roster'>" + ManyItems(15000) + "</query></iq>";
@@ -266,7 +264,6 @@ TEST_F(XmppRosterTest, AnOversizedAnswerWithTheRosterIdFromAStrangerIsDropped) {
 // Past even the roster's allowance the session has no list to offer: it
 // ends with a text, and does not come back to fetch the same again.
 TEST_F(XmppRosterTest, ARosterTooLargeEvenForItsAllowanceEndsTheSessionWithAText) {
-    YOL_SKIP_SIZE_CASE_UNDER_TSAN();
     LogIn();
     h.Events();
     h.ReceiveInPieces("<iq type='result' id='yol_" + std::to_string(rosterRequest) +
