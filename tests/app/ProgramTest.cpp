@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -332,6 +333,21 @@ protected:
         folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
     }
 
+    // The program started from the prepared folder, once it shows bob
+    // online; a test that finds a failure recorded stops there.
+    std::unique_ptr<Child> StartOnline(ProgramFolder& folder) {
+        auto yol = std::make_unique<Child>(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
+        if (!folder.WaitForSocket()) {
+            ADD_FAILURE() << ReadText(folder.PathOf("yol.log"));
+            return yol;
+        }
+        const std::optional<std::string> online = folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000);
+        if (online != std::optional<std::string>("OK"))
+            ADD_FAILURE() << online.value_or("no answer") << "\n"
+                          << ReadText(folder.PathOf("yol.log")) << folder.Ask("rows").value_or("");
+        return yol;
+    }
+
     std::map<std::string, std::string> env;
     std::vector<std::string> args;
 };
@@ -342,11 +358,10 @@ TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
     PrepareStart(xvfb, folder);
     if (IsSkipped() || HasFatalFailure())
         return;
-
-    Child yol(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
-    ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
-    EXPECT_EQ(folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000), std::optional<std::string>("OK"))
-        << ReadText(folder.PathOf("yol.log")) << *folder.Ask("rows");
+    const std::unique_ptr<Child> started = StartOnline(folder);
+    if (HasFailure())
+        return;
+    Child& yol = *started;
     EXPECT_EQ(folder.Ask("state"), std::optional<std::string>("OK running"));
     const std::string shot = folder.PathOf("screen.png");
     EXPECT_EQ(folder.Ask("screenshot " + shot, 30000), std::optional<std::string>("OK"));
@@ -376,10 +391,10 @@ TEST_P(ProgramWithPeer, SoftKeysBelongToTheWindowInFront) {
     PrepareStart(xvfb, folder);
     if (IsSkipped() || HasFatalFailure())
         return;
-    Child yol(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
-    ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
-    ASSERT_EQ(folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000), std::optional<std::string>("OK"))
-        << ReadText(folder.PathOf("yol.log"));
+    const std::unique_ptr<Child> started = StartOnline(folder);
+    if (HasFailure())
+        return;
+    Child& yol = *started;
     const std::string screens = onX ? "softkeys-sdl-" : "softkeys-headless-";
     // A notification bubble (bob signing on) takes the soft keys while it
     // shows: the commands wait it out.
