@@ -295,16 +295,16 @@ void Flag(cairo_t* cr, Rgb a, Rgb b, Rgb c) {
     Stroke(cr, kInk, 0.6);
 }
 
-void AtSign(cairo_t* cr) {
+void AtSign(cairo_t* cr, const Rgb& c = kBlue, double width = 1.4, double radius = 6) {
     Circle(cr, 8, 8, 2.4);
-    Stroke(cr, kBlue, 1.4);
+    Stroke(cr, c, width);
     cairo_new_path(cr);
-    cairo_arc(cr, 8, 8, 6, 0, 1.7 * kPi);
-    Stroke(cr, kBlue, 1.4);
-    Line(cr, 10.4, 6, 10.4, 9.5, kBlue, 1.4);
+    cairo_arc(cr, 8, 8, radius, 0, 1.7 * kPi);
+    Stroke(cr, c, width);
+    Line(cr, 10.4, 6, 10.4, 9.5, c, width);
     cairo_new_path(cr);
     cairo_arc_negative(cr, 12, 9.5, 1.6, kPi, 0);
-    Stroke(cr, kBlue, 1.4);
+    Stroke(cr, c, width);
 }
 
 // A white "i" on a coloured disc.
@@ -429,15 +429,7 @@ void AtMark(cairo_t* cr, const Rgb& c) {
     Circle(cr, 8, 8, 7);
     Set(cr, kWhite);
     cairo_fill(cr);
-    Circle(cr, 8, 8, 2.4);
-    Stroke(cr, c, 1.8);
-    cairo_new_path(cr);
-    cairo_arc(cr, 8, 8, 5.8, 0, 1.7 * kPi);
-    Stroke(cr, c, 1.8);
-    Line(cr, 10.4, 6, 10.4, 9.5, c, 1.8);
-    cairo_new_path(cr);
-    cairo_arc_negative(cr, 12, 9.5, 1.6, kPi, 0);
-    Stroke(cr, c, 1.8);
+    AtSign(cr, c, 1.8, 5.8);
 }
 
 // A white question mark on the badge.
