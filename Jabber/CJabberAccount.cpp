@@ -65,6 +65,7 @@ int CJabberAccount::OnShutdown() {
 int CJabberAccount::SetStatus(Protocols::Status wanted) {
     StopReconnect();
     if (wanted == Protocols::Offline) {
+        toldConnectError = CYolString();
         if (wantedStatus != Protocols::Offline || status != Protocols::Offline)
             Disconnect();
     } else if (wanted != Protocols::Connecting) {

@@ -56,8 +56,10 @@ int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) 
 }
 
 int CJabberAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
-    if (connection.Owns(socket))
-        ShowText(text);
+    if (!connection.Owns(socket) || text == toldConnectError)
+        return 0;
+    toldConnectError = text;
+    ShowText(text);
     return 0;
 }
 

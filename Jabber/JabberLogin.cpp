@@ -21,6 +21,7 @@ void CJabberAccount::LoginRefused(LoginFailure why) {
 
 void CJabberAccount::LoginEstablished() {
     StopTimer(&CJabberAccount::SignOnTimedOut, this);
+    toldConnectError = CYolString();
     status = wantedStatus;
     ReportStatus(status);
     if (settings.keepAlive)

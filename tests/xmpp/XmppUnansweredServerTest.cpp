@@ -43,6 +43,41 @@ TEST_F(XmppUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
     EXPECT_TRUE(account.WaitForStatus(Protocols::Offline));
 }
 
+// Each reconnection to a server that stays down fails the same way: the
+// user is told once, not at every attempt, and again once they took the
+// account offline and asked anew.
+TEST_F(XmppUnansweredServer, TheSameConnectFailureIsToldOnceUntilTheUserAsksAgain) {
+    unsigned int port = 0;
+    {
+        YolTest::LoopbackPort closed(false);
+        port = closed.port;
+    }
+    ASSERT_NE(port, 0u);
+    account.Setup("alice@127.0.0.1", "pw", port, false);
+    // The texts shown by one attempt, which ends with the status back at
+    // offline; the sockets service reports the failure's text before the
+    // connect result that ends it.
+    auto textsOfAnAttempt = [&] {
+        account.SetStatus(Protocols::Online);
+        int texts = 0;
+        bool ended = false;
+        account.Eventually([&] {
+            for (const auto& e : account.manager.TakeEvents()) {
+                texts += e.event == Protocols::AccountEvent::ShowText;
+                ended = ended || (e.event == Protocols::AccountEvent::StatusChanged &&
+                                  e.status.status == Protocols::Offline);
+            }
+            return ended;
+        });
+        return ended ? texts : -1;
+    };
+    EXPECT_EQ(textsOfAnAttempt(), 1);
+    // As the reconnection wait does, the account asks itself again.
+    EXPECT_EQ(textsOfAnAttempt(), 0);
+    account.SetStatus(Protocols::Offline);
+    EXPECT_EQ(textsOfAnAttempt(), 1);
+}
+
 TEST_F(XmppUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
     YolTest::LoopbackPort silent(true);
     ASSERT_NE(silent.port, 0u);
