@@ -50,7 +50,11 @@ Scenarios:
                   its ignore list. A client that announces new
                   capabilities during the session (an extended status set)
                   is shown to the other with them added, and "CAPS <user>"
-                  is reported.
+                  is reported. A status change is confirmed with the own
+                  information and reported "STATUS <user> <word hex>"; the
+                  other is shown the status word, or told the user left,
+                  as the user's privacy mode and visible and invisible
+                  lists allow.
                   Channel-2 file-transfer rendezvous and their cancels
                   are relayed as they are. With --proxy a rendezvous proxy
                   listens on a port of its own, printed "PROXY <port>"
@@ -533,14 +537,14 @@ class RendezvousProxy:
             writer.close()
 
 
-def user_info(user, capabilities, version, direct=None):
+def user_info(user, capabilities, version, direct=None, status=0):
     """A user-information block: name, warning level, TLVs. `direct` is a
     whole direct-connection block in place of the one built from
-    `version`."""
+    `version`; `status` the status word."""
     name = user.encode()
     if direct is None:
         direct = bytes(8) + bytes([4]) + struct.pack(">H", version) + bytes(26)
-    fields = [tlv(1, b"\x00\x50"), tlv(6, b"\x00\x00\x00\x00"), tlv(0x0C, direct),
+    fields = [tlv(1, b"\x00\x50"), tlv(6, struct.pack(">HH", 0, status)), tlv(0x0C, direct),
               tlv(0x0D, b"".join(capabilities))]
     return bytes([len(name)]) + name + struct.pack(">HH", 0, len(fields)) + b"".join(fields)
 
@@ -564,6 +568,14 @@ class Chat:
         # client is seen as an old one (no relay, version unknown).
         self.seen = {self.users[0]: ([CAP_RELAY, CAP_TYPING], 9), self.users[1]: ([CAP_RELAY, CAP_UTF8, CAP_TYPING], 9)}
         self.downgraded = False
+        # What decides whether the other sees a user: its status word, its
+        # privacy mode (as the client last wrote it) and its visible and
+        # invisible lists; and the status word the other was last shown
+        # (None: it was told the user left).
+        self.status = {user: 0 for user in self.users}
+        self.mode = {user: 4 for user in self.users}
+        self.lists = {user: {2: set(), 3: set()} for user in self.users}
+        self.shown = {}
 
     def presence_of(self, user):
         """With --own-caps, what the client announced of itself (its
@@ -596,6 +608,7 @@ class Chat:
         for user in self.users:
             peer = self.other(user)
             self.links[user].send_snac(0x03, 0x0B, self.presence_of(peer))
+            self.shown[peer] = 0
             text = "Канал 4".encode("cp1251")
             block = struct.pack(">IBB", int(peer), 1, 0) + struct.pack("<H", len(text) + 1) + text + b"\0"
             self.send_message(user, peer, 4, tlv(5, block))
@@ -642,14 +655,52 @@ class Chat:
             self.downgraded = True
             self.links[user].send_snac(0x03, 0x0B, user_info(self.users[0], [CAP_TYPING], 0))
 
+    def visible(self, user):
+        """Whether the other user may see `user`, by its privacy mode: 1 all,
+        2 nobody, 3 the visible list, 4 all but the invisible list, 5 the
+        buddies (each holds the other)."""
+        peer = self.other(user)
+        mode = self.mode[user]
+        if mode == 2:
+            return False
+        if mode == 3:
+            return peer in self.lists[user][2]
+        if mode == 4:
+            return peer not in self.lists[user][3]
+        return True
+
+    def show(self, user):
+        """Tells the other user an arrival with the status word, or a
+        departure, when what it may see of `user` changed."""
+        peer = self.other(user)
+        now = self.status[user] if self.visible(user) else None
+        if peer not in self.links or self.shown.get(user) == now:
+            return
+        self.shown[user] = now
+        if now is None:
+            self.links[peer].send_snac(0x03, 0x0C, user_info(user, [], 0))
+        else:
+            self.links[peer].send_snac(0x03, 0x0B, user_info(user, *self.seen[user], status=now))
+
+    def on_status(self, user, rid, data):
+        """A status change: confirmed with the own information (its status
+        word as sent), then shown to the other as its privacy allows."""
+        value = tlvs(data).get(6, b"")
+        expect(len(value) == 4, "status TLV %s" % value.hex())
+        self.status[user] = struct.unpack(">H", value[2:])[0]
+        name = user.encode()
+        self.links[user].send_snac(0x01, 0x0F, bytes([len(name)]) + name + struct.pack(">HH", 0, 1) + tlv(6, value))
+        print("STATUS %s %s" % (user, value[2:].hex()), flush=True)
+        self.show(user)
+
     def on_caps(self, user, rid, data):
         caps = tlvs(data).get(5, b"")
         own, version = self.seen[user]
         added = [caps[at:at + 16] for at in range(0, len(caps) - 15, 16)]
         self.seen[user] = (own + [cap for cap in added if cap not in own], version)
         peer = self.other(user)
-        if peer in self.links:
-            self.links[peer].send_snac(0x03, 0x0B, user_info(user, *self.seen[user]))
+        if peer in self.links and self.shown.get(user) is not None:
+            self.links[peer].send_snac(0x03, 0x0B, user_info(user, *self.seen[user], status=self.shown[user]))
         print("CAPS %s" % user, flush=True)
 
     def on_answer(self, user, rid, data):
@@ -680,6 +731,11 @@ class Chat:
             extra = " mode %d" % fields[0xCA][0]
         print("EDIT %s %02x %s %d%s" % (user, subtype, name or "-", code, extra), flush=True)
         self.links[user].send_snac(0x13, 0x0E, struct.pack(">H", code), rid=rid)
+        if code == 0 and kind in (2, 3):
+            (self.lists[user][kind].discard if subtype == 0x0A else self.lists[user][kind].add)(name)
+        elif code == 0 and kind == 4 and 0xCA in fields:
+            self.mode[user] = fields[0xCA][0]
+        self.show(user)
 
     def on_auth(self, user, rid, data, subtype):
         target, at = read_name(data, 0)
@@ -694,6 +750,7 @@ class Chat:
 
     HANDLERS = {
         (0x04, 0x06): on_message,
+        (0x01, 0x1E): on_status,
         (0x02, 0x04): on_caps,
         (0x04, 0x0B): on_answer,
         (0x04, 0x14): on_typing,

@@ -2,7 +2,8 @@
 // tests/peers: each receives a list in several parts into its contact
 // list, sees the other arrive and leave, and they exchange messages in
 // every encoding (with their acknowledgements), typing notices and
-// extended-status requests answered automatically; a text written once the
+// extended-status requests answered automatically; the invisible statuses
+// hide the account through its privacy mode; a text written once the
 // account signed off comes back as not sent; one of them edits its list and
 // meets every refusal the server can answer with.
 
@@ -175,6 +176,60 @@ TEST_F(OscarScriptedChat, MenuChoicesChangeThePrivacyModeAndLists) {
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
     a.Choose(aSeesB, RuvMenus::kChoiceListAdd);
+    EXPECT_EQ(Report(), "DONE") << Log();
+}
+
+// The same two accounts with the skin service, so that the pictures the
+// status bar is given can be named.
+class OscarScriptedInvisibility : public OscarScriptedChat {
+protected:
+    void SetUp() override {
+        a.UseSkins(skins);
+        b.UseSkins(skins);
+        Start({});
+    }
+    // Waits for the status bar's privacy icon (index 1) to show `picture`.
+    bool PrivacyIconShows(const std::string& picture) {
+        return a.Eventually([&] {
+            bool shown = false;
+            for (const auto& e : a.manager.TakeEvents())
+                if (e.event == Protocols::AccountEvent::SetStatusIcon && e.iconIndex == 1 && e.icon.Count() == 1)
+                    shown = skins.NameOf(static_cast<int>(e.icon[0])) == picture;
+            return shown;
+        });
+    }
+};
+
+TEST_F(OscarScriptedInvisibility, InvisibleStatusesHideTheAccountThroughThePrivacyMode) {
+    EXPECT_EQ(b.log.WaitFor("status " + Id(bSeesA) + " 2"), "status " + Id(bSeesA) + " 2 ");
+    a.Choose(aSeesB, RuvMenus::kChoiceListAdd);
+    EXPECT_EQ(Report(), "EDIT 100200 08 100300 0 list 2") << Log();
+
+    // The server knows one invisible word for both statuses: the privacy
+    // mode is what hides the account. Invisible shows it, as invisible,
+    // to the visible list alone; invisible for all to nobody.
+    const struct {
+        Protocols::Status status;
+        const char* mode;
+        int peerSees;
+        const char* picture;
+    } steps[] = {
+        {Protocols::Invisible, "3", Protocols::Invisible, "ruv_priv_st_vis4vis.png"},
+        {Protocols::InvisibleForAll, "2", Protocols::Offline, "ruv_priv_st_invis4all.png"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.status);
+        a.SetStatus(step.status);
+        EXPECT_EQ(Report(), "STATUS 100200 0100") << Log();
+        EXPECT_EQ(Report(), std::string("EDIT 100200 09 - 0 mode ") + step.mode) << Log();
+        const std::string seen = "status " + Id(bSeesA) + " " + std::to_string(step.peerSees);
+        EXPECT_EQ(b.log.WaitFor(seen), seen + " ");
+        EXPECT_TRUE(PrivacyIconShows(step.picture));
+        EXPECT_TRUE(a.WaitForStatus(step.status));
+    }
+
+    b.SetStatus(Protocols::Offline);
+    a.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();
 }
 
