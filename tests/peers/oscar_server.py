@@ -54,7 +54,15 @@ Scenarios:
                   information and reported "STATUS <user> <word hex>"; the
                   other is shown the status word, or told the user left,
                   as the user's privacy mode and visible and invisible
-                  lists allow.
+                  lists allow. An extended-status answer relayed from one
+                  client to the other is reported "ANSWER <user>
+                  <title>|<description>", the texts as they stand between
+                  their markers. With --xstatus NAME the first user's list
+                  also holds NAME, another client, online with an extended
+                  status (music); the server answers the first user's
+                  extended-status requests to it on its behalf, with a
+                  title and description that hold markup characters and an
+                  entity as they are: XSTATUS_TITLE, XSTATUS_DESCRIPTION.
                   Channel-2 file-transfer rendezvous and their cancels
                   are relayed as they are. With --proxy a rendezvous proxy
                   listens on a port of its own, printed "PROXY <port>"
@@ -449,6 +457,11 @@ CAP_RELAY = bytes.fromhex("094613494c7f11d18222444553540000")
 CAP_UTF8 = bytes.fromhex("0946134e4c7f11d18222444553540000")
 CAP_TYPING = bytes.fromhex("563fc8090b6f41bd9f79422609dfa2f3")
 CAP_FILE = bytes.fromhex("094613434c7f11d18222444553540000")
+CAP_XSTATUS_MUSIC = bytes.fromhex("61bee0dd8bdd475d8dee5f4baacf19a7")
+XTRAZ_PLUGIN = bytes.fromhex("3b60b3efd82a6c45a4e09c5a5e67e865")
+XTRAZ_FUNCTION = b"Script Plug-in: Remote Notification Arrive"
+XSTATUS_TITLE = "музыку <&>"
+XSTATUS_DESCRIPTION = "<b>Rock &amp; roll</b>"
 PROXY_VERSION = 0x044A
 
 
@@ -549,6 +562,36 @@ def user_info(user, capabilities, version, direct=None, status=0):
     return bytes([len(name)]) + name + struct.pack(">HH", 0, len(fields)) + b"".join(fields)
 
 
+def between(text, start, end):
+    """What stands between the first `start` and the next `end`, or None."""
+    at = text.find(start)
+    if at < 0:
+        return None
+    stop = text.find(end, at + len(start))
+    return None if stop < 0 else text[at + len(start):stop]
+
+
+def xtraz_answer(cookie, sender, sequence, title, description):
+    """Another client's automatic answer (04/0B) to an extended-status
+    request: the relay's two headers (`sequence` as the request had it),
+    message type 0x1A, the script plug-in's header and the script, the
+    texts put in as they are."""
+    script = ("<NR><RES>&lt;ret event='OnRemoteNotification'&gt;&lt;srv&gt;&lt;id&gt;cAwaySrv&lt;/id&gt;"
+              "&lt;val srv_id='cAwaySrv'&gt;&lt;Root&gt;&lt;CASXtraSetAwayMessage&gt;&lt;/CASXtraSetAwayMessage&gt;"
+              "&lt;uin&gt;%s&lt;/uin&gt;&lt;index&gt;11&lt;/index&gt;&lt;title&gt;%s&lt;/title&gt;&lt;desc&gt;%s"
+              "&lt;/desc&gt;&lt;/Root&gt;\r\n&lt;/val&gt;&lt;/srv&gt;&lt;/ret&gt;</RES></NR>\r\n"
+              % (sender, title, description)).encode()
+    name = sender.encode()
+    first = struct.pack("<HH", 27, 9) + bytes(16) + bytes(2) + b"\x01\x00\x00" + bytes(2) + sequence
+    second = struct.pack("<H", 14) + sequence + bytes(12)
+    message = b"\x1a\x00" + bytes(4) + struct.pack("<H", 1) + b"\x00"
+    plugin = (XTRAZ_PLUGIN + struct.pack("<HI", 8, len(XTRAZ_FUNCTION)) + XTRAZ_FUNCTION + b"\x00\x00\x01" +
+              bytes(12))
+    return (cookie + struct.pack(">H", 2) + bytes([len(name)]) + name + struct.pack(">H", 3) + first + second +
+            message + struct.pack("<H", len(plugin)) + plugin + struct.pack("<II", len(script) + 4, len(script)) +
+            script)
+
+
 def read_name(data, at):
     length = data[at]
     expect(at + 1 + length <= len(data), "screen name runs past its frame")
@@ -599,6 +642,8 @@ class Chat:
             peer = self.other(user)
             # The buddy comes in an earlier part than its group.
             items = [(peer, 7, 1, 0, tlv(0x0131, ("Друг " + peer).encode())), ("Friends", 7, 0, 1, b"")]
+            if user == self.users[0] and self.args.xstatus:
+                items.append((self.args.xstatus, 7, 300, 0, b""))
             if user == self.users[0]:
                 # Each listed name is a buddy and on the ignore list.
                 for number, name in enumerate(self.args.ignored):
@@ -609,6 +654,8 @@ class Chat:
             peer = self.other(user)
             self.links[user].send_snac(0x03, 0x0B, self.presence_of(peer))
             self.shown[peer] = 0
+            if user == self.users[0] and self.args.xstatus:
+                self.links[user].send_snac(0x03, 0x0B, user_info(self.args.xstatus, [CAP_RELAY, CAP_XSTATUS_MUSIC], 9))
             text = "Канал 4".encode("cp1251")
             block = struct.pack(">IBB", int(peer), 1, 0) + struct.pack("<H", len(text) + 1) + text + b"\0"
             self.send_message(user, peer, 4, tlv(5, block))
@@ -649,6 +696,11 @@ class Chat:
             expect(channel == 2 and fields.get(5, b"")[10:26] == CAP_RELAY, "relay block")
             body = tlv(5, fields[5])
         print("MESSAGE %s ch%d" % (user, channel), flush=True)
+        if channel == 2 and target == self.args.xstatus and b"cAwaySrv" in fields[5]:
+            extension = tlvs(fields[5][26:]).get(0x2711, b"")
+            expect(len(extension) >= 29, "extended-status request headers")
+            self.links[user].send_snac(0x04, 0x0B, xtraz_answer(cookie, target, extension[27:29], XSTATUS_TITLE,
+                                                                XSTATUS_DESCRIPTION))
         if target in self.links:
             self.send_message(target, user, channel, body, cookie)
         if user == self.users[1] and not self.downgraded:
@@ -706,6 +758,10 @@ class Chat:
     def on_answer(self, user, rid, data):
         target, at = read_name(data, 10)
         name = user.encode()
+        if XTRAZ_PLUGIN in data:
+            script = data[data.find(XTRAZ_PLUGIN):].decode("utf-8", "replace")
+            print("ANSWER %s %s|%s" % (user, between(script, "&lt;title&gt;", "&lt;/title&gt;"),
+                                       between(script, "&lt;desc&gt;", "&lt;/desc&gt;")), flush=True)
         if target in self.links:
             self.links[target].send_snac(0x04, 0x0B, data[:10] + bytes([len(name)]) + name + data[at:])
 
@@ -1048,6 +1104,7 @@ if __name__ == "__main__":
     parser.add_argument("--redirect-port", type=int, default=0)
     parser.add_argument("--own-caps", action="store_true")
     parser.add_argument("--ignored", nargs="*", default=[])
+    parser.add_argument("--xstatus", default=None)
     parser.add_argument("--icon-kind", choices=sorted(ICONS), default="png")
     parser.add_argument("--proxy", action="store_true")
     parser.add_argument("--proxy-drop", type=int, default=None)

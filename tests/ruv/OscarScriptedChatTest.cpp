@@ -57,25 +57,45 @@ TEST_F(OscarScriptedChat, ListsPresenceMessagesInEveryEncodingAndTyping) {
     EXPECT_EQ(Report(), "DONE") << Log();
 }
 
-TEST_F(OscarScriptedChat, AnExtendedStatusIsAskedForAndAnsweredAutomatically) {
+// With a third contact of the first account: another client, online with
+// an extended status, whose answers the server gives.
+class OscarScriptedXStatus : public OscarScriptedChat {
+protected:
+    void SetUp() override { Start({"--xstatus", "100500"}); }
+    // The text and extra text of the extended-status answer shown from
+    // `contact`.
+    std::pair<std::string, std::string> ShownAnswer(unsigned int contact) {
+        const std::string line = a.log.WaitFor("message " + Id(contact) + " 2");
+        for (const Protocols::MessageInfo& message : a.log.TakeMessages())
+            if (message.kind == 2 && message.contactId == contact)
+                return {message.text.ToUtf8(), message.extra.ToUtf8()};
+        return {"(none) " + line, ""};
+    }
+};
+
+TEST_F(OscarScriptedXStatus, ExtendedStatusTextsTravelAsTheyStandBetweenTheirMarkers) {
     EXPECT_EQ(a.log.WaitFor("status " + Id(aSeesB) + " 2"), "status " + Id(aSeesB) + " 2 ");
     b.Command(Protocols::AccountCommand::SetXStatus, LiveRuvAccount::Arg(10u),
               new Services::CEventArg_Data<CYolPair<CYolString, CYolString>>(CYolPair<CYolString, CYolString>(
-                  CYolString::FromUtf8("Кофе & <чай>"), CYolString::FromUtf8("С молоком 😀"))));
+                  CYolString::FromUtf8("Кофе & <чай>"), CYolString::FromUtf8("С молоком &amp; 😀"))));
     EXPECT_EQ(Report(), "CAPS 100300") << Log();
     // The peer's new capabilities have come: it names an extended status.
     EXPECT_EQ(a.log.WaitFor("status " + Id(aSeesB) + " 2"), "status " + Id(aSeesB) + " 2 ");
 
+    // Our answer, asked for by the other account, goes out unescaped.
     a.Choose(aSeesB, RuvMenus::kChoiceXStatus);
     EXPECT_EQ(Report(), "MESSAGE 100200 ch2") << Log();
-    EXPECT_EQ(a.log.WaitFor("message " + Id(aSeesB) + " 2"), "message " + Id(aSeesB) + " 2 Кофе & <чай>");
-    bool shown = false;
-    for (const Protocols::MessageInfo& message : a.log.TakeMessages())
-        if (message.kind == 2) {
-            shown = true;
-            EXPECT_EQ(message.extra.ToUtf8(), "С молоком 😀");
-        }
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(Report(), "ANSWER 100300 Кофе & <чай>|С молоком &amp; 😀") << Log();
+    EXPECT_EQ(ShownAnswer(aSeesB), (std::pair<std::string, std::string>{"Кофе & <чай>", "С молоком &amp; 😀"}));
+
+    // Another client's answer is shown as it stands.
+    ASSERT_TRUE(a.Eventually([&] { return a.ContactOf("100500") != 0; }));
+    const unsigned int other = a.ContactOf("100500");
+    EXPECT_EQ(a.log.WaitFor("status " + Id(other) + " 2"), "status " + Id(other) + " 2 ");
+    a.Choose(other, RuvMenus::kChoiceXStatus);
+    EXPECT_EQ(Report(), "MESSAGE 100200 ch2") << Log();
+    EXPECT_EQ(ShownAnswer(other), (std::pair<std::string, std::string>{"музыку <&>", "<b>Rock &amp; roll</b>"}));
+
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();
