@@ -104,11 +104,12 @@ protected:
         std::vector<int> modes;
         const std::string sent = sockets.TakeSent();
         for (size_t at = 0; at + 6 <= sent.size();) {
+            const char channel = sent[at + 1];
             const size_t length = static_cast<uint8_t>(sent[at + 4]) << 8 | static_cast<uint8_t>(sent[at + 5]);
             const std::string snac = sent.substr(at + 6, length);
             at += 6 + length;
-            if (sent[at - 6 - length + 1] != 2 || snac.size() < 10 || Hex(snac.substr(0, 3)) != "001300" ||
-                (snac[3] != 8 && snac[3] != 9))
+            const std::string kind = Hex(snac.substr(0, 4));
+            if (channel != 2 || snac.size() < 12 || (kind != "00130008" && kind != "00130009"))
                 continue;
             const size_t name = static_cast<uint8_t>(snac[10]) << 8 | static_cast<uint8_t>(snac[11]);
             const std::string item = snac.substr(12 + name);
