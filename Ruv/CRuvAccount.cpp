@@ -321,6 +321,8 @@ void CRuvAccount::OwnStatusReported(int reported) {
     if (confirmed == status)
         return;
     status = static_cast<Protocols::Status>(confirmed);
+    session.privacy.FollowStatus(confirmed, ownStatus.Wanted(), Store().GetAutoSwitchPrivacy() != 0,
+                                 login.State() == RuvLogin::LoginState::Established);
     ReportStatus(status);
 }
 

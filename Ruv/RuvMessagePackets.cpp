@@ -31,11 +31,9 @@ void PackXtrazScript(OscarWriter& out, const std::string& script) {
 }
 
 // An answer's text inside the script: cut to its limit on a whole
-// character, then escaped, so that it can neither end its element early nor
-// outgrow the frame.
-std::string ScriptText(const CYolString& text, int limit) {
-    return OscarUtf8(CYolString::XmlEncode(RuvText::Truncated(text, limit)));
-}
+// character, so that it cannot outgrow the frame. Peers take what stands
+// between the markers as the text itself, so it goes as it is.
+std::string ScriptText(const CYolString& text, int limit) { return OscarUtf8(RuvText::Truncated(text, limit)); }
 
 // The relay extension's fixed start, up to the message type.
 OscarWriter RelayExtension(uint16_t sequence) {

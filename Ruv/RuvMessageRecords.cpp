@@ -103,8 +103,9 @@ std::optional<std::string_view> PluginScript(const Reader& body) {
     return rest.substr(RuvXtraz::kPluginStart.size());
 }
 
-// The text between `open` and the next `close` of a script, its entities
-// decoded in one pass, cut to `limit`; empty when either mark is missing.
+// The text between `open` and the next `close` of a script, as it stands
+// (peers put their texts there unescaped), cut to `limit`; empty when
+// either mark is missing.
 CYolString ScriptElement(std::string_view script, std::string_view open, std::string_view close, int limit) {
     const size_t start = script.find(open);
     if (start == std::string_view::npos)
@@ -113,7 +114,7 @@ CYolString ScriptElement(std::string_view script, std::string_view open, std::st
     const size_t end = script.find(close, from);
     if (end == std::string_view::npos)
         return {};
-    return RuvText::Truncated(CYolString::XmlDecode(RuvText::FromUtf8OrAnsi(script.substr(from, end - from))), limit);
+    return RuvText::Truncated(RuvText::FromUtf8OrAnsi(script.substr(from, end - from)), limit);
 }
 
 struct XStatusTexts {

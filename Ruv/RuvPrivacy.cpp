@@ -21,6 +21,21 @@ void RuvPrivacy::TakeStoredMode() {
         mode = static_cast<uint8_t>((*stored)[0]);
 }
 
+void RuvPrivacy::FollowStatus(int confirmed, int wanted, bool autoSwitch, bool listReady) {
+    if (!autoSwitch && confirmed != kStatusInvisible && confirmed != kStatusInvisibleForAll)
+        return;
+    const uint8_t chosen = wanted == kStatusInvisibleForAll ? RuvPrivacyMode::InvisibleForAll
+                           : wanted == kStatusInvisible     ? RuvPrivacyMode::VisibleListOnly
+                                                            : RuvPrivacyMode::AllButInvisibleList;
+    if (listReady) {
+        SetMode(chosen, false);
+        return;
+    }
+    mode = chosen;
+    if (ports.showMode)
+        ports.showMode(ModeImage(chosen));
+}
+
 void RuvPrivacy::SetMode(uint8_t wanted, bool force) {
     mode = wanted;
     if (ports.showMode)

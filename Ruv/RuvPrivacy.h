@@ -42,6 +42,12 @@ public:
     void SetMode(uint8_t mode, bool force);
     // The mode the visibility item holds, when it holds one.
     void TakeStoredMode();
+    // The server confirmed a new own status. The network hides an account
+    // only through the mode, so the two invisible statuses always bring
+    // theirs (the one `wanted` names); with `autoSwitch` every status does.
+    // Before the session's list has come the mode is only kept: the
+    // activation writes it into the list.
+    void FollowStatus(int confirmed, int wanted, bool autoSwitch, bool listReady);
     bool IsVisibleTo(const CRuvListItem* item) const;
     // The image index of a mode in the plug-in's image list.
     static int ModeImage(uint8_t mode);

@@ -50,7 +50,19 @@ Scenarios:
                   its ignore list. A client that announces new
                   capabilities during the session (an extended status set)
                   is shown to the other with them added, and "CAPS <user>"
-                  is reported.
+                  is reported. A status change is confirmed with the own
+                  information and reported "STATUS <user> <word hex>"; the
+                  other is shown the status word, or told the user left,
+                  as the user's privacy mode and visible and invisible
+                  lists allow. An extended-status answer relayed from one
+                  client to the other is reported "ANSWER <user>
+                  <title>|<description>", the texts as they stand between
+                  their markers. With --xstatus NAME the first user's list
+                  also holds NAME, another client, online with an extended
+                  status (music); the server answers the first user's
+                  extended-status requests to it on its behalf, with a
+                  title and description that hold markup characters and an
+                  entity as they are: XSTATUS_TITLE, XSTATUS_DESCRIPTION.
                   Channel-2 file-transfer rendezvous and their cancels
                   are relayed as they are. With --proxy a rendezvous proxy
                   listens on a port of its own, printed "PROXY <port>"
@@ -445,6 +457,11 @@ CAP_RELAY = bytes.fromhex("094613494c7f11d18222444553540000")
 CAP_UTF8 = bytes.fromhex("0946134e4c7f11d18222444553540000")
 CAP_TYPING = bytes.fromhex("563fc8090b6f41bd9f79422609dfa2f3")
 CAP_FILE = bytes.fromhex("094613434c7f11d18222444553540000")
+CAP_XSTATUS_MUSIC = bytes.fromhex("61bee0dd8bdd475d8dee5f4baacf19a7")
+XTRAZ_PLUGIN = bytes.fromhex("3b60b3efd82a6c45a4e09c5a5e67e865")
+XTRAZ_FUNCTION = b"Script Plug-in: Remote Notification Arrive"
+XSTATUS_TITLE = "музыку <&>"
+XSTATUS_DESCRIPTION = "<b>Rock &amp; roll</b>"
 PROXY_VERSION = 0x044A
 
 
@@ -533,16 +550,46 @@ class RendezvousProxy:
             writer.close()
 
 
-def user_info(user, capabilities, version, direct=None):
+def user_info(user, capabilities, version, direct=None, status=0):
     """A user-information block: name, warning level, TLVs. `direct` is a
     whole direct-connection block in place of the one built from
-    `version`."""
+    `version`; `status` the status word."""
     name = user.encode()
     if direct is None:
         direct = bytes(8) + bytes([4]) + struct.pack(">H", version) + bytes(26)
-    fields = [tlv(1, b"\x00\x50"), tlv(6, b"\x00\x00\x00\x00"), tlv(0x0C, direct),
+    fields = [tlv(1, b"\x00\x50"), tlv(6, struct.pack(">HH", 0, status)), tlv(0x0C, direct),
               tlv(0x0D, b"".join(capabilities))]
     return bytes([len(name)]) + name + struct.pack(">HH", 0, len(fields)) + b"".join(fields)
+
+
+def between(text, start, end):
+    """What stands between the first `start` and the next `end`, or None."""
+    at = text.find(start)
+    if at < 0:
+        return None
+    stop = text.find(end, at + len(start))
+    return None if stop < 0 else text[at + len(start):stop]
+
+
+def xtraz_answer(cookie, sender, sequence, title, description):
+    """Another client's automatic answer (04/0B) to an extended-status
+    request: the relay's two headers (`sequence` as the request had it),
+    message type 0x1A, the script plug-in's header and the script, the
+    texts put in as they are."""
+    script = ("<NR><RES>&lt;ret event='OnRemoteNotification'&gt;&lt;srv&gt;&lt;id&gt;cAwaySrv&lt;/id&gt;"
+              "&lt;val srv_id='cAwaySrv'&gt;&lt;Root&gt;&lt;CASXtraSetAwayMessage&gt;&lt;/CASXtraSetAwayMessage&gt;"
+              "&lt;uin&gt;%s&lt;/uin&gt;&lt;index&gt;11&lt;/index&gt;&lt;title&gt;%s&lt;/title&gt;&lt;desc&gt;%s"
+              "&lt;/desc&gt;&lt;/Root&gt;\r\n&lt;/val&gt;&lt;/srv&gt;&lt;/ret&gt;</RES></NR>\r\n"
+              % (sender, title, description)).encode()
+    name = sender.encode()
+    first = struct.pack("<HH", 27, 9) + bytes(16) + bytes(2) + b"\x01\x00\x00" + bytes(2) + sequence
+    second = struct.pack("<H", 14) + sequence + bytes(12)
+    message = b"\x1a\x00" + bytes(4) + struct.pack("<H", 1) + b"\x00"
+    plugin = (XTRAZ_PLUGIN + struct.pack("<HI", 8, len(XTRAZ_FUNCTION)) + XTRAZ_FUNCTION + b"\x00\x00\x01" +
+              bytes(12))
+    return (cookie + struct.pack(">H", 2) + bytes([len(name)]) + name + struct.pack(">H", 3) + first + second +
+            message + struct.pack("<H", len(plugin)) + plugin + struct.pack("<II", len(script) + 4, len(script)) +
+            script)
 
 
 def read_name(data, at):
@@ -564,6 +611,14 @@ class Chat:
         # client is seen as an old one (no relay, version unknown).
         self.seen = {self.users[0]: ([CAP_RELAY, CAP_TYPING], 9), self.users[1]: ([CAP_RELAY, CAP_UTF8, CAP_TYPING], 9)}
         self.downgraded = False
+        # What decides whether the other sees a user: its status word, its
+        # privacy mode (as the client last wrote it) and its visible and
+        # invisible lists; and the status word the other was last shown
+        # (None: it was told the user left).
+        self.status = {user: 0 for user in self.users}
+        self.mode = {user: 4 for user in self.users}
+        self.lists = {user: {2: set(), 3: set()} for user in self.users}
+        self.shown = {}
 
     def presence_of(self, user):
         """With --own-caps, what the client announced of itself (its
@@ -587,6 +642,8 @@ class Chat:
             peer = self.other(user)
             # The buddy comes in an earlier part than its group.
             items = [(peer, 7, 1, 0, tlv(0x0131, ("Друг " + peer).encode())), ("Friends", 7, 0, 1, b"")]
+            if user == self.users[0] and self.args.xstatus:
+                items.append((self.args.xstatus, 7, 300, 0, b""))
             if user == self.users[0]:
                 # Each listed name is a buddy and on the ignore list.
                 for number, name in enumerate(self.args.ignored):
@@ -596,6 +653,9 @@ class Chat:
         for user in self.users:
             peer = self.other(user)
             self.links[user].send_snac(0x03, 0x0B, self.presence_of(peer))
+            self.shown[peer] = 0
+            if user == self.users[0] and self.args.xstatus:
+                self.links[user].send_snac(0x03, 0x0B, user_info(self.args.xstatus, [CAP_RELAY, CAP_XSTATUS_MUSIC], 9))
             text = "Канал 4".encode("cp1251")
             block = struct.pack(">IBB", int(peer), 1, 0) + struct.pack("<H", len(text) + 1) + text + b"\0"
             self.send_message(user, peer, 4, tlv(5, block))
@@ -636,11 +696,54 @@ class Chat:
             expect(channel == 2 and fields.get(5, b"")[10:26] == CAP_RELAY, "relay block")
             body = tlv(5, fields[5])
         print("MESSAGE %s ch%d" % (user, channel), flush=True)
+        if channel == 2 and target == self.args.xstatus and b"cAwaySrv" in fields[5]:
+            extension = tlvs(fields[5][26:]).get(0x2711, b"")
+            expect(len(extension) >= 29, "extended-status request headers")
+            self.links[user].send_snac(0x04, 0x0B, xtraz_answer(cookie, target, extension[27:29], XSTATUS_TITLE,
+                                                                XSTATUS_DESCRIPTION))
         if target in self.links:
             self.send_message(target, user, channel, body, cookie)
         if user == self.users[1] and not self.downgraded:
             self.downgraded = True
             self.links[user].send_snac(0x03, 0x0B, user_info(self.users[0], [CAP_TYPING], 0))
+
+    def visible(self, user):
+        """Whether the other user may see `user`, by its privacy mode: 1 all,
+        2 nobody, 3 the visible list, 4 all but the invisible list, 5 the
+        buddies (each holds the other)."""
+        peer = self.other(user)
+        mode = self.mode[user]
+        if mode == 2:
+            return False
+        if mode == 3:
+            return peer in self.lists[user][2]
+        if mode == 4:
+            return peer not in self.lists[user][3]
+        return True
+
+    def show(self, user):
+        """Tells the other user an arrival with the status word, or a
+        departure, when what it may see of `user` changed."""
+        peer = self.other(user)
+        now = self.status[user] if self.visible(user) else None
+        if peer not in self.links or self.shown.get(user) == now:
+            return
+        self.shown[user] = now
+        if now is None:
+            self.links[peer].send_snac(0x03, 0x0C, user_info(user, [], 0))
+        else:
+            self.links[peer].send_snac(0x03, 0x0B, user_info(user, *self.seen[user], status=now))
+
+    def on_status(self, user, rid, data):
+        """A status change: confirmed with the own information (its status
+        word as sent), then shown to the other as its privacy allows."""
+        value = tlvs(data).get(6, b"")
+        expect(len(value) == 4, "status TLV %s" % value.hex())
+        self.status[user] = struct.unpack(">H", value[2:])[0]
+        name = user.encode()
+        self.links[user].send_snac(0x01, 0x0F, bytes([len(name)]) + name + struct.pack(">HH", 0, 1) + tlv(6, value))
+        print("STATUS %s %s" % (user, value[2:].hex()), flush=True)
+        self.show(user)
 
     def on_caps(self, user, rid, data):
         caps = tlvs(data).get(5, b"")
@@ -648,13 +751,17 @@ class Chat:
         added = [caps[at:at + 16] for at in range(0, len(caps) - 15, 16)]
         self.seen[user] = (own + [cap for cap in added if cap not in own], version)
         peer = self.other(user)
-        if peer in self.links:
-            self.links[peer].send_snac(0x03, 0x0B, user_info(user, *self.seen[user]))
+        if peer in self.links and self.shown.get(user) is not None:
+            self.links[peer].send_snac(0x03, 0x0B, user_info(user, *self.seen[user], status=self.shown[user]))
         print("CAPS %s" % user, flush=True)
 
     def on_answer(self, user, rid, data):
         target, at = read_name(data, 10)
         name = user.encode()
+        if XTRAZ_PLUGIN in data:
+            script = data[data.find(XTRAZ_PLUGIN):].decode("utf-8", "replace")
+            print("ANSWER %s %s|%s" % (user, between(script, "&lt;title&gt;", "&lt;/title&gt;"),
+                                       between(script, "&lt;desc&gt;", "&lt;/desc&gt;")), flush=True)
         if target in self.links:
             self.links[target].send_snac(0x04, 0x0B, data[:10] + bytes([len(name)]) + name + data[at:])
 
@@ -680,6 +787,11 @@ class Chat:
             extra = " mode %d" % fields[0xCA][0]
         print("EDIT %s %02x %s %d%s" % (user, subtype, name or "-", code, extra), flush=True)
         self.links[user].send_snac(0x13, 0x0E, struct.pack(">H", code), rid=rid)
+        if code == 0 and kind in (2, 3):
+            (self.lists[user][kind].discard if subtype == 0x0A else self.lists[user][kind].add)(name)
+        elif code == 0 and kind == 4 and 0xCA in fields:
+            self.mode[user] = fields[0xCA][0]
+        self.show(user)
 
     def on_auth(self, user, rid, data, subtype):
         target, at = read_name(data, 0)
@@ -694,6 +806,7 @@ class Chat:
 
     HANDLERS = {
         (0x04, 0x06): on_message,
+        (0x01, 0x1E): on_status,
         (0x02, 0x04): on_caps,
         (0x04, 0x0B): on_answer,
         (0x04, 0x14): on_typing,
@@ -991,6 +1104,7 @@ if __name__ == "__main__":
     parser.add_argument("--redirect-port", type=int, default=0)
     parser.add_argument("--own-caps", action="store_true")
     parser.add_argument("--ignored", nargs="*", default=[])
+    parser.add_argument("--xstatus", default=None)
     parser.add_argument("--icon-kind", choices=sorted(ICONS), default="png")
     parser.add_argument("--proxy", action="store_true")
     parser.add_argument("--proxy-drop", type=int, default=None)

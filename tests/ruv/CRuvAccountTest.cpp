@@ -74,8 +74,8 @@ protected:
         return out;
     }
     // Logs in up to the redirect; answers the session socket.
-    Sockets::CYolSocket* ToSession() {
-        SetStatus(Protocols::Online);
+    Sockets::CYolSocket* ToSession(Protocols::Status wanted = Protocols::Online) {
+        SetStatus(wanted);
         Sockets::CYolSocket* login = Socket(0);
         SocketEvent(login, Sockets::SocketEvent::ConnectResult, 0);
         Receive(login, RuvTest::Hello());
@@ -97,6 +97,28 @@ protected:
         Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
         Receive(session, Snac(0x13, 6, Bytes("00 0000 00000000")));
         return session;
+    }
+    // The privacy modes written into the list by what went out since the
+    // last take: the mode byte of each visibility item added or updated.
+    std::vector<int> SentModes() {
+        std::vector<int> modes;
+        const std::string sent = sockets.TakeSent();
+        for (size_t at = 0; at + 6 <= sent.size();) {
+            const char channel = sent[at + 1];
+            const size_t length = static_cast<uint8_t>(sent[at + 4]) << 8 | static_cast<uint8_t>(sent[at + 5]);
+            const std::string snac = sent.substr(at + 6, length);
+            at += 6 + length;
+            const std::string kind = Hex(snac.substr(0, 4));
+            if (channel != 2 || snac.size() < 12 || (kind != "00130008" && kind != "00130009"))
+                continue;
+            const size_t name = static_cast<uint8_t>(snac[10]) << 8 | static_cast<uint8_t>(snac[11]);
+            const std::string item = snac.substr(12 + name);
+            if (Hex(item.substr(4, 2)) != "0004")
+                continue;
+            const size_t mode = item.find(Bytes("00ca0001"), 8);
+            modes.push_back(mode == std::string::npos ? -1 : static_cast<uint8_t>(item[mode + 4]));
+        }
+        return modes;
     }
     int Fire(const Protocols::TimerRequest& timer) {
         return services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
@@ -217,6 +239,64 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     EXPECT_FALSE(sockets.IsValidSocket(icons));
     EXPECT_EQ(Fire(timers[0].timer), 0);
     EXPECT_TRUE(sockets.TakeSent().empty());
+}
+
+TEST_F(RuvAccountHarness, AConfirmedStatusBringsItsPrivacyModeAndItsIcon) {
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    sockets.TakeSent();
+    Events(0);
+    // Each step: the status asked for, the word the server confirms, the
+    // "Auto-switch privacy status" setting, and the mode written (-1: none).
+    const struct {
+        Protocols::Status wanted;
+        const char* word;
+        unsigned char autoSwitch;
+        int mode;
+    } steps[] = {
+        {Protocols::Invisible, "0100", 0, 3},
+        // The server knows one invisible status; the user's choice decides.
+        {Protocols::InvisibleForAll, "0100", 0, 2},
+        {Protocols::InvisibleForAll, "0100", 0, -1},  // no change of status
+        {Protocols::Online, "0000", 0, -1},
+        {Protocols::Away, "0001", 1, 4},
+        {Protocols::Invisible, "0100", 1, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.wanted) + " " + step.word);
+        manager.SetAccountByte(kAccountId, U("Auto-switch privacy status"), step.autoSwitch);
+        SetStatus(step.wanted);
+        sockets.TakeSent();
+        Receive(session, Snac(1, 0x0F, Bytes(std::string("0137 0000 0001 00060004 0000") + step.word)));
+        EXPECT_EQ(account->CurrentStatus(), step.wanted);
+        EXPECT_EQ(SentModes(), step.mode < 0 ? std::vector<int>{} : std::vector<int>{step.mode});
+        // The status bar's privacy icon follows the mode.
+        const auto icons = Events(Protocols::AccountEvent::SetStatusIcon);
+        ASSERT_EQ(icons.size(), step.mode < 0 ? 0u : 1u);
+        if (step.mode > 0) {
+            EXPECT_EQ(icons[0].iconIndex, 1);
+            EXPECT_EQ(account->PrivacyMode(), step.mode);
+        }
+    }
+}
+
+TEST_F(RuvAccountHarness, AnInvisibleStatusConfirmedBeforeTheListWaitsForItsActivation) {
+    Sockets::CYolSocket* session = ToSession(Protocols::Invisible);
+    ASSERT_NE(session, nullptr);
+    SocketEvent(session, Sockets::SocketEvent::ConnectResult, 0);
+    Receive(session, RuvTest::Hello());
+    Receive(session, Snac(1, 3, Bytes("0001")));
+    Receive(session, Snac(1, 0x18, Bytes("00010004")));
+    Receive(session, Snac(1, 7, Bytes("0000")));
+    sockets.TakeSent();
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
+    EXPECT_TRUE(SentModes().empty());
+    EXPECT_EQ(account->PrivacyMode(), 3);
+    // The server's list holds the mode of the last session; the one the
+    // status brought replaces it.
+    Receive(session, Snac(0x13, 6, Bytes("00 0001" "0000 0000 0009 0004 0005 00ca000104" "00000000")));
+    EXPECT_EQ(SentModes(), std::vector<int>{3});
+    EXPECT_EQ(account->ServerList().Items().size(), 1u);
 }
 
 }  // namespace

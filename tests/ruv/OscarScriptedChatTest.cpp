@@ -2,7 +2,8 @@
 // tests/peers: each receives a list in several parts into its contact
 // list, sees the other arrive and leave, and they exchange messages in
 // every encoding (with their acknowledgements), typing notices and
-// extended-status requests answered automatically; a text written once the
+// extended-status requests answered automatically; the invisible statuses
+// hide the account through its privacy mode; a text written once the
 // account signed off comes back as not sent; one of them edits its list and
 // meets every refusal the server can answer with.
 
@@ -56,25 +57,45 @@ TEST_F(OscarScriptedChat, ListsPresenceMessagesInEveryEncodingAndTyping) {
     EXPECT_EQ(Report(), "DONE") << Log();
 }
 
-TEST_F(OscarScriptedChat, AnExtendedStatusIsAskedForAndAnsweredAutomatically) {
+// With a third contact of the first account: another client, online with
+// an extended status, whose answers the server gives.
+class OscarScriptedXStatus : public OscarScriptedChat {
+protected:
+    void SetUp() override { Start({"--xstatus", "100500"}); }
+    // The text and extra text of the extended-status answer shown from
+    // `contact`.
+    std::pair<std::string, std::string> ShownAnswer(unsigned int contact) {
+        const std::string line = a.log.WaitFor("message " + Id(contact) + " 2");
+        for (const Protocols::MessageInfo& message : a.log.TakeMessages())
+            if (message.kind == 2 && message.contactId == contact)
+                return {message.text.ToUtf8(), message.extra.ToUtf8()};
+        return {"(none) " + line, ""};
+    }
+};
+
+TEST_F(OscarScriptedXStatus, ExtendedStatusTextsTravelAsTheyStandBetweenTheirMarkers) {
     EXPECT_EQ(a.log.WaitFor("status " + Id(aSeesB) + " 2"), "status " + Id(aSeesB) + " 2 ");
     b.Command(Protocols::AccountCommand::SetXStatus, LiveRuvAccount::Arg(10u),
               new Services::CEventArg_Data<CYolPair<CYolString, CYolString>>(CYolPair<CYolString, CYolString>(
-                  CYolString::FromUtf8("Кофе & <чай>"), CYolString::FromUtf8("С молоком 😀"))));
+                  CYolString::FromUtf8("Кофе & <чай>"), CYolString::FromUtf8("С молоком &amp; 😀"))));
     EXPECT_EQ(Report(), "CAPS 100300") << Log();
     // The peer's new capabilities have come: it names an extended status.
     EXPECT_EQ(a.log.WaitFor("status " + Id(aSeesB) + " 2"), "status " + Id(aSeesB) + " 2 ");
 
+    // Our answer, asked for by the other account, goes out unescaped.
     a.Choose(aSeesB, RuvMenus::kChoiceXStatus);
     EXPECT_EQ(Report(), "MESSAGE 100200 ch2") << Log();
-    EXPECT_EQ(a.log.WaitFor("message " + Id(aSeesB) + " 2"), "message " + Id(aSeesB) + " 2 Кофе & <чай>");
-    bool shown = false;
-    for (const Protocols::MessageInfo& message : a.log.TakeMessages())
-        if (message.kind == 2) {
-            shown = true;
-            EXPECT_EQ(message.extra.ToUtf8(), "С молоком 😀");
-        }
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(Report(), "ANSWER 100300 Кофе & <чай>|С молоком &amp; 😀") << Log();
+    EXPECT_EQ(ShownAnswer(aSeesB), (std::pair<std::string, std::string>{"Кофе & <чай>", "С молоком &amp; 😀"}));
+
+    // Another client's answer is shown as it stands.
+    ASSERT_TRUE(a.Eventually([&] { return a.ContactOf("100500") != 0; }));
+    const unsigned int other = a.ContactOf("100500");
+    EXPECT_EQ(a.log.WaitFor("status " + Id(other) + " 2"), "status " + Id(other) + " 2 ");
+    a.Choose(other, RuvMenus::kChoiceXStatus);
+    EXPECT_EQ(Report(), "MESSAGE 100200 ch2") << Log();
+    EXPECT_EQ(ShownAnswer(other), (std::pair<std::string, std::string>{"музыку <&>", "<b>Rock &amp; roll</b>"}));
+
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();
@@ -175,6 +196,60 @@ TEST_F(OscarScriptedChat, MenuChoicesChangeThePrivacyModeAndLists) {
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
     a.Choose(aSeesB, RuvMenus::kChoiceListAdd);
+    EXPECT_EQ(Report(), "DONE") << Log();
+}
+
+// The same two accounts with the skin service, so that the pictures the
+// status bar is given can be named.
+class OscarScriptedInvisibility : public OscarScriptedChat {
+protected:
+    void SetUp() override {
+        a.UseSkins(skins);
+        b.UseSkins(skins);
+        Start({});
+    }
+    // Waits for the status bar's privacy icon (index 1) to show `picture`.
+    bool PrivacyIconShows(const std::string& picture) {
+        return a.Eventually([&] {
+            bool shown = false;
+            for (const auto& e : a.manager.TakeEvents())
+                if (e.event == Protocols::AccountEvent::SetStatusIcon && e.iconIndex == 1 && e.icon.Count() == 1)
+                    shown = skins.NameOf(static_cast<int>(e.icon[0])) == picture;
+            return shown;
+        });
+    }
+};
+
+TEST_F(OscarScriptedInvisibility, InvisibleStatusesHideTheAccountThroughThePrivacyMode) {
+    EXPECT_EQ(b.log.WaitFor("status " + Id(bSeesA) + " 2"), "status " + Id(bSeesA) + " 2 ");
+    a.Choose(aSeesB, RuvMenus::kChoiceListAdd);
+    EXPECT_EQ(Report(), "EDIT 100200 08 100300 0 list 2") << Log();
+
+    // The server knows one invisible word for both statuses: the privacy
+    // mode is what hides the account. Invisible shows it, as invisible,
+    // to the visible list alone; invisible for all to nobody.
+    const struct {
+        Protocols::Status status;
+        const char* mode;
+        int peerSees;
+        const char* picture;
+    } steps[] = {
+        {Protocols::Invisible, "3", Protocols::Invisible, "ruv_priv_st_vis4vis.png"},
+        {Protocols::InvisibleForAll, "2", Protocols::Offline, "ruv_priv_st_invis4all.png"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.status);
+        a.SetStatus(step.status);
+        EXPECT_EQ(Report(), "STATUS 100200 0100") << Log();
+        EXPECT_EQ(Report(), std::string("EDIT 100200 09 - 0 mode ") + step.mode) << Log();
+        const std::string seen = "status " + Id(bSeesA) + " " + std::to_string(step.peerSees);
+        EXPECT_EQ(b.log.WaitFor(seen), seen + " ");
+        EXPECT_TRUE(PrivacyIconShows(step.picture));
+        EXPECT_TRUE(a.WaitForStatus(step.status));
+    }
+
+    b.SetStatus(Protocols::Offline);
+    a.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();
 }
 

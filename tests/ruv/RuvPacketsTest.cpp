@@ -111,16 +111,17 @@ TEST(RuvPackets, EveryOutgoingClassWritesItsLayout) {
     }
 }
 
-TEST(RuvPackets, XtrazAnswerCarriesTheStatusTextsEscapedAndBounded) {
+TEST(RuvPackets, XtrazAnswerCarriesTheStatusTextsAsTheyAreAndBounded) {
     const std::string script =
         "<NR><RES>&lt;ret event='OnRemoteNotification'&gt;&lt;srv&gt;&lt;id&gt;cAwaySrv&lt;/id&gt;&lt;val "
         "srv_id='cAwaySrv'&gt;&lt;Root&gt;&lt;CASXtraSetAwayMessage&gt;&lt;/CASXtraSetAwayMessage&gt;&lt;uin&gt;"
-        "100200&lt;/uin&gt;&lt;index&gt;10&lt;/index&gt;&lt;title&gt;a&amp;lt;/title&lt;/title&gt;&lt;desc&gt;"
-        "\xd0\x96 &amp;amp;&lt;/desc&gt;&lt;/Root&gt;\r\n&lt;/val&gt;&lt;/srv&gt;&lt;srv&gt;&lt;id&gt;cRandomizerSrv"
+        "100200&lt;/uin&gt;&lt;index&gt;10&lt;/index&gt;&lt;title&gt;<&> \"a\"&lt;/title&gt;&lt;desc&gt;"
+        "\xd0\x96 &amp;&lt;/desc&gt;&lt;/Root&gt;\r\n&lt;/val&gt;&lt;/srv&gt;&lt;srv&gt;&lt;id&gt;cRandomizerSrv"
         "&lt;/id&gt;&lt;val srv_id='cRandomizerSrv'&gt;undefined&lt;/val&gt;&lt;/srv&gt;&lt;/ret&gt;</RES></NR>\r\n";
-    // A title that tries to end its element early stays inside it.
+    // Peers read the texts between the markers as they stand: markup
+    // characters and entities alike go unchanged.
     const std::string bytes = CXtrazResponsePacket(30, 11, {7, 8}, 2, CYolString(u"100200"), CYolString(u"ab"), 10,
-                                                   CYolString(u"a&lt;/title"), CYolString(u"Ж &amp;"), 0x1234)
+                                                   CYolString(u"<&> \"a\""), CYolString(u"Ж &amp;"), 0x1234)
                                   .Serialize();
     const std::string start = "2a02001e" + Hex(OscarWriter().U16(static_cast<uint16_t>(bytes.size() - 6)).Take()) +
                               "0004000b00000000000b" "00000007" "00000008" "0002" "026162"

@@ -111,7 +111,8 @@ struct AccountEventRecord {
     bool hasSecond = false;
     CYolString text;                         // ShowText, OpenUrl
     Protocols::StatusInfo status;            // StatusChanged
-    CYolArray<unsigned int> icon;            // AddStatusIcon
+    CYolArray<unsigned int> icon;            // AddStatusIcon, SetStatusIcon
+    int iconIndex = 0;                       // SetStatusIcon
     Protocols::TimerRequest timer;           // SetTimer
     Protocols::TimerInfo timerInfo;          // KillTimer
     Protocols::NotificationInfo notification;
@@ -290,6 +291,10 @@ private:
         case E::ShowText:
         case E::OpenUrl: record.text = Data<CYolString>(extra); break;
         case E::AddStatusIcon: record.icon = Data<CYolArray<unsigned int>>(extra); break;
+        case E::SetStatusIcon:
+            record.iconIndex = Data<Protocols::StatusIconInfo>(extra).index;
+            record.icon = Data<Protocols::StatusIconInfo>(extra).icon;
+            break;
         case E::SetTimer: record.timer = Data<Protocols::TimerRequest>(extra); break;
         case E::KillTimer: record.timerInfo = Data<Protocols::TimerInfo>(extra); break;
         case E::Notification: record.notification = Data<Protocols::NotificationInfo>(extra); break;
