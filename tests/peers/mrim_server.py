@@ -689,9 +689,11 @@ class Redirector:
                 writer.write(address)
                 await writer.drain()
                 # Whatever the client sends is not read as anything.
-                while await reader.read(4096):
-                    pass
-                out("ADDRESS closed")
+                try:
+                    while await reader.read(4096):
+                        pass
+                finally:
+                    out("ADDRESS closed")
             else:
                 writer.write(address + b"\n")
                 await writer.drain()
