@@ -204,6 +204,9 @@ int CZemAccount::Connect(Protocols::Status wanted) {
     login.Begin();
     status = Protocols::Connecting;
     requestedStatus = wantedStatus = wanted;
+    // One time-out for the whole login, from the first connect to the
+    // server's acceptance: no step restarts it.
+    StartTimer(kSignOnTimeoutMs, &CZemAccount::OnSignOnTimeout, this);
     ReportStatus(Protocols::Connecting);
     return 0;
 }
@@ -249,7 +252,6 @@ int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
         }
         return 0;
     }
-    StartTimer(kSignOnTimeoutMs, &CZemAccount::OnSignOnTimeout, this);
     if (!connection.IsRedirect())
         login.OnConnected();
     return 0;
@@ -274,8 +276,8 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     if (RouteTransferEvent(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
-    // The first connection ends with its text; any other close, the peer's
-    // own (code 0) included, is a lost session.
+    // A first connection closed before it said anything named no server;
+    // any other close, the peer's own (code 0) included, is a lost session.
     if (connection.IsRedirect()) {
         connection.OnRedirectClosed();
         return 0;

@@ -90,9 +90,10 @@ public:
 
     static unsigned int OnPingTimer(void* account);
     static unsigned int OnTypingTimer(void* account);
-    // A server that took the connection but has not logged the account in
-    // by this time is given up on, with a text, and tried again later. The
-    // call-back runs on the account's thread.
+    // A login not done by this time after it began (the redirect, the
+    // session connection, the greeting and the credentials together) is
+    // given up on, with a text, and tried again later. The call-back runs on
+    // the account's thread.
     static constexpr unsigned int kSignOnTimeoutMs = 30000;
     static unsigned int OnSignOnTimeout(void* account);
 

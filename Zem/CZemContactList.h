@@ -3,8 +3,10 @@
 // (groups and contacts with their server fields) and the bridge between that
 // copy and the program's contact list: it loads the list packet, reconciles
 // the program's items with it, applies status packets, builds the requests
-// that change the list and applies the server's acknowledgements. A change
-// reaches the copy and the program's list only when the server accepted it.
+// that change the list and applies the server's acknowledgements. A contact
+// change reaches the copy as it is sent (the next change builds on it) and
+// the program's list when the server accepts it; a refused one is taken
+// back from the copy.
 //
 // It owns the group and contact tables and the tables of changes waiting for
 // their acknowledgement. Runs on the account's queue thread.
@@ -125,7 +127,8 @@ private:
     struct PendingContact {
         uint32_t sequence;
         Op op;
-        ZemContact contact;
+        ZemContact contact;  // as sent
+        ZemContact before;   // as it was before this change (none for an addition)
     };
 
     void ReadGroup(MrimBodyReader& body, std::string_view mask);
@@ -134,10 +137,13 @@ private:
     void ReconcileContact(ZemContact& contact, const std::vector<const ZemGroup*>& live,
                           std::vector<ZemListedItem>& unmatched);
     ZemContact* LiveByItem(unsigned int item);
+    // The contact of a program item, removed or hidden ones included.
+    ZemContact* RecordByItem(unsigned int item);
     ZemGroup* GroupByItem(unsigned int item);
     const ZemGroup* GroupByIndex(uint32_t index) const;
-    std::string ContactChange(uint32_t sequence, Op op, const ZemContact& changed);
+    std::string ContactChange(uint32_t sequence, Op op, const ZemContact& before, const ZemContact& changed);
     void ApplyContactChange(const PendingContact& change);
+    void UndoContactChange(const PendingContact& change);
     bool TakeGroupAddition(uint32_t sequence, uint32_t result, uint32_t newId);
     bool TakeContactAddition(uint32_t sequence, uint32_t result, uint32_t newId);
     void ShowStatus(const ZemContact& contact);

@@ -87,10 +87,13 @@ MrimConnection::ReadResult MrimConnection::OnData(int byteCount) {
         announced -= std::min(announced, static_cast<size_t>(received));
         std::string_view bytes(chunk, static_cast<size_t>(received));
         if (redirect) {
+            // The redirector answers with one write: what this event
+            // brought is the whole text, whether or not a line end closes
+            // it and whether or not the redirector hangs up afterwards.
             redirectText.append(bytes);
             if (redirectText.size() > kMaxRedirectText)
                 return ReadResult::Broken;
-            if (redirectText.find_first_of("\r\n") != std::string::npos)
+            if (announced == 0)
                 FinishRedirect();
             continue;
         }

@@ -32,8 +32,8 @@ protected:
     ~MMrimConnectionReader() = default;
 };
 
-// The redirect text "host:port", read until a line end or the close; false
-// when it is not a plain host name or address and a port.
+// The redirect text "host:port" (anything from a line end on is left
+// out); false when it is not a plain host name or address and a port.
 bool ParseRedirectText(std::string_view text, CYolString& host, unsigned int& port);
 
 class MrimConnection {
@@ -64,10 +64,11 @@ public:
 
     enum class ReadResult { Ok, Failed, Broken };
     // Reads the bytes one data event announced and delivers what they
-    // complete. Failed: the read itself failed; Broken: the stream cannot go
-    // on (a packet larger than the buffer may hold, a redirect text too long).
+    // complete; on the first connection they are the whole address text.
+    // Failed: the read itself failed; Broken: the stream cannot go on (a
+    // packet larger than the buffer may hold, a redirect text too long).
     ReadResult OnData(int byteCount);
-    // The peer closed the first connection: its text is complete.
+    // The peer closed the first connection before it sent anything.
     void OnRedirectClosed();
 
     // Sends one block as it is; false when it did not all go.

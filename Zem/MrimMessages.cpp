@@ -13,6 +13,7 @@ constexpr int kStringAccepted = 24;
 constexpr int kStringWakeup = 26;
 constexpr int kImageAuthAccept = 23;
 constexpr int kImageWakeup = 25;
+constexpr uint32_t kNoticeFlags = 0xFF;
 
 // The wake-up's rich part: the Base64 of a zlib stream holding UL 2, an RTF
 // document (code page 1251, Tahoma, ten colours, one protected paragraph)
@@ -135,7 +136,8 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
     unsigned int kind = MrimMessageKind::kText;
     int image = -1;
     bool receipt = false;
-    if (flags & MrimFlag::kAuthorize) {
+    const bool rich = (flags & MrimFlag::kRich) != 0;
+    if (!rich && (flags & MrimFlag::kAuthorize)) {
         const std::string block = DecodeBase64(bytes);
         MrimBodyReader request(block);
         uint32_t count = 0;
@@ -145,8 +147,11 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
             text = (flags & MrimFlag::kCp1251) ? From1251Bytes(reason) : FromUtf16Bytes(reason);
         }
         kind = MrimMessageKind::kAuthorization;
-    } else if ((flags & MrimFlag::kTyping) && !(flags & MrimFlag::kOffline)) {
-        if (typing.Notice(from, context.now()))
+    } else if (!rich && !(flags & MrimFlag::kOffline) && (flags & (kNoticeFlags | MrimFlag::kTyping))) {
+        // A set low byte marks a notice, not a text, unless the text was
+        // stored offline; a typing notice may come with a clear low byte
+        // (this client sends it so). A notice is never shown or receipted.
+        if ((flags & MrimFlag::kTyping) && typing.Notice(from, context.now()))
             context.typingStarted();
         return false;
     } else {

@@ -1,7 +1,8 @@
 // Requests that change the server's contact list, and the server's
-// acknowledgements. The copy of the list and the program's list change only
-// when the server accepts: a request is built from a changed copy of the
-// record, which replaces the live one on success.
+// acknowledgements. A contact's record changes as the request goes, so that
+// the next request, sent before this one is answered, is built on it; the
+// program's list follows only what the server accepts, and a refused change
+// is taken back from the record.
 
 #include "CZemContactList.h"
 
@@ -93,7 +94,7 @@ std::string CZemContactList::AddContact(uint32_t sequence, const CYolString& add
     contact.groupIndex = group->index;
     contact.address = address;
     contact.nick = nick;
-    contactChanges.push_back({sequence, Op::Add, contact});
+    contactChanges.push_back({sequence, Op::Add, contact, {}});
     return MrimBodyWriter()
         .UL(0)
         .UL(group->index)
@@ -105,8 +106,9 @@ std::string CZemContactList::AddContact(uint32_t sequence, const CYolString& add
         .Take();
 }
 
-std::string CZemContactList::ContactChange(uint32_t sequence, Op op, const ZemContact& changed) {
-    contactChanges.push_back({sequence, op, changed});
+std::string CZemContactList::ContactChange(uint32_t sequence, Op op, const ZemContact& before,
+                                          const ZemContact& changed) {
+    contactChanges.push_back({sequence, op, changed, before});
     return MrimBodyWriter()
         .UL(changed.serverId)
         .UL(changed.flags)
@@ -118,40 +120,40 @@ std::string CZemContactList::ContactChange(uint32_t sequence, Op op, const ZemCo
 }
 
 std::string CZemContactList::RenameContact(uint32_t sequence, unsigned int item, const CYolString& nick) {
-    const ZemContact* live = FindByItem(item);
+    ZemContact* live = LiveByItem(item);
     if (live == nullptr)
         return {};
-    ZemContact changed = *live;
-    changed.nick = nick;
-    return ContactChange(sequence, Op::Rename, changed);
+    const ZemContact before = *live;
+    live->nick = nick;
+    return ContactChange(sequence, Op::Rename, before, *live);
 }
 
 std::string CZemContactList::MoveContact(uint32_t sequence, unsigned int item, unsigned int groupItem) {
-    const ZemContact* live = FindByItem(item);
+    ZemContact* live = LiveByItem(item);
     const ZemGroup* group = FindGroupByItem(groupItem);
     if (live == nullptr || group == nullptr)
         return {};
-    ZemContact changed = *live;
-    changed.groupIndex = group->index;
-    return ContactChange(sequence, Op::Move, changed);
+    const ZemContact before = *live;
+    live->groupIndex = group->index;
+    return ContactChange(sequence, Op::Move, before, *live);
 }
 
 std::string CZemContactList::RemoveContact(uint32_t sequence, unsigned int item) {
-    const ZemContact* live = FindByItem(item);
+    ZemContact* live = LiveByItem(item);
     if (live == nullptr)
         return {};
-    ZemContact changed = *live;
-    changed.flags |= ZemFlags::kRemoved;
-    return ContactChange(sequence, Op::Remove, changed);
+    const ZemContact before = *live;
+    live->flags |= ZemFlags::kRemoved;
+    return ContactChange(sequence, Op::Remove, before, *live);
 }
 
 std::string CZemContactList::SetListFlag(uint32_t sequence, unsigned int item, uint32_t mask, bool set) {
-    const ZemContact* live = FindByItem(item);
+    ZemContact* live = LiveByItem(item);
     if (live == nullptr)
         return {};
-    ZemContact changed = *live;
-    changed.flags = set ? (changed.flags | mask) : (changed.flags & ~mask);
-    return ContactChange(sequence, Op::ListFlags, changed);
+    const ZemContact before = *live;
+    live->flags = set ? (live->flags | mask) : (live->flags & ~mask);
+    return ContactChange(sequence, Op::ListFlags, before, *live);
 }
 
 void CZemContactList::OnAddAck(uint32_t sequence, std::string_view data) {
@@ -228,40 +230,61 @@ void CZemContactList::OnModifyAck(uint32_t sequence, std::string_view data) {
         return;
     }
     PendingContact contact;
-    if (TakeBySequence(contactChanges, sequence, contact) && result == 0)
+    if (!TakeBySequence(contactChanges, sequence, contact))
+        return;
+    if (result == 0)
         ApplyContactChange(contact);
+    else
+        UndoContactChange(contact);
+}
+
+ZemContact* CZemContactList::RecordByItem(unsigned int item) {
+    if (item == 0)
+        return nullptr;
+    for (ZemContact& contact : contacts)
+        if (contact.clItemId == item)
+            return &contact;
+    return nullptr;
 }
 
 void CZemContactList::ApplyContactChange(const PendingContact& change) {
-    ZemContact* live = LiveByItem(change.contact.clItemId);
-    if (live == nullptr)
+    // The record already holds this change and any sent after it: only the
+    // program's list moves, to what the server accepted.
+    const ZemContact* record = RecordByItem(change.contact.clItemId);
+    if (record == nullptr)
         return;
-    const unsigned int item = live->clItemId;
+    const unsigned int item = record->clItemId;
     if (change.op == Op::Remove) {
-        for (auto it = contacts.begin(); it != contacts.end(); ++it) {
-            if (it->clItemId == item) {
-                contacts.erase(it);
-                break;
-            }
-        }
+        std::erase_if(contacts, [item](const ZemContact& contact) { return contact.clItemId == item; });
         if (model.Available())
             model.RemoveContact(item);
         return;
     }
-    // Only what the request changed: a status that arrived meanwhile stays.
-    live->nick = change.contact.nick;
-    live->groupIndex = change.contact.groupIndex;
-    live->flags = change.contact.flags;
     if (!model.Available())
         return;
     if (change.op == Op::Rename) {
-        model.SetAlias(item, live->nick);
+        model.SetAlias(item, change.contact.nick);
     } else if (change.op == Op::Move) {
-        if (const ZemGroup* group = GroupByIndex(live->groupIndex); group && group->clGroupId)
+        if (const ZemGroup* group = GroupByIndex(change.contact.groupIndex); group && group->clGroupId)
             model.MoveContact(item, group->clGroupId);
     } else if (change.op == Op::ListFlags) {
         bool changed = false;
-        WriteListFlags(*live, changed);
-        ShowStatus(*live);
+        WriteListFlags(change.contact, changed);
+        ShowStatus(*record);
     }
+}
+
+void CZemContactList::UndoContactChange(const PendingContact& change) {
+    // A field a later request changed again keeps that later value.
+    ZemContact* record = RecordByItem(change.contact.clItemId);
+    if (record == nullptr)
+        return;
+    const ZemContact& before = change.before;
+    const ZemContact& sent = change.contact;
+    if (before.nick != sent.nick && record->nick == sent.nick)
+        record->nick = before.nick;
+    if (before.groupIndex != sent.groupIndex && record->groupIndex == sent.groupIndex)
+        record->groupIndex = before.groupIndex;
+    const uint32_t undone = (before.flags ^ sent.flags) & ~(record->flags ^ sent.flags);
+    record->flags = (record->flags & ~undone) | (before.flags & undone);
 }

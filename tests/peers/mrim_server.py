@@ -19,10 +19,12 @@ FILE is JSON: {"users": {"alice@mail.ru": {"password": "...",
 "contact00000@mail.ru".. after the listed ones, spread over the groups.
 
 Prints "REDIRECT <port>", "SESSION <port>" and "READY", then one line per
-thing the clients did (LOGIN, STATUS, MESSAGE, RECEIPT, AUTHORIZE, ADDGROUP,
-ADDCONTACT, MODIFYGROUP, MODIFYCONTACT, DELETED, SEARCH, MAILSESSION,
-OFFER, FTACK, PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED) and "FAIL <reason>" for each packet that broke its layout (that
-session is then closed). Commands come on standard input, one a line; each
+thing the clients did (ADDRESS when a client asks the redirect port, ADDRESS
+closed when it hangs up a redirect connection that the server keeps open,
+HELLO, LOGIN, STATUS, MESSAGE, RECEIPT, AUTHORIZE, ADDGROUP, ADDCONTACT,
+MODIFYGROUP, MODIFYCONTACT, DELETED, SEARCH, MAILSESSION, OFFER, FTACK,
+PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED) and "FAIL <reason>" for each
+packet that broke its layout (that session is then closed). Commands come on standard input, one a line; each
 is answered "OK <command>" once done, and the end of the input ends the
 server:
 
@@ -36,9 +38,23 @@ server:
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
-    hold                             keeps the answers to directory requests
-                                     (they are still reported as they come)
-    release                          sends the kept answers and stops keeping
+    hold [acks]                      keeps the answers to directory requests,
+                                     or with "acks" the acknowledgements of
+                                     list edits (the requests are still
+                                     reported and applied as they come)
+    release                          sends the kept answers in the order they
+                                     were kept and stops keeping
+    redirect close|open|silent       how the redirect port answers from now
+                                     on: close (the default) sends the
+                                     address and a line end and hangs up;
+                                     open sends the address alone and keeps
+                                     the connection until the client hangs
+                                     up; silent says nothing until the next
+                                     redirect command, which answers the
+                                     waiting connections its own way
+    greet on|off                     off: a Hello gets no answer (a session
+                                     server that took the connection and
+                                     froze); on, the default, answers again
     mute LOGIN                       LOGIN's texts still go through, but their
                                      delivery status is never answered (a
                                      server that froze)
@@ -193,8 +209,13 @@ class Server:
         self.next_offline_id = 1
         self.session_port = 0
         self.transfers = Transfers(self)
-        # Directory answers kept back while the test holds them: (session, sequence, body).
-        self.held = None
+        # Kinds of answer kept back while the test holds them, and the kept
+        # answers: (session, kind, sequence, body).
+        self.holding = set()
+        self.held = []
+        # Hellos are answered unless the test froze the greeting.
+        self.greeting = True
+        self.redirector = Redirector(self)
         # Users whose texts get no delivery status.
         self.muted = set()
 
@@ -296,7 +317,16 @@ class Session:
         body.end()
         expect(not self.greeted, "a second Hello")
         self.greeted = True
-        self.send(HELLO_ACK, sequence, ul(self.server.ping))
+        out("HELLO")
+        if self.server.greeting:
+            self.send(HELLO_ACK, sequence, ul(self.server.ping))
+
+    def answer(self, kind, sequence, body):
+        """Sends an answer the test may be holding back."""
+        if kind in self.server.holding:
+            self.server.held.append((self, kind, sequence, body))
+        else:
+            self.send(kind, sequence, body)
 
     def on_login(self, sequence, body):
         expect(self.greeted and self.user is None, "Login out of turn")
@@ -417,7 +447,7 @@ class Session:
                     peer.session.send(INCOMING, 0, ul(self.server.next_message_id) + ul(0x0000000C) +
                                       lps(user.login.encode()) + lps(auth) + lps(b""))
             out("ADDCONTACT %s %s %s %d %s %d" % (user.login, address, shown(name), group, shown(request), code))
-        self.send(ADD_ACK, sequence, ul(code) + ul(new_id))
+        self.answer(ADD_ACK, sequence, ul(code) + ul(new_id))
 
     def on_modify(self, sequence, body):
         number, flags, group = body.ul(), body.ul(), body.ul()
@@ -436,7 +466,7 @@ class Session:
             if code == 0:
                 contact.flags, contact.group, contact.nick = flags, group, name
             out("MODIFYCONTACT %s %s %08x %d %s %d" % (user.login, address, flags, group, shown(name), code))
-        self.send(MODIFY_ACK, sequence, ul(code))
+        self.answer(MODIFY_ACK, sequence, ul(code))
 
     def on_delete(self, sequence, body):
         key = body.take(8)
@@ -477,7 +507,7 @@ class Session:
             found = [u for u in self.server.users.values()
                      if all(str(u.details.get(f, "")).lower() == v.lower() for f, v in criteria.items())]
         if not found:
-            self.answer_directory(sequence, ul(0) + ul(0) + ul(0) + ul(0))
+            self.answer(USER_DETAILS, sequence, ul(0) + ul(0) + ul(0) + ul(0))
             return
         rows = b""
         for user in found:
@@ -486,14 +516,8 @@ class Session:
             values.update(user.details)
             rows += b"".join(lps(utf16(values.get(n, ""))) if n in self.WIDE_FIELDS
                              else lps(str(values.get(n, "")).encode("cp1251")) for n in self.ROW_FIELDS)
-        self.answer_directory(sequence, ul(1) + ul(len(self.ROW_FIELDS)) + ul(50) + ul(0) +
-                              b"".join(lps(n.encode()) for n in self.ROW_FIELDS) + rows)
-
-    def answer_directory(self, sequence, body):
-        if self.server.held is not None:
-            self.server.held.append((self, sequence, body))
-        else:
-            self.send(USER_DETAILS, sequence, body)
+        self.answer(USER_DETAILS, sequence, ul(1) + ul(len(self.ROW_FIELDS)) + ul(50) + ul(0) +
+                    b"".join(lps(n.encode()) for n in self.ROW_FIELDS) + rows)
 
 
 def wide_block(body, name):
@@ -638,8 +662,51 @@ async def proxy_connection(server, reader, writer):
     writer.close()
 
 
+class Redirector:
+    """The redirect port: each connection learns the session port."""
+
+    MODES = ("close", "open", "silent")
+
+    def __init__(self, server):
+        self.server, self.mode, self.waiting = server, "close", []
+
+    def change(self, mode):
+        expect(mode in self.MODES, "redirect mode %s" % mode)
+        self.mode = mode
+        waiting, self.waiting = self.waiting, []
+        for gate in waiting:
+            gate.set()
+
+    async def serve(self, reader, writer):
+        out("ADDRESS")
+        try:
+            while self.mode == "silent":
+                gate = asyncio.Event()
+                self.waiting.append(gate)
+                await gate.wait()
+            address = b"127.0.0.1:%d" % self.server.session_port
+            if self.mode == "open":
+                writer.write(address)
+                await writer.drain()
+                # Whatever the client sends is not read as anything.
+                try:
+                    while await reader.read(4096):
+                        pass
+                finally:
+                    out("ADDRESS closed")
+            else:
+                writer.write(address + b"\n")
+                await writer.drain()
+        except ConnectionError:
+            pass
+        writer.close()
+
+
 class Control:
     """Commands from the test on standard input."""
+
+    # What "hold" keeps: the answer kinds of each word.
+    HELD_KINDS = {"directory": (USER_DETAILS,), "acks": (ADD_ACK, MODIFY_ACK)}
 
     def __init__(self, server):
         self.server = server
@@ -674,13 +741,18 @@ class Control:
                                          20 + len(user.contacts)))
             self.session(args[0]).send(CONTACT_LIST, 0, s.contact_list(user))
         elif command == "hold":
-            s.held = []
+            s.holding.update(self.HELD_KINDS[args[0] if args else "directory"])
+        elif command == "redirect":
+            s.redirector.change(args[0])
+        elif command == "greet":
+            expect(args[0] in ("on", "off"), "greet %s" % args[0])
+            s.greeting = args[0] == "on"
         elif command == "mute":
             s.muted.add(args[0])
         elif command == "release":
-            held, s.held = s.held or [], None
-            for session, sequence, body in held:
-                session.send(USER_DETAILS, sequence, body)
+            held, s.held, s.holding = s.held, [], set()
+            for session, kind, sequence, body in held:
+                session.send(kind, sequence, body)
         else:
             raise Mismatch("unknown command %s" % command)
 
@@ -697,9 +769,7 @@ async def main():
         await Session(server, reader, writer).run()
 
     async def redirect(reader, writer):
-        writer.write(b"127.0.0.1:%d\n" % server.session_port)
-        await writer.drain()
-        writer.close()
+        await server.redirector.serve(reader, writer)
 
     sessions = await asyncio.start_server(session, "127.0.0.1", 0)
     server.session_port = sessions.sockets[0].getsockname()[1]

@@ -126,8 +126,7 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
     ASSERT_EQ(Connects(), 2u);
     // The session server takes the connection and says nothing.
     SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
-    // The session's sign-on timer, not the redirect's: its request may still
-    // be on the way to the manager.
+    // The login's timer: its request may still be on the way to the manager.
     SettleManager();
     Protocols::TimerRequest signOn{};
     {

@@ -1,15 +1,18 @@
 // Two MRIM accounts of the real plug-in library, made and driven by the
 // protocols manager, against the scripted MRIM server: the redirect and
-// the login, the contact list and presence, messages both ways in both text
+// the login (a redirector that never hangs up, a login that never ends),
+// the contact list and presence, messages both ways in both text
 // encodings (Cyrillic and characters outside the BMP), receipts and
 // delivery acknowledgements, offline messages deleted once delivered,
-// typing and its expiry, authorization, list edits with every
-// acknowledgement code, list changes made elsewhere, a refused login,
+// typing and its expiry, which received flags are shown and receipted,
+// authorization, list edits with every acknowledgement code and edits made
+// back to back while their acknowledgements wait, list changes made elsewhere, a refused login,
 // broken packets, contact details and the white-pages search,
 // reconnection after the server drops the session, and texts in flight when
 // it does, each acknowledged or reported not sent exactly once. The
 // server asserts the layout of every packet it receives.
 
+#include "CYolClock.h"
 #include "CZemAccount.h"
 #include "MrimDirectory.h"
 #include "MrimWire.h"
@@ -35,6 +38,14 @@ constexpr const char* kServerConfig = R"({"users": {
                 "Birthday": "1990-12-31", "Location": "Москва", "Country_ID": "24"}},
   "dave@bk.ru": {"password": "dave-pw", "details": {"Nickname": "Дэйв", "FirstName": "Боб", "Sex": "2"}}
 }})";
+
+// The program's clock, moved by the test (timers and the reconnection wait
+// run on it).
+struct ManualTime {
+    CYolManualClock clock{CYolClock::Current().TickCount64(), CYolClock::Current().Now()};
+    CYolClock* previous = CYolClock::Install(&clock);
+    ~ManualTime() { CYolClock::Install(previous); }
+};
 
 class MrimScriptedServer : public ::testing::Test {
 protected:
@@ -85,6 +96,18 @@ protected:
         return words.size() == 7 ? std::vector<std::string>(words.begin() + 1, words.end()) : words;
     }
     std::string ShownFrom(unsigned int contact) { return core->log.WaitFor("message " + std::to_string(contact)); }
+    // Everything the account was handed has been handled.
+    void Settled(unsigned int account) {
+        core->services.SendEvent(core->Manager().GetAccountClientId(account), ServicesManagerGuid, 0, nullptr,
+                                 nullptr, true);
+        core->Drain();
+    }
+    // A contact-menu entry chosen for `contact`, as the menu posts it.
+    void Choose(unsigned int account, unsigned int contact, unsigned int choice) {
+        core->services.SendEvent(core->Manager().GetAccountClientId(account), ZemProtocolGuid, ZemMenus::kMenuEvent,
+                                 new Services::CEventArg_Data<unsigned int>(contact),
+                                 new Services::CEventArg_Data<unsigned int>(choice), false);
+    }
 
     TempFolder folder;
     std::unique_ptr<MrimServer> server;
@@ -113,6 +136,44 @@ TEST_F(MrimScriptedServer, LogsInThroughTheRedirectAndShowsTheListAndPresence) {
     core->Manager().SetStatus(bob, Protocols::Offline);
     EXPECT_EQ(server->WaitFor("CLOSED "), "CLOSED bob@mail.ru");
     EXPECT_FALSE(core->log.WaitFor("cstatus " + std::to_string(bobItem) + " 0").empty());
+}
+
+TEST_F(MrimScriptedServer, TheRedirectTextNeedsNoLineEndAndNoHangUp) {
+    // The redirector sends the address alone and keeps the connection.
+    ASSERT_TRUE(server->Command("redirect open"));
+    LogIn(alice, kAlice);
+    // The client hung up the first connection itself.
+    EXPECT_EQ(server->WaitFor("ADDRESS closed"), "ADDRESS closed");
+}
+
+TEST_F(MrimScriptedServer, ALoginUnfinishedAfterThirtySecondsIsGivenUpWithATextAndTriedAgain) {
+    ManualTime time;
+    const std::string account = std::to_string(alice);
+    // The address comes after twenty seconds, then the session server takes
+    // the connection and never greets.
+    ASSERT_TRUE(server->Command("redirect silent"));
+    ASSERT_TRUE(server->Command("greet off"));
+    core->Manager().SetStatus(alice, Protocols::Online);
+    ASSERT_FALSE(server->WaitFor("ADDRESS").empty());
+    Settled(alice);
+    time.clock.Advance(20000);
+    ASSERT_TRUE(server->Command("redirect close"));
+    ASSERT_FALSE(server->WaitFor("HELLO").empty());
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Connecting);
+    EXPECT_FALSE(core->log.Has("text "));
+
+    // Thirty seconds after the login began, whichever step it is at.
+    time.clock.Advance(10000);
+    EXPECT_EQ(core->log.WaitFor("text " + account), "text " + account + " The server does not answer");
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
+
+    // Tried again as after any lost connection.
+    ASSERT_TRUE(server->Command("greet on"));
+    Settled(alice);
+    time.clock.Advance(15000);
+    EXPECT_EQ(server->WaitFor("LOGIN alice"), "LOGIN alice@mail.ru 1 STATUS_ONLINE");
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Online; }));
 }
 
 TEST_F(MrimScriptedServer, MessagesTravelBothWaysWithReceiptsAndAcknowledgements) {
@@ -180,6 +241,40 @@ TEST_F(MrimScriptedServer, TypingShowsAndEndsByItselfOrWithTheText) {
     EXPECT_FALSE(ShownFrom(aliceAtBob).empty());
     // Typing notices are never shown as text and never receipted.
     EXPECT_EQ(server->WaitFor("RECEIPT"), "RECEIPT bob@mail.ru alice@mail.ru 1003");
+}
+
+TEST_F(MrimScriptedServer, OnlyPlainOrOfflineFlaggedTextsAreShownAndReceipted) {
+    LogIn(alice, kAlice);
+    const unsigned int bobAtAlice = core->ContactOf(alice, kBob);
+    // A text whose low flag byte is set is a notice of some kind unless it
+    // is flagged as stored offline.
+    const struct {
+        uint32_t id;
+        uint32_t flags;
+        bool shown;
+        bool receipt;
+    } cases[] = {
+        {61, 0x00000004, false, false}, {62, 0x00100040, false, false}, {63, 0x00100004, false, false},
+        {64, 0x00100001, true, true},   {65, 0x00200000, true, true},   {66, 0x00100000, true, true},
+    };
+    for (const auto& c : cases) {
+        const CYolString text = CYolString::FromUtf8("текст " + std::to_string(c.id));
+        const std::string bytes = (c.flags & 0x00100000) ? ToUtf16Bytes(text) : To1251Bytes(text);
+        const std::string incoming = BuildMrimPacket(
+            MrimPacketType::IncomingMessage, 0, MrimBodyWriter().UL(c.id).UL(c.flags).LPS(kBob).LPS(bytes).LPS({}).Take());
+        ASSERT_TRUE(server->Command("raw alice@mail.ru " + ToHex(incoming)));
+    }
+    // In the order they came: what is not shown comes before what is.
+    for (const auto& c : cases) {
+        if (c.shown) {
+            EXPECT_EQ(ShownFrom(bobAtAlice), "message " + std::to_string(bobAtAlice) + " 0 текст " + std::to_string(c.id));
+        }
+        if (c.receipt) {
+            EXPECT_EQ(server->WaitFor("RECEIPT"), "RECEIPT alice@mail.ru bob@mail.ru " + std::to_string(c.id));
+        }
+    }
+    Settled(alice);
+    EXPECT_EQ(core->log.WaitFor("message ", 0), "");
 }
 
 TEST_F(MrimScriptedServer, AuthorizationGrantAndRequest) {
@@ -264,6 +359,50 @@ TEST_F(MrimScriptedServer, ListEditsFollowTheServersAnswer) {
     EXPECT_TRUE(core->Eventually([&] { return core->GroupOf(alice, "Работа") == 0; }));
 }
 
+TEST_F(MrimScriptedServer, BackToBackListEditsAllReachTheServerWhileAcknowledgementsWait) {
+    LogIn(alice, kAlice);
+    const unsigned int bob = core->ContactOf(alice, kBob);
+    const unsigned int carol = core->ContactOf(alice, "carol@mail.ru");
+    const unsigned int friends = core->GroupOf(alice, "Друзья");
+    const unsigned int work = core->GroupOf(alice, "Work");
+    ASSERT_TRUE(server->Command("hold acks"));
+    auto modified = [&](const std::string& who, const char* flags, int group, const std::string& nick) {
+        return "MODIFYCONTACT alice@mail.ru " + who + " " + flags + " " + std::to_string(group) + " " + ToHex(nick) +
+               " 0";
+    };
+
+    core->Manager().RenameContact(alice, carol, CYolString::FromUtf8("Кэрол"));
+    core->Manager().MoveContact(alice, carol, friends);
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("carol@mail.ru", "00000200", 1, "Кэрол"));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("carol@mail.ru", "00000200", 0, "Кэрол"));
+
+    core->Manager().MoveContact(alice, bob, work);
+    core->Manager().RenameContact(alice, bob, CYolString::FromUtf8("Бобби"));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("bob@mail.ru", "00000200", 1, "Боб"));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("bob@mail.ru", "00000200", 1, "Бобби"));
+
+    // Into the visible list, then the ignore list.
+    Choose(alice, bob, ZemMenus::kChoiceListSet + 0);
+    Choose(alice, bob, ZemMenus::kChoiceListSet + 2);
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("bob@mail.ru", "00000208", 1, "Бобби"));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("bob@mail.ru", "00000218", 1, "Бобби"));
+
+    // The answers come late, in order; the list ends where the edits led.
+    EXPECT_EQ(core->Contacts(alice),
+              (std::vector<std::string>{"Work/carol@mail.ru 'carol'", "Друзья/bob@mail.ru 'Боб'"}));
+    ASSERT_TRUE(server->Command("release"));
+    const std::vector<std::string> edited{"Work/bob@mail.ru 'Бобби'", "Друзья/carol@mail.ru 'Кэрол'"};
+    EXPECT_TRUE(core->Eventually([&] { return core->Contacts(alice) == edited; }))
+        << testing::PrintToString(core->Contacts(alice));
+    EXPECT_TRUE(core->Eventually([&] {
+        return core->ItemByte(bob, "In visible list") == 1 && core->ItemByte(bob, "In ignore list") == 1;
+    }));
+
+    // A later edit starts from all of them.
+    core->Manager().RenameContact(alice, carol, CYolString::FromUtf8("К."));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT"), modified("carol@mail.ru", "00000200", 0, "К."));
+}
+
 TEST_F(MrimScriptedServer, ListChangesMadeElsewhereReachTheList) {
     LogIn(alice, kAlice);
     ASSERT_TRUE(server->Command("elsewhere alice@mail.ru frank@mail.ru " + ToHex("Фрэнк") + " 1"));
@@ -284,7 +423,7 @@ TEST_F(MrimScriptedServer, BrokenAndSplitPacketsLeaveTheSessionWorking) {
     // A message cut in three pieces.
     const std::string message = BuildMrimPacket(
         MrimPacketType::IncomingMessage, 0,
-        MrimBodyWriter().UL(5).UL(0x00100004).LPS(kBob).LpsUtf16(CYolString::FromUtf8("цел")).LPS({}).Take());
+        MrimBodyWriter().UL(5).UL(0x00100000).LPS(kBob).LpsUtf16(CYolString::FromUtf8("цел")).LPS({}).Take());
     for (const std::string& piece : {message.substr(0, 10), message.substr(10, 40), message.substr(50)})
         ASSERT_TRUE(server->Command("raw alice@mail.ru " + ToHex(piece)));
     EXPECT_EQ(ShownFrom(bobAtAlice), "message " + std::to_string(bobAtAlice) + " 0 цел");
@@ -360,17 +499,8 @@ TEST_F(MrimScriptedServer, SearchesByAddressAndByFields) {
 TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
     LogIn(alice, kAlice);
     // The reconnection waits on the program's clock; here the test moves it.
-    struct ManualTime {
-        CYolManualClock clock{CYolClock::Current().TickCount64(), CYolClock::Current().Now()};
-        CYolClock* previous = CYolClock::Install(&clock);
-        ~ManualTime() { CYolClock::Install(previous); }
-    } time;
-    // Everything the account was handed has been handled.
-    auto settled = [&] {
-        core->services.SendEvent(core->Manager().GetAccountClientId(alice), ServicesManagerGuid, 0, nullptr, nullptr,
-                                 true);
-        core->Drain();
-    };
+    ManualTime time;
+    auto settled = [&] { Settled(alice); };
     ASSERT_TRUE(server->Command("drop alice@mail.ru"));
     EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
     settled();

@@ -58,7 +58,9 @@ TEST_F(ZemBehaviour, ReceivedFlagsDecideTextReceiptAndTyping) {
     } cases[] = {
         {0x00100000, utf16, "0 Жё😀", true},
         {0x00200000, To1251Bytes(U("Привет")), "0 Привет", true},
-        {0x00100004, utf16, "0 Жё😀", false},
+        {0x00100004, utf16, "", false},
+        {0x00100040, utf16, "", false},
+        {0x00100084, utf16, "0 Жё😀", false},
         {0x00000404, " ", "", false},
         {0x00200400, " ", "", false},
         {0x00100001, utf16, "0 Жё😀", true},
