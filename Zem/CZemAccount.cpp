@@ -1,6 +1,7 @@
 // The account object: construction, settings, status and connection.
 
 #include "CZemAccount.h"
+#include "ZemStrings.h"
 
 #include "CContactList.h"
 #include "CProtocolsManager.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int kStringOtherComputer = 217;
-constexpr int kStringNoAnswer = 221;
 constexpr int kImageMailEmpty = 28;
 constexpr int kImageMailFull = 29;
 
@@ -375,7 +374,7 @@ unsigned int CZemAccount::OnSignOnTimeout(void* context) {
     if (account == nullptr || account->status != Protocols::Connecting)
         return 0;
     account->LoseConnection();
-    account->ShowText(ZemPlugin::UiString(kStringNoAnswer));
+    account->ShowText(ZemPlugin::UiString(ZemStrNoAnswer));
     return 0;
 }
 
@@ -394,7 +393,7 @@ void CZemAccount::LoginRefused(const CYolString& reason) {
 
 void CZemAccount::LoggedOut(bool otherComputer) {
     if (otherComputer)
-        ShowText(ZemPlugin::UiString(kStringOtherComputer));
+        ShowText(ZemPlugin::UiString(ZemStrOtherComputer));
     wantedStatus = Protocols::Offline;
     Disconnect();
 }

@@ -1,12 +1,12 @@
 // The account's packet dispatch and the slots it forwards to its parts.
 
 #include "CZemAccount.h"
+#include "ZemStrings.h"
 
 #include "ZemPlugin.h"
 
 namespace {
 
-constexpr int kStringAuthorizeRequest = 23;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ int CZemAccount::AddContact(const CYolString& address, const CYolString& name, u
     if (status > Protocols::Connecting && !address.IsEmpty() && !name.IsEmpty() && group != 0) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::AddContact, number,
-                       contactList.AddContact(number, address, name, group, ZemPlugin::UiString(kStringAuthorizeRequest)));
+                       contactList.AddContact(number, address, name, group, ZemPlugin::UiString(ZemStrDefaultAuthReason)));
     }
     return 0;
 }

@@ -70,7 +70,7 @@ TEST_F(OscarScriptedChat, AnExtendedStatusIsAskedForAndAnsweredAutomatically) {
     EXPECT_EQ(a.log.WaitFor("message " + Id(aSeesB) + " 2"), "message " + Id(aSeesB) + " 2 Кофе & <чай>");
     bool shown = false;
     for (const Protocols::MessageInfo& message : a.log.TakeMessages())
-        if (message.kind == 2) {
+        if (message.kind == Protocols::MessageKind::Notice) {
             shown = true;
             EXPECT_EQ(message.extra.ToUtf8(), "С молоком 😀");
         }

@@ -91,7 +91,7 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
     messages.OnOffline(MrimPacket{MrimHeader{}, body});
     ASSERT_FALSE(model.messages.empty());
     EXPECT_EQ(model.messages.back().text.ToUtf8(), "Offline message (d)\r\nHi");
-    EXPECT_EQ(model.messages.back().kind, 1u);
+    EXPECT_EQ(model.messages.back().kind, Protocols::MessageKind::Offline);
     body = MrimBodyWriter().Raw("87654321").UL(0).Raw("garbage").Take();
     messages.OnOffline(MrimPacket{MrimHeader{}, body});
     std::vector<std::string> sent = sink.Take();

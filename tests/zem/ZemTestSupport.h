@@ -131,7 +131,7 @@ public:
     bool PassesAntispam(unsigned int, const Protocols::MessageInfo&) override { return true; }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
-        log.push_back("message " + std::to_string(contact) + " " + std::to_string(message.kind) + " " +
+        log.push_back("message " + std::to_string(contact) + " " + std::to_string(static_cast<unsigned int>(message.kind)) + " " +
                       message.text.ToUtf8());
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
