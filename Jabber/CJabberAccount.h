@@ -286,8 +286,10 @@ private:
                           caps,
                           settings,
                           GetJabberFlavour(kind).firstStatusImage,
-                          [this](const CYolString& jid, Protocols::MessageKind messageKind, int flags, const CYolString& text,
-                                 const CYolString& extra) { messages.Deliver(jid, messageKind, flags, text, extra); }};
+                          [this](const CYolString& jid, Protocols::MessageKind messageKind, int flags,
+                                 const CYolString& text, const CYolString& extra) {
+                              messages.Deliver(jid, messageKind, flags, text, extra);
+                          }};
 
     // ---- messages ----
 public:

@@ -327,9 +327,10 @@ void XmppPresence::ShowStatusText(unsigned int contact) {
     // clients send nothing else) shows on its own with the notice image,
     // since a notice without text would never reach the chat.
     if (!shown.xStatusTitle.IsEmpty())
-        deliver(jid, Protocols::MessageKind::Notice, static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusNone + shown.xStatusId)),
-                shown.xStatusTitle, shown.xStatusDescription);
+        deliver(jid, Protocols::MessageKind::Notice,
+                static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusNone + shown.xStatusId)), shown.xStatusTitle,
+                shown.xStatusDescription);
     else
-        deliver(jid, Protocols::MessageKind::Notice, static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusMode)), shown.statusText,
-                CYolString());
+        deliver(jid, Protocols::MessageKind::Notice, static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusMode)),
+                shown.statusText, CYolString());
 }

@@ -2,6 +2,7 @@
 // decoding character data and attributes, and building the tree.
 
 #include "XmlStreamParser.h"
+
 #include "YolUtf8.h"
 
 #include <algorithm>

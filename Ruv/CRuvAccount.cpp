@@ -1,7 +1,6 @@
 // The account object: construction, settings, status and connection.
 
 #include "CRuvAccount.h"
-#include "RuvStrings.h"
 
 #include "CProtocolsManager.h"
 #include "CSocketsManager.h"
@@ -10,6 +9,7 @@
 #include "RuvClientIdentity.h"
 #include "RuvPlugin.h"
 #include "RuvStatuses.h"
+#include "RuvStrings.h"
 #include "YolGuids.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include "RuvDetailsPanes.h"
-#include "RuvStrings.h"
 
 #include "CContactList.h"
 #include "CFlapPacket.h"
@@ -12,6 +11,7 @@
 #include "RuvDetailKeys.h"
 #include "RuvDetails.h"
 #include "RuvPaneTemplates.h"
+#include "RuvStrings.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowFocus.h"

@@ -1,8 +1,8 @@
 #include "RuvListEdits.h"
-#include "RuvStrings.h"
 
 #include "RuvPackets.h"
 #include "RuvPlugin.h"
+#include "RuvStrings.h"
 #include "RuvText.h"
 
 #include <utility>
@@ -345,6 +345,6 @@ void RuvListEdits::OnAuthReply(const uint8_t* frame, size_t size) {
     if (reply.granted && entry->tlvs.RemoveFirst(RuvItemTlv::AwaitingAuthorization))
         SendItem(kUpdate, sink.RandomRequestId(), *entry);
     list.ShowStatus(*entry);
-    ports.deliver(reply.screenName, Protocols::MessageKind::Text, static_cast<int>(RuvPlugin::ImageId(reply.granted ? kImageAccepted : kImageDeclined)),
-                  text);
+    ports.deliver(reply.screenName, Protocols::MessageKind::Text,
+                  static_cast<int>(RuvPlugin::ImageId(reply.granted ? kImageAccepted : kImageDeclined)), text);
 }

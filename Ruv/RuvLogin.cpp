@@ -1,8 +1,8 @@
 #include "RuvLogin.h"
-#include "RuvStrings.h"
 
 #include "RuvPackets.h"
 #include "RuvStatuses.h"
+#include "RuvStrings.h"
 
 namespace {
 

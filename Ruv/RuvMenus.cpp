@@ -1,11 +1,11 @@
 #include "RuvMenus.h"
-#include "RuvStrings.h"
 
 #include "CAuthReasonDlg.h"
 #include "CYolMenuInfo.h"
 #include "PluginMenuChoice.h"
 #include "RuvPaneTemplates.h"
 #include "RuvPlugin.h"
+#include "RuvStrings.h"
 #include "YolGuids.h"
 
 #include <atomic>

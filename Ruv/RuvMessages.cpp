@@ -1,5 +1,4 @@
 #include "RuvMessages.h"
-#include "RuvStrings.h"
 
 #include "CYolClock.h"
 #include "CYolRand.h"
@@ -8,6 +7,7 @@
 #include "RuvMessageRecords.h"
 #include "RuvContactCommands.h"
 #include "RuvPackets.h"
+#include "RuvStrings.h"
 #include "RuvText.h"
 
 #include <ctime>

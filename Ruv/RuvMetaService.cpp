@@ -1,10 +1,10 @@
 #include "RuvMetaService.h"
-#include "RuvStrings.h"
 
 #include "CByteReader.h"
 #include "CYolTimeZone.h"
 #include "RuvMetaRecords.h"
 #include "RuvRecords.h"
+#include "RuvStrings.h"
 #include "RuvText.h"
 
 #include <ctime>

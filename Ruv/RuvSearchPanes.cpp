@@ -1,8 +1,8 @@
 #include "RuvSearchPanes.h"
-#include "RuvStrings.h"
 
 #include "CRuvAccount.h"
 #include "Controls/ControlCombo.h"
+#include "RuvStrings.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 

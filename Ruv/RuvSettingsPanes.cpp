@@ -1,5 +1,4 @@
 #include "RuvSettingsPanes.h"
-#include "RuvStrings.h"
 
 #include "CFlapPacket.h"
 #include "CMD5.h"
@@ -7,6 +6,7 @@
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
+#include "RuvStrings.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"

@@ -2,6 +2,7 @@
 // by table and by hand, raw UTF-16LE, and iconv for every other page.
 
 #include "CYolStringRep.h"
+
 #include "YolUtf8.h"
 
 #include <array>

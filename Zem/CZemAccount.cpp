@@ -1,7 +1,6 @@
 // The account object: construction, settings, status and connection.
 
 #include "CZemAccount.h"
-#include "ZemStrings.h"
 
 #include "CContactList.h"
 #include "CProtocolsManager.h"
@@ -10,6 +9,7 @@
 #include "YolGuids.h"
 #include "ZemPlugin.h"
 #include "ZemStatuses.h"
+#include "ZemStrings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "MrimMessages.h"
-#include "ZemStrings.h"
 
 #include "CYolTime.h"
 #include "MrimOfflineMessage.h"
 #include "MrimSmileys.h"
+#include "ZemStrings.h"
 
 #include <cstdlib>
 

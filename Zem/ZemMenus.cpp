@@ -1,5 +1,4 @@
 #include "ZemMenus.h"
-#include "ZemStrings.h"
 
 #include "CServicesManager.h"
 #include "CYolMenuInfo.h"
@@ -9,6 +8,7 @@
 #include "YolGuids.h"
 #include "ZemPaneTemplates.h"
 #include "ZemPlugin.h"
+#include "ZemStrings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,8 +26,6 @@ int MenuPicked(unsigned int id, void* context) {
     PostMenuChoice(menuServices.load(), ZemProtocolGuid, ZemMenus::kMenuEvent, id, context);
     return 0;
 }
-
-// The menu entry's caption, and the reason dialog's title.
 
 // The reason dialog, its texts in the plug-in's language.
 bool AskInDialog(Services::CServicesManager* services, CYolString& reason) {

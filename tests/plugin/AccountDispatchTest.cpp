@@ -120,7 +120,8 @@ protected:
     }
     int SendMessage(Protocols::MessageInfo m) override {
         return Record("SendMessage(" + N(m.metaContactId) + "," + N(m.contactId) + "," + N(m.messageId) + "," +
-                      N(static_cast<unsigned int>(m.kind)) + "," + N(m.flags) + "," + S(m.text) + "," + S(m.extra) + ")");
+                      N(static_cast<unsigned int>(m.kind)) + "," + N(m.flags) + "," + S(m.text) + "," + S(m.extra) +
+                      ")");
     }
     int CreateOwnDetailsPanes(YolTabDlg::CDlgInfo* panes) override {
         return Record("CreateOwnDetailsPanes(" + P(panes) + ")");

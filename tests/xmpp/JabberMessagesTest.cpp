@@ -38,7 +38,8 @@ public:
         std::string line;
         if (event == CL::ContactListEvent::MessageReceived) {
             const auto& message = static_cast<CEventArg_Data<Protocols::MessageInfo>*>(extra)->data;
-            line = "message " + std::to_string(id) + " " + std::to_string(static_cast<unsigned int>(message.kind)) + " " + message.text.ToUtf8();
+            line = "message " + std::to_string(id) + " " + std::to_string(static_cast<unsigned int>(message.kind)) +
+                   " " + message.text.ToUtf8();
         } else if (event == CL::ContactListEvent::MessageAcknowledged) {
             line = "ack " + std::to_string(id) + " " +
                    std::to_string(static_cast<CEventArg_Data<unsigned int>*>(extra)->data);

@@ -142,8 +142,8 @@ public:
     }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
-        log.push_back("message " + std::to_string(contact) + " " + std::to_string(static_cast<unsigned int>(message.kind)) + " " +
-                      message.text.ToUtf8());
+        log.push_back("message " + std::to_string(contact) + " " +
+                      std::to_string(static_cast<unsigned int>(message.kind)) + " " + message.text.ToUtf8());
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         log.push_back("ack " + std::to_string(contact) + " " + std::to_string(messageId));
