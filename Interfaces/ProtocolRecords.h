@@ -96,13 +96,22 @@ struct ContactStatusInfo {
     }
 };
 
+// What a message is. The numbers are those the contact list, the message
+// window and the stored files already use: keep them.
+enum class MessageKind : unsigned int {
+    Text = 0,           // a message the contact wrote
+    Offline = 1,        // one the server kept while the user was away
+    Notice = 2,         // a notice about the contact (an extended-status answer, a system message)
+    Authorization = 3,  // an authorization request; delivered even without a text
+};
+
 // One message in either direction. `kind` and `flags` are set by the sending
 // side and read together.
 struct MessageInfo {
     unsigned int metaContactId = 0;
     unsigned int contactId = 0;
     unsigned int messageId = 0;
-    unsigned int kind = 0;
+    MessageKind kind = MessageKind::Text;
     int32_t flags = 0;
     CYolTime time;  // plain bytes: a copy carries them unchanged
     CYolString text;

@@ -286,13 +286,15 @@ private:
                           caps,
                           settings,
                           GetJabberFlavour(kind).firstStatusImage,
-                          [this](const CYolString& jid, unsigned int messageKind, int flags, const CYolString& text,
-                                 const CYolString& extra) { messages.Deliver(jid, messageKind, flags, text, extra); }};
+                          [this](const CYolString& jid, Protocols::MessageKind messageKind, int flags,
+                                 const CYolString& text, const CYolString& extra) {
+                              messages.Deliver(jid, messageKind, flags, text, extra);
+                          }};
 
     // ---- messages ----
 public:
     void OnMessage(const XmlNode& stanza);
-    void DeliverMessage(const CYolString& jid, unsigned int messageKind, int flags, const CYolString& text,
+    void DeliverMessage(const CYolString& jid, Protocols::MessageKind messageKind, int flags, const CYolString& text,
                         const CYolString& extra) {
         messages.Deliver(jid, messageKind, flags, text, extra);
     }

@@ -5,6 +5,7 @@
 
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
+#include "PluginConnect.h"
 
 int CJabberAccount::Connect(Protocols::Status wanted) {
     if (wanted == Protocols::Offline)
@@ -21,7 +22,7 @@ int CJabberAccount::Connect(Protocols::Status wanted) {
         return 0;
     }
     if (!SocketsService())
-        return -3;
+        return PluginConnect::NoService;
     pendingIqs.Clear();
     rosterRequest = -1;
     roster.ForgetGroupsBeforeRoster();

@@ -3,7 +3,6 @@
 // user either goes out on the session or is reported as not sent.
 
 #include "CYolClock.h"
-#include "CYolRand.h"
 #include "CYolTime.h"
 #include "JabberCaps.h"
 #include "JabberNamespaces.h"
@@ -120,16 +119,13 @@ void XmppMessages::Acknowledge(unsigned int contact, unsigned int stanzaNumber) 
     list.MessageAcknowledged(contact, messageId);
 }
 
-unsigned int XmppMessages::AdmitUnlistedSender(const CYolString& jid, const Protocols::MessageInfo& message) {
+unsigned int XmppMessages::ContactOf(const CYolString& jid) { return ContactIdOf(jid); }
+
+// A refused sender leaves no trace in the account's map: only a sender let
+// through gets an entry.
+unsigned int XmppMessages::AdmitStranger(const CYolString& jid) {
     const CYolString bare = BareJidCopy(jid);
     const CYolString name = JidNode(bare);
-    const bool hadEntry = contacts.FindContact(ContactKindRoster, bare) != nullptr;
-    if (!list.AdmitsUnlisted(bare, name, message)) {
-        // A refused sender leaves no trace, not even in the account's map.
-        if (!hadEntry)
-            contacts.RemoveContact(ContactKindRoster, bare);
-        return 0;
-    }
     ContactRecord* entry = contacts.FindOrAddContact(ContactKindRoster, bare);
     if (!entry)
         return 0;
@@ -140,23 +136,10 @@ unsigned int XmppMessages::AdmitUnlistedSender(const CYolString& jid, const Prot
     return entry->contactId;
 }
 
-void XmppMessages::Deliver(const CYolString& jid, unsigned int kind, int flags, const CYolString& text,
+void XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
                            const CYolString& extra) {
-    if (text.IsEmpty() && kind != 3)
+    // A notice here is its text: a description alone is nothing to show.
+    if (text.IsEmpty() && kind != Protocols::MessageKind::Authorization)
         return;
-    Protocols::MessageInfo message;
-    message.messageId = CYolRand::Rand();
-    message.kind = kind;
-    message.flags = flags;
-    message.time = CYolTime();
-    message.text = text;
-    message.extra = extra;
-
-    unsigned int contact = ContactIdOf(jid);
-    if (contact == 0 || list.IsTempContact(contact))
-        contact = AdmitUnlistedSender(jid, message);
-    if (contact == 0)
-        return;
-    message.contactId = contact;
-    list.ReceiveMessage(contact, message);
+    DeliverIncomingMessage(list, *this, {jid, kind, flags, text, extra, CYolTime()});
 }

@@ -266,5 +266,5 @@ void XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CY
             entry->lastMessageResource = resourceIndex;
         }
     }
-    Deliver(sender, 0, -1, shown, CYolString());
+    Deliver(sender, Protocols::MessageKind::Text, -1, shown, CYolString());
 }

@@ -10,6 +10,7 @@
 #include "Controls/ControlEdit.h"
 #include "Controls/ControlStatic.h"
 #include "PluginHelpers.h"
+#include "PluginPaneTemplates.h"
 #include "WindowSystem/DialogTemplate.h"
 #include "WindowSystem/Window.h"
 
@@ -116,12 +117,7 @@ DialogTemplate About(bool edit) {
     return Pane({{edit ? RowKind::Memo : RowKind::ReadOnlyMemo, 1056, 1028}, {RowKind::Memo, 1057, 1029}});
 }
 
-struct Entry {
-    unsigned int id;
-    DialogTemplate (*make)();
-};
-
-const Entry kTemplates[] = {
+const PluginPaneTemplate kTemplates[] = {
     {kAccountPaneTemplate,
      [] {
          return Pane({{RowKind::Edit, 1001, 1015}, {RowKind::Password, 1002, 1016}, {RowKind::Check, 1007, 1017},
@@ -158,19 +154,6 @@ const Entry kTemplates[] = {
      }},
 };
 
-// Registered on first use; the library's static teardown takes them out
-// again, so an unloaded plug-in leaves no template behind.
-struct Registration {
-    Registration() {
-        for (const Entry& e : kTemplates)
-            RegisterDialogTemplate(Protocols::GetPluginModule(), static_cast<int>(e.id), e.make());
-    }
-    ~Registration() {
-        for (const Entry& e : kTemplates)
-            UnregisterDialogTemplate(Protocols::GetPluginModule(), static_cast<int>(e.id));
-    }
-};
-
 }  // namespace
 
-void EnsureJabberPaneTemplates() { static const Registration registration; }
+void EnsureJabberPaneTemplates() { static const PluginPaneTemplates registration(kTemplates); }

@@ -192,7 +192,7 @@ void XmppPresence::OnUnavailable(const PresenceStanza& stanza, const CYolString&
 
 void XmppPresence::OnSubscribe(const PresenceStanza&, const CYolString& from) {
     if (from.Find(0, CYolString(u"@")) >= 0) {
-        deliver(from, 3, 0, CYolString(), CYolString());
+        deliver(from, Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());
         return;
     }
     // A server or gateway asks to see our presence: nothing to ask the user
@@ -327,9 +327,10 @@ void XmppPresence::ShowStatusText(unsigned int contact) {
     // clients send nothing else) shows on its own with the notice image,
     // since a notice without text would never reach the chat.
     if (!shown.xStatusTitle.IsEmpty())
-        deliver(jid, 2, static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusNone + shown.xStatusId)),
-                shown.xStatusTitle, shown.xStatusDescription);
+        deliver(jid, Protocols::MessageKind::Notice,
+                static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusNone + shown.xStatusId)), shown.xStatusTitle,
+                shown.xStatusDescription);
     else
-        deliver(jid, 2, static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusMode)), shown.statusText,
-                CYolString());
+        deliver(jid, Protocols::MessageKind::Notice, static_cast<int>(JabberPlugin::ImageId(JabberImgXStatusMode)),
+                shown.statusText, CYolString());
 }

@@ -3,6 +3,7 @@
 #include "JabberNamespaces.h"
 #include "JabberStrings.h"
 #include "PluginExports.h"
+#include "XStatusImages.h"
 
 #include <iterator>
 
@@ -34,7 +35,7 @@ const int kDescriptionOrder[kJabberKindCount] = {
 
 constexpr const char16_t* kAuthors = u"The Yol developers";
 
-const char16_t* const kImageNames[kJabberImageCount] = {
+constexpr const char16_t* kImageNamesBefore[] = {
     u"xmpxmpp_stoffline.png", u"xmpxmpp_stconnect.png", u"xmpxmpp_stonline.png", u"xmpxmpp_stifa.png",
     u"xmpxmpp_stnotinlist.png", u"yol_stinvis.png", u"yol_stfreeforchat.png", u"yol_stevil.png",
     u"yol_stdepression.png", u"yol_stathome.png", u"yol_statwork.png", u"yol_stlunch.png", u"yol_staway.png",
@@ -48,20 +49,13 @@ const char16_t* const kImageNames[kJabberImageCount] = {
     u"xmplj_stconnect.png", u"xmplj_stonline.png", u"xmplj_stifa.png", u"xmplj_stnotinlist.png",
     u"xmpvk_stoffline.png", u"xmpvk_stconnect.png", u"xmpvk_stonline.png", u"xmpvk_stifa.png",
     u"xmpvk_stnotinlist.png",
-    // 44-50
+    // 44-48
     u"proto_authrequired.png", u"proto_authrequest.png", u"proto_authaccept.png", u"proto_authdecline.png",
-    u"proto_balloon.png", u"xstatus_mode.png", u"xstatus_none.png",
-    // 51-85: extended statuses
-    u"xstatus_angry.png", u"xstatus_duck.png", u"xstatus_tired.png", u"xstatus_party.png", u"xstatus_beer.png",
-    u"xstatus_thinking.png", u"xstatus_eating.png", u"xstatus_tv.png", u"xstatus_friends.png",
-    u"xstatus_coffee.png", u"xstatus_music.png", u"xstatus_business.png", u"xstatus_camera.png",
-    u"xstatus_funny.png", u"xstatus_phone.png", u"xstatus_games.png", u"xstatus_college.png",
-    u"xstatus_shopping.png", u"xstatus_sick.png", u"xstatus_sleeping.png", u"xstatus_surfing.png",
-    u"xstatus_@.png", u"xstatus_engineering.png", u"xstatus_typing.png", u"xstatus_china1.png",
-    u"xstatus_china2.png", u"xstatus_china3.png", u"xstatus_china4.png", u"xstatus_china5.png",
-    u"xstatus_de1.png", u"xstatus_de2.png", u"xstatus_de3.png", u"xstatus_ru_search.png", u"xstatus_ru_love.png",
-    u"xstatus_ru_journal.png",
+    u"proto_balloon.png",
 };
+// 49-85 follow: the extended-status mark, "none" and the statuses.
+constexpr auto kImageNames = XStatusImages::ImageFilesWith(kImageNamesBefore);
+static_assert(kImageNames.size() == kJabberImageCount);
 
 // Per status, in status order: the string id of its name and its icon as
 // {status image offset from the flavour's first, shared overlay or -1}.

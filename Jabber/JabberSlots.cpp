@@ -165,7 +165,7 @@ int CJabberAccount::SendTyping(unsigned int contact, bool typing) {
 }
 
 int CJabberAccount::SendMessage(Protocols::MessageInfo message) {
-    if (message.kind == 0 && !messages.Send(message))
+    if (message.kind == Protocols::MessageKind::Text && !messages.Send(message))
         ReportMessageNotSent(message);
     return 0;
 }

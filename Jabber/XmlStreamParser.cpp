@@ -3,6 +3,8 @@
 
 #include "XmlStreamParser.h"
 
+#include "YolUtf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,36 +27,10 @@ void PushCodePoint(std::u16string& out, uint32_t c) {
     }
 }
 
-// One UTF-8 sequence after its lead byte; rejects overlong forms,
-// surrogates and anything past U+10FFFF.
+// One UTF-8 sequence after its lead byte, a character XML allows.
 XmlParseError DecodeSequence(const unsigned char*& p, const unsigned char* end, unsigned lead, uint32_t& cp) {
-    int trail;
-    unsigned low = 0x80, high = 0xBF;  // the range of the first trail byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2;
-        cp = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3;
-        cp = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    if (!DecodeUtf8Sequence(lead, p, end, cp))
         return XmlParseError::BadUtf8;
-    }
-    if (end - p < trail)
-        return XmlParseError::BadUtf8;
-    for (int k = 0; k < trail; ++k, ++p) {
-        if (*p < low || *p > high)
-            return XmlParseError::BadUtf8;
-        cp = (cp << 6) | (*p & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
     return IsXmlChar(cp) ? XmlParseError::None : XmlParseError::BadCharacter;
 }
 

@@ -4,6 +4,7 @@
 #include "XmlWriter.h"
 
 #include "XmlNode.h"
+#include "YolUtf8.h"
 
 #include <array>
 #include <new>
@@ -157,29 +158,8 @@ bool IsSoundUtf8(std::string_view text) {
         unsigned lead = *p++;
         if (lead < 0x80)
             continue;
-        int trail;
         uint32_t cp;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail = 2;
-            cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail = 3;
-            cp = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < trail)
-            return false;
-        for (int k = 0; k < trail; ++k, ++p) {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (*p & 0x3F);
-        }
-        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[trail] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+        if (!DecodeUtf8Sequence(lead, p, end, cp) || cp == 0xFFFE || cp == 0xFFFF)
             return false;
     }
     return true;

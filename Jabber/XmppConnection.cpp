@@ -1,6 +1,7 @@
 #include "XmppConnection.h"
 
 #include "CSocketsManager.h"
+#include "PluginConnect.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,14 +15,14 @@ constexpr int kReadBroken = INT_MIN;
 int XmppConnection::Open(unsigned int owner, const CYolString& host, unsigned int port, bool secure) {
     Sockets::CSocketsManager* service = sockets();
     if (!service)
-        return -3;
+        return PluginConnect::NoService;
     Drop(false);
     compression.End();
     receiveUsed = 0;
 
     socket = service->CreateSocket(owner);
     if (!socket)
-        return -4;
+        return PluginConnect::NoSocket;
     Sockets::ConnectionSettings connection;
     service->GetSettings(connection);
     connection.host = host;

@@ -5,6 +5,7 @@
 
 #include "CContactList.h"
 #include "CPluginStatic.h"
+#include "JabberContacts.h"
 #include "ValueNames.h"
 
 namespace {
@@ -184,26 +185,37 @@ void XmppContactListAdapter::SetContactStatus(unsigned int contact, const Protoc
         service->SetContactStatus(contact, status);
 }
 
-bool XmppContactListAdapter::IsTempContact(unsigned int contact) {
+bool XmppContactListAdapter::AcceptsStrangers() {
+    CL::CContactList* service = list();
+    return service != nullptr && service->GetAntispamMsgsFromNIL();
+}
+
+unsigned int XmppContactListAdapter::TemporaryContact(const CYolString& jid) {
+    CL::CContactList* service = list();
+    if (service == nullptr)
+        return 0;
+    const CYolString bare = BareJidCopy(jid);
+    const unsigned int temp = service->FindOrAddTempContact(accountId, bare);
+    if (temp != 0 && service->IsTempContact(temp)) {
+        service->SetItemString(temp, LoginName(), bare);
+        service->SetItemString(temp, AliasName(), JidNode(bare));
+    }
+    return temp;
+}
+
+bool XmppContactListAdapter::IsTemporary(unsigned int contact) {
     CL::CContactList* service = list();
     return service != nullptr && service->IsTempContact(contact);
 }
 
-bool XmppContactListAdapter::AdmitsUnlisted(const CYolString& bareJid, const CYolString& name,
-                                            const Protocols::MessageInfo& message) {
+void XmppContactListAdapter::RemoveTemporary(unsigned int contact) {
+    if (CL::CContactList* service = list())
+        service->RemoveTempContact(contact);
+}
+
+bool XmppContactListAdapter::PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) {
     CL::CContactList* service = list();
-    if (service == nullptr || !service->GetAntispamMsgsFromNIL())
-        return false;
-    const unsigned int temp = service->FindOrAddTempContact(accountId, bareJid);
-    if (temp == 0)
-        return false;
-    service->SetItemString(temp, LoginName(), bareJid);
-    service->SetItemString(temp, AliasName(), name);
-    Protocols::MessageInfo asked = message;
-    asked.contactId = temp;
-    const bool admitted = service->CheckAntispam(temp, asked) != 0;
-    service->RemoveTempContact(temp);
-    return admitted;
+    return service != nullptr && service->CheckAntispam(contact, message) != 0;
 }
 
 void XmppContactListAdapter::ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) {

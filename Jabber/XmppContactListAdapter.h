@@ -46,9 +46,12 @@ public:
     bool BirthdayShown(unsigned int contact, int& month, int& day) override;
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
 
-    bool IsTempContact(unsigned int contact) override;
-    bool AdmitsUnlisted(const CYolString& bareJid, const CYolString& name,
-                        const Protocols::MessageInfo& message) override;
+    bool Available() override { return list() != nullptr; }
+    bool AcceptsStrangers() override;
+    unsigned int TemporaryContact(const CYolString& jid) override;
+    bool IsTemporary(unsigned int contact) override;
+    void RemoveTemporary(unsigned int contact) override;
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override;
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override;
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override;
     void SetTyping(unsigned int contact, bool stopped) override;

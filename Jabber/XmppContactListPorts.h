@@ -5,6 +5,7 @@
 // recording fake. Every call comes from the account's queue thread.
 
 #include "CYolString.h"
+#include "PluginMessageDelivery.h"
 #include "ProtocolRecords.h"
 #include "XmppVCardFields.h"
 
@@ -77,15 +78,10 @@ public:
     virtual void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;
 };
 
-// What the messages read and hand over.
-class XmppMessageList : public virtual XmppListItems {
+// What the messages read and hand over. A temporary contact of a stranger
+// (a bare JID) carries the JID as its login and the JID's node as its name.
+class XmppMessageList : public virtual XmppListItems, public PluginMessageList {
 public:
-    virtual bool IsTempContact(unsigned int contact) = 0;
-    // Whether the list lets a message from outside it through: asked with a
-    // temporary contact of that JID and name, removed again afterwards.
-    virtual bool AdmitsUnlisted(const CYolString& bareJid, const CYolString& name,
-                                const Protocols::MessageInfo& message) = 0;
-    virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
     virtual void MessageAcknowledged(unsigned int contact, unsigned int messageId) = 0;
     // The contact types (`stopped` false) or has stopped typing.
     virtual void SetTyping(unsigned int, bool) {}

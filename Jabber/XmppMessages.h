@@ -21,7 +21,7 @@
 
 class XmppCapabilities;
 
-class XmppMessages {
+class XmppMessages final : private PluginMessageSenders {
 public:
     // Whether the session takes messages now (it is established).
     using SessionCheck = std::function<bool()>;
@@ -38,7 +38,8 @@ public:
     bool Send(const Protocols::MessageInfo& message);
     // Hands a message of `kind` from `jid` to the contact list; a sender
     // outside the list is first let through the list's gate.
-    void Deliver(const CYolString& jid, unsigned int kind, int flags, const CYolString& text, const CYolString& extra);
+    void Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
+                 const CYolString& extra);
     void Acknowledge(unsigned int contact, unsigned int stanzaNumber);
     // A chat-state notice for a contact of the roster: composing while the
     // user types, paused afterwards. Only to a contact known to read them;
@@ -77,9 +78,8 @@ private:
     void HandleEvent(const XmlNode& x, Reading& reading);
     void Show(const CYolString& sender, ContactRecord* entry, const CYolString& text);
 
-    // Gate for senders outside the list: the contact the message is shown
-    // for (the sender added outside groups), 0 to drop it.
-    unsigned int AdmitUnlistedSender(const CYolString& jid, const Protocols::MessageInfo& message);
+    unsigned int ContactOf(const CYolString& jid) override;
+    unsigned int AdmitStranger(const CYolString& jid) override;
     unsigned int ContactIdOf(const CYolString& jid);
     // Drops the entries past their lifetime.
     void ExpirePendingReceipts();

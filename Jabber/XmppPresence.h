@@ -23,8 +23,8 @@ class XmppPresence {
 public:
     // Hands a message of a kind to the contact list (an authorization
     // request, a status text shown in the chat).
-    using Deliver = std::function<void(const CYolString& jid, unsigned int kind, int flags, const CYolString& text,
-                                       const CYolString& extra)>;
+    using Deliver = std::function<void(const CYolString& jid, Protocols::MessageKind kind, int flags,
+                                       const CYolString& text, const CYolString& extra)>;
 
     XmppPresence(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppPresenceList& list, XmppCapabilities& caps,
                  const XmppAccountSettings& settings, int firstStatusImage, Deliver deliver);

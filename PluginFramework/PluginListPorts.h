@@ -4,6 +4,7 @@
 // a small recording fake. Every call comes from the account's queue thread.
 
 #include "CYolString.h"
+#include "PluginMessageDelivery.h"
 #include "ProtocolRecords.h"
 
 #include <vector>
@@ -16,11 +17,8 @@ struct PluginListedItem {
     CYolString key;
 };
 
-class PluginListModel {
+class PluginListModel : public PluginMessageList {
 public:
-    virtual ~PluginListModel() = default;
-    // False when there is no list.
-    virtual bool Available() = 0;
     virtual bool ReadAccountItems(std::vector<PluginListedItem>& items) = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
@@ -49,14 +47,5 @@ public:
     virtual void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;
     virtual void SetTyping(unsigned int contact, bool typing) = 0;
 
-    // Messages from outside the list: whether the list takes them at all,
-    // the temporary contact that holds a stranger (0 when the list admits
-    // none), and the anti-spam check.
-    virtual bool AcceptsStrangers() = 0;
-    virtual unsigned int TemporaryContact(const CYolString& name) = 0;
-    virtual bool IsTemporary(unsigned int contact) = 0;
-    virtual void RemoveTemporary(unsigned int contact) = 0;
-    virtual bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) = 0;
-    virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
     virtual void MessageAcknowledged(unsigned int contact, unsigned int messageId) = 0;
 };

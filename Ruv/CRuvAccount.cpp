@@ -9,12 +9,11 @@
 #include "RuvClientIdentity.h"
 #include "RuvPlugin.h"
 #include "RuvStatuses.h"
+#include "RuvStrings.h"
 #include "YolGuids.h"
 
 namespace {
 
-constexpr int kStringSocketConnectError = 102;
-constexpr int kStringNoAnswer = 163;
 // What the sockets service answers for a failure not worth retrying.
 constexpr int kNoRetry = -3;
 
@@ -185,7 +184,7 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
     if (result != 0) {
         // A connect that cannot even start is said, and tried again unless
         // the service says it is pointless.
-        ShowText(RuvPlugin::UiString(kStringSocketConnectError));
+        ShowText(RuvPlugin::UiString(RuvStrSocketConnectError));
         if (result != kNoRetry)
             StartReconnection();
         return result;
@@ -310,7 +309,7 @@ unsigned int CRuvAccount::SignOnTimedOut(void* context) {
     auto* account = static_cast<CRuvAccount*>(context);
     if (account == nullptr || account->status != Protocols::Connecting)
         return 0;
-    account->EndConnection(kStringNoAnswer, true);
+    account->EndConnection(RuvStrNoAnswer, true);
     return 0;
 }
 

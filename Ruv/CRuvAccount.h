@@ -258,7 +258,8 @@ private:
                         [this] { SendAccountEvent(Protocols::AccountEvent::OwnDetailsReady); }}};
     RuvMetaService meta{*this, contactList, details,
                         {[this] { return settings.login; },
-                         [this](const CYolString& sender, unsigned int kind, int image, const CYolString& text) {
+                         [this](const CYolString& sender, Protocols::MessageKind kind, int image,
+                                const CYolString& text) {
                              session.messages.Deliver(sender, kind, image, text);
                          },
                          [this](const Protocols::UserInfo* user) {

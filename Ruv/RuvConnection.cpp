@@ -1,6 +1,7 @@
 #include "RuvConnection.h"
 
 #include "CSocketsManager.h"
+#include "PluginConnect.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,11 +9,11 @@
 int RuvConnection::Open(unsigned int owner, const CYolString& host, unsigned int port) {
     Sockets::CSocketsManager* service = sockets();
     if (!service)
-        return -3;
+        return PluginConnect::NoService;
     Drop();
     socket = service->CreateSocket(owner);
     if (!socket)
-        return -4;
+        return PluginConnect::NoSocket;
     Sockets::ConnectionSettings settings;
     service->GetSettings(settings);
     settings.host = host;

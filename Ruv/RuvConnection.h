@@ -36,8 +36,8 @@ public:
     ~RuvConnection();
 
     // Drops any earlier socket and starts connecting a new one for the
-    // events client `owner`. 0 once the connect is under way, -3 without
-    // the service, -4 without a socket, else the service's error.
+    // events client `owner`. a PluginConnect result, else the service's
+    // error.
     int Open(unsigned int owner, const CYolString& host, unsigned int port);
     // Closes the socket and forgets what was buffered. The socket object
     // is kept until its close is reported: while events of it may still be

@@ -11,6 +11,7 @@
 #include "RuvDetailKeys.h"
 #include "RuvDetails.h"
 #include "RuvPaneTemplates.h"
+#include "RuvStrings.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowFocus.h"
@@ -26,7 +27,6 @@ using D = RuvDictionary;
 namespace N = RuvDetailKey;
 using Size = RuvDetailKind;
 
-constexpr int kStringZipNumber = 162;
 
 constexpr int Field(int row) { return kRuvDetailsField + row; }
 constexpr int Keywords(int row) { return kRuvDetailsKeywords + row; }
@@ -551,7 +551,7 @@ bool CRuvEditPan::Check() {
         const CYolString typed = GetItemText(control, 11);
         if (typed.IsEmpty() || RuvNumber(typed))
             continue;
-        TellUser(PaneString(kStringZipNumber));
+        TellUser(PaneString(RuvStrZipNumber));
         if (HWND item = GetDlgItem(control))
             SetFocus(item);
         return false;

@@ -2,6 +2,7 @@
 
 #include "RuvPackets.h"
 #include "RuvPlugin.h"
+#include "RuvStrings.h"
 #include "RuvText.h"
 
 #include <utility>
@@ -14,9 +15,6 @@ constexpr uint16_t kDelete = 0x0A;
 constexpr uint16_t kEditStart = 0x11;
 constexpr uint16_t kEditEnd = 0x12;
 constexpr uint16_t kAuthorizationRequired = 14;
-constexpr int kStringAccepted = 33;
-constexpr int kStringDeclined = 34;
-constexpr int kStringAuthorizationRequired = 110;
 constexpr int kImageAccepted = 71;
 constexpr int kImageDeclined = 72;
 constexpr uint32_t kAuthRequestId = 0x18;
@@ -321,7 +319,7 @@ void RuvListEdits::Refused(const Pending& edit, uint16_t result) {
         CSsiItem item = edit.item;
         item.tlvs.Append(RuvItemTlv::AwaitingAuthorization, {});
         Send(Op::Add, item);
-        ports.showText(RuvPlugin::UiString(kStringAuthorizationRequired));
+        ports.showText(RuvPlugin::UiString(RuvStrAuthorizationRequired));
         return;
     }
     if (const int stringId = RefusalStringId(result))
@@ -331,7 +329,7 @@ void RuvListEdits::Refused(const Pending& edit, uint16_t result) {
 void RuvListEdits::OnAuthRequest(const uint8_t* frame, size_t size) {
     CSnacAuthRequest request;
     if (request.Unpack(frame, size) != 0)
-        ports.deliver(request.screenName, 3, -1, request.reason);
+        ports.deliver(request.screenName, Protocols::MessageKind::Authorization, -1, request.reason);
 }
 
 void RuvListEdits::OnAuthReply(const uint8_t* frame, size_t size) {
@@ -343,10 +341,10 @@ void RuvListEdits::OnAuthReply(const uint8_t* frame, size_t size) {
         return;
     CYolString text = reply.screenName;
     text += u"\n";
-    text += RuvPlugin::UiString(reply.granted ? kStringAccepted : kStringDeclined);
+    text += RuvPlugin::UiString(reply.granted ? RuvStrAccepted : RuvStrDeclined);
     if (reply.granted && entry->tlvs.RemoveFirst(RuvItemTlv::AwaitingAuthorization))
         SendItem(kUpdate, sink.RandomRequestId(), *entry);
     list.ShowStatus(*entry);
-    ports.deliver(reply.screenName, 0, static_cast<int>(RuvPlugin::ImageId(reply.granted ? kImageAccepted : kImageDeclined)),
-                  text);
+    ports.deliver(reply.screenName, Protocols::MessageKind::Text,
+                  static_cast<int>(RuvPlugin::ImageId(reply.granted ? kImageAccepted : kImageDeclined)), text);
 }

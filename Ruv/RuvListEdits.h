@@ -20,9 +20,10 @@ class RuvListEdits {
 public:
     struct Ports {
         std::function<void(const CYolString&)> showText;
-        // A message to the user from `sender`: kind 0 text, 3 authorization
-        // request; `image` -1 for none.
-        std::function<void(const CYolString& sender, unsigned int kind, int image, const CYolString& text)> deliver;
+        // A message to the user from `sender` (a text or an authorization
+        // request); `image` -1 for none.
+        std::function<void(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text)>
+            deliver;
     };
     RuvListEdits(RuvPacketSink& sink, CRuvServerList& list, RuvListModel& model, Ports ports)
         : sink(sink), list(list), model(model), ports(std::move(ports)) {}

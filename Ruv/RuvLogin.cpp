@@ -2,11 +2,10 @@
 
 #include "RuvPackets.h"
 #include "RuvStatuses.h"
+#include "RuvStrings.h"
 
 namespace {
 
-constexpr int kStringServerPause = 104;
-constexpr int kStringUnknownError = 113;
 
 // The rate-limit codes: the server asks to come back later.
 bool Retries(uint16_t code) { return code == 0x18 || code == 0x1D; }
@@ -113,7 +112,7 @@ void RuvLogin::OnLoginReply(Bytes frame, size_t size) {
     if (!reply.HasSession()) {
         // Accepted, but with nowhere to go: a failure, not a silent stall.
         Stop();
-        owner.EndConnection(kStringUnknownError, false);
+        owner.EndConnection(RuvStrUnknownError, false);
         return;
     }
     state = LoginState::SessionHello;
@@ -202,7 +201,7 @@ void RuvLogin::OnOwnInfo(Bytes frame, size_t size) {
 
 void RuvLogin::OnPause(Bytes, size_t) {
     Stop();
-    owner.EndConnection(kStringServerPause, true);
+    owner.EndConnection(RuvStrServerPause, true);
 }
 
 void RuvLogin::OnClose(Bytes frame, size_t size) {

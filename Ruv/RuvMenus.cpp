@@ -5,6 +5,7 @@
 #include "PluginMenuChoice.h"
 #include "RuvPaneTemplates.h"
 #include "RuvPlugin.h"
+#include "RuvStrings.h"
 #include "YolGuids.h"
 
 #include <atomic>
@@ -15,19 +16,15 @@ namespace {
 
 std::atomic<Services::CServicesManager*> menuServices{nullptr};
 
-constexpr int kStringAuthPrompt = 31;
-constexpr int kStringDefaultAuthReason = 32;
-constexpr int kStringOk = 146;
-constexpr int kStringCancel = 147;
 
 // On the user-interface thread: the user writes the reason, and only an
 // accepted request reaches the account.
 void AskAuthorization(Services::CServicesManager* services, unsigned int contact, void* context) {
-    CYolString reason = RuvPlugin::UiString(kStringDefaultAuthReason);
+    CYolString reason = RuvPlugin::UiString(RuvStrDefaultAuthReason);
     EnsureRuvPaneTemplates();
     // The template's own title stays.
-    const CAuthReasonDlg::TTexts texts{&RuvPlugin::UiString, CAuthReasonDlg::kOwnTitle, kStringAuthPrompt, kStringOk,
-                                       kStringCancel};
+    const CAuthReasonDlg::TTexts texts{&RuvPlugin::UiString, CAuthReasonDlg::kOwnTitle, RuvStrAuthPrompt, RuvStrOk,
+                                       RuvStrCancel};
     if (services != nullptr && CAuthReasonDlg::Run(services, kRuvAuthRequestTemplate, texts, reason))
         PostMenuText(services, RuvProtocolGuid, RuvMenus::kAuthReasonEvent, contact, context, reason);
 }
@@ -69,10 +66,6 @@ constexpr struct {
     {RuvPrivacyList::Ignore, 26, 27, 70},
 };
 
-constexpr int kStringPrivacyStatus = 16;
-constexpr int kStringXStatusRequest = 28;
-constexpr int kStringAuthRequest = 30;
-constexpr int kStringCheckStatus = 145;
 constexpr int kImageXStatus = 20;
 constexpr int kImageCheckStatus = 66;
 constexpr int kImageAuthRequest = 67;
@@ -120,7 +113,7 @@ void RuvMenus::StatusMenu(unsigned int clientKey, CYolMenuInfo& menu) {
     CYolMenuInfo privacy;
     PrivacyMenu(clientKey, privacy);
     menu.Add(CYolMenuItemInfo(PrivacyImage(owner.MenuPrivacyMode()),
-                              CYolFormatString(RuvPlugin::UiString(kStringPrivacyStatus)), privacy));
+                              CYolFormatString(RuvPlugin::UiString(RuvStrPrivacyStatus)), privacy));
 }
 
 void RuvMenus::PrivacyMenu(unsigned int clientKey, CYolMenuInfo& menu) {
@@ -135,11 +128,11 @@ void RuvMenus::ContactMenu(unsigned int clientKey, unsigned int contact, CYolMen
     if (const std::optional<MRuvMenusOwner::Entry> entry = owner.MenuEntry(contact)) {
         if (entry->awaitsAuthorization) {
             menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
-            AddItem(menu, clientKey, kStringAuthRequest, kImageAuthRequest, kChoiceAuthRequest);
+            AddItem(menu, clientKey, RuvStrAuthRequest, kImageAuthRequest, kChoiceAuthRequest);
         }
         if (entry->status == Protocols::Offline && (entry->awaitsAuthorization || entry->groupId == 0)) {
             menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
-            AddItem(menu, clientKey, kStringCheckStatus, kImageCheckStatus, kChoiceCheckStatus);
+            AddItem(menu, clientKey, RuvStrCheckStatus, kImageCheckStatus, kChoiceCheckStatus);
         }
     }
     menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
@@ -156,7 +149,7 @@ void RuvMenus::QuickMenu(unsigned int clientKey, unsigned int contact, CYolMenuI
         return;
     const std::optional<MRuvMenusOwner::Entry> entry = owner.MenuEntry(contact);
     if (entry && entry->status >= Protocols::Online && entry->hasXStatus)
-        AddItem(menu, clientKey, kStringXStatusRequest, kImageXStatus, kChoiceXStatus);
+        AddItem(menu, clientKey, RuvStrXStatusRequest, kImageXStatus, kChoiceXStatus);
 }
 
 void RuvMenus::Choose(unsigned int id, unsigned int choice) {

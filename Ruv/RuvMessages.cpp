@@ -7,6 +7,7 @@
 #include "RuvMessageRecords.h"
 #include "RuvContactCommands.h"
 #include "RuvPackets.h"
+#include "RuvStrings.h"
 #include "RuvText.h"
 
 #include <ctime>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint32_t kMessageRequestId = 6;
 constexpr uint32_t kAckRequestId = 11;
-constexpr int kStringOfflineMessage = 35;
-constexpr unsigned int kXStatusAnswerKind = 2;
 // Relayed messages need a client of this protocol version or later.
 constexpr uint16_t kRelayVersion = 8;
 
@@ -27,10 +26,21 @@ constexpr uint16_t kRelayVersion = 8;
 // whole message is handed back. No answer of the server follows a written
 // message, so one written whole is the user's last word on it.
 bool RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
-    if (message.kind != 0 || message.text.IsEmpty())
+    if (message.kind != Protocols::MessageKind::Text || message.text.IsEmpty())
         return true;
+    if (ports.status() <= 1)
+        return false;
     const CRuvListItem* item = list.FindByContact(message.contactId);
-    if (ports.status() <= 1 || item == nullptr || item->type != RuvItemType::Buddy)
+    // A stranger the anti-spam check talks to has no item of the list
+    // until it lets the stranger through: the list's temporary contact
+    // names the receiver.
+    CRuvListItem stranger;
+    if (item == nullptr && model.IsTemporary(message.contactId)) {
+        stranger.name = model.Key(message.contactId);
+        if (!stranger.name.IsEmpty())
+            item = &stranger;
+    }
+    if (item == nullptr || item->type != RuvItemType::Buddy)
         return false;
     for (const CYolString& chunk : RuvText::Chunks(message.text, kChunk))
         if (!SendChunk(*item, message.messageId, chunk))
@@ -65,42 +75,28 @@ void RuvMessages::SendTyping(unsigned int contact, bool typing) {
                                 typing ? CRuvTypingNotification::kBegun : CRuvTypingNotification::kFinished));
 }
 
-unsigned int RuvMessages::Receiver(const CYolString& sender, const Protocols::MessageInfo& message) {
-    CRuvListItem* item = list.FindBuddy(sender);
-    if (item != nullptr && item->contactId != 0 && !model.IsTemporary(item->contactId))
-        return item->contactId;
-    if (!model.AcceptsStrangers())
-        return 0;
-    if (item == nullptr) {
-        CSsiItem stranger;
-        stranger.name = sender;
-        item = &list.Add(std::move(stranger), model.TemporaryContact(sender));
-    } else if (item->contactId == 0) {
-        list.SetContact(*item, model.TemporaryContact(sender));
-    }
-    const unsigned int temporary = item->contactId;
-    if (temporary == 0 || !model.PassesAntispam(temporary, message))
-        return 0;
-    // Let through: the stranger becomes a contact outside groups.
-    model.RemoveTemporary(temporary);
-    list.SetContact(*item, list.AddToContactList(0, sender, sender));
-    return item->contactId;
+unsigned int RuvMessages::ContactOf(const CYolString& sender) {
+    const CRuvListItem* item = list.FindBuddy(sender);
+    return item != nullptr ? item->contactId : 0;
 }
 
-void RuvMessages::Deliver(const CYolString& sender, unsigned int kind, int image, const CYolString& text,
-                          const CYolString& extra) {
-    if ((text.IsEmpty() && extra.IsEmpty() && kind != 3) || !model.Available())
-        return;
-    Protocols::MessageInfo message;
-    message.messageId = CYolRand::Rand();
-    message.kind = kind;
-    message.flags = image;
-    message.text = text;
-    message.extra = extra;
-    if (const unsigned int contact = Receiver(sender, message)) {
-        message.contactId = contact;
-        model.ReceiveMessage(contact, message);
+unsigned int RuvMessages::AdmitStranger(const CYolString& sender) {
+    const unsigned int contact = list.AddToContactList(0, sender, sender);
+    if (contact == 0)
+        return 0;
+    if (CRuvListItem* item = list.FindBuddy(sender)) {
+        list.SetContact(*item, contact);
+    } else {
+        CSsiItem stranger;
+        stranger.name = sender;
+        list.Add(std::move(stranger), contact);
     }
+    return contact;
+}
+
+void RuvMessages::Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
+                          const CYolString& extra) {
+    DeliverIncomingMessage(model, *this, {sender, kind, image, text, extra, CYolTime()});
 }
 
 void RuvMessages::OnMessage(const uint8_t* frame, size_t size) {
@@ -117,9 +113,9 @@ void RuvMessages::OnMessage(const uint8_t* frame, size_t size) {
     if (stored) {
         std::tm sent{};
         const bool known = CYolTimeZone::LocalFields(message.GetSentTime(), sent);
-        text = RuvText::OfflineMessage(ports.uiString(kStringOfflineMessage), known ? &sent : nullptr, text);
+        text = RuvText::OfflineMessage(ports.uiString(RuvStrOfflineMessage), known ? &sent : nullptr, text);
     }
-    Deliver(message.sender, stored ? 1 : 0, -1, text);
+    Deliver(message.sender, stored ? Protocols::MessageKind::Offline : Protocols::MessageKind::Text, -1, text);
     if (ports.visibleTo(list.FindBuddy(message.sender)))
         sink.Send(CMessageAckPacket(sink.NextSequence(), kAckRequestId, {message.cookieFirst, message.cookieSecond},
                                     message.channel, message.sender, message.sequence));
@@ -151,7 +147,7 @@ void RuvMessages::OnClientResponse(const uint8_t* frame, size_t size) {
             return;
         item->presence.xStatusTitle = response.xStatusTitle;
         item->presence.xStatusDescription = response.xStatusDescription;
-        Deliver(response.sender, kXStatusAnswerKind, CRuvServerList::kXStatusImageBase + number,
+        Deliver(response.sender, Protocols::MessageKind::Notice, CRuvServerList::kXStatusImageBase + number,
                 response.xStatusTitle, response.xStatusDescription);
     }
 }

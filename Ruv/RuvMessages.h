@@ -11,6 +11,7 @@
 // Typing codes follow the wire: 0 finished, 1 typed, 2 begun.
 // Runs on the account's queue thread.
 
+#include "PluginMessageDelivery.h"
 #include "RuvPacketSink.h"
 #include "RuvServerList.h"
 
@@ -26,7 +27,7 @@ struct RuvOwnXStatus {
     CYolString description;
 };
 
-class RuvMessages {
+class RuvMessages final : private PluginMessageSenders {
 public:
     struct Ports {
         std::function<int()> status;
@@ -52,9 +53,10 @@ public:
     // send and answer true.
     bool SendMessage(const Protocols::MessageInfo& message);
     void SendTyping(unsigned int contact, bool typing);
-    // A message to the user from `sender` (kind 0 text, 1 stored, 3
-    // authorization); `image` -1 for none.
-    void Deliver(const CYolString& sender, unsigned int kind, int image, const CYolString& text,
+    // A message to the user from `sender`; `image` -1 for none. A stranger
+    // becomes an item of the list only once the anti-spam check lets the
+    // message through.
+    void Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
                  const CYolString& extra = {});
 
     // --- what the server sends (whole frames) ---
@@ -65,8 +67,8 @@ public:
 private:
     void AnswerXStatusRequest(const CSnacIncomingMessage& request);
     bool SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text);
-    // The contact a message from `sender` goes to; 0 when it is dropped.
-    unsigned int Receiver(const CYolString& sender, const Protocols::MessageInfo& message);
+    unsigned int ContactOf(const CYolString& sender) override;
+    unsigned int AdmitStranger(const CYolString& sender) override;
 
     RuvPacketSink& sink;
     CRuvServerList& list;

@@ -4,13 +4,13 @@
 #include "CYolTimeZone.h"
 #include "RuvMetaRecords.h"
 #include "RuvRecords.h"
+#include "RuvStrings.h"
 #include "RuvText.h"
 
 #include <ctime>
 
 namespace {
 
-constexpr int kStringOfflineMessage = 35;
 // The service's error code for a search it could not run.
 constexpr uint16_t kSearchFailed = 2;
 
@@ -109,8 +109,8 @@ void RuvMetaService::OnStoredMessage(const uint8_t* frame, size_t size) {
     if (message.Unpack(frame, size) == 0 || message.text.IsEmpty())
         return;
     const std::tm sent = SentTime(message);
-    ports.deliver(message.GetSenderText(), 1, -1,
-                  RuvText::OfflineMessage(ports.uiString(kStringOfflineMessage), &sent, message.text));
+    ports.deliver(message.GetSenderText(), Protocols::MessageKind::Offline, -1,
+                  RuvText::OfflineMessage(ports.uiString(RuvStrOfflineMessage), &sent, message.text));
 }
 
 void RuvMetaService::OnSearchHit(const CSnacSearchResult& hit) {

@@ -23,7 +23,8 @@ public:
     struct Ports {
         std::function<CYolString()> ownLogin;
         // As RuvMessages::Deliver.
-        std::function<void(const CYolString& sender, unsigned int kind, int image, const CYolString& text)> deliver;
+        std::function<void(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text)>
+            deliver;
         // A found user; null ends the search.
         std::function<void(const Protocols::UserInfo*)> searchResult;
         std::function<CYolString(int id)> uiString;

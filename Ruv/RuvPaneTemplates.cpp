@@ -9,6 +9,7 @@
 #include "Controls/ControlEdit.h"
 #include "Controls/ControlStatic.h"
 #include "PluginHelpers.h"
+#include "PluginPaneTemplates.h"
 #include "WindowSystem/DialogTemplate.h"
 #include "WindowSystem/Window.h"
 
@@ -161,12 +162,7 @@ DialogTemplate Address() {
                  {Row::Edit, L(3), F(3)}, {Row::Edit, L(4), F(4)}});
 }
 
-struct Entry {
-    unsigned int id;
-    DialogTemplate (*make)();
-};
-
-const Entry kTemplates[] = {
+const PluginPaneTemplate kTemplates[] = {
     {kRuvAccountTemplate,
      [] {
          return Pane({{Row::Edit, 1069, 1015, u"Ruv# / E-mail"},
@@ -237,17 +233,6 @@ const Entry kTemplates[] = {
     {kRuvSearchByNumberTemplate, [] { return Pane({{Row::Edit, 1106, 1107}}); }},
 };
 
-struct Registration {
-    Registration() {
-        for (const Entry& e : kTemplates)
-            RegisterDialogTemplate(Protocols::GetPluginModule(), static_cast<int>(e.id), e.make());
-    }
-    ~Registration() {
-        for (const Entry& e : kTemplates)
-            UnregisterDialogTemplate(Protocols::GetPluginModule(), static_cast<int>(e.id));
-    }
-};
-
 }  // namespace
 
-void EnsureRuvPaneTemplates() { static const Registration registration; }
+void EnsureRuvPaneTemplates() { static const PluginPaneTemplates registration(kTemplates); }

@@ -6,6 +6,7 @@
 #include "CRuvClientRules.h"
 #include "CSkinManager.h"
 #include "RuvStrings.h"
+#include "XStatusImages.h"
 #include "YolGuids.h"
 
 #include <memory>
@@ -14,7 +15,7 @@
 namespace RuvPlugin {
 namespace {
 
-constexpr const char16_t* kImages[kImageCount] = {
+constexpr const char16_t* kImagesBefore[] = {
     u"ruv_stoffline.png",
     u"ruv_staimoffline.png",
     u"ruv_stconnect.png",
@@ -35,43 +36,8 @@ constexpr const char16_t* kImages[kImageCount] = {
     u"yol_stdnd.png",
     u"ruv_stnotinlist.png",
     u"ruv_staimnotinlist.png",
-    u"xstatus_mode.png",
-    u"xstatus_none.png",
-    u"xstatus_angry.png",
-    u"xstatus_duck.png",
-    u"xstatus_tired.png",
-    u"xstatus_party.png",
-    u"xstatus_beer.png",
-    u"xstatus_thinking.png",
-    u"xstatus_eating.png",
-    u"xstatus_tv.png",
-    u"xstatus_friends.png",
-    u"xstatus_coffee.png",
-    u"xstatus_music.png",
-    u"xstatus_business.png",
-    u"xstatus_camera.png",
-    u"xstatus_funny.png",
-    u"xstatus_phone.png",
-    u"xstatus_games.png",
-    u"xstatus_college.png",
-    u"xstatus_shopping.png",
-    u"xstatus_sick.png",
-    u"xstatus_sleeping.png",
-    u"xstatus_surfing.png",
-    u"xstatus_@.png",
-    u"xstatus_engineering.png",
-    u"xstatus_typing.png",
-    u"xstatus_china1.png",
-    u"xstatus_china2.png",
-    u"xstatus_china3.png",
-    u"xstatus_china4.png",
-    u"xstatus_china5.png",
-    u"xstatus_de1.png",
-    u"xstatus_de2.png",
-    u"xstatus_de3.png",
-    u"xstatus_ru_search.png",
-    u"xstatus_ru_love.png",
-    u"xstatus_ru_journal.png",
+};
+constexpr const char16_t* kImagesAfter[] = {
     u"ruv_priv_st_vis4all.png",
     u"ruv_priv_st_vis4vis.png",
     u"ruv_priv_st_vis4all_except_invis.png",
@@ -92,6 +58,8 @@ constexpr const char16_t* kImages[kImageCount] = {
     u"yol_cmn_connect.png",
     u"proto_optadvanced.png",
 };
+constexpr auto kImages = XStatusImages::ImageFilesWith(kImagesBefore, kImagesAfter);
+static_assert(kImages.size() == kImageCount);
 
 // Each status: its name's string id and its icon, a base image with an
 // overlay drawn over it (-1: none).
@@ -117,7 +85,7 @@ CRuvClientRules::Images ClientImages(Services::CServicesManager* manager) {
 }
 
 CPluginShared& State() {
-    static CPluginStatic<CPluginShared> shared(u"Ruv", u"Ruv_", &RuvDefaultUiString, kImages, kImageCount);
+    static CPluginStatic<CPluginShared> shared(u"Ruv", u"Ruv_", &RuvDefaultUiString, kImages.data(), kImageCount);
     return *shared;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CRuvAccount.h"
 #include "Controls/ControlCombo.h"
+#include "RuvStrings.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kStringNumber = 161;
 
 enum NumberControl : int { kNumber = 1107 };
 enum EmailControl : int { kEmail = 1109 };
@@ -41,7 +41,7 @@ int CRuvSearchByNumberPan::DoDataExchange(int save) {
     // no number, anything else must be one.
     unsigned int number = 0;
     if (!GetItemText(kNumber, 1).IsEmpty() &&
-        !ReadNumber(kNumber, 0, 0xFFFFFFFFu, PaneString(kStringNumber), number))
+        !ReadNumber(kNumber, 0, 0xFFFFFFFFu, PaneString(RuvStrNumber), number))
         return 0;
     request->number = number;
     Post();

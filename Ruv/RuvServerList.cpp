@@ -107,9 +107,24 @@ void CRuvServerList::Remove(const CRuvListItem* item) {
     }
 }
 
+size_t CRuvServerList::IndexedPosition(const CRuvListItem& item) const {
+    for (size_t position : {index.WithIds(item.type, item.groupId, item.itemId), index.Named(item.type, item.name),
+                            index.OfContact(item.contactId)})
+        if (position < index.Count() && &items[position] == &item)
+            return position;
+    return RuvListIndex::kNone;
+}
+
 void CRuvServerList::SetContact(CRuvListItem& item, unsigned int contactId) {
-    if (!indexStale && static_cast<size_t>(&item - items.data()) < index.Count())
-        index.ContactChanged(static_cast<size_t>(&item - items.data()), item.contactId, contactId);
+    if (!indexStale) {
+        // An item the index cannot point out (another one has its keys
+        // first) has the whole table indexed anew at the next look-up.
+        const size_t position = IndexedPosition(item);
+        if (position != RuvListIndex::kNone)
+            index.ContactChanged(position, item.contactId, contactId);
+        else
+            indexStale = true;
+    }
     item.contactId = contactId;
 }
 

@@ -18,6 +18,7 @@
 #include "RuvListIndex.h"
 #include "RuvListRecords.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -64,11 +65,14 @@ public:
 
     // The table as it stands. Whoever changes it through the writable one
     // may change anything: the index is made anew at the next look-up.
-    std::vector<CRuvListItem>& Items() {
+    // Items stay where they are while the table grows (a deque, never a
+    // vector): a look-up's answer outlives the items added after it.
+    using Table = std::deque<CRuvListItem>;
+    Table& Items() {
         indexStale = true;
         return items;
     }
-    const std::vector<CRuvListItem>& Items() const { return items; }
+    const Table& Items() const { return items; }
 
     // --- look-ups (first match in table order) ---
     CRuvListItem* FindByContact(unsigned int contactId);
@@ -84,7 +88,8 @@ public:
     static bool IsAimName(const CYolString& name);
     static bool IsAwaitingAuthorization(const CSsiItem& item);
 
-    // --- changes of the table (an item reference lasts until the next) ---
+    // --- changes of the table (an item reference lasts until an item is
+    // removed or the server's list replaces the table) ---
     // A new item at the table's end.
     CRuvListItem& Add(CSsiItem item, unsigned int contactId = 0);
     void Remove(const CRuvListItem* item);
@@ -129,12 +134,14 @@ private:
 
     // The index of the whole table, caught up with the items added since.
     const RuvListIndex& Indexed() const;
+    // The item's position as the index holds it; kNone when it can't tell.
+    size_t IndexedPosition(const CRuvListItem& item) const;
     CRuvListItem* At(size_t position) { return position < items.size() ? &items[position] : nullptr; }
 
     RuvListModel& model;
-    std::vector<CRuvListItem> items;
+    Table items;
     // The parts of a list still coming.
-    std::vector<CRuvListItem> incoming;
+    Table incoming;
     mutable RuvListIndex index;
     mutable bool indexStale = false;
     uint32_t changeTime = 0;

@@ -8,7 +8,7 @@ RuvSession::RuvSession(RuvPacketSink& sink, RuvListModel& model, Ports ports)
       privacy(sink, list, {ports.status, ports.changeStatus, ports.showPrivacyMode}),
       edits(sink, list, model,
             {ports.showText,
-             [this](const CYolString& sender, unsigned int kind, int image, const CYolString& text) {
+             [this](const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text) {
                  messages.Deliver(sender, kind, image, text);
              }}),
       presence(list, model),

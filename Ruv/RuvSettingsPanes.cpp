@@ -6,6 +6,7 @@
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
+#include "RuvStrings.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
@@ -22,9 +23,6 @@ constexpr int kPasswordChars = 14;
 // The network takes no more of a password.
 constexpr int kPasswordUsed = 8;
 
-constexpr int kStringPortRange = 158;
-constexpr int kStringBadLogin = 159;
-constexpr int kStringNoHost = 160;
 
 enum AccountControl : int { kLogin = 1015, kPassword = 1016, kShowPassword = 1017, kSavePassword = 1018 };
 constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword};
@@ -109,7 +107,7 @@ void CRuvAccountPan::OnCommand(unsigned short code, unsigned short id, HWND cont
 bool CRuvAccountPan::Apply() {
     const CYolString login = NormalLogin(GetItemText(kLogin, kTextChars));
     if (login.IsEmpty()) {
-        TellUser(PaneString(kStringBadLogin));
+        TellUser(PaneString(RuvStrBadLogin));
         SetFocus(GetDlgItem(kLogin));
         return false;
     }
@@ -175,11 +173,11 @@ bool CRuvConnectionPan::Apply() {
     if (!move) {
         host = GetItemText(kHost, kTextChars);
         if (host.IsEmpty()) {
-            TellUser(PaneString(kStringNoHost));
+            TellUser(PaneString(RuvStrNoHost));
             SetFocus(GetDlgItem(kHost));
             return false;
         }
-        if (!ReadNumber(kPort, 1, 65535, PaneString(kStringPortRange), port))
+        if (!ReadNumber(kPort, 1, 65535, PaneString(RuvStrPortRange), port))
             return false;
     }
     store.SetServer(host);

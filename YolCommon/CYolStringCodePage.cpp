@@ -3,6 +3,8 @@
 
 #include "CYolStringRep.h"
 
+#include "YolUtf8.h"
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -117,38 +119,11 @@ size_t DecodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
             *o++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i++] & 0x3F));
             continue;
         }
-        int trail;
         uint32_t cp;
-        unsigned low = 0x80, high = 0xBF;  // the range of the next byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail = 2;
-            cp = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;  // no overlong forms
-            else if (lead == 0xED)
-                high = 0x9F;  // no encoded surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail = 3;
-            cp = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;  // nothing past U+10FFFF
-        } else {
-            *o++ = kReplacement;
-            continue;
-        }
-        int got = 0;
-        while (got < trail && i < n && in[i] >= low && in[i] <= high) {
-            cp = (cp << 6) | (in[i++] & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-            ++got;
-        }
-        if (got < trail) {
+        const unsigned char* p = in + i;
+        const bool sound = DecodeUtf8Sequence(lead, p, in + n, cp);
+        i = static_cast<size_t>(p - in);
+        if (!sound) {
             *o++ = kReplacement;  // the offending byte starts the next round
             continue;
         }

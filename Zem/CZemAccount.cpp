@@ -9,11 +9,10 @@
 #include "YolGuids.h"
 #include "ZemPlugin.h"
 #include "ZemStatuses.h"
+#include "ZemStrings.h"
 
 namespace {
 
-constexpr int kStringOtherComputer = 217;
-constexpr int kStringNoAnswer = 221;
 constexpr int kImageMailEmpty = 28;
 constexpr int kImageMailFull = 29;
 
@@ -377,7 +376,7 @@ unsigned int CZemAccount::OnSignOnTimeout(void* context) {
     if (account == nullptr || account->status != Protocols::Connecting)
         return 0;
     account->LoseConnection();
-    account->ShowText(ZemPlugin::UiString(kStringNoAnswer));
+    account->ShowText(ZemPlugin::UiString(ZemStrNoAnswer));
     return 0;
 }
 
@@ -396,7 +395,7 @@ void CZemAccount::LoginRefused(const CYolString& reason) {
 
 void CZemAccount::LoggedOut(bool otherComputer) {
     if (otherComputer)
-        ShowText(ZemPlugin::UiString(kStringOtherComputer));
+        ShowText(ZemPlugin::UiString(ZemStrOtherComputer));
     wantedStatus = Protocols::Offline;
     Disconnect();
 }

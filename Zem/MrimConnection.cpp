@@ -1,6 +1,7 @@
 #include "MrimConnection.h"
 
 #include "CSocketsManager.h"
+#include "PluginConnect.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,11 +41,11 @@ bool ParseRedirectText(std::string_view text, CYolString& host, unsigned int& po
 int MrimConnection::Open(unsigned int owner, const CYolString& host, unsigned int port, bool isRedirect) {
     Sockets::CSocketsManager* service = sockets();
     if (!service)
-        return -3;
+        return PluginConnect::NoService;
     Drop();
     socket = service->CreateSocket(owner);
     if (!socket)
-        return -4;
+        return PluginConnect::NoSocket;
     Sockets::ConnectionSettings settings;
     service->GetSettings(settings);
     settings.host = host;

@@ -47,8 +47,7 @@ public:
 
     // Drops any earlier socket and starts connecting a new one for the
     // events client `owner`; `redirect` marks the first (address) connection.
-    // 0 once the connect is under way, -3 without the service, -4 without a
-    // socket, else the service's error.
+    // A PluginConnect result, else the service's error.
     int Open(unsigned int owner, const CYolString& host, unsigned int port, bool redirect);
     // Closes the socket and forgets what was buffered. The socket object is
     // kept until its close is reported: while events of it may still be

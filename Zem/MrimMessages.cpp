@@ -1,16 +1,14 @@
 #include "MrimMessages.h"
 
-#include "CYolRand.h"
 #include "CYolTime.h"
 #include "MrimOfflineMessage.h"
 #include "MrimSmileys.h"
+#include "ZemStrings.h"
 
 #include <cstdlib>
 
 namespace {
 
-constexpr int kStringAccepted = 24;
-constexpr int kStringWakeup = 26;
 constexpr int kImageAuthAccept = 23;
 constexpr int kImageWakeup = 25;
 constexpr uint32_t kNoticeFlags = 0xFF;
@@ -64,12 +62,20 @@ const ZemContact* MrimMessages::Reachable(unsigned int contact) const {
 }
 
 bool MrimMessages::SendText(const Protocols::MessageInfo& message) {
-    const ZemContact* contact = Reachable(message.contactId);
-    if (message.kind != MrimMessageKind::kText || contact == nullptr)
+    if (message.kind != Protocols::MessageKind::Text || !context.loggedIn())
+        return false;
+    CYolString address;
+    if (const ZemContact* contact = list.FindByItem(message.contactId))
+        address = contact->address;
+    else if (model.IsTemporary(message.contactId))
+        // A stranger the anti-spam check talks to: only the list's
+        // temporary contact names the address.
+        address = model.Key(message.contactId);
+    if (address.IsEmpty())
         return false;
     std::string body = MrimBodyWriter()
                            .UL(MrimFlag::kUtf16)
-                           .LpsUtf8(contact->address)
+                           .LpsUtf8(address)
                            .LpsUtf16(message.text)
                            .LPS({})
                            .Take();
@@ -133,7 +139,7 @@ void MrimMessages::OnIncoming(const MrimPacket& packet) {
 bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::string_view bytes,
                                   const CYolString& offlineDate) {
     CYolString text;
-    unsigned int kind = MrimMessageKind::kText;
+    Protocols::MessageKind kind = Protocols::MessageKind::Text;
     int image = -1;
     bool receipt = false;
     const bool rich = (flags & MrimFlag::kRich) != 0;
@@ -146,7 +152,7 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
             std::string_view reason = request.LPS();
             text = (flags & MrimFlag::kCp1251) ? From1251Bytes(reason) : FromUtf16Bytes(reason);
         }
-        kind = MrimMessageKind::kAuthorization;
+        kind = Protocols::MessageKind::Authorization;
     } else if (!rich && !(flags & MrimFlag::kOffline) && (flags & (kNoticeFlags | MrimFlag::kTyping))) {
         // A set low byte marks a notice, not a text, unless the text was
         // stored offline; a typing notice may come with a clear low byte
@@ -160,11 +166,11 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
         typing.MessageArrived(from);
     }
     if (flags & MrimFlag::kSystem)
-        kind = MrimMessageKind::kSystem;
+        kind = Protocols::MessageKind::Notice;
     if (flags & MrimFlag::kWakeup) {
-        kind = MrimMessageKind::kSystem;
+        kind = Protocols::MessageKind::Notice;
         image = context.imageId(kImageWakeup);
-        text = context.uiString(kStringWakeup);
+        text = context.uiString(ZemStrWakeupNotice);
     }
     // A cartoon is shown as a notice naming it, or not at all.
     if (flags & MrimFlag::kFlash)
@@ -177,31 +183,32 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
         shown += u")\r\n";
         shown += text;
         text = shown;
-        kind = MrimMessageKind::kOffline;
+        kind = Protocols::MessageKind::Offline;
     }
     Deliver(from, kind, image, text);
     return receipt;
 }
 
-void MrimMessages::Deliver(const CYolString& from, unsigned int kind, int image, const CYolString& text) {
-    if ((text.IsEmpty() && kind != MrimMessageKind::kAuthorization) || !model.Available())
-        return;
+unsigned int MrimMessages::ContactOf(const CYolString& from) {
     const ZemContact* contact = list.FindByAddress(from);
-    unsigned int id = contact != nullptr ? contact->clItemId : 0;
-    // A sender outside the list speaks through a temporary contact; the
-    // list's own filter decides what becomes of the message.
-    if (id == 0)
-        id = model.TemporaryContact(from);
-    if (id == 0)
-        return;
-    Protocols::MessageInfo message;
-    message.contactId = id;
-    message.messageId = CYolRand::Rand();
-    message.kind = kind;
-    message.flags = image;
-    message.time = CYolTime(static_cast<unsigned int>(context.now()));
-    message.text = text;
-    model.ReceiveMessage(id, message);
+    return contact != nullptr ? contact->clItemId : 0;
+}
+
+unsigned int MrimMessages::AdmitStranger(const CYolString& from) {
+    // The contact is the program's alone: the server's list is changed only
+    // by the user.
+    const unsigned int id = model.AddContact(0, from, from);
+    if (id != 0) {
+        Protocols::ContactStatusInfo status;
+        list.BuildContactStatus(id, status);
+        model.ShowContact(id, status);
+    }
+    return id;
+}
+
+void MrimMessages::Deliver(const CYolString& from, Protocols::MessageKind kind, int image, const CYolString& text) {
+    DeliverIncomingMessage(model, *this,
+                           {from, kind, image, text, CYolString(), CYolTime(static_cast<unsigned int>(context.now()))});
 }
 
 void MrimMessages::OnOffline(const MrimPacket& packet) {
@@ -247,6 +254,6 @@ void MrimMessages::OnAuthorizeAck(const MrimPacket& packet) {
     const ZemContact* contact = list.FindByAddress(address);
     CYolString text = contact != nullptr ? contact->nick : address;
     text += u"\n";
-    text += context.uiString(kStringAccepted);
-    Deliver(address, MrimMessageKind::kText, context.imageId(kImageAuthAccept), text);
+    text += context.uiString(ZemStrAccepted);
+    Deliver(address, Protocols::MessageKind::Text, context.imageId(kImageAuthAccept), text);
 }

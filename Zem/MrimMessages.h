@@ -21,6 +21,7 @@
 #include "CZemContactList.h"
 #include "MrimPacketSink.h"
 #include "MrimWire.h"
+#include "PluginMessageDelivery.h"
 #include "ProtocolRecords.h"
 #include "ZemContactListPorts.h"
 #include "ZemTyping.h"
@@ -44,14 +45,7 @@ inline constexpr uint32_t kUtf16 = 0x00100000;
 inline constexpr uint32_t kCp1251 = 0x00200000;
 }  // namespace MrimFlag
 
-namespace MrimMessageKind {
-inline constexpr unsigned int kText = 0;
-inline constexpr unsigned int kOffline = 1;
-inline constexpr unsigned int kSystem = 2;
-inline constexpr unsigned int kAuthorization = 3;
-}  // namespace MrimMessageKind
-
-class MrimMessages {
+class MrimMessages final : private PluginMessageSenders {
 public:
     struct Context {
         std::function<bool()> loggedIn;
@@ -86,7 +80,9 @@ public:
     // A received message's flags and raw text; `offlineDate` is empty for a
     // message that arrived online. Answers whether a receipt is due.
     bool HandleIncoming(const CYolString& from, uint32_t flags, std::string_view text, const CYolString& offlineDate);
-    void Deliver(const CYolString& from, unsigned int kind, int image, const CYolString& text);
+    // A message to the user; a stranger becomes a contact outside groups
+    // once the anti-spam check lets the message through.
+    void Deliver(const CYolString& from, Protocols::MessageKind kind, int image, const CYolString& text);
 
     // The session ended: no acknowledgement can name its texts any more, so
     // every one still waiting is reported as not sent, oldest first.
@@ -98,6 +94,8 @@ public:
 
 private:
     const ZemContact* Reachable(unsigned int contact) const;
+    unsigned int ContactOf(const CYolString& from) override;
+    unsigned int AdmitStranger(const CYolString& from) override;
 
     MrimPacketSink& sink;
     CZemContactList& list;

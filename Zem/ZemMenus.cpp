@@ -8,6 +8,7 @@
 #include "YolGuids.h"
 #include "ZemPaneTemplates.h"
 #include "ZemPlugin.h"
+#include "ZemStrings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,18 +27,11 @@ int MenuPicked(unsigned int id, void* context) {
     return 0;
 }
 
-// The menu entry's caption, and the reason dialog's title.
-constexpr int kStringAuthRequest = 21;
-constexpr int kStringAuthPrompt = 22;
-constexpr int kStringAuthText = 23;
-constexpr int kStringOk = 218;
-constexpr int kStringCancel = 219;
-
 // The reason dialog, its texts in the plug-in's language.
 bool AskInDialog(Services::CServicesManager* services, CYolString& reason) {
     EnsureZemPaneTemplates();
-    const CAuthReasonDlg::TTexts texts{&ZemPlugin::UiString, kStringAuthRequest, kStringAuthPrompt, kStringOk,
-                                       kStringCancel};
+    const CAuthReasonDlg::TTexts texts{&ZemPlugin::UiString, ZemStrAuthRequest, ZemStrAuthPrompt, ZemStrOk,
+                                       ZemStrCancel};
     return CAuthReasonDlg::Run(services, kZemAuthRequestTemplate, texts, reason);
 }
 
@@ -47,7 +41,7 @@ std::atomic<ZemMenus::ReasonPrompt> reasonPrompt{AskInDialog};
 // thread, and posts the request with it; a cancelled one posts nothing.
 int AuthRequestPicked(unsigned int id, void* context) {
     Services::CServicesManager* services = menuServices.load();
-    CYolString reason = ZemPlugin::UiString(kStringAuthText);
+    CYolString reason = ZemPlugin::UiString(ZemStrDefaultAuthReason);
     if (reasonPrompt.load()(services, reason))
         PostMenuText(services, ZemProtocolGuid, ZemMenus::kAuthRequestEvent, id, context, reason);
     return 0;
@@ -73,7 +67,6 @@ constexpr ListEntry kListEntries[] = {
     {u"In ignore list", 19, 18, 22, 0x10},
 };
 
-constexpr int kStringWakeup = 27;
 constexpr int kImageAuthRequest = 19;
 constexpr int kImageWakeup = 25;
 constexpr int kImageMailEmpty = 28;
@@ -119,10 +112,10 @@ void ZemMenus::ContactMenu(unsigned int clientKey, unsigned int contact, CYolMen
     if (owner.MenuContactKnown(contact)) {
         if (owner.MenuAuthorizationPending(contact)) {
             menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
-            AddItem(menu, clientKey, kStringAuthRequest, kImageAuthRequest, kChoiceAuthRequest);
+            AddItem(menu, clientKey, ZemStrAuthRequest, kImageAuthRequest, kChoiceAuthRequest);
         }
         menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
-        AddItem(menu, clientKey, kStringWakeup, kImageWakeup, kChoiceWakeup);
+        AddItem(menu, clientKey, ZemStrWakeup, kImageWakeup, kChoiceWakeup);
     }
     menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
     for (unsigned int i = 0; i < std::size(kListEntries); ++i) {
@@ -135,7 +128,7 @@ void ZemMenus::ContactMenu(unsigned int clientKey, unsigned int contact, CYolMen
 
 void ZemMenus::QuickMenu(unsigned int clientKey, unsigned int contact, CYolMenuInfo& menu) {
     if (owner.MenuLoggedIn() && owner.MenuListAvailable() && owner.MenuContactKnown(contact))
-        AddItem(menu, clientKey, kStringWakeup, kImageWakeup, kChoiceWakeup);
+        AddItem(menu, clientKey, ZemStrWakeup, kImageWakeup, kChoiceWakeup);
 }
 
 void ZemMenus::RequestAuthorization(unsigned int contact, const CYolString& reason) {

@@ -10,6 +10,7 @@
 #include "Controls/ControlEdit.h"
 #include "Controls/ControlStatic.h"
 #include "PluginHelpers.h"
+#include "PluginPaneTemplates.h"
 #include "WindowSystem/DialogTemplate.h"
 #include "WindowSystem/Window.h"
 
@@ -85,12 +86,7 @@ DialogTemplate AuthRequest() {
     return t;
 }
 
-struct Entry {
-    unsigned int id;
-    DialogTemplate (*make)();
-};
-
-const Entry kTemplates[] = {
+const PluginPaneTemplate kTemplates[] = {
     {kZemAccountTemplate,
      [] {
          return Page({{Kind::Text, 1001, 1015}, {Kind::List, 1004, 1020}, {Kind::Password, 1002, 1016},
@@ -116,17 +112,6 @@ const Entry kTemplates[] = {
      }},
 };
 
-struct Registration {
-    Registration() {
-        for (const Entry& e : kTemplates)
-            RegisterDialogTemplate(Protocols::GetPluginModule(), static_cast<int>(e.id), e.make());
-    }
-    ~Registration() {
-        for (const Entry& e : kTemplates)
-            UnregisterDialogTemplate(Protocols::GetPluginModule(), static_cast<int>(e.id));
-    }
-};
-
 }  // namespace
 
-void EnsureZemPaneTemplates() { static const Registration registration; }
+void EnsureZemPaneTemplates() { static const PluginPaneTemplates registration(kTemplates); }

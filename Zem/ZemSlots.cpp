@@ -3,10 +3,10 @@
 #include "CZemAccount.h"
 
 #include "ZemPlugin.h"
+#include "ZemStrings.h"
 
 namespace {
 
-constexpr int kStringAuthorizeRequest = 23;
 
 }  // namespace
 
@@ -89,8 +89,9 @@ int CZemAccount::DeleteGroup(unsigned int group) {
 int CZemAccount::AddContact(const CYolString& address, const CYolString& name, unsigned int group) {
     if (status > Protocols::Connecting && !address.IsEmpty() && !name.IsEmpty() && group != 0) {
         const uint32_t number = NextSequence();
-        SendListChange(MrimPacketType::AddContact, number,
-                       contactList.AddContact(number, address, name, group, ZemPlugin::UiString(kStringAuthorizeRequest)));
+        SendListChange(
+            MrimPacketType::AddContact, number,
+            contactList.AddContact(number, address, name, group, ZemPlugin::UiString(ZemStrDefaultAuthReason)));
     }
     return 0;
 }

@@ -12,6 +12,20 @@ namespace ZemStrings {
 inline constexpr int kCount = 222;
 }
 
+// Ids other code of the plug-in asks for by name.
+enum ZemStringId : int {
+    ZemStrAuthRequest = 21,
+    ZemStrAuthPrompt = 22,
+    ZemStrDefaultAuthReason = 23,
+    ZemStrAccepted = 24,
+    ZemStrWakeupNotice = 26,
+    ZemStrWakeup = 27,
+    ZemStrOtherComputer = 217,
+    ZemStrOk = 218,
+    ZemStrCancel = 219,
+    ZemStrNoAnswer = 221,
+};
+
 bool ZemDefaultUiString(int id, CYolString& out);
 
 struct ZemIdMaps {

@@ -146,7 +146,7 @@ TEST_F(AntiSpam, ReplyIsAFreshMessageToTheSender) {
     MessageInfo incoming = Message("hi");
     incoming.metaContactId = 0xC0000003;
     incoming.messageId = 77;
-    incoming.kind = 2;
+    incoming.kind = Protocols::MessageKind::Notice;
     incoming.flags = 5;
     incoming.extra = W("extra");
     filter.CheckAntispam(kSender, incoming);
@@ -157,7 +157,7 @@ TEST_F(AntiSpam, ReplyIsAFreshMessageToTheSender) {
     EXPECT_EQ(reply.contactId, kSender);
     EXPECT_EQ(reply.metaContactId, 0u);
     EXPECT_EQ(reply.messageId, 0u);
-    EXPECT_EQ(reply.kind, 0u);
+    EXPECT_EQ(reply.kind, Protocols::MessageKind::Text);
     EXPECT_EQ(reply.flags, 0);
     EXPECT_TRUE(reply.extra.IsEmpty());
     EXPECT_EQ(reply.text.ToUtf8(), "Name our bird?");

@@ -120,7 +120,8 @@ protected:
     }
     int SendMessage(Protocols::MessageInfo m) override {
         return Record("SendMessage(" + N(m.metaContactId) + "," + N(m.contactId) + "," + N(m.messageId) + "," +
-                      N(m.kind) + "," + N(m.flags) + "," + S(m.text) + "," + S(m.extra) + ")");
+                      N(static_cast<unsigned int>(m.kind)) + "," + N(m.flags) + "," + S(m.text) + "," + S(m.extra) +
+                      ")");
     }
     int CreateOwnDetailsPanes(YolTabDlg::CDlgInfo* panes) override {
         return Record("CreateOwnDetailsPanes(" + P(panes) + ")");
@@ -238,7 +239,7 @@ protected:
             m.metaContactId = 3;
             m.contactId = 77;
             m.messageId = 42;
-            m.kind = 1;
+            m.kind = Protocols::MessageKind::Offline;
             m.flags = -2;
             m.text = W("hello");
             m.extra = W("x");

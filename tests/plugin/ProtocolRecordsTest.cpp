@@ -129,7 +129,7 @@ TEST(ProtocolRecordsTest, MessageAndTimerCopiesKeepTheTimeBytes) {
     message.metaContactId = 0xC0000001;
     message.contactId = 0x80000002;
     message.messageId = 9;
-    message.kind = 2;
+    message.kind = Protocols::MessageKind::Notice;
     message.flags = -1;
     message.text = W("hi");
     message.extra = W("there");
@@ -138,7 +138,7 @@ TEST(ProtocolRecordsTest, MessageAndTimerCopiesKeepTheTimeBytes) {
     EXPECT_EQ(copy.metaContactId, 0xC0000001u);
     EXPECT_EQ(copy.contactId, 0x80000002u);
     EXPECT_EQ(copy.messageId, 9u);
-    EXPECT_EQ(copy.kind, 2u);
+    EXPECT_EQ(copy.kind, Protocols::MessageKind::Notice);
     EXPECT_EQ(copy.flags, -1);
     EXPECT_EQ(copy.text, W("hi"));
     EXPECT_EQ(copy.extra, W("there"));

@@ -67,7 +67,7 @@ protected:
     std::pair<std::string, std::string> ShownAnswer(unsigned int contact) {
         const std::string line = a.log.WaitFor("message " + Id(contact) + " 2");
         for (const Protocols::MessageInfo& message : a.log.TakeMessages())
-            if (message.kind == 2 && message.contactId == contact)
+            if (message.kind == Protocols::MessageKind::Notice && message.contactId == contact)
                 return {message.text.ToUtf8(), message.extra.ToUtf8()};
         return {"(none) " + line, ""};
     }

@@ -81,8 +81,10 @@ protected:
     int searchEnds = 0;
     RuvMetaService meta{sink, model, details,
                         {[this] { return login; },
-                         [this](const CYolString& sender, unsigned int kind, int image, const CYolString& text) {
-                             events.push_back("deliver " + sender.ToUtf8() + " " + std::to_string(kind) + " " +
+                         [this](const CYolString& sender, Protocols::MessageKind kind, int image,
+                                const CYolString& text) {
+                             events.push_back("deliver " + sender.ToUtf8() + " " +
+                                              std::to_string(static_cast<unsigned int>(kind)) + " " +
                                               std::to_string(image) + " " + text.ToUtf8());
                          },
                          [this](const Protocols::UserInfo* user) {

@@ -97,7 +97,11 @@ public:
         Note("typing", contact, CYolString(typing ? u"on" : u"off"));
     }
     bool AcceptsStrangers() override { return acceptsStrangers; }
+    // One temporary contact a name, as the program's list keeps them.
     unsigned int TemporaryContact(const CYolString& name) override {
+        for (const auto& [id, item] : items)
+            if (item.temporary && item.key == name)
+                return id;
         const unsigned int id = PutContact(0, name.ToUtf8());
         items[id].temporary = true;
         return id;

@@ -178,7 +178,7 @@ TEST_F(RuvListEditing, PrivacyListsSetTheContactsFlags) {
 TEST_F(RuvListEditing, AuthorizationMessagesReachTheUser) {
     rig.Receive(Snac(0x13, 0x19, Bytes("06") + "100777" + Bytes("0000")));
     ASSERT_EQ(rig.model.messages.size(), 1u);
-    EXPECT_EQ(rig.model.messages[0].kind, 3u);
+    EXPECT_EQ(rig.model.messages[0].kind, Protocols::MessageKind::Authorization);
 
     List().FindBuddy(CYolString(u"100300"))->tlvs.Append(0x0066, {});
     rig.Receive(Snac(0x13, 0x1B, Bytes("06") + "100300" + Bytes("01 0000")));

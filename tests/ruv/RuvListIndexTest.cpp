@@ -29,7 +29,7 @@ const CRuvListItem* IndexWalk(const CRuvServerList& list, Match match) {
 void ExpectIndexAsWalk(CRuvServerList& list) {
     // Read through the constant table: the writable one would have the
     // index made anew.
-    const std::vector<CRuvListItem>& items = std::as_const(list).Items();
+    const CRuvServerList::Table& items = std::as_const(list).Items();
     std::vector<CSsiItem> keys(items.begin(), items.end());
     keys.push_back({CYolString(u"nobody"), 4000, 4000, RuvItemType::Buddy, {}});
     std::vector<unsigned int> contacts = {0, 999};

@@ -325,7 +325,7 @@ TEST_F(RuvMessaging, ALongTextGoesInPiecesUnderOneMessageId) {
     // Nothing for another kind, an unknown contact or an empty text.
     Protocols::MessageInfo other;
     other.contactId = buddy;
-    other.kind = 1;
+    other.kind = Protocols::MessageKind::Offline;
     other.text = CYolString(u"x");
     rig.session.messages.SendMessage(other);
     Send(u"");
@@ -379,7 +379,7 @@ TEST_F(RuvMessaging, StoredMessagesSayWhenTheyWereSent) {
     InZone zone("Asia/Kolkata");
     rig.Receive(Icbm(1, "100300", Channel1(0, "late") + Tlv(6, {}) + Tlv(0x16, Bytes("5f000000"))));
     ASSERT_EQ(rig.model.messages.size(), 1u);
-    EXPECT_EQ(rig.model.messages[0].kind, 1u);
+    EXPECT_EQ(rig.model.messages[0].kind, Protocols::MessageKind::Offline);
     EXPECT_EQ(rig.model.messages[0].text.ToUtf8(), "Offline message (Sat Jul  4 09:35:20 2020)\r\nlate");
 }
 
@@ -442,6 +442,42 @@ TEST_F(RuvMessaging, StrangersAreAdmittedOnlyWhenTheListTakesThem) {
     EXPECT_FALSE(rig.model.items[stranger->contactId].temporary);
 }
 
+TEST_F(RuvMessaging, StrangersTheAntispamCheckStopsLeaveTheListAsItWas) {
+    rig.model.antispamPasses = false;
+    const size_t items = rig.session.list.Items().size();
+    for (int i = 0; i < 200; ++i)
+        rig.Receive(Icbm(1, std::to_string(200000 + i % 50), Channel1(0, "spam")));
+    EXPECT_TRUE(rig.model.messages.empty());
+    EXPECT_EQ(rig.session.list.Items().size(), items);
+    EXPECT_EQ(rig.session.list.FindBuddy(CYolString(u"200007")), nullptr);
+    // One temporary contact a stranger: it keeps what the check asked.
+    size_t temporaries = 0;
+    unsigned int asked = 0;
+    for (const auto& [id, item] : rig.model.items)
+        if (item.temporary && ++temporaries && item.key == CYolString(u"200007"))
+            asked = id;
+    EXPECT_EQ(temporaries, 50u);
+    ASSERT_NE(asked, 0u);
+    rig.sink.Take();
+
+    // The check's question reaches the stranger through that contact.
+    EXPECT_TRUE(Send(u"Who are you?", 5, asked));
+    const std::vector<std::string> sent = rig.sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("200007"), std::string::npos);
+
+    // Let through, the stranger becomes one item and one contact outside groups.
+    rig.model.antispamPasses = true;
+    rig.Receive(Icbm(1, "200007", Channel1(0, "Plumo")));
+    ASSERT_EQ(rig.model.messages.size(), 1u);
+    EXPECT_EQ(rig.session.list.Items().size(), items + 1);
+    const CRuvListItem* admitted = rig.session.list.FindBuddy(CYolString(u"200007"));
+    ASSERT_NE(admitted, nullptr);
+    EXPECT_EQ(admitted->contactId, rig.model.messages[0].contactId);
+    EXPECT_FALSE(rig.model.items[admitted->contactId].temporary);
+    EXPECT_EQ(rig.model.items.count(asked), 0u);
+}
+
 TEST_F(RuvMessaging, DeliveryAcknowledgementsMatchTheMessageIdWord) {
     const std::string body = Bytes("00000042 00000000 0002 06") + "100300" + Bytes("0003") + Le16(27) + Le16(9) +
                              std::string(16, '\0') + std::string(9, '\0') + Le16(14) + std::string(14, '\0') +
@@ -480,7 +516,7 @@ TEST_F(RuvMessaging, ExtendedStatusRequestsAreAnsweredAndAnswersShown) {
     ASSERT_EQ(rig.model.messages.size(), 1u);
     const Protocols::MessageInfo& shown = rig.model.messages[0];
     EXPECT_EQ(shown.contactId, buddy);
-    EXPECT_EQ(shown.kind, 2u);
+    EXPECT_EQ(shown.kind, Protocols::MessageKind::Notice);
     EXPECT_EQ(shown.flags, 21 + 10);
     EXPECT_EQ(shown.text.ToUtf8(), "a<b");
     EXPECT_EQ(shown.extra.ToUtf8(), "Кофе");

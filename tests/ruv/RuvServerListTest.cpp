@@ -99,6 +99,21 @@ TEST_F(RuvServerList, FreeItemIdsSkipItemsAndGroups) {
     EXPECT_EQ(List().NextFreeItemId(), 1027u);
 }
 
+TEST_F(RuvServerList, AnItemFoundStaysValidWhileTheTableGrows) {
+    rig.Receive(ListFrame({{"G", 7, 0, 1, {}}, {"100300", 7, 1, 0, {}}}));
+    CRuvListItem* held = List().FindBuddy(CYolString(u"100300"));
+    ASSERT_NE(held, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        CSsiItem added;
+        added.name = CYolString::FromUtf8(std::to_string(300000 + i));
+        List().SetContact(List().Add(std::move(added)), 5000u + static_cast<unsigned int>(i));
+    }
+    List().SetContact(*held, 4242);
+    EXPECT_EQ(held->name.ToUtf8(), "100300");
+    EXPECT_EQ(List().FindByContact(4242), held);
+    EXPECT_EQ(List().FindByContact(5999)->name.ToUtf8(), "300999");
+}
+
 TEST_F(RuvServerList, TheCacheRoundTripsAndACutCopyKeepsWholeItems) {
     EXPECT_EQ(Hex(List().CacheBytes()), "000000");
     rig.Receive(ListFrame({{"G", 7, 0, 1, {}}, {"100300", 7, 1, 0, Tlv(0x0131, "x")}}));

@@ -38,7 +38,8 @@ public:
         std::string line;
         if (event == CL::ContactListEvent::MessageReceived) {
             const auto& message = static_cast<CEventArg_Data<Protocols::MessageInfo>*>(extra)->data;
-            line = "message " + std::to_string(id) + " " + std::to_string(message.kind) + " " + message.text.ToUtf8();
+            line = "message " + std::to_string(id) + " " + std::to_string(static_cast<unsigned int>(message.kind)) +
+                   " " + message.text.ToUtf8();
         } else if (event == CL::ContactListEvent::MessageAcknowledged) {
             line = "ack " + std::to_string(id) + " " +
                    std::to_string(static_cast<CEventArg_Data<unsigned int>*>(extra)->data);
@@ -286,7 +287,7 @@ TEST_F(XmppMessagesTest, NothingIsSentForUnknownContactsOrOtherKinds) {
     SendToBob(h, 12345, "x", 1);
     Protocols::MessageInfo notice;
     notice.contactId = bob;
-    notice.kind = 2;
+    notice.kind = Protocols::MessageKind::Notice;
     notice.text = U("x");
     h.Command(Protocols::AccountCommand::SendMessage, new CEventArg_Data<Protocols::MessageInfo>(notice));
     EXPECT_EQ(h.TakeSent(), "");
@@ -315,8 +316,8 @@ TEST_F(XmppMessagesTest, UnlistedSenderIsAddedOutsideGroupsBeforeTheMessage) {
 }
 
 TEST_F(XmppMessagesTest, AuthorizationRequestWithoutTextIsDeliveredButEmptyNoticeIsNot) {
-    h.account->DeliverMessage(U("bob@example.org"), 2, 51, CYolString(), U("description"));
-    h.account->DeliverMessage(U("bob@example.org"), 3, 0, CYolString(), CYolString());
+    h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Notice, 51, CYolString(), U("description"));
+    h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());
     EXPECT_EQ(Drain(), std::vector<std::string>{"message " + std::to_string(bob) + " 3 "});
 }
 

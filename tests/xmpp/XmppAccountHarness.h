@@ -355,7 +355,8 @@ public:
         switch (event) {
             case CL::ContactListEvent::MessageReceived: {
                 const auto& m = static_cast<Services::CEventArg_Data<Protocols::MessageInfo>*>(extra)->data;
-                line = "message " + std::to_string(id) + " " + std::to_string(m.kind) + " " + m.text.ToUtf8();
+                line = "message " + std::to_string(id) + " " + std::to_string(static_cast<unsigned int>(m.kind)) + " " +
+                       m.text.ToUtf8();
                 std::lock_guard guard(lock);
                 messages.push_back(m);
                 break;

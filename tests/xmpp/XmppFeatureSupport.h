@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "CYolString.h"
+#include "JabberContacts.h"
 #include "XmlNode.h"
 #include "XmlStreamParser.h"
 #include "XmppContactListPorts.h"
@@ -146,13 +147,27 @@ public:
         Log("status " + Name(contact) + " " + std::to_string(status.status));
     }
 
-    bool IsTempContact(unsigned int) override { return false; }
-    bool AdmitsUnlisted(const CYolString& bareJid, const CYolString&, const Protocols::MessageInfo&) override {
-        Log("ask gate " + bareJid.ToUtf8());
+    // Strangers: one temporary contact a bare JID; the gate (the list
+    // taking strangers and the anti-spam check) answers `admitsUnlisted`.
+    bool Available() override { return true; }
+    bool AcceptsStrangers() override { return true; }
+    unsigned int TemporaryContact(const CYolString& jid) override {
+        const CYolString bare = BareJidCopy(jid);
+        for (const auto& [id, login] : temporaries)
+            if (login == bare)
+                return id;
+        const unsigned int id = kFirstTemporary + static_cast<unsigned int>(temporaries.size());
+        temporaries[id] = bare;
+        return id;
+    }
+    bool IsTemporary(unsigned int contact) override { return temporaries.count(contact) != 0; }
+    void RemoveTemporary(unsigned int contact) override { temporaries.erase(contact); }
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo&) override {
+        Log("ask gate " + temporaries[contact].ToUtf8());
         return admitsUnlisted;
     }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
-        received.push_back({Name(contact), message.kind, message.text.ToUtf8()});
+        received.push_back({Name(contact), static_cast<unsigned int>(message.kind), message.text.ToUtf8()});
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Log("ack " + Name(contact) + " " + std::to_string(messageId));
@@ -171,6 +186,8 @@ public:
     std::map<unsigned int, Item> items;
     std::vector<Received> received;
     bool admitsUnlisted = false;
+    static constexpr unsigned int kFirstTemporary = 900000;
+    std::map<unsigned int, CYolString> temporaries;
     int updates = 0;
 
 private:

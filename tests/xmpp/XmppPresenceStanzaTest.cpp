@@ -43,8 +43,10 @@ protected:
     XmppAccountSettings settings;
     std::vector<Delivered> delivered;
     XmppPresence presence{sink,     contacts, list, caps, settings, 0,
-                          [this](const CYolString& jid, unsigned int kind, int, const CYolString& text,
-                                 const CYolString&) { delivered.push_back({jid.ToUtf8(), kind, text.ToUtf8()}); }};
+                          [this](const CYolString& jid, Protocols::MessageKind kind, int, const CYolString& text,
+                                 const CYolString&) {
+                              delivered.push_back({jid.ToUtf8(), static_cast<unsigned int>(kind), text.ToUtf8()});
+                          }};
     unsigned int bobId = 0;
 };
 

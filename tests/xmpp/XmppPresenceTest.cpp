@@ -273,7 +273,7 @@ TEST_F(XmppPresenceTest, StatusTextReachesTheChatOnceWhenTheContactIsOpened) {
     auto expectNotice = [&](const std::vector<MessageInfo>& got, int image, const char* text, const char* extra) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].contactId, bob);
-        EXPECT_EQ(got[0].kind, 2u);
+        EXPECT_EQ(got[0].kind, Protocols::MessageKind::Notice);
         EXPECT_EQ(got[0].flags, static_cast<int>(JabberPlugin::ImageId(image)));
         EXPECT_EQ(got[0].text.ToUtf8(), text);
         EXPECT_EQ(got[0].extra.ToUtf8(), extra);

@@ -93,7 +93,7 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
     messages.OnOffline(MrimPacket{MrimHeader{}, body});
     ASSERT_FALSE(model.messages.empty());
     EXPECT_EQ(model.messages.back().text.ToUtf8(), "Offline message (d)\r\nHi");
-    EXPECT_EQ(model.messages.back().kind, 1u);
+    EXPECT_EQ(model.messages.back().kind, Protocols::MessageKind::Offline);
     body = MrimBodyWriter().Raw("87654321").UL(0).Raw("garbage").Take();
     messages.OnOffline(MrimPacket{MrimHeader{}, body});
     std::vector<std::string> sent = sink.Take();
@@ -101,12 +101,50 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
     EXPECT_EQ(sent[1].substr(44), "87654321");
 }
 
-TEST_F(ZemBehaviour, StrangersSpeakThroughTemporaryContacts) {
-    body = MrimBodyWriter().UL(9).UL(0x00100000).LPS("stranger@mail.ru").LPS(ToUtf16Bytes(U("hey"))).LPS({}).Take();
-    messages.OnIncoming(MrimPacket{MrimHeader{}, body});
+TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {
+    auto fromStranger = [&](const char* text) {
+        body = MrimBodyWriter().UL(9).UL(0x00100000).LPS("stranger@mail.ru").LPS(ToUtf16Bytes(U(text))).LPS({}).Take();
+        messages.OnIncoming(MrimPacket{MrimHeader{}, body});
+    };
+    model.antispamPasses = false;
+    fromStranger("spam");
     std::vector<std::string> log = model.Take();
-    EXPECT_NE(std::find(log.begin(), log.end(), "temp stranger@mail.ru"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "antispam stranger@mail.ru"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "contact+ stranger@mail.ru 'stranger@mail.ru'"), log.end());
+    EXPECT_TRUE(model.messages.empty());
+    ASSERT_EQ(model.temporaries.size(), 1u);
+    const unsigned int temporary = *model.temporaries.begin();
+
+    // The check's question goes to the stranger's address.
+    sink.Take();
+    Protocols::MessageInfo question;
+    question.contactId = temporary;
+    question.messageId = 5;
+    question.text = U("Who are you?");
+    EXPECT_TRUE(messages.SendText(question));
+    const std::vector<std::string> sent = sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("stranger@mail.ru"), std::string::npos);
+
+    // Let through, the stranger is a contact outside groups that hears it.
+    model.antispamPasses = true;
+    fromStranger("hey");
+    ASSERT_EQ(model.messages.size(), 1u);
+    const unsigned int contact = model.messages.back().contactId;
     EXPECT_EQ(model.messages.back().text.ToUtf8(), "hey");
+    EXPECT_FALSE(model.IsTemporary(contact));
+    EXPECT_EQ(model.ParentOf(contact), 0u);
+    EXPECT_EQ(model.Key(contact).ToUtf8(), "stranger@mail.ru");
+    EXPECT_TRUE(model.temporaries.empty());
+
+    // A list that takes no strangers hears none.
+    model.acceptsStrangers = false;
+    model.Take();
+    body = MrimBodyWriter().UL(9).UL(0x00100000).LPS("other@mail.ru").LPS(ToUtf16Bytes(U("x"))).LPS({}).Take();
+    messages.OnIncoming(MrimPacket{MrimHeader{}, body});
+    EXPECT_EQ(model.messages.size(), 1u);
+    log = model.Take();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "temp other@mail.ru"), log.end());
 }
 
 TEST_F(ZemBehaviour, OnlyDeliveredStatusAcknowledgesTheSentText) {

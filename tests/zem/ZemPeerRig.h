@@ -306,7 +306,8 @@ private:
         switch (event) {
             case CL::ContactListEvent::MessageReceived: {
                 const auto& m = Data<Protocols::MessageInfo>(extra);
-                return "message " + contact + " " + std::to_string(m.kind) + " " + m.text.ToUtf8();
+                return "message " + contact + " " + std::to_string(static_cast<unsigned int>(m.kind)) + " " +
+                       m.text.ToUtf8();
             }
             case CL::ContactListEvent::MessageAcknowledged:
                 return "ack " + contact + " " + std::to_string(Data<unsigned int>(extra));

@@ -10,6 +10,7 @@
 #include "ZemContactListPorts.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,20 +120,30 @@ public:
     void SetTyping(unsigned int contact, bool typing) override {
         log.push_back(std::string(typing ? "typing " : "stopped ") + std::to_string(contact));
     }
+    // One temporary contact an address, as the program's list keeps them.
     unsigned int TemporaryContact(const CYolString& address) override {
-        items[++last] = Item{0, false, address, address, {}};
         log.push_back("temp " + address.ToUtf8());
+        for (unsigned int id : temporaries)
+            if (items[id].key == address)
+                return id;
+        items[++last] = Item{0, false, address, address, {}};
+        temporaries.insert(last);
         return last;
     }
-    // Strangers are admitted through TemporaryContact alone.
-    bool AcceptsStrangers() override { return true; }
-    bool IsTemporary(unsigned int) override { return false; }
-    void RemoveTemporary(unsigned int contact) override { items.erase(contact); }
-    bool PassesAntispam(unsigned int, const Protocols::MessageInfo&) override { return true; }
+    bool AcceptsStrangers() override { return acceptsStrangers; }
+    bool IsTemporary(unsigned int contact) override { return temporaries.count(contact) != 0; }
+    void RemoveTemporary(unsigned int contact) override {
+        items.erase(contact);
+        temporaries.erase(contact);
+    }
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo&) override {
+        log.push_back("antispam " + items[contact].key.ToUtf8());
+        return antispamPasses;
+    }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
-        log.push_back("message " + std::to_string(contact) + " " + std::to_string(message.kind) + " " +
-                      message.text.ToUtf8());
+        log.push_back("message " + std::to_string(contact) + " " +
+                      std::to_string(static_cast<unsigned int>(message.kind)) + " " + message.text.ToUtf8());
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         log.push_back("ack " + std::to_string(contact) + " " + std::to_string(messageId));
@@ -146,6 +157,9 @@ public:
     std::vector<std::string> Take() { return std::exchange(log, {}); }
 
     bool available = true;
+    bool acceptsStrangers = true;
+    bool antispamPasses = true;
+    std::set<unsigned int> temporaries;
     std::map<unsigned int, Item> items;
     std::vector<std::string> log;
     std::vector<Protocols::MessageInfo> messages;

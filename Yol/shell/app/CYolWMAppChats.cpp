@@ -158,7 +158,7 @@ bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
         return false;
     Protocols::MessageInfo message;
     message.messageId = messageCounter++;
-    message.kind = 0;
+    message.kind = Protocols::MessageKind::Text;
     message.flags = kOutgoingIcon;
     message.time = CYolTime();
     message.text = text;

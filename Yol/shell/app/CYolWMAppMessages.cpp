@@ -144,13 +144,13 @@ void CYolWMApp::MsgMessageReceived(WPARAM wParam, LPARAM lParam) {
     if (contact == 0)
         contact = message->contactId;
     unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
-    if (message->kind == 2) {
+    if (message->kind == Protocols::MessageKind::Notice) {
         OpenChat(tab);
         AddLineOrKeep(tab, {MW::TYolWMMWMsg::EOther, message->messageId, static_cast<unsigned int>(message->flags),
                             message->text, message->extra, CYolString()});
         return;
     }
-    if (message->kind == 3) {
+    if (message->kind == Protocols::MessageKind::Authorization) {
         RaiseAlert(0);
         if (ports.notifications != nullptr)
             ports.notifications->ShowAuthRequest(contact, message->text);
@@ -165,7 +165,7 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
     if (prefs.WakeUp && GetSystemPowerState(power, 32, nullptr) && CYolString::Comparei(power, u"on", -1) != 0)
         SetSystemPowerState(u"on", 0, POWER_FORCE);
     unsigned int icon = message.flags != -1 ? static_cast<unsigned int>(message.flags)
-                        : message.kind == 1 ? kAuthRequestIcon
+                        : message.kind == Protocols::MessageKind::Offline ? kAuthRequestIcon
                                             : kIncomingIcon;
     CL::CContactList* model = ModelOf(services);
     CYolString name;

@@ -1,12 +1,13 @@
 #include "SkinImages.h"
 
 #include "CYolPath.h"
+#include "XStatusImages.h"
 
 namespace Skins {
 
 namespace {
 
-constexpr const char16_t* kFileNames[SKIN_IMG_COUNT] = {
+constexpr const char16_t* kFileNamesBefore[] = {
     u"yol_stathome.png",
     u"yol_statwork.png",
     u"yol_staway.png",
@@ -92,44 +93,9 @@ constexpr const char16_t* kFileNames[SKIN_IMG_COUNT] = {
     u"yol_mmenu_soundoff.png",
     u"yol_mmenu_details.png",
     u"yol_mmenu_find.png",
-    u"xstatus_mode.png",
-    u"xstatus_none.png",
-    u"xstatus_angry.png",
-    u"xstatus_duck.png",
-    u"xstatus_tired.png",
-    u"xstatus_party.png",
-    u"xstatus_beer.png",
-    u"xstatus_thinking.png",
-    u"xstatus_eating.png",
-    u"xstatus_tv.png",
-    u"xstatus_friends.png",
-    u"xstatus_coffee.png",
-    u"xstatus_music.png",
-    u"xstatus_business.png",
-    u"xstatus_camera.png",
-    u"xstatus_funny.png",
-    u"xstatus_phone.png",
-    u"xstatus_games.png",
-    u"xstatus_college.png",
-    u"xstatus_shopping.png",
-    u"xstatus_sick.png",
-    u"xstatus_sleeping.png",
-    u"xstatus_surfing.png",
-    u"xstatus_@.png",
-    u"xstatus_engineering.png",
-    u"xstatus_typing.png",
-    u"xstatus_china1.png",
-    u"xstatus_china2.png",
-    u"xstatus_china3.png",
-    u"xstatus_china4.png",
-    u"xstatus_china5.png",
-    u"xstatus_de1.png",
-    u"xstatus_de2.png",
-    u"xstatus_de3.png",
-    u"xstatus_ru_search.png",
-    u"xstatus_ru_love.png",
-    u"xstatus_ru_journal.png",
 };
+constexpr auto kFileNames = XStatusImages::ImageFilesWith(kFileNamesBefore);
+static_assert(kFileNames.size() == SKIN_IMG_COUNT);
 
 }  // namespace
 

@@ -20,7 +20,7 @@ Protocols::MessageInfo Message(unsigned int kind, int flags, const char* text) {
     Protocols::MessageInfo m;
     m.contactId = kContact;
     m.messageId = 77;
-    m.kind = kind;
+    m.kind = static_cast<Protocols::MessageKind>(kind);
     m.flags = flags;
     m.text = CYolString::FromUtf8(text);
     m.extra = CYolString(u"extra");

@@ -1,0 +1,48 @@
+#include "PluginMessageDelivery.h"
+
+#include "CYolRand.h"
+
+namespace {
+
+unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, const CYolString& sender,
+                      Protocols::MessageInfo& message) {
+    if (const unsigned int listed = senders.ContactOf(sender); listed != 0 && !list.IsTemporary(listed))
+        return listed;
+    if (!list.AcceptsStrangers())
+        return 0;
+    const unsigned int temporary = list.TemporaryContact(sender);
+    if (temporary == 0)
+        return 0;
+    // The list holds the login already (a contact the account does not
+    // keep in its own tables): that contact hears it.
+    if (!list.IsTemporary(temporary))
+        return temporary;
+    message.contactId = temporary;
+    if (!list.PassesAntispam(temporary, message))
+        return 0;
+    list.RemoveTemporary(temporary);
+    return senders.AdmitStranger(sender);
+}
+
+}  // namespace
+
+unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
+                                    const PluginIncomingMessage& incoming) {
+    if ((incoming.text.IsEmpty() && incoming.extra.IsEmpty() &&
+         incoming.kind != Protocols::MessageKind::Authorization) ||
+        !list.Available())
+        return 0;
+    Protocols::MessageInfo message;
+    message.messageId = CYolRand::Rand();
+    message.kind = incoming.kind;
+    message.flags = incoming.image;
+    message.time = incoming.time;
+    message.text = incoming.text;
+    message.extra = incoming.extra;
+    const unsigned int contact = Receiver(list, senders, incoming.sender, message);
+    if (contact == 0)
+        return 0;
+    message.contactId = contact;
+    list.ReceiveMessage(contact, message);
+    return contact;
+}

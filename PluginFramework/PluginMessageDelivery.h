@@ -1,0 +1,60 @@
+#pragma once
+// The one path by which a message from a peer reaches the program's contact
+// list, the same for every network: a sender the account lists is handed
+// the message at once; a stranger is heard only when the list takes
+// messages from outside it and the anti-spam check lets the message
+// through, and only then does the account make the sender a contact
+// outside groups. Until then the stranger is a temporary contact of the
+// list: it keeps the anti-spam check's memory of the sender (the question
+// asked, the answer given) and names the sender the question goes to, and
+// the account's own tables stay as they were. Runs on the account's queue
+// thread.
+
+#include "CYolString.h"
+#include "CYolTime.h"
+#include "ProtocolRecords.h"
+
+// What a delivery needs of the program's contact list.
+class PluginMessageList {
+public:
+    virtual ~PluginMessageList() = default;
+    // False when there is no list.
+    virtual bool Available() = 0;
+    // Messages from outside the list: whether the list takes them at all,
+    // the temporary contact that holds a stranger (the listed contact when
+    // the list already holds that login; 0 when it admits none), and the
+    // anti-spam check.
+    virtual bool AcceptsStrangers() = 0;
+    virtual unsigned int TemporaryContact(const CYolString& name) = 0;
+    virtual bool IsTemporary(unsigned int contact) = 0;
+    virtual void RemoveTemporary(unsigned int contact) = 0;
+    virtual bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) = 0;
+    virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
+};
+
+// What a delivery needs of the account: its own table of contacts.
+class PluginMessageSenders {
+public:
+    virtual ~PluginMessageSenders() = default;
+    // The list's contact the account keeps for the sender; 0 when it keeps
+    // none (a temporary contact counts as none).
+    virtual unsigned int ContactOf(const CYolString& sender) = 0;
+    // The anti-spam check let a stranger through: the sender becomes a
+    // contact of the account outside groups. Its id; 0 drops the message.
+    virtual unsigned int AdmitStranger(const CYolString& sender) = 0;
+};
+
+struct PluginIncomingMessage {
+    CYolString sender;  // in the network's own form, as the account's tables key it
+    Protocols::MessageKind kind = Protocols::MessageKind::Text;
+    int image = -1;  // the image id shown with the message; -1 for none
+    CYolString text;
+    CYolString extra;
+    CYolTime time;  // default: now
+};
+
+// The contact the message went to; 0 when it was dropped (nothing to show,
+// no list, a stranger the list does not take or the anti-spam check
+// stopped).
+unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
+                                    const PluginIncomingMessage& incoming);

@@ -1,0 +1,173 @@
+// The one delivery of incoming messages every plug-in uses: who hears a
+// message, when a stranger is heard, what a stranger leaves behind when the
+// anti-spam check stops it, and which messages are nothing to show.
+
+#include "PluginMessageDelivery.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Protocols::MessageKind;
+
+// The program's list as the delivery sees it, every call written down.
+class DeliveryList final : public PluginMessageList {
+public:
+    bool Available() override { return available; }
+    bool AcceptsStrangers() override { return acceptsStrangers; }
+    unsigned int TemporaryContact(const CYolString& name) override {
+        const std::string login = name.ToUtf8();
+        if (auto found = logins.find(login); found != logins.end())
+            return found->second;
+        const unsigned int id = nextId++;
+        logins[login] = id;
+        temporary[id] = true;
+        return id;
+    }
+    bool IsTemporary(unsigned int contact) override { return temporary.count(contact) && temporary[contact]; }
+    void RemoveTemporary(unsigned int contact) override {
+        temporary.erase(contact);
+        for (auto it = logins.begin(); it != logins.end(); ++it)
+            if (it->second == contact) {
+                logins.erase(it);
+                break;
+            }
+        log.push_back("remove " + std::to_string(contact));
+    }
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override {
+        log.push_back("antispam " + std::to_string(contact) + " " + message.text.ToUtf8());
+        return antispamPasses;
+    }
+    void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
+        received.push_back(message);
+        log.push_back("message " + std::to_string(contact) + " " + message.text.ToUtf8());
+    }
+
+    bool available = true;
+    bool acceptsStrangers = true;
+    bool antispamPasses = true;
+    unsigned int nextId = 100;
+    std::map<std::string, unsigned int> logins;  // every login the list holds
+    std::map<unsigned int, bool> temporary;
+    std::vector<Protocols::MessageInfo> received;
+    std::vector<std::string> log;
+};
+
+// The account's own table of contacts.
+class DeliverySenders final : public PluginMessageSenders {
+public:
+    explicit DeliverySenders(DeliveryList& list) : list(list) {}
+    unsigned int ContactOf(const CYolString& sender) override {
+        auto found = contacts.find(sender.ToUtf8());
+        return found != contacts.end() ? found->second : 0;
+    }
+    unsigned int AdmitStranger(const CYolString& sender) override {
+        const unsigned int id = list.nextId++;
+        list.logins[sender.ToUtf8()] = id;
+        contacts[sender.ToUtf8()] = id;
+        list.log.push_back("admit " + sender.ToUtf8() + " " + std::to_string(id));
+        return id;
+    }
+    DeliveryList& list;
+    std::map<std::string, unsigned int> contacts;
+};
+
+class MessageDelivery : public ::testing::Test {
+protected:
+    unsigned int Deliver(const char* sender, const char* text, MessageKind kind = MessageKind::Text,
+                         const char* extra = "") {
+        return DeliverIncomingMessage(list, senders,
+                                      {CYolString::FromUtf8(sender), kind, 7, CYolString::FromUtf8(text),
+                                       CYolString::FromUtf8(extra), CYolTime(1000000u)});
+    }
+    std::vector<std::string> TakeLog() { return std::exchange(list.log, {}); }
+
+    DeliveryList list;
+    DeliverySenders senders{list};
+};
+
+TEST_F(MessageDelivery, AListedSenderIsHeardAtOnceWithTheMessageAsGiven) {
+    senders.contacts["alice"] = 5;
+    list.logins["alice"] = 5;
+    EXPECT_EQ(Deliver("alice", "hi", MessageKind::Notice, "more"), 5u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"message 5 hi"}));
+    const Protocols::MessageInfo& m = list.received.at(0);
+    EXPECT_EQ(m.contactId, 5u);
+    EXPECT_EQ(m.kind, MessageKind::Notice);
+    EXPECT_EQ(m.flags, 7);
+    EXPECT_EQ(m.extra.ToUtf8(), "more");
+    CYolTime given(1000000u);
+    CYolTime kept = m.time;
+    EXPECT_EQ(kept.GetUnixTime(), given.GetUnixTime());
+}
+
+TEST_F(MessageDelivery, NothingToShowOrNoListDropsTheMessage) {
+    senders.contacts["alice"] = 5;
+    const struct {
+        const char* name;
+        const char* text;
+        const char* extra;
+        MessageKind kind;
+        bool available;
+        bool heard;
+    } cases[] = {
+        {"empty text", "", "", MessageKind::Text, true, false},
+        {"empty offline text", "", "", MessageKind::Offline, true, false},
+        {"extra alone", "", "desc", MessageKind::Notice, true, true},
+        {"authorization without a reason", "", "", MessageKind::Authorization, true, true},
+        {"no list", "hi", "", MessageKind::Text, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.available = c.available;
+        list.received.clear();
+        EXPECT_EQ(Deliver("alice", c.text, c.kind, c.extra) != 0, c.heard);
+        EXPECT_EQ(list.received.size(), c.heard ? 1u : 0u);
+    }
+}
+
+TEST_F(MessageDelivery, AStrangerIsHeardOnlyOnceTheListAndTheAntispamCheckLetItThrough) {
+    list.acceptsStrangers = false;
+    EXPECT_EQ(Deliver("mallory", "buy"), 0u);
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(list.logins.empty());
+
+    // Stopped: the temporary contact stays for the check's memory, the
+    // account's table is as it was.
+    list.acceptsStrangers = true;
+    list.antispamPasses = false;
+    EXPECT_EQ(Deliver("mallory", "buy"), 0u);
+    EXPECT_EQ(Deliver("mallory", "buy now"), 0u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"antispam 100 buy", "antispam 100 buy now"}));
+    EXPECT_TRUE(list.IsTemporary(100));
+    EXPECT_TRUE(senders.contacts.empty());
+
+    // Let through: the temporary contact goes, the account admits the sender.
+    list.antispamPasses = true;
+    EXPECT_EQ(Deliver("mallory", "Plumo"), 101u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"antispam 100 Plumo", "remove 100", "admit mallory 101",
+                                                   "message 101 Plumo"}));
+    EXPECT_EQ(Deliver("mallory", "again"), 101u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"message 101 again"}));
+}
+
+TEST_F(MessageDelivery, ASenderTheListHoldsButTheAccountDoesNotIsHeardWithoutTheCheck) {
+    list.logins["bob"] = 42;
+    EXPECT_EQ(Deliver("bob", "hello"), 42u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"message 42 hello"}));
+}
+
+TEST_F(MessageDelivery, AnAccountContactLeftTemporaryGoesThroughTheCheck) {
+    senders.contacts["carol"] = 100;
+    list.logins["carol"] = 100;
+    list.temporary[100] = true;
+    list.antispamPasses = false;
+    EXPECT_EQ(Deliver("carol", "x"), 0u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"antispam 100 x"}));
+}
+
+}  // namespace
