@@ -10,6 +10,9 @@
 #include "ZemPlugin.h"
 #include "ZemStatuses.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr int kStringOtherComputer = 217;
@@ -351,8 +354,22 @@ bool CZemAccount::OpenSession(const CYolString& host, unsigned int port) {
 
 void CZemAccount::RedirectFailed() { LoseConnection(); }
 
+namespace {
+
+// The server's period in milliseconds, counted in 64 bits: a period whose
+// milliseconds pass 32 bits would wrap to a timer that fires at once. A
+// period past the longest is pinged more often than asked, which the server
+// takes; one below the shortest would flood it.
+unsigned int KeepAliveMs(uint32_t seconds) {
+    const uint64_t bounded = std::clamp<uint64_t>(seconds, CZemAccount::kShortestKeepAliveSeconds,
+                                                  CZemAccount::kLongestKeepAliveSeconds);
+    return static_cast<unsigned int>(bounded * 1000);
+}
+
+}  // namespace
+
 void CZemAccount::StartKeepAlive(unsigned int seconds) {
-    StartTimer(seconds * 1000, &CZemAccount::OnPingTimer, this);
+    StartTimer(KeepAliveMs(seconds), &CZemAccount::OnPingTimer, this);
 }
 
 unsigned int CZemAccount::OnPingTimer(void* context) {
@@ -360,7 +377,7 @@ unsigned int CZemAccount::OnPingTimer(void* context) {
     if (account == nullptr || account->status <= Protocols::Connecting)
         return 0;
     account->SendPacket(MrimPacketType::Ping, {});
-    return account->login.PingPeriod() * 1000;
+    return KeepAliveMs(account->login.PingPeriod());
 }
 
 unsigned int CZemAccount::OnTypingTimer(void* context) {

@@ -89,6 +89,9 @@ public:
     const MrimMail& Mailbox() const { return mail; }
 
     static unsigned int OnPingTimer(void* account);
+    // Bounds of the keep-alive period the server names, in seconds.
+    static constexpr unsigned int kShortestKeepAliveSeconds = 5;
+    static constexpr unsigned int kLongestKeepAliveSeconds = 3600;
     static unsigned int OnTypingTimer(void* account);
     // A server that took the connection but has not logged the account in
     // by this time is given up on, with a text, and tried again later. The
