@@ -1,4 +1,5 @@
 #include "CEventsQueue.h"
+#include "CYolThreadReaper.h"
 #include "EventTestSupport.h"
 #include "StallReportSupport.h"
 #include "YolGuids.h"
@@ -296,6 +297,9 @@ TEST(EventsQueue, HandlerStoppingOwnQueueEndsItAfterReturning) {
     EXPECT_TRUE(WaitFor([&] { return CEventsQueue::LiveThreads() == before; }));
     EXPECT_EQ(handled, 2);  // the first event and its nested send; event 2 was dropped
     EXPECT_EQ(live, 0);
+    // The last reference went on the queue's own thread: another joins it.
+    EXPECT_GE(CYolThreadReaper::Reap(true), 1u);
+    EXPECT_EQ(CYolThreadReaper::Pending(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CEventsQueue.h"
 
 #include "CYolClock.h"
+#include "CYolThreadReaper.h"
 
 #include <pthread.h>
 
@@ -87,10 +88,11 @@ std::shared_ptr<CEventsQueue> CEventsQueue::Create(const CYolString& name) {
 CEventsQueue::CEventsQueue(const CYolString& name) : name(name) {
     ++liveThreads;
     try {
-        thread = std::thread([this] {
+        thread = std::thread([this, finished = finished] {
             Run();
             // The queue may be gone by now: touch nothing of it.
             --liveThreads;
+            finished->store(true, std::memory_order_release);
         });
     } catch (...) {
         --liveThreads;
@@ -103,9 +105,9 @@ CEventsQueue::~CEventsQueue() {
     Stop();
     std::lock_guard<std::mutex> guard(joinLock);
     // Still joinable only when the last reference went on the queue's own
-    // thread, which ends as soon as its loop returns.
+    // thread, which ends as soon as its loop returns: another joins it.
     if (thread.joinable())
-        thread.detach();
+        CYolThreadReaper::Adopt(std::move(thread), finished);
 }
 
 int CEventsQueue::LiveThreads() {
