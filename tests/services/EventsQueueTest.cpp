@@ -1,4 +1,5 @@
 #include "CEventsQueue.h"
+#include "CaughtReports.h"
 #include "CYolThreadReaper.h"
 #include "EventTestSupport.h"
 #include "StallReportSupport.h"
@@ -131,7 +132,8 @@ TEST(EventsQueue, SyncSendFromOwnThreadRunsNested) {
     EXPECT_EQ(innerResult, 7);
 }
 
-TEST(EventsQueue, HandlerExceptionBecomesMinusOneAndQueueGoesOn) {
+TEST(EventsQueue, HandlerExceptionBecomesMinusOneIsToldAndQueueGoesOn) {
+    CaughtReports reports;
     std::atomic<int> live{0};
     FnClient client([&](const YOL_GUID&, int event, CEventArg*, CEventArg*) -> int {
         if (event == 1)
@@ -145,6 +147,8 @@ TEST(EventsQueue, HandlerExceptionBecomesMinusOneAndQueueGoesOn) {
     EXPECT_EQ(queue->PostEvent(&client, ContactListGuid, 2, Held(new Tracked(live)), nullptr), 1);
     EXPECT_EQ(queue->SendEventSync(&client, ContactListGuid, 3, nullptr, nullptr), 3);
     EXPECT_EQ(live, 0);
+    EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"handling event 1 (throws): handler failed",
+                                                         "handling event 2 (throws): an exception of no known type"}));
 }
 
 // The first event holds the thread; behind it wait one posted event and one

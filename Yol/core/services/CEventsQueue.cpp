@@ -2,6 +2,7 @@
 
 #include "CYolClock.h"
 #include "CYolThreadReaper.h"
+#include "CaughtExceptions.h"
 
 #include <pthread.h>
 
@@ -143,12 +144,13 @@ void CEventsQueue::GiveBack(CEventArg* arg, CEventArg* extra) {
         extra->Release();
 }
 
-int CEventsQueue::Deliver(const Event& e) {
+int CEventsQueue::Deliver(const Event& e) const {
     if (e.client == nullptr)
         return 0;
     try {
         return e.client->OnEvent(e.channel, e.event, e.arg, e.extra);
     } catch (...) {
+        YolCaught::Report("handling event", name, e.event);
         return -1;
     }
 }
@@ -165,6 +167,7 @@ int CEventsQueue::PostEvent(CEventsClient* client, const YOL_GUID& channel, int 
             return 1;
         }
     } catch (...) {
+        YolCaught::Report("queuing event", name, event);
         result = -1;
     }
     GiveBack(arg, extra);
@@ -189,6 +192,7 @@ int CEventsQueue::SendEventSync(CEventsClient* client, const YOL_GUID& channel, 
                 queue.push_back(e);
                 queued = true;
             } catch (...) {
+                YolCaught::Report("queuing event", name, event);
             }
         }
     }

@@ -93,7 +93,8 @@ private:
     void AwaitThreadEnd(uint64_t since);
     void MarkEnded();  // with the lock held
     void NameThread() const;
-    static int Deliver(const Event& e);
+    // The handler's result; -1, told with the queue's name, when it threw.
+    int Deliver(const Event& e) const;
     static void GiveBack(CEventArg* arg, CEventArg* extra);
     static void Complete(const Event& e, int result);
 
