@@ -44,6 +44,7 @@
 #include "XmppSearch.h"
 #include "XmppOwnDetailStore.h"
 #include "XmppStanzaSink.h"
+#include "XmppStreamScope.h"
 #include "XmppVCard.h"
 #include "YOL_GUID.h"
 #include "YolGuids.h"
@@ -148,16 +149,20 @@ private:
     // reconnection the same way, and the user hears it once, until the
     // account gets in or the user takes it offline.
     CYolString toldConnectError;
+    // An iq of the client namespace (the router has looked).
     void DispatchIq(const XmlNode& iq);
     // Whether `from` speaks for the own account or its server.
     bool IsOwnAddress(const CYolString& from) const;
 
-    // A top-level element's name and where it goes (null: dropped).
+    // A top-level element's namespace and local name, and where it goes.
     struct StanzaRoute {
-        std::string_view name;
+        std::string_view ns;
+        std::string_view local;
         void (*handler)(CJabberAccount& account, const XmlNode& element);
     };
     static const StanzaRoute kStanzaRoutes[];
+    // The namespaces the server's stream header declared.
+    XmppStreamScope streamScope;
 
     XmppPendingIqs pendingIqs{[this](const CYolString& from) { return IsOwnAddress(from); }};
     // Built in the constructor: the roster it answers pushes for comes later.
@@ -229,6 +234,7 @@ private:
     const XmppAccountSettings& LoginSettings() const override { return settings; }
     bool StartCompression() override;
     void ActivateCompression() override;
+    void AbandonCompression() override;
     void ResetStream() override;
     void EndStream() override;
     void LoginRefused(LoginFailure why) override;

@@ -101,7 +101,10 @@ int CJabberAccount::OnSocketData(Sockets::CYolSocket* from, int byteCount) {
     return 0;
 }
 
-void CJabberAccount::OnStreamHeader(const XmlNode& header) { login.OnStreamHeader(header); }
+void CJabberAccount::OnStreamHeader(const XmlNode& header) {
+    if (streamScope.OpenStream(header).Is(JabberNs::Streams, "stream"))
+        login.OnStreamHeader(header);
+}
 
 bool CJabberAccount::SendStanza(const XmlNode& element) { return SendText(element.Serialize()); }
 

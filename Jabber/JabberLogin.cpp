@@ -10,6 +10,8 @@ bool CJabberAccount::StartCompression() { return connection.StartCompression(); 
 
 void CJabberAccount::ActivateCompression() { connection.ActivateCompression(); }
 
+void CJabberAccount::AbandonCompression() { connection.AbandonCompression(); }
+
 void CJabberAccount::ResetStream() { connection.ResetStream(); }
 
 void CJabberAccount::EndStream() { SendText("</stream:stream>"); }

@@ -24,33 +24,35 @@ int IqTypeOf(const CYolString* type) {
 
 }  // namespace
 
-// First match wins. "proceed" answers a starttls we never ask for: the
-// secure socket is chosen before connecting.
+// Every top-level element goes by its namespace and local name, whatever
+// prefix the server wrote; anything not listed is dropped, the TLS
+// "proceed" among them (the secure socket is chosen before connecting).
 const CJabberAccount::StanzaRoute CJabberAccount::kStanzaRoutes[] = {
-    {"proceed", nullptr},
-    {"compressed", [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressed(e); }},
-    {"stream:features", [](CJabberAccount& a, const XmlNode& e) { a.login.OnFeatures(e); }},
-    {"success", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslSuccess(e); }},
-    {"failure", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslFailure(e); }},
-    {"stream:error", [](CJabberAccount& a, const XmlNode& e) { a.OnStreamError(e); }},
-    {"challenge", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslChallenge(e); }},
-    {"message", [](CJabberAccount& a, const XmlNode& e) { a.OnMessage(e); }},
-    {"presence", [](CJabberAccount& a, const XmlNode& e) { a.OnPresence(e); }},
-    {"iq", [](CJabberAccount& a, const XmlNode& e) { a.DispatchIq(e); }},
+    {JabberNs::Compress, "compressed", [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressed(e); }},
+    {JabberNs::Compress, "failure", [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressionFailure(e); }},
+    {JabberNs::Streams, "features", [](CJabberAccount& a, const XmlNode& e) { a.login.OnFeatures(e); }},
+    {JabberNs::Sasl, "success", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslSuccess(e); }},
+    {JabberNs::Sasl, "failure", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslFailure(e); }},
+    {JabberNs::Streams, "error", [](CJabberAccount& a, const XmlNode& e) { a.OnStreamError(e); }},
+    {JabberNs::Sasl, "challenge", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslChallenge(e); }},
+    {JabberNs::Client, "message", [](CJabberAccount& a, const XmlNode& e) { a.OnMessage(e); }},
+    {JabberNs::Client, "presence", [](CJabberAccount& a, const XmlNode& e) { a.OnPresence(e); }},
+    {JabberNs::Client, "iq", [](CJabberAccount& a, const XmlNode& e) { a.DispatchIq(e); }},
 };
 
 void CJabberAccount::OnStanza(const XmlNode& element) {
+    const XmppExpandedName name = streamScope.NameOf(element);
     for (const StanzaRoute& route : kStanzaRoutes) {
-        if (route.name == element.Name()) {
-            if (route.handler)
-                route.handler(*this, element);
+        if (name.Is(route.ns, route.local)) {
+            route.handler(*this, element);
             return;
         }
     }
 }
 
 bool CJabberAccount::AnswersRosterRequest(const XmlNode& start) const {
-    if (rosterRequest < 0 || start.Name() != "iq" || ParseIqId(start) != rosterRequest)
+    if (rosterRequest < 0 || !streamScope.NameOf(start).Is(JabberNs::Client, "iq") ||
+        ParseIqId(start) != rosterRequest)
         return false;
     const CYolString* type = start.GetAttr("type");
     const CYolString* from = start.GetAttr("from");
@@ -79,7 +81,8 @@ void CJabberAccount::OnStanzaDropped(const XmlNode& element, uint64_t bytes, siz
                  GetOwnBareJid().ToUtf8().c_str(), element.Name().empty() ? "?" : element.Name().c_str(),
                  sender.c_str(),
                  id ? id->ToUtf8().c_str() : "none", static_cast<unsigned long long>(bytes), limit);
-    if (element.Name() == "iq") {
+    const XmppExpandedName name = streamScope.NameOf(element);
+    if (name.Is(JabberNs::Client, "iq")) {
         const CYolString* type = element.GetAttr("type");
         if (!type || (*type != u"result" && *type != u"error"))
             return;
@@ -100,7 +103,7 @@ void CJabberAccount::OnStanzaDropped(const XmlNode& element, uint64_t bytes, siz
         DispatchIq(answer);
         return;
     }
-    if (!element.Name().empty() && element.Name() != "message")
+    if (!element.Name().empty() && !name.Is(JabberNs::Client, "message"))
         return;
     if (!from || from->IsEmpty()) {
         ShowText(JabberPlugin::UiString(JabberStrUnknownMessageTooLarge));
@@ -113,7 +116,7 @@ void CJabberAccount::OnStanzaDropped(const XmlNode& element, uint64_t bytes, siz
 
 void CJabberAccount::DispatchIq(const XmlNode& iq) {
     const CYolString* typeText = iq.GetAttr("type");
-    if (iq.Name() != "iq" || !typeText)
+    if (!typeText)
         return;
     int number = ParseIqId(iq);
     int type = IqTypeOf(typeText);

@@ -74,6 +74,7 @@ public:
 
     bool StartCompression() { return compression.Init(); }
     void ActivateCompression() { compression.Activate(); }
+    void AbandonCompression() { compression.End(); }
     bool IsCompressionActive() const { return compression.IsActive(); }
 
     // The largest the receive buffer may grow: the most the parser leaves

@@ -15,7 +15,6 @@ bool HasAttr(const XmlNode& element, std::string_view name, std::string_view val
 }
 
 bool IsType(const XmlNode& iq, std::string_view type) { return HasAttr(iq, "type", type); }
-bool IsSasl(const XmlNode& element) { return HasAttr(element, "xmlns", JabberNs::Sasl); }
 
 XmlNode SaslElement(std::string_view name, const std::string& text) {
     XmlNode element;
@@ -62,7 +61,7 @@ void XmppLogin::Stop() {
 }
 
 void XmppLogin::OnStreamHeader(const XmlNode& element) {
-    if (state != LoginState::StreamStart || element.Name() != "stream:stream")
+    if (state != LoginState::StreamStart)
         return;
     if (const CYolString* id = element.GetAttr("id"); id && !id->IsEmpty())
         streamId = id->ToUtf8();
@@ -79,48 +78,48 @@ void XmppLogin::OnStreamHeader(const XmlNode& element) {
 void XmppLogin::OnFeatures(const XmlNode& element) {
     if (state != LoginState::Features)
         return;
-    const XmppAccountSettings& settings = owner.LoginSettings();
-    bool mechanisms = false, digest = false, plain = false, legacyAuth = false, session = false;
+    offered = Offer();
     for (int i = 0; i < element.ChildCount(); ++i) {
         const XmlNode& child = element.ChildAt(i);
         const std::string& name = child.Name();
         if (name == "compression") {
-            // Compression is switched on once per connection; the stream
-            // after it must not start a second one.
-            if (!settings.compression || owner.IsCompressionActive())
-                continue;
-            bool zlib = false;
             for (int m = 1; const XmlNode* method = child.GetNthChild("method", m); ++m)
-                zlib = zlib || method->Text() == u"zlib";
-            if (zlib && owner.StartCompression()) {
-                XmlNode compress("compress");
-                compress.SetAttrNarrow("xmlns", JabberNs::Compress);
-                compress.AddTextChild("method", "zlib");
-                state = LoginState::Compression;
-                sink.SendStanza(compress);
-                return;
-            }
+                offered.zlib = offered.zlib || method->Text() == u"zlib";
         } else if (name == "mechanisms") {
-            mechanisms = true;
+            offered.mechanisms = true;
             for (int m = 1; const XmlNode* mechanism = child.GetNthChild("mechanism", m); ++m) {
-                digest = digest || mechanism->Text() == u"DIGEST-MD5";
-                plain = plain || mechanism->Text() == u"PLAIN";
+                offered.digest = offered.digest || mechanism->Text() == u"DIGEST-MD5";
+                offered.plain = offered.plain || mechanism->Text() == u"PLAIN";
             }
         } else if (name == "auth") {
-            legacyAuth = true;
+            offered.legacyAuth = true;
         } else if (name == "session") {
-            session = true;
+            offered.session = true;
         }
     }
+    // Compression is switched on once per connection; the stream after it
+    // must not start a second one.
+    if (offered.zlib && owner.LoginSettings().compression && !owner.IsCompressionActive() &&
+        owner.StartCompression()) {
+        XmlNode compress("compress");
+        compress.SetAttrNarrow("xmlns", JabberNs::Compress);
+        compress.AddTextChild("method", "zlib");
+        state = LoginState::Compression;
+        sink.SendStanza(compress);
+        return;
+    }
+    ChooseSignIn();
+}
 
-    if (mechanisms && digest)
+void XmppLogin::ChooseSignIn() {
+    if (offered.mechanisms && offered.digest)
         StartSasl(std::make_unique<SaslDigestMd5>(Credentials()));
-    else if (mechanisms && plain)
+    else if (offered.mechanisms && offered.plain)
         StartSasl(std::make_unique<SaslPlain>(Credentials()));
-    else if (mechanisms && !legacyAuth)
+    else if (offered.mechanisms && !offered.legacyAuth)
         Refuse(LoginFailure::NoMethod);
-    else if (!mechanisms && sasl && sasl->Completed())
-        StartBind(session);
+    else if (!offered.mechanisms && sasl && sasl->Completed())
+        StartBind(offered.session);
     else
         StartLegacyAuth();
 }
@@ -133,16 +132,26 @@ void XmppLogin::StartSasl(std::unique_ptr<SaslMechanism> mechanism) {
     sink.SendStanza(auth);
 }
 
-void XmppLogin::OnCompressed(const XmlNode& element) {
-    if (state != LoginState::Compression || !HasAttr(element, "xmlns", JabberNs::Compress))
+void XmppLogin::OnCompressed(const XmlNode&) {
+    if (state != LoginState::Compression)
         return;
     owner.ActivateCompression();
     owner.ResetStream();
     OpenStream();
 }
 
+// The server would not compress (whatever its reason): the stream goes on
+// uncompressed, with the rest of the features it offered.
+void XmppLogin::OnCompressionFailure(const XmlNode&) {
+    if (state != LoginState::Compression)
+        return;
+    owner.AbandonCompression();
+    state = LoginState::Features;
+    ChooseSignIn();
+}
+
 void XmppLogin::OnSaslChallenge(const XmlNode& element) {
-    if (state != LoginState::Sasl || !IsSasl(element))
+    if (state != LoginState::Sasl)
         return;
     std::string response;
     if (!sasl->ChallengeResponse(element.Text(), response)) {
@@ -153,7 +162,7 @@ void XmppLogin::OnSaslChallenge(const XmlNode& element) {
 }
 
 void XmppLogin::OnSaslSuccess(const XmlNode& element) {
-    if (state != LoginState::Sasl || !IsSasl(element))
+    if (state != LoginState::Sasl)
         return;
     // A DIGEST-MD5 server that never proved it knows the password is not
     // the server the account trusts with its session.
@@ -168,8 +177,8 @@ void XmppLogin::OnSaslSuccess(const XmlNode& element) {
 // A server may refuse before it has read any "auth" of ours, as well as in
 // answer to one; once the login is past authentication a "failure" answers
 // nothing of ours.
-void XmppLogin::OnSaslFailure(const XmlNode& element) {
-    if ((state != LoginState::Features && state != LoginState::Sasl) || !IsSasl(element))
+void XmppLogin::OnSaslFailure(const XmlNode&) {
+    if (state != LoginState::Features && state != LoginState::Sasl)
         return;
     Refuse();
 }

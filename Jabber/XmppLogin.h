@@ -26,7 +26,7 @@ enum class LoginState {
     Idle,         // no connection, or the login was given up
     StreamStart,  // a new stream is due or opened: waiting for the server's header
     Features,     // waiting for the server's features
-    Compression,  // "compress" sent, waiting for "compressed"
+    Compression,  // "compress" sent, waiting for "compressed" or a refusal
     Sasl,         // "auth" sent: challenges until success or failure
     LegacyAuth,   // jabber:iq:auth fields asked for, then the login sent
     Bind,         // the resource bind request sent
@@ -49,6 +49,8 @@ public:
     // The server agreed: the bytes after its answer go through zlib.
     virtual void ActivateCompression() = 0;
     virtual bool IsCompressionActive() const = 0;
+    // The server refused: the zlib streams set up for it go.
+    virtual void AbandonCompression() = 0;
     // The server's stream ends with the element being handled (which this
     // frees): whatever arrives next is read as a new stream.
     virtual void ResetStream() = 0;
@@ -77,9 +79,12 @@ public:
     // The connection is gone: drops the mechanism.
     void Stop();
 
+    // The login's elements, each routed here by its namespace and local
+    // name (the handlers look no further at either).
     void OnStreamHeader(const XmlNode& element);
     void OnFeatures(const XmlNode& element);
     void OnCompressed(const XmlNode& element);
+    void OnCompressionFailure(const XmlNode& element);
     void OnSaslChallenge(const XmlNode& element);
     void OnSaslSuccess(const XmlNode& element);
     void OnSaslFailure(const XmlNode& element);
@@ -92,6 +97,17 @@ public:
     void ForgetStreamId() { streamId.clear(); }
 
 private:
+    // What the server's last features offered.
+    struct Offer {
+        bool zlib = false;
+        bool mechanisms = false;
+        bool digest = false;
+        bool plain = false;
+        bool legacyAuth = false;
+        bool session = false;
+    };
+    // Signs in (or binds) by the offer, compression left aside.
+    void ChooseSignIn();
     SaslCredentials Credentials() const;
     void StartSasl(std::unique_ptr<SaslMechanism> mechanism);
     void StartBind(bool session);
@@ -113,4 +129,5 @@ private:
     std::unique_ptr<SaslMechanism> sasl;
     bool sessionRequired = false;
     CYolString boundJid;
+    Offer offered;
 };

@@ -1,6 +1,7 @@
 #include "CAccountRegistry.h"
 
 #include "CYolMenuInfo.h"
+#include "CaughtExceptions.h"
 #include "YolGuids.h"
 
 #include <new>
@@ -16,6 +17,7 @@ unsigned int CAccountRegistry::Create(const YOL_GUID& protocol, Services::CServi
     try {
         account = factory(protocol, manager, accountId, managerClientId);
     } catch (const std::bad_alloc&) {
+        YolCaught::Report("creating the plug-in account", CYolString(), accountId);
         return 0;
     }
     if (account == nullptr)
@@ -29,6 +31,7 @@ unsigned int CAccountRegistry::Create(const YOL_GUID& protocol, Services::CServi
         try {
             entered = accounts.Insert(key, account).second;
         } catch (const std::bad_alloc&) {
+            YolCaught::Report("entering the plug-in account in the registry", CYolString(), accountId);
             entered = false;
         }
     }

@@ -26,6 +26,7 @@
 #include "CAccountRegistry.h"
 #include "CServicesManager.h"
 #include "CYolArray.h"
+#include "CaughtExceptions.h"
 #include "PluginExportTypes.h"
 #include "ProtocolRecords.h"
 #include "YOL_GUID.h"
@@ -39,6 +40,7 @@
         try {                                                                                                  \
             describeProtocols(manager, out);                                                                   \
         } catch (...) {                                                                                        \
+            YolCaught::Report("describing a plug-in's protocols");                                            \
         }                                                                                                      \
     }                                                                                                          \
     YOL_EXPORT_C unsigned int CreateAccountFunc(const YOL_GUID& protocol, Services::CServicesManager* manager, \
@@ -47,6 +49,7 @@
             return Protocols::AccountRegistry().Create(protocol, manager, accountId, managerClientId,          \
                                                        makeAccount);                                           \
         } catch (...) {                                                                                        \
+            YolCaught::Report("creating the plug-in account", CYolString(), accountId);                      \
             return 0;                                                                                          \
         }                                                                                                      \
     }                                                                                                          \
@@ -54,6 +57,7 @@
         try {                                                                                                  \
             Protocols::AccountRegistry().Destroy(clientKey);                                                   \
         } catch (...) {                                                                                        \
+            YolCaught::Report("destroying the plug-in account of client", CYolString(), clientKey);         \
         }                                                                                                      \
     }                                                                                                          \
     static_assert(true, "a plug-in defines its exports once")

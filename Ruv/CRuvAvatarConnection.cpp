@@ -1,10 +1,13 @@
 #include "CRuvAvatarConnection.h"
 
+#include "CMD5.h"
+
 #include "RuvIconPackets.h"
 #include "RuvPackets.h"
 #include "RuvRecords.h"
 #include "RuvText.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -38,6 +41,8 @@ void CRuvAvatarConnection::SetAddress(std::string_view address) {
 
 int CRuvAvatarConnection::Connect() {
     Close();
+    // A new connection answers only what it is asked.
+    asked.clear();
     if (host.IsEmpty() || port == 0)
         return -5;
     return connection.Open(clientId, host, port);
@@ -78,7 +83,25 @@ void CRuvAvatarConnection::SendNextRequest() {
         return;
     const Request request = std::move(queue.front());
     queue.pop_front();
+    if (asked.size() >= kMaxQueued)
+        asked.pop_front();
+    asked.push_back(request.hash);
     Send(CIconRequestPacket(Next(), request.screenName, request.hash));
+}
+
+void CRuvAvatarConnection::OnIconReply(const uint8_t* frame, size_t size) {
+    CSnacIconReply reply;
+    if (reply.Unpack(frame, size) == 0)
+        return;
+    const auto question = std::find(asked.begin(), asked.end(), reply.hash);
+    if (question == asked.end())
+        return;
+    unsigned char digest[CMD5::DigestLength];
+    CMD5::Hash(reply.icon.data(), static_cast<unsigned int>(reply.icon.size()), digest);
+    if (reply.hash != std::string_view(reinterpret_cast<const char*>(digest), sizeof digest))
+        return;
+    asked.erase(question);
+    owner.IconReceived(reply.screenName, reply.hash, reply.icon);
 }
 
 bool CRuvAvatarConnection::SendKeepAlive() { return ready && Send(CFlapPacket(5, Next())); }
@@ -148,15 +171,12 @@ void CRuvAvatarConnection::OnSnac(const uint8_t* frame, size_t size) {
         owner.IconLinkReady(true);
         SendNextRequest();
         break;
-    case 0x00100007: {
-        CSnacIconReply reply;
-        if (reply.Unpack(frame, size) != 0)
-            owner.IconReceived(reply.screenName, reply.hash, reply.icon);
+    case 0x00100007:
+        OnIconReply(frame, size);
         // Each answer lets the next queued icon go, so the queue drains
         // even when no new request comes.
         SendNextRequest();
         break;
-    }
     case 0x00100001:
         // The service could not give that icon: on to the next.
         SendNextRequest();

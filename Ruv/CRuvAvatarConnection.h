@@ -5,7 +5,9 @@
 // and the queue of icons still to ask for. It signs on with the cookie,
 // goes through the service family's short handshake, then asks for one
 // icon (10/06) at a time and hands each icon that comes back (10/07) to
-// its owner.
+// its owner, once it is sure the bytes are the icon it asked for: a hash
+// names its file for every contact that shows it, so a reply whose MD5 is
+// not a hash the link asked for never reaches a file.
 //
 // Its socket belongs to the account's events client, so its events, the
 // owner's requests and the keep-alive timer all run on the account's queue
@@ -93,12 +95,16 @@ private:
     bool Send(const CFlapPacket& packet);
     uint16_t Next() { return sequence = FollowingSequence(sequence); }
     void SendNextRequest();
+    void OnIconReply(const uint8_t* frame, size_t size);
     void Lost();
 
     MRuvIconLinkOwner& owner;
     unsigned int clientId;
     RuvConnection connection;
     std::deque<Request> queue;
+    // Hashes asked for and not yet answered, oldest first, at most
+    // kMaxQueued of them.
+    std::deque<std::string> asked;
     std::string cookie;
     CYolString host;
     unsigned int port = kDefaultPort;

@@ -1,5 +1,7 @@
 #include "CYolThread.h"
 
+#include "CYolThreadReaper.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,8 @@ struct CYolThread::State {
     bool started = false;
     bool ended = false;
     unsigned long exitCode = 0;
+    // Set as the thread's very last act.
+    std::atomic<bool> finished{false};
 };
 
 namespace {
@@ -57,7 +61,8 @@ CYolThread::~CYolThread()
     if (!thread.joinable())
         return;
     if (IsCurrent()) {
-        thread.detach();
+        // The thread runs on to its function's end; another joins it.
+        CYolThreadReaper::Adopt(std::move(thread), std::shared_ptr<const std::atomic<bool>>(state, &state->finished));
         return;
     }
     RequestStop();
@@ -88,6 +93,7 @@ bool CYolThread::Resume()
             }
             s->endedChanged.notify_all();
             t_current = nullptr;
+            s->finished.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
         // Out of threads: this object can never run, so nobody may wait for

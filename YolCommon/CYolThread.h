@@ -25,7 +25,8 @@ public:
     // UTF-8).
     CYolThread(const CYolString& name, Function function, void* argument);
     // A running thread is asked to stop and joined. Destroyed from its own
-    // thread, the object lets the thread run on, detached.
+    // thread, the object lets the thread run on to its function's end and
+    // hands it to CYolThreadReaper, which joins it from another thread.
     ~CYolThread();
     CYolThread(const CYolThread&) = delete;
     CYolThread& operator=(const CYolThread&) = delete;

@@ -11,6 +11,9 @@
 #include "ZemStatuses.h"
 #include "ZemStrings.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr int kImageMailEmpty = 28;
@@ -352,8 +355,22 @@ bool CZemAccount::OpenSession(const CYolString& host, unsigned int port) {
 
 void CZemAccount::RedirectFailed() { LoseConnection(); }
 
+namespace {
+
+// The server's period in milliseconds, counted in 64 bits: a period whose
+// milliseconds pass 32 bits would wrap to a timer that fires at once. A
+// period past the longest is pinged more often than asked, which the server
+// takes; one below the shortest would flood it.
+unsigned int KeepAliveMs(uint32_t seconds) {
+    const uint64_t bounded = std::clamp<uint64_t>(seconds, CZemAccount::kShortestKeepAliveSeconds,
+                                                  CZemAccount::kLongestKeepAliveSeconds);
+    return static_cast<unsigned int>(bounded * 1000);
+}
+
+}  // namespace
+
 void CZemAccount::StartKeepAlive(unsigned int seconds) {
-    StartTimer(seconds * 1000, &CZemAccount::OnPingTimer, this);
+    StartTimer(KeepAliveMs(seconds), &CZemAccount::OnPingTimer, this);
 }
 
 unsigned int CZemAccount::OnPingTimer(void* context) {
@@ -361,7 +378,7 @@ unsigned int CZemAccount::OnPingTimer(void* context) {
     if (account == nullptr || account->status <= Protocols::Connecting)
         return 0;
     account->SendPacket(MrimPacketType::Ping, {});
-    return account->login.PingPeriod() * 1000;
+    return KeepAliveMs(account->login.PingPeriod());
 }
 
 unsigned int CZemAccount::OnTypingTimer(void* context) {

@@ -89,6 +89,9 @@ public:
     const MrimMail& Mailbox() const { return mail; }
 
     static unsigned int OnPingTimer(void* account);
+    // Bounds of the keep-alive period the server names, in seconds.
+    static constexpr unsigned int kShortestKeepAliveSeconds = 5;
+    static constexpr unsigned int kLongestKeepAliveSeconds = 3600;
     static unsigned int OnTypingTimer(void* account);
     // A login not done by this time after it began (the redirect, the
     // session connection, the greeting and the credentials together) is

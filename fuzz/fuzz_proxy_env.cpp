@@ -7,7 +7,8 @@
 // Beyond memory safety: a proxy the configuration accepts always reaches the
 // settings whole (a known kind, a host, a port from 1 to 65535, a login
 // exactly when the address named one), and the network step never fails on
-// an always-connected machine.
+// an always-connected machine; one it refuses fails the network step with
+// its fault, and no connection goes around it.
 
 #include "FuzzSupport.h"
 #include "CSocketsManager.h"
@@ -59,7 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ProxyConfig config;
     const bool configured = manager.GetProxyConfig(CYolString::FromUtf8(host), config);
-    if (configured)
+    // A variable that is set but does not parse is configured, of no kind,
+    // with its fault named.
+    const bool faulty = configured && !config.fault.IsEmpty();
+    if (faulty)
+        Fuzz::Check(config.kind == 0);
+    else if (configured)
         Fuzz::Check(config.kind == 1 || config.kind == 4 || config.kind == 8);
 
     ConnectionSettings settings;
@@ -67,9 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.port = 5222;
     Report report;
     CNetworkConnection* connection = nullptr;
-    Fuzz::Check(ConnectToNetwork(manager, settings, -1, 10, report, connection) == 0);
-    Fuzz::Check(!report.failed && connection != nullptr);
-    manager.Release(connection, false);
+    const int result = ConnectToNetwork(manager, settings, -1, 10, report, connection);
+    if (connection != nullptr)
+        manager.Release(connection, false);
+    if (faulty) {
+        // Neither a way around the proxy nor a silent failure.
+        Fuzz::Check(result == ProxyUnusable && report.failed);
+        Fuzz::Check(settings.proxyType == ProxyType::None);
+        return 0;
+    }
+    Fuzz::Check(result == 0 && !report.failed && connection != nullptr);
 
     Fuzz::Check(configured == (settings.proxyType != ProxyType::None));
     if (configured) {

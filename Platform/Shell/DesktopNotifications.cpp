@@ -141,18 +141,28 @@ std::string SessionAddress() {
 
 class Bridge {
 public:
+    // The bridge lives until the program ends; its thread is joined then at
+    // the latest.
     static Bridge& Get() {
-        static Bridge* bridge = new Bridge;
-        return *bridge;
+        static Bridge bridge;
+        return bridge;
     }
 
-    // Runs `job` on the bridge's thread; it counts as outstanding until it
-    // calls Done (directly or from a call's reply).
+    ~Bridge() {
+        End();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+
+    // Runs `job` on the bridge's thread (started when there is none); it
+    // counts as outstanding until it calls Done (directly or from a call's
+    // reply).
     void Post(std::function<void()> job) {
         {
             std::lock_guard<std::mutex> lock(m_);
             ++outstanding_;
         }
+        Start();
         auto* heap = new std::function<void()>(std::move(job));
         g_main_context_invoke_full(
             context_, G_PRIORITY_DEFAULT,
@@ -209,14 +219,41 @@ public:
         entries_.erase(it);
     }
 
+    // Lets the calls under way answer or time out, forgets the bus and what
+    // it shows, ends the thread and joins it.
+    void End() {
+        std::lock_guard<std::mutex> hold(threadLock_);
+        if (!thread_.joinable())
+            return;
+        WaitIdle(kCallTimeoutMs + 1000);
+        g_main_context_invoke(
+            context_,
+            [](gpointer data) -> gboolean {
+                auto* b = static_cast<Bridge*>(data);
+                b->Disconnect();
+                b->triedConnect_ = false;
+                g_main_loop_quit(b->loop_);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        thread_.join();
+    }
+
 private:
     Bridge() {
         context_ = g_main_context_new();
         loop_ = g_main_loop_new(context_, FALSE);
-        std::thread([this] {
+    }
+
+    void Start() {
+        std::lock_guard<std::mutex> hold(threadLock_);
+        if (thread_.joinable())
+            return;
+        thread_ = std::thread([this] {
             g_main_context_push_thread_default(context_);
             g_main_loop_run(loop_);
-        }).detach();
+            g_main_context_pop_thread_default(context_);
+        });
     }
 
     GDBusConnection* Connection() {
@@ -358,6 +395,8 @@ private:
 
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
+    std::mutex threadLock_;  // starting and joining thread_
+    std::thread thread_;
 
     std::mutex m_;
     std::condition_variable idle_;
@@ -390,6 +429,8 @@ void StopDesktopNotifications() {
         b.Done();
     });
 }
+
+void EndDesktopNotifications() { Bridge::Get().End(); }
 
 bool WaitDesktopNotificationsIdle(int timeoutMs) {
     return Bridge::Get().WaitIdle(timeoutMs);

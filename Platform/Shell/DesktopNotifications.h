@@ -6,7 +6,8 @@
 // soft key of the bubble. Without a bus or without the service the
 // notifications stay local, silently.
 //
-// The bus is spoken to on a thread of its own: callers never wait for it.
+// The bus is spoken to on a thread of its own, started when first needed:
+// callers never wait for it.
 
 #include "YOL_GUID.h"
 #include "YolTypes.h"
@@ -24,6 +25,10 @@ struct ShellNotification;
 YOL_API void UseDesktopNotificationBus(const std::string& address);
 // Local only from now on, until UseDesktopNotificationBus.
 YOL_API void StopDesktopNotifications();
+// Forgets the bus and what it shows and joins the bus's thread (done at the
+// program's end at the latest); the next notification starts it again, on
+// the bus last chosen.
+YOL_API void EndDesktopNotifications();
 // Waits until everything handed to the bus so far has been answered or has
 // timed out; false when that takes longer than timeoutMs.
 YOL_API bool WaitDesktopNotificationsIdle(int timeoutMs);

@@ -1,6 +1,8 @@
 #include "CYolCriticalSection.h"
 #include "CYolEvent.h"
 #include "CYolThread.h"
+#include "CYolThreadReaper.h"
+#include "ProcessThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +324,7 @@ unsigned long DeleteOwnThreadObject(void* arg)
 {
     auto* owned = static_cast<SelfOwned*>(arg);
     owned->started.Wait();
-    delete owned->thread; // must detach, not join itself
+    delete owned->thread; // must not join itself
     // The stop flag outlives the object for the thread still running.
     owned->currentAfterDelete = !CYolThread::CurrentStopRequested();
     owned->deleted.Set();
@@ -331,14 +333,20 @@ unsigned long DeleteOwnThreadObject(void* arg)
 
 } // namespace
 
-TEST(CYolThread, DestroyedFromItsOwnThreadLetsItRunOn)
+// The thread cannot join itself; it must still be joined, never detached.
+TEST(CYolThread, DestroyedFromItsOwnThreadRunsOnAndIsJoinedByAnother)
 {
+    CYolThreadReaper::Reap(true);
+    const size_t before = ProcessThreads();
     SelfOwned owned;
     owned.thread = new CYolThread(Name("self-owned"), DeleteOwnThreadObject, &owned);
     ASSERT_TRUE(owned.thread->Resume());
     owned.started.Set();
     ASSERT_TRUE(owned.deleted.Wait(5000));
     EXPECT_TRUE(owned.currentAfterDelete.load());
+    EXPECT_EQ(CYolThreadReaper::Pending(), 1u);
+    EXPECT_EQ(CYolThreadReaper::Reap(true), 1u);
+    EXPECT_EQ(ProcessThreads(), before);
 }
 
 TEST(CYolThread, NamesTheThreadForTheSystem)

@@ -1,6 +1,7 @@
 // The plug-in exports and the account registry behind them, through a real
 // plug-in library loaded the way the program loads one.
 
+#include "CaughtReports.h"
 #include "PluginExports.h"
 #include "PluginTestSupport.h"
 #include "StallReportSupport.h"
@@ -112,6 +113,15 @@ TEST_F(PluginExportsTest, GetProtocolInfoAppendsEachFlavourAndKeepsWhatWasThere)
     EXPECT_EQ(protocols[2].id, TestProtoLiteGuid);
     ASSERT_EQ(protocols[2].loginSuffixes.Count(), 1);
     EXPECT_EQ(protocols[2].loginSuffixes[0], W("@lite.example"));
+}
+
+// An exception stops at the export, and is told with what was being done.
+TEST_F(PluginExportsTest, AnAccountThatCannotBeMadeIsToldAndAnswersNoKey) {
+    CaughtReports reports;
+    EXPECT_EQ(NewAccount(0x10000003, TestProtoThrowingGuid), 0u);
+    EXPECT_EQ(Probe().registered, 0u);
+    EXPECT_EQ(reports.Lines(), std::vector<std::string>{
+                                   "creating the plug-in account 268435459: no account of that protocol today"});
 }
 
 TEST_F(PluginExportsTest, CreateAnswersTheAccountsEventsClientKey) {

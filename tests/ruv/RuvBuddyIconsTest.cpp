@@ -3,6 +3,7 @@
 // recording sockets service: its address, its sign-on and numbering, its
 // queue of requests and the replies it reads.
 
+#include "CMD5.h"
 #include "CRuvAvatarConnection.h"
 #include "RuvBuddyIcons.h"
 #include "RuvIconFiles.h"
@@ -33,6 +34,14 @@ std::string IconReply(const std::string& name, const std::string& hash, const st
 }
 
 const std::string kPng = Bytes("89504e470d0a1a0a 0000000d49484452");
+const std::string kGif = Bytes("474946383961 0100 0100");
+
+// The hash the icon service keeps an icon by.
+std::string Md5(const std::string& icon) {
+    unsigned char digest[CMD5::DigestLength];
+    CMD5::Hash(icon.data(), static_cast<unsigned int>(icon.size()), digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
 
 TEST(RuvIconFiles, TheFirstBytesChooseTheExtensionOfTheHashName) {
     const struct {
@@ -222,18 +231,47 @@ TEST_F(IconLink, SignsOnWithTheCookieFrom256AndSendsTheRequestQueuedBeforeItWasR
 
 TEST_F(IconLink, EachReplyLetsTheNextQueuedRequestGoAndHandsTheIconOn) {
     link.SetAddress("127.0.0.1:5191");
-    link.AddRequest(Bytes("01"), U("100300"));
-    link.AddRequest(Bytes("02"), U("100400"));
-    link.AddRequest(Bytes("02"), U("100400"));
+    link.AddRequest(Md5(kPng), U("100300"));
+    link.AddRequest(Md5(kGif), U("100400"));
+    link.AddRequest(Md5(kGif), U("100400"));
     SignOn();
     Sent();
     EXPECT_EQ(link.Queued(), 1u);
-    link.OnFrame(IconReply("100300", Bytes("01"), kPng));
-    link.OnFrame(IconReply("100400", Bytes("02"), kPng, 100));
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"ready", "icon 100300 01 16"}));
+    link.OnFrame(IconReply("100300", Md5(kPng), kPng));
+    link.OnFrame(IconReply("100400", Md5(kGif), kGif, 100));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"ready", "icon 100300 " + Hex(Md5(kPng)) + " 16"}));
     const std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], "2 262 10/06 06313030343030" "01000101" "0102");
+    EXPECT_EQ(sent[0], "2 262 10/06 06313030343030" "01000101" "10" + Hex(Md5(kGif)));
+}
+
+// One hash names the icon of every contact that shows it, so an icon is
+// taken only under a hash that was asked for and only when the bytes are
+// what that hash says.
+TEST_F(IconLink, AnIconIsHandedOnOnlyWhenItsMd5IsAHashThatWasAskedFor) {
+    link.SetAddress("127.0.0.1:5191");
+    link.AddRequest(Md5(kPng), U("100300"));
+    SignOn();
+    owner.log.clear();
+    const struct {
+        const char* what;
+        std::string frame;
+        const char* handed;  // empty: dropped
+    } steps[] = {
+        {"other bytes under the hash asked for", IconReply("100300", Md5(kPng), kGif), ""},
+        {"an answer nobody asked for", IconReply("100500", Md5("other"), "other"), ""},
+        {"the icon asked for", IconReply("100300", Md5(kPng), kPng), "100300"},
+        {"the same answer again", IconReply("100300", Md5(kPng), kPng), ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        link.OnFrame(step.frame);
+        const std::vector<std::string> expected =
+            *step.handed ? std::vector<std::string>{"icon 100300 " + Hex(Md5(kPng)) + " 16"}
+                         : std::vector<std::string>{};
+        EXPECT_EQ(owner.log, expected);
+        owner.log.clear();
+    }
 }
 
 TEST_F(IconLink, NumbersStayBelow7FFFAndTheKeepAliveGoesOnlyWhileReady) {
@@ -315,23 +353,31 @@ TEST_F(BuddyIcons, AKeptFileIsShownAtOnceAndOthersAreAskedForOnceTheServiceIsNam
 }
 
 TEST_F(BuddyIcons, AnArrivedIconIsWrittenAndTheTimerFollowsTheLink) {
-    icons.Lookup(U("100400"), Bytes("01ab"));
+    const std::string name = Hex(Md5(kPng)) + ".png";
+    // Another contact's kept icon, which a reply under its hash must not
+    // replace when the bytes are not that icon.
+    const std::string keptName = Hex(Md5(kGif)) + ".gif";
+    Put(keptName, kGif);
+    icons.Lookup(U("100400"), Md5(kPng));
     icons.OnFrame(Redirect("127.0.0.1:5191"));
     Sockets::CYolSocket* socket = sockets.connects.at(0).socket;
     for (const std::string& frame :
          {RuvTest::Hello(), Snac(1, 3, Bytes("0001")), Snac(1, 7, Bytes("0000")),
-          IconReply("100400", Bytes("01ab"), kPng)}) {
+          IconReply("100400", Md5(kGif), kPng), IconReply("100400", Md5(kPng), kGif),
+          IconReply("100400", Md5(kPng), kPng)}) {
         sockets.Queue(frame);
         icons.OnSocketData(socket, static_cast<int>(frame.size()));
     }
-    EXPECT_EQ(ReadText(PathOf("01ab.png")), kPng);
+    EXPECT_EQ(ReadText(PathOf(name)), kPng);
+    EXPECT_EQ(ReadText(PathOf(keptName)), kGif);
     EXPECT_EQ(icons.KeepAlive(), 60000u);
     // A second redirect replaces the link: the old one's timer stops first.
     icons.OnFrame(Redirect("127.0.0.1:5192"));
     EXPECT_EQ(icons.KeepAlive(), 0u);
     icons.Ended();
     EXPECT_EQ(icons.Link(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"timer on", "stored 100400 01ab " + PathOf("01ab.png"), "timer off"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"timer on", "stored 100400 " + Hex(Md5(kPng)) + " " + PathOf(name),
+                                             "timer off"}));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "CEventsQueue.h"
+#include "CaughtReports.h"
+#include "CYolThreadReaper.h"
 #include "EventTestSupport.h"
 #include "StallReportSupport.h"
 #include "YolGuids.h"
@@ -130,7 +132,8 @@ TEST(EventsQueue, SyncSendFromOwnThreadRunsNested) {
     EXPECT_EQ(innerResult, 7);
 }
 
-TEST(EventsQueue, HandlerExceptionBecomesMinusOneAndQueueGoesOn) {
+TEST(EventsQueue, HandlerExceptionBecomesMinusOneIsToldAndQueueGoesOn) {
+    CaughtReports reports;
     std::atomic<int> live{0};
     FnClient client([&](const YOL_GUID&, int event, CEventArg*, CEventArg*) -> int {
         if (event == 1)
@@ -144,6 +147,8 @@ TEST(EventsQueue, HandlerExceptionBecomesMinusOneAndQueueGoesOn) {
     EXPECT_EQ(queue->PostEvent(&client, ContactListGuid, 2, Held(new Tracked(live)), nullptr), 1);
     EXPECT_EQ(queue->SendEventSync(&client, ContactListGuid, 3, nullptr, nullptr), 3);
     EXPECT_EQ(live, 0);
+    EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"handling event 1 (throws): handler failed",
+                                                         "handling event 2 (throws): an exception of no known type"}));
 }
 
 // The first event holds the thread; behind it wait one posted event and one
@@ -296,6 +301,9 @@ TEST(EventsQueue, HandlerStoppingOwnQueueEndsItAfterReturning) {
     EXPECT_TRUE(WaitFor([&] { return CEventsQueue::LiveThreads() == before; }));
     EXPECT_EQ(handled, 2);  // the first event and its nested send; event 2 was dropped
     EXPECT_EQ(live, 0);
+    // The last reference went on the queue's own thread: another joins it.
+    EXPECT_GE(CYolThreadReaper::Reap(true), 1u);
+    EXPECT_EQ(CYolThreadReaper::Pending(), 0u);
 }
 
 } // namespace

@@ -24,38 +24,6 @@ long long MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// A lookup that hangs until the test lets it go; shared with the helper
-// thread, which may outlive the socket.
-struct StuckLookup {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool released = false;
-    bool entered = false;
-    bool left = false;
-
-    void Release() {
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
-        wake.notify_all();
-    }
-    void WaitLeft() {
-        std::unique_lock<std::mutex> hold(lock);
-        wake.wait_for(hold, std::chrono::seconds(5), [&] { return left; });
-    }
-};
-
-ResolveFunction Stuck(std::shared_ptr<StuckLookup> stuck) {
-    return [stuck](const std::string&, const std::string&, int, std::vector<SocketAddress>&) {
-        std::unique_lock<std::mutex> hold(stuck->lock);
-        stuck->entered = true;
-        stuck->wake.notify_all();
-        stuck->wake.wait(hold, [&] { return stuck->released; });
-        stuck->left = true;
-        stuck->wake.notify_all();
-        return EAI_NONAME;
-    };
-}
-
 // Accepts, reads what comes, never answers.
 LoopbackServer::Serve Silent() {
     return [](int fd, LoopbackServer&) { LoopbackServer::WaitForClose(fd); };
@@ -138,11 +106,11 @@ struct PhaseRig {
             });
         }
     }
+    // The service's end joins the look-up it started, so the look-up is let
+    // go first.
     ~PhaseRig() {
-        rig.reset();
         stuck->Release();
-        if (stuck->entered)
-            stuck->WaitLeft();
+        rig.reset();
     }
 };
 

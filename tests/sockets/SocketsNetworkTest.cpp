@@ -329,6 +329,9 @@ TEST(AlwaysConnected, ProxyAddressesFromTheEnvironment) {
         {"http://:80", "no host name"},
         {"http://[::1", "no closing bracket after the IPv6 address"},
         {"http://[::1]x:80", "text after the IPv6 address"},
+        {"[[]", "bracket inside the host name"},
+        {"http://[::1]]:80", "text after the IPv6 address"},
+        {"socks5://h]:80", "bracket inside the host name"},
         {"http://h:70000", "port \"70000\"" + badPort},
         {"http://h:0", "port \"0\"" + badPort},
         // Numbers past 32 bits must not wrap into range.

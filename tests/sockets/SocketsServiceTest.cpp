@@ -4,6 +4,8 @@
 
 #include "SocketsTestSupport.h"
 
+#include "ProcessThreads.h"
+
 #include "CYolClock.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include <netdb.h>
 
@@ -302,6 +305,43 @@ TEST_F(SocketsAddressRace, SilentAddressesShareOneTimeout) {
     EXPECT_THAT(rig->Sequence(socket),
                 ElementsAre("8 Connect to network", "8 Address translation", "8 Connect to silent.example",
                             "9 Can't connect to silent.example", "2 10060"));
+}
+
+// --- host-name look-ups ------------------------------------------------------------------
+
+// getaddrinfo cannot be interrupted: a look-up that timed out goes on in the
+// background. Reconnecting to a name that never resolves must not leave one
+// more thread behind each time, and the service's end waits for those still
+// blocked.
+TEST(SocketsService, TimedOutLookupsShareAFewWorkersThatTheServiceJoins) {
+    auto stuck = std::make_shared<StuckLookup>();
+    SocketOptions options = ServiceRig::QuickOptions();
+    options.connectTimeoutMs = 20;
+    options.resolve = Stuck(stuck);
+    auto rig = std::make_unique<ServiceRig>(options);
+    const size_t before = ProcessThreads();
+    for (int round = 0; round < 3 * static_cast<int>(CLookupWorkers::DefaultWorkers); ++round) {
+        SCOPED_TRACE(round);
+        rig->services.ClearEvents();
+        CYolSocket* socket = rig->ConnectAndWait(ServiceRig::Direct("stuck.example", 5222));
+        EXPECT_EQ(rig->CodeOf(socket, SocketEvent::ConnectResult), SocketError::TimedOut);
+        rig->sockets->DestroySocket(socket);
+    }
+    EXPECT_LE(ProcessThreads(), before + CLookupWorkers::DefaultWorkers);
+    EXPECT_LE(rig->sockets->LookupThreads(), CLookupWorkers::DefaultWorkers);
+    EXPECT_GE(stuck->Inside(), 1);
+
+    // Ending the service waits for every look-up still hanging.
+    std::thread release([&stuck] {
+        std::unique_lock<std::mutex> hold(stuck->lock);
+        stuck->wake.wait(hold, [&stuck] { return stuck->inside > 0; });
+        hold.unlock();
+        stuck->Release();
+    });
+    rig.reset();
+    release.join();
+    EXPECT_EQ(stuck->Inside(), 0);
+    EXPECT_EQ(ProcessThreads(), before);
 }
 
 TEST(SocketsService, SocketConnectsAgainAfterItClosed) {

@@ -12,6 +12,7 @@
 #include "YolGuids.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,7 +22,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -211,6 +214,40 @@ struct FullListener {
     FullListener(const FullListener&) = delete;
     FullListener& operator=(const FullListener&) = delete;
 };
+
+// A look-up that hangs until the test lets it go; shared with the look-up
+// workers, which may outlive the socket.
+struct StuckLookup {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool released = false;
+    int entered = 0;  // look-ups that began
+    int inside = 0;   // look-ups still hanging
+
+    void Release() {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        wake.notify_all();
+    }
+    int Inside() {
+        std::lock_guard<std::mutex> hold(lock);
+        return inside;
+    }
+};
+
+// Every name hangs until released, then is unknown.
+inline Sockets::ResolveFunction Stuck(std::shared_ptr<StuckLookup> stuck) {
+    return [stuck](const std::string&, const std::string&, int, std::vector<Sockets::SocketAddress>&) {
+        std::unique_lock<std::mutex> hold(stuck->lock);
+        ++stuck->entered;
+        ++stuck->inside;
+        stuck->wake.notify_all();
+        stuck->wake.wait(hold, [&] { return stuck->released; });
+        --stuck->inside;
+        stuck->wake.notify_all();
+        return EAI_NONAME;
+    };
+}
 
 // The sockets service over a recording manager, with the in-memory database
 // registered, as every sockets test uses it.

@@ -4,6 +4,7 @@
 // stays local.
 
 #include "MissingPeer.h"
+#include "ProcessThreads.h"
 #include "WindowTestSupport.h"
 
 #include "Shell/DesktopNotifications.h"
@@ -226,6 +227,26 @@ TEST_F(DesktopNotifications, WithoutABusEverythingStaysLocal) {
     ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
     EXPECT_TRUE(Platform::WaitDesktopNotificationsIdle(kWaitMs)) << "a missing bus answers at once";
     EXPECT_NE(Platform::GetNotificationBubble(), nullptr);
+    EXPECT_EQ(SHNotificationRemove(&kClass, 1), SHN_OK);
+}
+
+// The bus's thread is joined, not left running: at the program's end, or
+// when asked; a later notification starts it again.
+TEST_F(DesktopNotifications, TheBusThreadIsJoinedWhenEndedAndStartsAgainWhenNeeded) {
+    Platform::EndDesktopNotifications();
+    const size_t before = ProcessThreads();
+    Platform::UseDesktopNotificationBus("unix:path=/nonexistent/yol-no-bus");
+    ASSERT_TRUE(Platform::WaitDesktopNotificationsIdle(kWaitMs));
+    EXPECT_EQ(ProcessThreads(), before + 1);
+    Platform::EndDesktopNotifications();
+    EXPECT_EQ(ProcessThreads(), before);
+
+    Recorder rec;
+    HWND sink = Make(rec, WS_POPUP);
+    const SHNOTIFICATIONDATA data = Data(sink, 1);
+    ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    EXPECT_TRUE(Platform::WaitDesktopNotificationsIdle(kWaitMs));
+    EXPECT_EQ(ProcessThreads(), before + 1);
     EXPECT_EQ(SHNotificationRemove(&kClass, 1), SHN_OK);
 }
 

@@ -427,6 +427,78 @@ TEST_F(XmppLoginTest, LoginElementsAfterTheLoginChangeNothing) {
     }
 }
 
+// Top-level elements go by namespace and local name: a server may bind the
+// streams namespace to any prefix, or declare it on the element itself, and
+// a name written as ours but bound elsewhere is not ours.
+TEST_F(XmppLoginTest, TopLevelElementsGoByNamespaceNeverByPrefix) {
+    const std::string plain = Mechanisms({"PLAIN"});
+    const std::string auth = "<auth xmlns='" + kSasl + "' mechanism='PLAIN'>";
+    const std::string prefixedHeader = "<?xml version='1.0'?><s:stream xmlns='jabber:client' "
+                                       "xmlns:s='http://etherx.jabber.org/streams' id='s1' version='1.0'>";
+    struct Case {
+        const char* name;
+        std::string stream;
+        bool signsIn;
+    } cases[] = {
+        {"another prefix", prefixedHeader + "<s:features>" + plain + "</s:features>", true},
+        {"declared on the element",
+         Header() + "<features xmlns='http://etherx.jabber.org/streams'>" + plain + "</features>", true},
+        {"the element rebinds the prefix", Header() + "<stream:features xmlns:stream='urn:other'>" + plain +
+                                               "</stream:features>",
+         false},
+        {"a header of another namespace", "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                                          "xmlns:stream='urn:other' id='s1' version='1.0'>" +
+                                              Features(plain),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Start();
+        h->Receive(c.stream);
+        EXPECT_EQ(c.signsIn, h->TakeSent().rfind(auth, 0) == 0);
+    }
+
+    // The rest of the login and the session's stanzas follow the same rule.
+    SetUp();
+    Start();
+    h->Receive(prefixedHeader + "<s:features>" + plain + "</s:features>");
+    h->TakeSent();
+    // A "success" of another namespace is not the SASL one.
+    h->Receive("<success xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+    EXPECT_EQ("", h->TakeSent());
+    h->Receive("<sasl:success xmlns:sasl='" + kSasl + "'/>");
+    EXPECT_EQ(kClientHeader, h->TakeSent());
+    h->Receive(prefixedHeader + "<s:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></s:features>");
+    const std::string bind = h->TakeSent();
+    h->Receive("<c:iq xmlns:c='jabber:client' type='result' id='" + LastId(bind) +
+               "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></c:iq>");
+    EXPECT_EQ(Protocols::Online, h->account->GetPresenceStatus());
+    h->Events();
+    h->Receive("<s:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></s:error>");
+    auto texts = h->Events(Protocols::AccountEvent::ShowText);
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ("system-shutdown: \n", texts[0].text.ToUtf8());
+}
+
+// A server that will not compress says so; the login goes on uncompressed
+// with the features it offered besides.
+TEST_F(XmppLoginTest, ARefusedCompressionGoesOnUncompressed) {
+    h->SetByte("Compression", 1);
+    Start();
+    h->Receive(Header() + Features("<compression xmlns='http://jabber.org/features/compress'><method>zlib</method>"
+                                   "</compression>" +
+                                   Mechanisms({"PLAIN"})));
+    ASSERT_EQ("<compress xmlns='http://jabber.org/protocol/compress'><method>zlib</method></compress>",
+              h->TakeSent());
+    h->Receive("<failure xmlns='http://jabber.org/protocol/compress'><setup-failed/></failure>");
+    EXPECT_FALSE(h->account->IsCompressionActive());
+    EXPECT_EQ(0u, h->TakeSent().find("<auth xmlns='" + kSasl + "' mechanism='PLAIN'>"));
+    h->Receive("<success xmlns='" + kSasl + "'/>");
+    EXPECT_EQ(kClientHeader, h->TakeSent()) << "the restarted stream's header goes out as it is";
+    EXPECT_TRUE(h->Events(Protocols::AccountEvent::ShowText).empty());
+}
+
 TEST_F(XmppLoginTest, StreamErrorsAfterTheLogin) {
     struct Case {
         const char* name;

@@ -77,6 +77,20 @@ protected:
         sockets.Queue(bytes);
         SocketEvent(socket, Sockets::SocketEvent::DataAvailable, static_cast<int>(bytes.size()));
     }
+    // Goes online through the redirect to the session server's socket, whose
+    // connect succeeded; null when the account did not get that far.
+    Sockets::CYolSocket* ConnectSession() {
+        Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(Protocols::Online));
+        if (Connects() != 1u)
+            return nullptr;
+        SocketEvent(Socket(0), Sockets::SocketEvent::ConnectResult, 0);
+        Receive(Socket(0), "127.0.0.1:2041\n");
+        Settle();
+        if (Connects() != 2u)
+            return nullptr;
+        SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
+        return Socket(1);
+    }
     // Every event the account posted itself has been handled.
     void Settle() { services.SendEvent(account->GetClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true); }
     // Every event the account posted to the manager has reached it: its
@@ -118,14 +132,8 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
 }
 
 TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
-    Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(Protocols::Online));
-    ASSERT_EQ(Connects(), 1u);
-    SocketEvent(Socket(0), Sockets::SocketEvent::ConnectResult, 0);
-    Receive(Socket(0), "127.0.0.1:2041\n");
-    Settle();
-    ASSERT_EQ(Connects(), 2u);
     // The session server takes the connection and says nothing.
-    SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
+    ASSERT_NE(ConnectSession(), nullptr);
     // The login's timer: its request may still be on the way to the manager.
     SettleManager();
     Protocols::TimerRequest signOn{};
@@ -145,6 +153,60 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
     SettleManager();
     std::lock_guard guard(manager.lock);
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
+}
+
+
+// The server names the keep-alive period in seconds; the timer takes
+// milliseconds. A period whose milliseconds overflow 32 bits once made a
+// timer that fired at once, over and over; a tiny or huge one is held to a
+// period that keeps the session alive without flooding it.
+TEST_F(ZemAccountHarness, TheServersKeepAlivePeriodIsHeldBetweenItsBounds) {
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+
+    // The keep-alive timer the last packet asked for, in seconds from
+    // `before`; -1 for none.
+    Protocols::TimerRequest ping{};
+    auto pingDelay = [&](unsigned int before) {
+        SettleManager();
+        std::lock_guard guard(manager.lock);
+        long long delay = -1;
+        for (const Protocols::TimerRequest& timer : manager.timers) {
+            if (timer.info.callback != &CZemAccount::OnPingTimer)
+                continue;
+            ping = timer;
+            CYolTime fire = timer.fireTime;
+            delay = static_cast<long long>(fire.GetUnixTime()) - static_cast<long long>(before);
+        }
+        manager.timers.clear();
+        return delay;
+    };
+    unsigned int before = CYolTime().GetUnixTime();
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    EXPECT_EQ(pingDelay(before), 30);
+    Receive(session, ZemTest::Packet(MrimPacketType::LoginAck, 0, {}));
+    ASSERT_GE(account->CurrentStatus(), Protocols::Online);
+
+    const struct {
+        uint32_t seconds;
+        long long expected;
+    } cases[] = {
+        {1, CZemAccount::kShortestKeepAliveSeconds},
+        {4294967295u, CZemAccount::kLongestKeepAliveSeconds},
+        {536870912, CZemAccount::kLongestKeepAliveSeconds},  // x1000 is 0 in 32 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        before = CYolTime().GetUnixTime();
+        Receive(session, ZemTest::Packet(MrimPacketType::ConnectionParams, 0, MrimBodyWriter().UL(c.seconds).Take()));
+        EXPECT_EQ(pingDelay(before), c.expected);
+    }
+
+    // Each ping starts the next one the same bounded period on.
+    before = CYolTime().GetUnixTime();
+    services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                       new CEventArg_Data<Protocols::TimerRequest>(ping), nullptr, true);
+    EXPECT_EQ(pingDelay(before), CZemAccount::kLongestKeepAliveSeconds);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "CEventsQueue.h"
 
 #include "CYolClock.h"
+#include "CYolThreadReaper.h"
+#include "CaughtExceptions.h"
 
 #include <pthread.h>
 
@@ -87,10 +89,11 @@ std::shared_ptr<CEventsQueue> CEventsQueue::Create(const CYolString& name) {
 CEventsQueue::CEventsQueue(const CYolString& name) : name(name) {
     ++liveThreads;
     try {
-        thread = std::thread([this] {
+        thread = std::thread([this, finished = finished] {
             Run();
             // The queue may be gone by now: touch nothing of it.
             --liveThreads;
+            finished->store(true, std::memory_order_release);
         });
     } catch (...) {
         --liveThreads;
@@ -103,9 +106,9 @@ CEventsQueue::~CEventsQueue() {
     Stop();
     std::lock_guard<std::mutex> guard(joinLock);
     // Still joinable only when the last reference went on the queue's own
-    // thread, which ends as soon as its loop returns.
+    // thread, which ends as soon as its loop returns: another joins it.
     if (thread.joinable())
-        thread.detach();
+        CYolThreadReaper::Adopt(std::move(thread), finished);
 }
 
 int CEventsQueue::LiveThreads() {
@@ -141,12 +144,13 @@ void CEventsQueue::GiveBack(CEventArg* arg, CEventArg* extra) {
         extra->Release();
 }
 
-int CEventsQueue::Deliver(const Event& e) {
+int CEventsQueue::Deliver(const Event& e) const {
     if (e.client == nullptr)
         return 0;
     try {
         return e.client->OnEvent(e.channel, e.event, e.arg, e.extra);
     } catch (...) {
+        YolCaught::Report("handling event", name, e.event);
         return -1;
     }
 }
@@ -163,6 +167,7 @@ int CEventsQueue::PostEvent(CEventsClient* client, const YOL_GUID& channel, int 
             return 1;
         }
     } catch (...) {
+        YolCaught::Report("queuing event", name, event);
         result = -1;
     }
     GiveBack(arg, extra);
@@ -187,6 +192,7 @@ int CEventsQueue::SendEventSync(CEventsClient* client, const YOL_GUID& channel, 
                 queue.push_back(e);
                 queued = true;
             } catch (...) {
+                YolCaught::Report("queuing event", name, event);
             }
         }
     }

@@ -17,13 +17,15 @@
 // waiting for the very thread that stops it. Called from the queue's own thread (a handler that
 // unregisters its own client) it does not wait for itself: the thread ends
 // once the handler returns, and the last reference to the queue, wherever
-// it goes, finishes it.
+// it goes, finishes it; when that is the queue's own thread, the thread is
+// joined from another (CYolThreadReaper).
 
 #include "CEventArg.h"
 #include "CEventsClient.h"
 #include "CYolString.h"
 #include "YOL_GUID.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -91,7 +93,8 @@ private:
     void AwaitThreadEnd(uint64_t since);
     void MarkEnded();  // with the lock held
     void NameThread() const;
-    static int Deliver(const Event& e);
+    // The handler's result; -1, told with the queue's name, when it threw.
+    int Deliver(const Event& e) const;
     static void GiveBack(CEventArg* arg, CEventArg* extra);
     static void Complete(const Event& e, int result);
 
@@ -107,6 +110,9 @@ private:
     std::mutex joinLock;       // one joiner at a time
     std::thread thread;
     std::thread::id threadId;  // fixed once constructed
+    // Set as the thread's last act, so that a thread handed to the reaper is
+    // joined once it is done.
+    std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace Services

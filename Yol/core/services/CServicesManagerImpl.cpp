@@ -1,5 +1,7 @@
 #include "CServicesManagerImpl.h"
 
+#include "CaughtExceptions.h"
+
 #include "YolGuids.h"
 
 #include <utility>
@@ -55,6 +57,7 @@ unsigned int CServicesManagerImpl::RegisterService(const YOL_GUID& id, void* ser
         ++nextServiceKey;
         return key;
     } catch (...) {
+        YolCaught::Report("registering a service");
         return 0;
     }
 }
@@ -105,6 +108,7 @@ unsigned int CServicesManagerImpl::RegisterEventsClient(CEventsClient* client, c
         queue->Resume();
         return key;
     } catch (...) {
+        YolCaught::Report("registering the events client", name);
         return 0;
     }
 }
@@ -178,6 +182,7 @@ unsigned int CServicesManagerImpl::RegisterEvent(const YOL_GUID& channel, int ev
         ++nextEventKey;
         return key;
     } catch (...) {
+        YolCaught::Report("registering event", CYolString(), event);
         return 0;
     }
 }
@@ -200,6 +205,7 @@ unsigned int CServicesManagerImpl::Subscribe(const YOL_GUID& channel, int event,
         }
         return 0;
     } catch (...) {
+        YolCaught::Report("subscribing a client to event", CYolString(), event);
         return 0;
     }
 }
@@ -246,6 +252,7 @@ int CServicesManagerImpl::Broadcast(unsigned int eventKey, CEventArg* arg, CEven
                 targets.push_back(Target{info->client, info->queue});
         }
     } catch (...) {
+        YolCaught::Report("finding the subscribers of event", CYolString(), event);
         Settle(arg, extra, 0);
         return -1;
     }

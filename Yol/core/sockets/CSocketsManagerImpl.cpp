@@ -22,7 +22,7 @@ CSocketsManagerImpl::CSocketsManagerImpl(Services::CServicesManager* manager)
 
 CSocketsManagerImpl::CSocketsManagerImpl(Services::CServicesManager* manager,
                                          std::unique_ptr<CConnectionManager> network, const SocketOptions& options)
-    : manager(manager), network(std::move(network)), options(options) {
+    : manager(manager), network(std::move(network)), options(options), lookups(options.resolve) {
     if (manager) {
         serviceKey = manager->RegisterService(SocketsManagerGuid, static_cast<CSocketsManager*>(this));
         trafficEventKey = manager->RegisterEvent(SocketsManagerGuid, SocketsTrafficChanged);
@@ -36,10 +36,14 @@ CSocketsManagerImpl::~CSocketsManagerImpl() {
         manager->UnregisterService(serviceKey);
         manager->UnregisterEvent(trafficEventKey);
     }
-    std::lock_guard<std::mutex> hold(lock);
-    for (auto& entry : sockets)
-        entry.second->Close();
-    sockets.clear();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (auto& entry : sockets)
+            entry.second->Close();
+        sockets.clear();
+    }
+    // A look-up given up on may still be under way.
+    lookups.Stop();
 }
 
 // --- sockets ---------------------------------------------------------------------
@@ -57,7 +61,8 @@ size_t CSocketsManagerImpl::SocketCount() {
 
 CYolSocket* CSocketsManagerImpl::CreateSocket(unsigned int ownerClientKey) {
     try {
-        auto socket = std::make_shared<CYolSocket>(ownerClientKey, static_cast<MSocketEvents&>(*this), *network, options);
+        auto socket = std::make_shared<CYolSocket>(ownerClientKey, static_cast<MSocketEvents&>(*this), *network, lookups,
+                                                   options);
         if (!socket->IsUsable())
             return nullptr;
         std::lock_guard<std::mutex> hold(lock);

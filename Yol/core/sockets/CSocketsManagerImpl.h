@@ -33,7 +33,7 @@ public:
     CSocketsManagerImpl(Services::CServicesManager* manager, std::unique_ptr<CConnectionManager> network,
                         const SocketOptions& options);
     // Saves the connection settings, unregisters, and closes and deletes
-    // every socket.
+    // every socket, and joins the look-up threads.
     ~CSocketsManagerImpl();
     CSocketsManagerImpl(const CSocketsManagerImpl&) = delete;
     CSocketsManagerImpl& operator=(const CSocketsManagerImpl&) = delete;
@@ -56,6 +56,8 @@ public:
 
     unsigned int GetTrafficEventKey() const { return trafficEventKey; }
     size_t SocketCount();
+    // Threads of the host-name look-ups, joined when the service ends.
+    size_t LookupThreads() const { return lookups.Threads(); }
 
 private:
     void OnSocketEvent(CYolSocket* socket, int event, int code) override;
@@ -68,6 +70,7 @@ private:
     Services::CServicesManager* manager;
     std::unique_ptr<CConnectionManager> network;
     const SocketOptions options;
+    CLookupWorkers lookups;
     unsigned int serviceKey = 0;
     unsigned int trafficEventKey = 0;
 

@@ -70,8 +70,8 @@ struct CYolSocket::Link {
 };
 
 CYolSocket::CYolSocket(unsigned int owner, MSocketEvents& events, CConnectionManager& network,
-                       const SocketOptions& options)
-    : owner(owner), events(events), network(network), options(options) {
+                       CLookupWorkers& lookups, const SocketOptions& options)
+    : owner(owner), events(events), network(network), lookups(lookups), options(options) {
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     resumeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -359,8 +359,7 @@ int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
     fd = -1;
     ReportProgress(u"Address translation");
     std::vector<SocketAddress> addresses;
-    int result = Resolve(options.resolve, ToCodePage(host), port, AF_UNSPEC, wakeFd, options.connectTimeoutMs,
-                         addresses);
+    int result = lookups.Resolve(ToCodePage(host), port, AF_UNSPEC, wakeFd, options.connectTimeoutMs, addresses);
     if (result != 0)
         return Fail(u"Address translation error: " + Number(result), result);
     // Setting TLS up (the trust store is read) takes its time before the
@@ -382,7 +381,7 @@ int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
 
 int CYolSocket::ResolveIPv4(const CYolString& host, uint32_t& address) {
     std::vector<SocketAddress> addresses;
-    int result = Resolve(options.resolve, ToCodePage(host), 0, AF_INET, wakeFd, options.connectTimeoutMs, addresses);
+    int result = lookups.Resolve(ToCodePage(host), 0, AF_INET, wakeFd, options.connectTimeoutMs, addresses);
     if (result == 0) {
         auto found = std::find_if(addresses.begin(), addresses.end(),
                                   [](const SocketAddress& a) { return a.Family() == AF_INET; });

@@ -20,6 +20,7 @@
 
 #include "CSocketsManager.h"
 #include "ConnectionManager.h"
+#include "LookupWorkers.h"
 #include "SocketIo.h"
 
 #include <atomic>
@@ -68,7 +69,10 @@ public:
     // Emptied read buffers kept for reuse, per socket.
     static constexpr size_t MaxSpareBuffers = 8;
 
-    CYolSocket(unsigned int owner, MSocketEvents& events, CConnectionManager& network, const SocketOptions& options);
+    // `lookups` does the socket's host-name look-ups (options.resolve is
+    // theirs) and outlives the socket.
+    CYolSocket(unsigned int owner, MSocketEvents& events, CConnectionManager& network, CLookupWorkers& lookups,
+               const SocketOptions& options);
     // Closes the socket (joining its thread) and frees what is queued.
     virtual ~CYolSocket();
     CYolSocket(const CYolSocket&) = delete;
@@ -154,6 +158,7 @@ private:
     const unsigned int owner;
     MSocketEvents& events;
     CConnectionManager& network;
+    CLookupWorkers& lookups;
     const SocketOptions options;
 
     // Connect, Close and destruction, one at a time.

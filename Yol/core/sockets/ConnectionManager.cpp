@@ -153,6 +153,10 @@ std::string SplitServer(const std::string& server, std::string& host, unsigned i
     }
     if (host.empty())
         return "no host name";
+    // A bracket left in the host would make the address given back unreadable
+    // ("[[]" as the server "[:1080").
+    if (host.find_first_of("[]") != std::string::npos)
+        return "bracket inside the host name";
     port = 0;
     if (colon >= server.size() || colon + 1 == server.size())
         return {};

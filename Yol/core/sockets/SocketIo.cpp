@@ -15,8 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace Sockets {
 
@@ -94,21 +92,6 @@ constexpr CodeRow gaiTable[] = {
     {EAI_BADFLAGS, SocketError::Invalid},
 };
 
-// A lookup in flight. The helper thread and the waiting connect thread both
-// hold it; whichever lets go last frees it, so a lookup that is given up on
-// finishes in the background and its answer is dropped with it.
-struct Lookup {
-    int doneFd = -1;
-    std::mutex lock;
-    bool done = false;
-    int result = 0;
-    std::vector<SocketAddress> addresses;
-    ~Lookup() {
-        if (doneFd >= 0)
-            ::close(doneFd);
-    }
-};
-
 int PollError() { return WinsockError(errno); }
 
 }  // namespace
@@ -166,52 +149,13 @@ int SystemResolve(const std::string& host, const std::string& port, int family, 
     return StreamAddresses(host, port, family, 0, out);
 }
 
-int Resolve(const ResolveFunction& resolve, const std::string& host, unsigned port, int family, int wakeFd,
-            int timeoutMs, std::vector<SocketAddress>& out) {
+int NumericAddresses(const std::string& host, unsigned port, int family, std::vector<SocketAddress>& out) {
     out.clear();
     if (port > 0xFFFF)
         return SocketError::TypeNotFound;
-    std::string service = std::to_string(port);
-
-    // A literal address needs no lookup, and no thread.
-    if (StreamAddresses(host, service, family, AI_NUMERICHOST | AI_NUMERICSERV, out) == 0)
-        return 0;
-
-    auto lookup = std::make_shared<Lookup>();
-    lookup->doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (lookup->doneFd < 0)
-        return PollError();
-    try {
-        std::thread([lookup, resolve, host, service, family] {
-            std::vector<SocketAddress> found;
-            int result = EAI_FAIL;
-            try {
-                result = resolve ? resolve(host, service, family, found) : SystemResolve(host, service, family, found);
-            } catch (...) {
-                result = EAI_MEMORY;
-            }
-            int savedErrno = errno;
-            std::lock_guard<std::mutex> hold(lookup->lock);
-            lookup->result = result == 0 ? 0 : WinsockResolveError(result, savedErrno);
-            lookup->addresses = std::move(found);
-            lookup->done = true;
-            uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = ::write(lookup->doneFd, &one, sizeof one);
-        }).detach();
-    } catch (const std::system_error&) {
-        return SocketError::NoBuffers;
-    }
-
-    int wait = WaitFor(lookup->doneFd, POLLIN, wakeFd, timeoutMs);
-    if (wait != 0)
-        return wait;
-    std::lock_guard<std::mutex> hold(lookup->lock);
-    if (!lookup->done)
-        return SocketError::NoRecovery;
-    out = std::move(lookup->addresses);
-    if (lookup->result == 0 && out.empty())
-        return SocketError::NoData;
-    return lookup->result;
+    return StreamAddresses(host, std::to_string(port), family, AI_NUMERICHOST | AI_NUMERICSERV, out) == 0
+               ? 0
+               : SocketError::HostNotFound;
 }
 
 int WaitFor(int fd, short events, int wakeFd, int timeoutMs) {

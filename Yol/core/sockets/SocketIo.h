@@ -69,11 +69,9 @@ using ResolveFunction =
     std::function<int(const std::string& host, const std::string& port, int family, std::vector<SocketAddress>& out)>;
 int SystemResolve(const std::string& host, const std::string& port, int family, std::vector<SocketAddress>& out);
 
-// Resolves `host`; a numeric address is taken at once, a name is looked up on
-// a helper thread that is left behind (its late answer dropped) when the wake
-// descriptor fires or the time-out passes. 0 or a Winsock number.
-int Resolve(const ResolveFunction& resolve, const std::string& host, unsigned port, int family, int wakeFd,
-            int timeoutMs, std::vector<SocketAddress>& out);
+// `host` as a numeric address, which needs no look-up: 0 and its address,
+// TypeNotFound for a port past 65535, else HostNotFound (a name to look up).
+int NumericAddresses(const std::string& host, unsigned port, int family, std::vector<SocketAddress>& out);
 
 // Waits until `fd` has `events`, the wake descriptor is readable, or the
 // time-out passes (-1: none). 0 ready, or Interrupted / TimedOut / an error.

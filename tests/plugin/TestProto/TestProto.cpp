@@ -14,6 +14,8 @@
 #include "PluginExports.h"
 #include "TestProtoProbe.h"
 
+#include <stdexcept>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -172,6 +174,8 @@ void DescribeProtocols(Services::CServicesManager*, CYolArray<Protocols::Protoco
 
 Protocols::CAccount* NewAccount(const YOL_GUID& protocol, Services::CServicesManager* manager, unsigned int accountId,
                                 unsigned int managerClientId) {
+    if (protocol == TestProtoThrowingGuid)
+        throw std::runtime_error("no account of that protocol today");
     if (protocol != TestProtoGuid && protocol != TestProtoLiteGuid)
         return nullptr;
     return new CTestProtoAccount(manager, accountId, managerClientId);
