@@ -11,8 +11,8 @@
 namespace {
 
 // The skin service reads a picture by its name inside the current skin's
-// folder, "Skins/<skin>/" in the program folder, where the icon folder
-// also lies.
+// folder, "Skins/<skin>/"; a name that climbs out of "Skins/" names a file
+// of the data folder, where the icon folder lies.
 constexpr char16_t kFromSkinFolder[] = u"../../BuddyIcons/";
 
 }  // namespace

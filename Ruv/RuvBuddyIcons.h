@@ -30,7 +30,7 @@ public:
         // An icon file for the contact `screenName` with icon hash `hash`
         // was written.
         std::function<void(const CYolString& screenName, std::string_view hash, const CYolString& path)> stored;
-        // Where the icon files live: the program folder's "BuddyIcons/".
+        // Where the icon files live: the data folder's "BuddyIcons/".
         std::function<CYolString()> folder;
         // The skin service that draws the icons in the contact list (null:
         // none).

@@ -1,7 +1,7 @@
 #pragma once
 // The buddy-icon files of the OSCAR accounts: one file per icon, named by
 // the icon's hash in lowercase hex with an extension chosen from the
-// picture's first bytes, in one data folder of the program folder. A hash
+// picture's first bytes, in "BuddyIcons/" of the user's data folder. A hash
 // names its picture whatever contact shows it, so a file found under the
 // hash is never fetched again. Plain values and file calls; any thread.
 
@@ -30,7 +30,7 @@ public:
     // `folder`: where the files live (made when the first is written);
     // empty: DefaultFolder().
     explicit RuvIconStore(CYolString folder);
-    // The program folder's "BuddyIcons/".
+    // The data folder's "BuddyIcons/".
     static CYolString DefaultFolder();
 
     // The file name of a hash and type; empty for an empty hash or one

@@ -1,10 +1,11 @@
-// The program's entry: picks the screen (a desktop window, or memory with
-// --headless), turns SIGINT and SIGTERM into the "Quit" command, and runs
-// the application.
+// The program's entry: reads the options, picks the user's data folder and
+// the screen (a desktop window, or memory with --headless), turns SIGINT and
+// SIGTERM into the "Quit" command, and runs the application.
 
 #include "Backends/Backend.h"
 #include "Backends/BackendSdl.h"
 #include "CServicesManagerImpl.h"
+#include "CYolDataDir.h"
 #include "CYolPath.h"
 #include "CYolProgramPorts.h"
 #include "CYolWMApp.h"
@@ -17,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,22 +84,79 @@ bool HaveDisplay() {
     return false;
 }
 
+constexpr char kUsage[] =
+    "usage: yol [--headless] [--data-dir FOLDER]\n"
+    "\n"
+    "  --headless         run with the screen in memory, without a display\n"
+    "  --data-dir FOLDER  keep the user's data (settings.yol, History/, BuddyIcons/,\n"
+    "                     the update download, added packs) in FOLDER\n"
+    "  --help             show this text\n"
+    "\n"
+    "The data folder is, first match wins: --data-dir, the environment variable\n"
+    "YOL_DATA_DIR, the program's own folder when a settings.yol lies beside the\n"
+    "program (the old layout), $XDG_DATA_HOME/yol, ~/.local/share/yol.\n"
+    "It is made owner-only when it is created.\n";
+
+// The user's data folder for this run, prepared and set; false (and said)
+// when there is none to use.
+bool ChooseDataFolder(const std::string& option, std::string& key) {
+    CYolDataDir::Inputs inputs = CYolDataDir::FromEnvironment(option);
+    const CYolDataDir::Choice choice = CYolDataDir::Choose(inputs);
+    std::string error;
+    if (!CYolDataDir::Prepare(choice.folder, error)) {
+        std::fprintf(stderr, "yol: cannot use the data folder: %s\n", error.c_str());
+        return false;
+    }
+    if (choice.source == CYolDataDir::Source::ProgramFolder) {
+        inputs.settingsBesideExecutable = false;
+        std::fprintf(stderr,
+                     "yol: a settings.yol lies beside the program, so its folder %s keeps the user's data as "
+                     "before; move the data to %s (or name a folder with --data-dir) to keep it apart from "
+                     "the program\n",
+                     choice.folder.c_str(), CYolDataDir::Choose(inputs).folder.c_str());
+    }
+    CYolPath::SetDataDir(CYolPath::FromNative(choice.folder));
+    // One running copy per user and data folder, however the folder was
+    // spelt.
+    char* real = realpath(choice.folder.c_str(), nullptr);
+    key = real ? std::string(real) + (std::string(real) == "/" ? "" : "/") : choice.folder;
+    free(real);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool headless = false;
+    std::string dataFolder;
     std::string commandLine;
+    const std::string dataOption = CYolDataDir::kOption;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
             headless = true;
-        else
-            commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == dataOption || arg.rfind(dataOption + "=", 0) == 0) {
+            const bool joined = arg != dataOption;
+            dataFolder = joined ? arg.substr(dataOption.size() + 1) : (i + 1 < argc ? argv[++i] : "");
+            if (dataFolder.empty()) {
+                std::fprintf(stderr, "yol: %s needs a folder\n%s", dataOption.c_str(), kUsage);
+                return 2;
+            }
+        } else {
+            commandLine += (commandLine.empty() ? "" : " ") + arg;
+        }
     }
     if (!headless && !HaveDisplay()) {
         std::fprintf(stderr, "yol: no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run "
                              "without one\n");
         return 2;
     }
+    UI::TYolWMStartRecord start;
+    if (!ChooseDataFolder(dataFolder, start.instanceKey))
+        return 2;
     SignalWaiter signals;
     ProgramHeadlessBackend memoryScreen;
     Platform::SdlBackend desktop;
@@ -109,8 +166,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "yol: %s; use --headless to run without one\n", desktop.Error().c_str());
         return 2;
     }
-    UI::TYolWMStartRecord start;
-    start.instanceKey = CYolPath::AppDir().ToUtf8();
     int code = 0;
     {
         // The parts go with the screen still there: their windows were the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace {
 
 struct AppDirState {
     std::mutex lock;
-    CYolString folder;
+    CYolString program;
+    CYolString share;
+    CYolString data;
 };
 
 // Never destroyed: plug-ins look up their folders on account threads that
@@ -23,22 +26,49 @@ AppDirState& State() {
     return state;
 }
 
-std::string ExecutableFolder() {
+std::string ExecutableFile() {
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0)
             return std::string();
-        if (static_cast<size_t>(n) < buffer.size()) {
-            std::string exe(buffer.data(), static_cast<size_t>(n));
-            size_t slash = exe.rfind('/');
-            return slash == std::string::npos ? exe : exe.substr(0, slash + 1);
-        }
+        if (static_cast<size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(n));
         // The link may have been cut short: try again with room to spare.
         if (buffer.size() >= (1u << 16))
             return std::string();
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string ExecutableFolder() {
+    std::string exe = ExecutableFile();
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? exe : exe.substr(0, slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A build keeps everything beside the program; an installed program in
+// <prefix>/bin/ has its plug-ins in <prefix>/lib/yol/ and its packs in
+// <prefix>/share/yol/.
+void FindProgramFolders(AppDirState& state) {
+    const std::string exe = ExecutableFolder();
+    std::string program = exe;
+    std::string share = exe;
+    if (!exe.empty() && !IsFolder(exe + "Protos") && IsFolder(exe + "../lib/yol/Protos")) {
+        const std::string prefix = exe + "../";
+        char* real = realpath(prefix.c_str(), nullptr);
+        const std::string base = real ? std::string(real) + (std::string(real) == "/" ? "" : "/") : prefix;
+        free(real);
+        program = base + "lib/yol/";
+        share = base + "share/yol/";
+    }
+    state.program = CYolPath::FromNative(program);
+    state.share = CYolPath::FromNative(share);
 }
 
 bool IsSeparator(char16_t c) {
@@ -90,23 +120,96 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
     return true;
 }
 
+CYolString WithSlash(const CYolString& folder) {
+    CYolString value = folder;
+    if (!value.IsEmpty() && !IsSeparator(value.At(value.Length() - 1)))
+        value += CYolPath::Sep();
+    return value;
+}
+
 } // namespace
 
 CYolString CYolPath::AppDir() {
     AppDirState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.folder.IsEmpty())
-        state.folder = FromNative(ExecutableFolder());
-    return state.folder;
+    if (state.program.IsEmpty())
+        FindProgramFolders(state);
+    return state.program;
+}
+
+CYolString CYolPath::ShareDir() {
+    AppDirState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.program.IsEmpty())
+        FindProgramFolders(state);
+    return state.share;
+}
+
+CYolString CYolPath::DataDir() {
+    AppDirState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.data.IsEmpty())
+        return state.data;
+    if (state.program.IsEmpty())
+        FindProgramFolders(state);
+    return state.program;
 }
 
 void CYolPath::SetAppDir(const CYolString& folder) {
-    CYolString value = folder;
-    if (!value.IsEmpty() && !IsSeparator(value.At(value.Length() - 1)))
-        value += Sep();
+    SetProgramDir(folder);
+    SetDataDir(CYolString());
+}
+
+void CYolPath::SetProgramDir(const CYolString& folder) {
+    const CYolString value = WithSlash(folder);
     AppDirState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.folder = value;
+    state.program = value;
+    state.share = value;
+}
+
+void CYolPath::SetDataDir(const CYolString& folder) {
+    const CYolString value = WithSlash(folder);
+    AppDirState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.data = value;
+}
+
+CYolString CYolPath::ExecutablePath() {
+    return FromNative(ExecutableFile());
+}
+
+CYolString CYolPath::ExecutableDir() {
+    return FromNative(ExecutableFolder());
+}
+
+namespace {
+
+// Language packs are libraries and sit with the plug-ins; the other packs
+// are data the program ships.
+CYolString ProgramPackRoot(const char16_t* kind) {
+    return std::u16string(kind) == CYolPath::LangsDir() ? CYolPath::AppDir() : CYolPath::ShareDir();
+}
+
+} // namespace
+
+CYolString CYolPath::PackDir(const char16_t* kind, const CYolString& name) {
+    CYolString own;
+    const bool plain = !name.IsEmpty() && name != u"." && name != u".." && name.Find(0, u"/") < 0 &&
+                       name.Find(0, u"\\") < 0;
+    if (plain && ResolveCaseInsensitive(DataDir() + kind + name, own) && IsFolder(ToNative(own)))
+        return WithSlash(own);
+    return ProgramPackRoot(kind) + kind + name + Sep();
+}
+
+CYolArray<CYolString> CYolPath::PackRoots(const char16_t* kind) {
+    CYolArray<CYolString> roots;
+    const CYolString data = DataDir();
+    const CYolString share = ProgramPackRoot(kind);
+    roots.Add(data + kind);
+    if (share != data)
+        roots.Add(share + kind);
+    return roots;
 }
 
 CYolString CYolPath::GetProtosDir() {
@@ -114,7 +217,7 @@ CYolString CYolPath::GetProtosDir() {
 }
 
 CYolString CYolPath::GetHistDir() {
-    return AppDir() + HistDir();
+    return DataDir() + HistDir();
 }
 
 CYolString CYolPath::GetLangsDir() {
@@ -132,7 +235,7 @@ CYolString CYolPath::GetProtoDir(const CYolString& name) {
 int CYolPath::Path(char16_t* out, int capacity, ...) {
     if (!out || capacity <= 0)
         return 0;
-    CYolString text = AppDir();
+    CYolString text = DataDir();
     va_list args;
     va_start(args, capacity);
     while (const char16_t* part = va_arg(args, const char16_t*))
@@ -149,7 +252,7 @@ int CYolPath::Path(char16_t* out, int capacity, ...) {
 }
 
 CYolString CYolPath::Path(std::initializer_list<CYolString> parts) {
-    CYolString text = AppDir();
+    CYolString text = DataDir();
     for (const CYolString& part : parts)
         text += part;
     return text;

@@ -24,8 +24,10 @@ bool IsPlainName(const CYolString& language) {
 } // namespace
 
 CYolWMMUI_Controller::CYolWMMUI_Controller(const CYolString& folder, const CYolString& prefix,
-                                           const CYolString& defaultLang, GetStringFunc builtIn)
+                                           const CYolString& defaultLang, GetStringFunc builtIn,
+                                           const CYolString& userFolder)
     : basePath(folder + prefix),
+      userBasePath(userFolder.IsEmpty() ? CYolString() : userFolder + prefix),
       currentLanguage(defaultLang),
       currentLookup(builtIn),
       defaultLanguage(defaultLang),
@@ -49,7 +51,8 @@ void CYolWMMUI_Controller::ChangeLang(const CYolString& language) {
         return;
 
     CYolString file;
-    if (!CYolPath::ResolveCaseInsensitive(basePath + language + u".so", file))
+    const bool own = !userBasePath.IsEmpty() && CYolPath::ResolveCaseInsensitive(userBasePath + language + u".so", file);
+    if (!own && !CYolPath::ResolveCaseInsensitive(basePath + language + u".so", file))
         return;
     CYolDll fresh;
     if (!fresh.Load(file, CYolString()))

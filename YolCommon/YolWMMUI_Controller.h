@@ -29,9 +29,10 @@ public:
     static constexpr const char16_t* kPackExport = u"MUI_GetString";
 
     // Starts in the default language with the built-in table. The folder is
-    // joined to the prefix as given: it should end with "/".
+    // joined to the prefix as given: it should end with "/". A pack in
+    // `userFolder` (when given) is taken before the one in `folder`.
     CYolWMMUI_Controller(const CYolString& folder, const CYolString& prefix, const CYolString& defaultLanguage,
-                         GetStringFunc builtIn);
+                         GetStringFunc builtIn, const CYolString& userFolder = CYolString());
     ~CYolWMMUI_Controller();
     CYolWMMUI_Controller(const CYolWMMUI_Controller&) = delete;
     CYolWMMUI_Controller& operator=(const CYolWMMUI_Controller&) = delete;
@@ -62,6 +63,7 @@ public:
 
 private:
     CYolString basePath;
+    CYolString userBasePath;
     CYolString currentLanguage;
     CYolDll pack;
     GetStringFunc currentLookup;

@@ -1,5 +1,5 @@
 #pragma once
-// One running program per user and program folder: the first start listens
+// One running program per user and data folder: the first start listens
 // on a Unix socket named after the folder, in the user's runtime folder
 // ($XDG_RUNTIME_DIR, else /tmp/yol-<uid>, made private), and later starts
 // find it there. A later start hands the first one a line ("raise" brings

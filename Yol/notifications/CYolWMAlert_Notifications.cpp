@@ -49,7 +49,7 @@ CYolWMAlert_Notifications::CYolWMAlert_Notifications(const UI::TYolWMPrefs& pref
     : prefs(prefs), host(host), observer(observer) {
     const YOL_GUID clsid = NotificationsClassGuid;
     SHNotificationRemove(&clsid, kBubbleId);
-    todayExec = CYolPath::AppDir().ToU16() + u"yol";
+    todayExec = CYolPath::ExecutableDir().ToU16() + u"yol";
     target = MakeTarget(this);
 }
 

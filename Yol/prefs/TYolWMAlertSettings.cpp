@@ -122,7 +122,7 @@ void LoadAlertSettingsFile(const CYolString& path, CYolArray<TYolWMAlertSettings
 }
 
 void LoadAlertSettings(const CYolString& packName, CYolArray<TYolWMAlertSettings>& settings) {
-    const CYolString path = CYolPath::Path({CYolPath::AlertsDir(), packName, CYolPath::Sep(), GetAlertsFileName()});
+    const CYolString path = CYolPath::PackDir(CYolPath::AlertsDir(), packName) + GetAlertsFileName();
     // Packs copied from the handheld may spell their names in any case.
     CYolString resolved;
     if (!IsPlainEntryName(packName) || !CYolPath::ResolveCaseInsensitive(path, resolved)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings of the seven alert events and the alert packs they come from.
 //
-// An alert pack is a folder of "Alerts/" in the program folder holding WAV
+// An alert pack is a folder of "Alerts/" (the user's data folder's, else the program's) holding WAV
 // files and "_alerts.ini": 8-bit text that starts with "[YolAlerts]\r\n" and
 // then holds one entry per event, in event order. An entry is found by its
 // "=": what stands before it (a key, a line end) is not read; after it come

@@ -37,7 +37,7 @@ struct TYolWMPrefs {
     bool Save() const;
     bool Save(Services::CServicesManager* services) const;
 
-    // The pack scans of the program folder, sorted by name.
+    // The pack scans of the data and program folders, sorted by name.
     static void ListAlertPacks(CYolArray<CYolString>& names);
     static void ListSkins(CYolArray<CYolString>& names);
     static void ListSmilePacks(CYolArray<CYolString>& names);

@@ -1,5 +1,5 @@
-// The pack scans of the program folder and the rules that choose a default
-// pack when the stored one is missing or broken.
+// The pack scans of the data and program folders and the rules that choose
+// a default pack when the stored one is missing or broken.
 
 #include "TYolWMPrefs.h"
 
@@ -7,6 +7,8 @@
 #include "FileHelpers.h"
 #include "PackNames.h"
 
+#include <set>
+#include <string>
 #include <utility>
 
 namespace UI {
@@ -31,12 +33,30 @@ bool IsPackValid(const char16_t* folder, const CYolString& name, const char16_t*
     if (!IsPlainEntryName(name))
         return false;
     CYolString resolved;
-    return CYolPath::ResolveCaseInsensitive(CYolPath::Path({folder, name, CYolPath::Sep(), definition}), resolved) &&
+    return CYolPath::ResolveCaseInsensitive(CYolPath::PackDir(folder, name) + definition, resolved) &&
            FileExists(resolved);
 }
 
-void ListPacks(const char16_t* folder, CYolArray<CYolString>& names) {
-    ListSubFolders(CYolPath::Path({folder}), names);
+// What `list` finds in each folder of `kind`, the user's first, sorted,
+// each name once: a user's pack of a shipped pack's name stands for it.
+void ListBoth(const char16_t* kind, void (*list)(const CYolString&, CYolArray<CYolString>&),
+              CYolArray<CYolString>& names) {
+    std::set<std::u16string> seen;
+    for (const CYolString& root : CYolPath::PackRoots(kind)) {
+        CYolArray<CYolString> found;
+        list(root, found);
+        for (const CYolString& name : found)
+            seen.insert(name.ToU16());
+    }
+    names.Clear();
+    for (const std::u16string& name : seen)
+        names.Add(CYolString(name.c_str(), static_cast<int>(name.size())));
+}
+
+void ListPacks(const char16_t* folder, CYolArray<CYolString>& names) { ListBoth(folder, &ListSubFolders, names); }
+
+void ListLanguagePacks(const CYolString& folder, CYolArray<CYolString>& files) {
+    ListFilesByMask(folder, CYolString(kLangPackMask), files);
 }
 
 void RemoveInvalid(CYolArray<CYolString>& names, bool (*isValid)(const CYolString&)) {
@@ -92,7 +112,7 @@ void TYolWMPrefs::ListSmilePacks(CYolArray<CYolString>& names) {
 // "Langs/", its prefix spelt exactly so.
 void TYolWMPrefs::ListLanguages(CYolArray<CYolString>& names) {
     CYolArray<CYolString> files;
-    ListFilesByMask(CYolPath::Path({GetLangsFolder()}), CYolString(kLangPackMask), files);
+    ListBoth(GetLangsFolder(), &ListLanguagePacks, files);
     names.Clear();
     names.Add(CYolString(kEnglish));
     const CYolString prefix(GetLangDllPrefix());

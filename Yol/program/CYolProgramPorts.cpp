@@ -3,6 +3,8 @@
 
 #include "CServicesManagerImpl.h"
 #include "CYolBrowserLauncher.h"
+#include "CYolDataDir.h"
+#include "CYolPath.h"
 #include "CYolWMAlert_Dispatcher.h"
 #include "CYolWMAlert_Notifications.h"
 #include "AppServices.h"
@@ -32,6 +34,10 @@
 #include "CYolWMUI_MoveContactDlg.h"
 #include "YolGuids.h"
 #include "DialogResources.h"
+
+#include <sys/stat.h>
+
+#include <string>
 
 namespace UI {
 
@@ -246,8 +252,9 @@ bool CYolProgramDialogs::RunBaseAccount(HWND owner, CYolString& login, CYolStrin
 namespace {
 
 // The file browser over the main window; the chosen path, or false.
-bool RunFileDialog(HWND owner, const char16_t* mask, bool openMode, const CYolString& initial, CYolString& path) {
-    CYolWMUI_FileDlg dialog(mask, openMode, initial);
+bool RunFileDialog(HWND owner, const char16_t* mask, bool openMode, const CYolString& initial, CYolString& path,
+                   const CYolString& startFolder = CYolString()) {
+    CYolWMUI_FileDlg dialog(mask, openMode, initial, startFolder);
     if (dialog.DoModal(owner) != 1)
         return false;
     path = CYolWMUI_FileDlg::ProgramState().path;
@@ -256,8 +263,12 @@ bool RunFileDialog(HWND owner, const char16_t* mask, bool openMode, const CYolSt
 
 }  // namespace
 
+// A received file is offered a place in the user's download folder, made
+// when missing, never the program's.
 bool CYolProgramDialogs::RunFileSave(HWND owner, const CYolString& offered, CYolString& path) {
-    return RunFileDialog(owner, u"*.*;", false, offered, path);
+    const std::string downloads = CYolDataDir::UserDownloadDir();
+    mkdir(downloads.c_str(), 0755);
+    return RunFileDialog(owner, u"*.*;", false, offered, path, CYolPath::FromNative(downloads));
 }
 
 void CYolProgramDialogs::RunHistory(unsigned int contact) {

@@ -1,4 +1,4 @@
-// One XMPP account written into a program folder's settings file.
+// One XMPP account written into a data folder's settings file.
 
 #include "XmppAccountSeed.h"
 
@@ -10,8 +10,8 @@
 #include "YolGuids.h"
 
 void XmppAccountSeed::WriteInto(const std::string& folder) const {
-    const CYolString previous = CYolPath::AppDir();
-    CYolPath::SetAppDir(CYolString::FromUtf8(folder));
+    const CYolString previous = CYolPath::DataDir();
+    CYolPath::SetDataDir(CYolString::FromUtf8(folder));
     {
         Services::CServicesManagerImpl manager;
         Core::CreateServices(manager);
@@ -35,5 +35,5 @@ void XmppAccountSeed::WriteInto(const std::string& folder) const {
         Core::g_database->SetString(PreferencesGuid, s("Lang"), s(language));
         Core::DestroyServices(manager);
     }
-    CYolPath::SetAppDir(previous);
+    CYolPath::SetDataDir(previous);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // UI::CYolProgramUpdate: downloads the package of a newer version into the
-// program folder ("yolpda.cab"), resuming a download of the same version
+// data folder ("yolpda.cab"), resuming a download of the same version
 // that stopped part-way. The requester gets, on PreferencesGuid:
 //   3 UpdateReady        CEventArg_Data<unsigned int>: the package is complete
 //   5 ProgramUpdateDone  CEventArg_Data<UI::CYolProgramUpdate*>: the download

@@ -9,7 +9,7 @@
 //   "NewcabSize"        that package's full size as the server announced it
 // A missing or unusable server setting takes its default below.
 //
-// The package is kept as "yolpda.cab" in the program folder.
+// The package is kept as "yolpda.cab" in the user's data folder.
 
 #include "CYolString.h"
 
@@ -46,7 +46,7 @@ public:
     bool Has(const char16_t* key) const;
     void Set(const char16_t* key, unsigned long value) const;
 
-    // A package of at least that version lies complete in the program folder.
+    // A package of at least that version lies complete in the user's data folder.
     bool IsUpdateReady(unsigned int version) const;
     // No version answer was evaluated since today's local midnight.
     bool IsCheckDue(int64_t now) const;

@@ -6,7 +6,7 @@
 // requester then gets, on PreferencesGuid:
 //   2 NewVersionAvailable  CEventArg_Data<unsigned int>: a newer version
 //   3 UpdateReady          CEventArg_Data<unsigned int>: a newer version whose
-//                          package is complete in the program folder
+//                          package is complete in the data folder
 //   4 VersionCheckDone     CEventArg_Data<UI::CYolVersionCheck*>: the check
 //                          ended; Outcome and Report tell how, and the
 //                          requester disposes of it with Stop.

@@ -1,9 +1,10 @@
 #pragma once
-// The real program as a child process: a program folder of its own (a copy
-// of yol beside links to the build's library, skin and XMPP plug-in), a
+// The real program as a child process: the build's program on a fresh data
+// folder of its own (named with --data-dir by the launcher "yol" in it), a
 // settings file written by the core itself, a private runtime folder for
 // the single-instance socket, and the socket's commands to watch it.
 
+#include "CYolPath.h"
 #include "Shell/SingleInstance.h"
 #include "TestSupport.h"
 #include "XmppAccountSeed.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,12 +36,16 @@ namespace fs = std::filesystem;
 class ProgramFolder : public TempFolder {
 public:
     ProgramFolder() {
-        const fs::path build(YOL_PROGRAM_FOLDER);
-        fs::copy_file(build / "yol", PathOf("yol"));
-        fs::create_symlink(build / "libYolCommon.so", PathOf("libYolCommon.so"));
-        fs::create_directory_symlink(build / "Skins", PathOf("Skins"));
-        fs::create_directories(PathOf("Protos"));
-        fs::create_directory_symlink(build / "Protos" / "Jabber", PathOf("Protos/Jabber"));
+        // Started as PathOf("yol"), the program runs from the build with
+        // this folder as its data folder; exec keeps the process the test
+        // started, so its id and exit code are the program's.
+        const std::string launcher = PathOf("yol");
+        {
+            std::ofstream out(launcher);
+            out << "#!/bin/sh\nexec " << Quoted(fs::path(YOL_PROGRAM_FOLDER) / "yol") << " --data-dir "
+                << Quoted(Root()) << " \"$@\"\n";
+        }
+        chmod(launcher.c_str(), 0755);
         fs::create_directories(runtime);
         chmod(runtime.c_str(), 0700);
         // The test finds the program's socket where the program puts it.
@@ -58,24 +64,33 @@ public:
     std::string Key() const { return fs::canonical(Root()).string() + "/"; }
     const std::string& Runtime() const { return runtime; }
 
-    // Writes, through the core, a settings file with one XMPP account
-    // pointed at a server on 127.0.0.1 that goes online at start.
+    // Writes, through the core with the build's plug-ins, a settings file
+    // with one XMPP account pointed at a server on 127.0.0.1 that goes
+    // online at start.
     void WriteXmppAccount(const std::string& jid, const std::string& password, unsigned int port) {
+        const CYolString previous = CYolPath::AppDir();
+        CYolPath::SetProgramDir(CYolString::FromUtf8(YOL_PROGRAM_FOLDER));
         XmppAccountSeed{jid, password, "127.0.0.1", port}.WriteInto(Root());
+        CYolPath::SetProgramDir(previous);
     }
 
     std::optional<std::string> Ask(const std::string& line, int timeoutMs = 10000) const {
         return Platform::SingleInstance::Ask(Key(), line, timeoutMs);
     }
 
-    // Waits until the running program answers on its socket: each new file
-    // in the runtime folder is a reason to look again.
-    bool WaitForSocket(int timeoutMs = 60000) const {
+    // Waits until the running program answers on its socket.
+    bool WaitForSocket(int timeoutMs = 60000) const { return WaitForProgram(Key(), timeoutMs); }
+
+    // Waits until a program on data folder `key` (canonical, with its
+    // trailing "/") answers on its socket: each new file in the runtime
+    // folder is a reason to look again.
+    bool WaitForProgram(const std::string& key, int timeoutMs = 60000) const {
         int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         inotify_add_watch(watch, runtime.c_str(), IN_CREATE);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         bool up = false;
-        while (!(up = Ask("state", 2000).has_value()) && std::chrono::steady_clock::now() < deadline) {
+        while (!(up = Platform::SingleInstance::Ask(key, "state", 2000).has_value()) &&
+               std::chrono::steady_clock::now() < deadline) {
             // Bound and not listening yet answers nothing: look again soon.
             pollfd fd{watch, POLLIN, 0};
             poll(&fd, 1, 100);
@@ -88,6 +103,13 @@ public:
     }
 
 private:
+    static std::string Quoted(const fs::path& path) {
+        std::string quoted = "'";
+        for (char c : path.string())
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
     std::string runtime = PathOf("run");
     std::optional<std::string> previousRuntime;
 };

@@ -88,6 +88,56 @@ TEST_F(AppDirTest, FoldersBuildOnTheProgramFolder) {
     EXPECT_EQ(CYolPath::GetLangsDir().ToUtf8(), "/Program Files/App/Langs/");
 }
 
+TEST_F(AppDirTest, DataFolderHoldsWhatTheProgramWritesAndOutlivesAProgramFolderChange) {
+    CYolPath::SetAppDir(W("/usr/lib/yol"));
+    EXPECT_EQ(CYolPath::DataDir().ToUtf8(), "/usr/lib/yol/") << "one folder until a data folder is named";
+    CYolPath::SetDataDir(W("/home/u/.local/share/yol"));
+    CYolPath::SetProgramDir(W("/opt/yol/"));
+    EXPECT_EQ(CYolPath::DataDir().ToUtf8(), "/home/u/.local/share/yol/");
+    EXPECT_EQ(CYolPath::GetHistDir().ToUtf8(), "/home/u/.local/share/yol/History/");
+    EXPECT_EQ(CYolPath::Path({W("BuddyIcons/")}).ToUtf8(), "/home/u/.local/share/yol/BuddyIcons/");
+    EXPECT_EQ(CYolPath::GetProtosDir().ToUtf8(), "/opt/yol/Protos/");
+    EXPECT_EQ(CYolPath::GetLangsDir().ToUtf8(), "/opt/yol/Langs/");
+    EXPECT_EQ(CYolPath::ShareDir().ToUtf8(), "/opt/yol/");
+    // SetAppDir is the single folder again, data included.
+    CYolPath::SetAppDir(W("/one"));
+    EXPECT_EQ(CYolPath::DataDir().ToUtf8(), "/one/");
+}
+
+TEST_F(AppDirTest, APackIsTheUsersBeforeTheProgramsOfTheSameName) {
+    TempFolder program, data;
+    program.Put("Skins/Shipped/_colors.ini", "x");
+    program.Put("Skins/Both/_colors.ini", "program");
+    program.Put("Langs/Yol_Russian.so", "x");
+    data.Put("Skins/both/_colors.ini", "user");
+    data.Put("Skins/Mine/_colors.ini", "x");
+    data.Put("Skins/NotAFolder", "x");
+    CYolPath::SetProgramDir(W(program.Root().c_str()));
+    CYolPath::SetDataDir(W(data.Root().c_str()));
+    const struct {
+        const char16_t* kind;
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {CYolPath::SkinsDir(), "Shipped", program.PathOf("Skins/Shipped/")},
+        {CYolPath::SkinsDir(), "Both", data.PathOf("Skins/both/")},
+        {CYolPath::SkinsDir(), "Mine", data.PathOf("Skins/Mine/")},
+        {CYolPath::SkinsDir(), "NotAFolder", program.PathOf("Skins/NotAFolder/")},
+        {CYolPath::SkinsDir(), "Missing", program.PathOf("Skins/Missing/")},
+        {CYolPath::SkinsDir(), "..", program.PathOf("Skins/../")},
+        {CYolPath::LangsDir(), "Any", program.PathOf("Langs/Any/")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CYolPath::PackDir(c.kind, W(c.name)).ToUtf8(), c.expected) << c.name;
+
+    const CYolArray<CYolString> roots = CYolPath::PackRoots(CYolPath::SmiliesDir());
+    ASSERT_EQ(roots.Count(), 2);
+    EXPECT_EQ(roots[0].ToUtf8(), data.PathOf("Smilies/"));
+    EXPECT_EQ(roots[1].ToUtf8(), program.PathOf("Smilies/"));
+    CYolPath::SetAppDir(W(program.Root().c_str()));
+    EXPECT_EQ(CYolPath::PackRoots(CYolPath::SmiliesDir()).Count(), 1) << "one folder is scanned once";
+}
+
 TEST_F(AppDirTest, PathWritesOnlyWhatFitsTheBuffer) {
     CYolPath::SetAppDir(W("/app/"));
     const std::u16string full = u"/app/Skins/Default/bg.png";

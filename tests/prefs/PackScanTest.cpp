@@ -1,5 +1,5 @@
-// The scans of the program folder's packs and the rules that choose a
-// default pack.
+// The scans of the packs in the data and program folders and the rules that
+// choose a default pack.
 
 #include "PrefsFixture.h"
 
@@ -64,6 +64,31 @@ TEST_F(PackScanTest, LanguagesAreEnglishThenTheProgramsPacks) {
     CYolArray<CYolString> names;
     TYolWMPrefs::ListLanguages(names);
     EXPECT_EQ(Names(names), (Strings{"English", "German", "Russian"}));
+}
+
+// The user's packs sit in the data folder beside the program's shipped
+// ones: both are listed, a name once, and the user's copy of a shipped
+// pack is the one that counts.
+TEST_F(PackScanTest, ListsTheUsersPacksWithTheProgramsAndTheUsersCopyWins) {
+    TempFolder data;
+    CYolPath::SetDataDir(W(data.Root()));
+    PutSkin("Yol PDA skin");
+    PutBrokenPack("Smilies", "Shared");
+    Put("Langs/Yol_Russian.so");
+    data.Put("Skins/Night/_colors.ini", "[YolColors]");
+    data.Put("Smilies/Shared/_define.ini", "x");
+    data.Put("Langs/Yol_German.so");
+    data.Put("Langs/Yol_Russian.so");
+
+    CYolArray<CYolString> names;
+    TYolWMPrefs::ListSkins(names);
+    EXPECT_EQ(Names(names), (Strings{"Night", "Yol PDA skin"}));
+    TYolWMPrefs::ListSmilePacks(names);
+    EXPECT_EQ(Names(names), (Strings{"Shared"})) << "the user's copy has its definition file";
+    TYolWMPrefs::ListLanguages(names);
+    EXPECT_EQ(Names(names), (Strings{"English", "German", "Russian"}));
+    EXPECT_TRUE(TYolWMPrefs::IsSkinValid(W("Night")));
+    EXPECT_TRUE(TYolWMPrefs::IsSkinValid(W("Yol PDA skin")));
 }
 
 TEST_F(PackScanTest, DefaultsPreferTheProgramsOwnPackThenTheFirstValidOne) {

@@ -13,7 +13,7 @@
 
 namespace Database {
 
-CYolString CYolDatabaseImpl::DefaultPath() { return CYolPath::AppDir() + u"settings.yol"; }
+CYolString CYolDatabaseImpl::DefaultPath() { return CYolPath::DataDir() + u"settings.yol"; }
 
 CYolDatabaseImpl::CYolDatabaseImpl(Services::CServicesManager* servicesManager, const CYolString& filePath)
     : manager(servicesManager), path(filePath) {

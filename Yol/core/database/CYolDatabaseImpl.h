@@ -62,7 +62,7 @@ public:
     // The largest settings file that is read.
     static constexpr int64_t kMaxFileBytes = 256LL * 1024 * 1024;
 
-    // The program folder + "settings.yol".
+    // The data folder + "settings.yol".
     static CYolString DefaultPath();
 
     // Registers the service DatabaseGuid (not when `manager` is null: a

@@ -1,7 +1,7 @@
 #pragma once
 // The alerts pane (sound, volume, vibration, the alert pack and the alerts
 // dialog) and the interface pane (skin and colours, smileys, language).
-// The pack lists come from the program folder's scans; a name that is no
+// The pack lists come from the scans of the data and program folders; a name that is no
 // longer installed falls back to the first entry.
 
 #include "CYolWMUI_PrefsBasicPans.h"

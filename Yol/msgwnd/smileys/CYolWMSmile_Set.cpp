@@ -32,9 +32,11 @@ bool IsGif(const CYolString& name) {
 bool PackFolder(const CYolString& pack, CYolString& folder) {
     CYolString resolved;
     if (pack.IsEmpty() || pack.Find(0, u"/") >= 0 || pack == CYolString(u"..") ||
-        !CYolPath::ResolveCaseInsensitive(CYolPath::AppDir() + CYolPath::SmiliesDir() + pack, resolved))
+        !CYolPath::ResolveCaseInsensitive(CYolPath::PackDir(CYolPath::SmiliesDir(), pack), resolved))
         return false;
-    folder = resolved + CYolPath::Sep();
+    folder = resolved;
+    if (folder.At(folder.Length() - 1) != u'/')
+        folder += CYolPath::Sep();
     return true;
 }
 

@@ -42,7 +42,8 @@ class CYolWMSmile_Set {
 public:
     // An empty set without a loader: smileys switched off.
     CYolWMSmile_Set();
-    // Starts loading the pack folder Smilies/<pack>/ of the program folder.
+    // Starts loading the pack folder Smilies/<pack>/, the user's before the
+    // program's.
     CYolWMSmile_Set(const CYolString& pack, UI::MYolWMSmile_LoadCompleteObserver* observer);
     ~CYolWMSmile_Set();
     CYolWMSmile_Set(const CYolWMSmile_Set&) = delete;

@@ -58,7 +58,7 @@ void CYolWMAppBase::WaitForWakeUp() {
 
 bool CYolWMAppBase::ClaimSingleInstance() {
     // Within one process the window itself tells; between processes the
-    // program folder's socket does.
+    // data folder's socket does.
     if (HWND other = FindWindow(start->className, start->title)) {
         SetForegroundWindow(other);
         return false;

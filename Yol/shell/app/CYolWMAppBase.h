@@ -3,7 +3,7 @@
 // registers the window class, makes the main window with its menu bar and
 // two soft keys, hands every window message to a virtual slot of the
 // derived application, reads the power notifications between messages, and
-// keeps the program to one running copy per user and program folder.
+// keeps the program to one running copy per user and data folder.
 //
 // Runs on the UI thread (the thread that calls InitInstance), except
 // OnInstanceCommand, which runs on the single-instance listener's thread.
@@ -27,7 +27,7 @@ struct TYolWMStartRecord {
     const char16_t* className = u"YOLWM_APPLICATION_CLASS";
     const char16_t* title = u"Yol PDA";
     int showCommand = 5;  // SW_SHOW
-    // The program folder, which names the single-instance socket; empty for
+    // The data folder, which names the single-instance socket; empty for
     // an application that shares its process (tests) and needs none.
     std::string instanceKey;
 };

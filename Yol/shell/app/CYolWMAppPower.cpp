@@ -37,7 +37,7 @@ std::uint32_t PeriodMs(std::int64_t seconds) {
     return static_cast<std::uint32_t>(std::min<std::int64_t>(seconds * 1000, UINT32_MAX));
 }
 
-CYolString ProgramPath() { return CYolPath::AppDir() + CYolString(u"yol"); }
+CYolString ProgramPath() { return CYolPath::ExecutableDir() + CYolString(u"yol"); }
 
 }  // namespace
 

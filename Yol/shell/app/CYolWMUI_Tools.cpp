@@ -36,9 +36,9 @@ CYolWMUI_Tools::CYolWMUI_Tools(TYolWMPrefs& preferences, const TYolWMAppPorts& a
     colours = std::make_unique<Skins::CYolWMSkins_ColourSource>(*background);
     shellSkin = std::make_unique<CYolWMUI_StoreSkin>(*images, *background);
     SetShellSkin(shellSkin.get());
-    language = std::make_unique<MUI::CYolWMMUI_Controller>(CYolString(CYolPath::AppDir()) + GetLangsFolder(),
-                                                           CYolString(GetLangDllPrefix()), CYolString(u"English"),
-                                                           &GetDefaultUiString);
+    language = std::make_unique<MUI::CYolWMMUI_Controller>(
+        CYolPath::AppDir() + GetLangsFolder(), CYolString(GetLangDllPrefix()), CYolString(u"English"),
+        &GetDefaultUiString, CYolPath::DataDir() + GetLangsFolder());
     language->ChangeLang(prefs.Lang);
     g_language = language.get();
     SetDialogStrings(&LanguageString);

@@ -84,9 +84,10 @@ CYolWMUI_FileDlg::TProgramState& CYolWMUI_FileDlg::ProgramState()
     return state;
 }
 
-CYolWMUI_FileDlg::CYolWMUI_FileDlg(const char16_t* mask, bool openMode, const CYolString& initialName)
+CYolWMUI_FileDlg::CYolWMUI_FileDlg(const char16_t* mask, bool openMode, const CYolString& initialName,
+                                   const CYolString& startFolder)
     : m_folder(RootOf(ProgramState())), m_mask(mask ? mask : u""), m_openMode(openMode),
-      m_initialName(initialName)
+      m_initialName(initialName), m_startFolder(startFolder)
 {
 }
 
@@ -106,9 +107,10 @@ void CYolWMUI_FileDlg::OnInitDialog()
     CYolWMUI_BigDlg::OnInitDialog();
     InitFilters();
     InitList();
-    const CYolString& remembered = ProgramState().path;
-    if (!remembered.IsEmpty())
-        m_folder.StartAt(remembered);
+    if (!m_startFolder.IsEmpty())
+        m_folder.StartAt(m_startFolder + u"/");
+    else if (!ProgramState().path.IsEmpty())
+        m_folder.StartAt(ProgramState().path);
     ListFolder();
     FillPathCombo();
     const HWND name = GetDlgItem(kFileNameEditId);

@@ -39,7 +39,10 @@ public:
     };
 
     // `mask`: patterns each ended by ";" ("*.txt;*.log;").
-    CYolWMUI_FileDlg(const char16_t* mask, bool openMode, const CYolString& initialName);
+    // `startFolder`, when given, is where the list starts instead of the
+    // last dialog's folder (still never above the root).
+    CYolWMUI_FileDlg(const char16_t* mask, bool openMode, const CYolString& initialName,
+                     const CYolString& startFolder = CYolString());
     ~CYolWMUI_FileDlg() override;
     CYolWMUI_FileDlg(const CYolWMUI_FileDlg&) = delete;
     CYolWMUI_FileDlg& operator=(const CYolWMUI_FileDlg&) = delete;
@@ -89,6 +92,7 @@ private:
     CYolString m_filter;
     bool m_openMode;
     CYolString m_initialName;
+    CYolString m_startFolder;
     bool m_leftSaves = false;
     bool m_nameActive = false;
     // The list selects its first row by itself after each listing.

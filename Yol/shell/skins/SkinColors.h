@@ -66,7 +66,7 @@ void SetSkinColorTable(const TSkinColorTable* table);
 // Word `index` of the current table; 0 (black) for an index outside 0-32.
 COLORREF GetSkinColor(int index);
 
-// The program folder's "Skins/<skin name>/_colors.ini" into `table`.
+// The skin's "_colors.ini" (as GetSkinFilePath finds it) into `table`.
 void LoadColorScheme(const CYolString& skinName, TSkinColorTable& table);
 // Reads the file at `path`; a missing, unreadable or malformed file gives
 // the built-in defaults for all 33 colours.

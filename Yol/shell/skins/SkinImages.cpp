@@ -104,8 +104,13 @@ const char16_t* GetSkinImageFileName(int id) {
 }
 
 CYolString GetSkinFilePath(const CYolString& skinName, const CYolString& fileName) {
-    const CYolString path =
-        CYolPath::Path({CYolPath::SkinsDir(), skinName, CYolPath::Sep(), CYolPath::ToSlashes(fileName)});
+    const CYolString file = CYolPath::ToSlashes(fileName);
+    // "Skins/<skin>/../../" is the top of the handheld's single folder,
+    // where the data the program writes (buddy icons) lies: the data folder.
+    const CYolString top(u"../../");
+    const bool fromTop = file.Length() > top.Length() && file.Substring(0, top.Length()) == top;
+    const CYolString path = fromTop ? CYolPath::DataDir() + file.Substring(top.Length(), file.Length() - top.Length())
+                                    : CYolPath::PackDir(CYolPath::SkinsDir(), skinName) + file;
     // Skins copied from the handheld may spell their names in any case.
     CYolString resolved;
     return CYolPath::ResolveCaseInsensitive(path, resolved) ? resolved : path;

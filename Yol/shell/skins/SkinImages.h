@@ -136,8 +136,10 @@ enum TSkinImage : int {
 // The file name of a built-in image; null for any other id.
 const char16_t* GetSkinImageFileName(int id);
 
-// The program folder's "Skins/<skin>/<file>", matched ignoring letter case
-// when the exact spelling is not there ("\" in the file name counts as "/").
+// "Skins/<skin>/<file>" of the data folder when the user's pack of that
+// name is there, else of the program folder, matched ignoring letter case
+// when the exact spelling is not there ("\" in the file name counts as
+// "/"). A file named "../../<name>" is <name> of the data folder.
 CYolString GetSkinFilePath(const CYolString& skinName, const CYolString& fileName);
 
 }  // namespace Skins

@@ -33,17 +33,18 @@ constexpr const char* kMrimUsers = R"({"users": {
     "contacts": [{"address": "alice@mail.ru", "nick": "Alice", "group": 0}]}
 }})";
 
-// The program folder's settings with one MRIM account that goes online at
-// start, written by the core itself as the XMPP seed writes its account.
+// The data folder's settings with one MRIM account that goes online at
+// start, written by the core with the build's plug-ins as the XMPP seed
+// writes its account.
 void WriteMrimAccount(const std::string& folder, const std::string& login, const std::string& password,
                       unsigned int port) {
-    const CYolString previous = CYolPath::AppDir();
-    CYolPath::SetAppDir(CYolString::FromUtf8(folder));
+    CYolPath::SetProgramDir(CYolString::FromUtf8(YOL_PROGRAM_FOLDER));
+    CYolPath::SetDataDir(CYolString::FromUtf8(folder));
     {
         Services::CServicesManagerImpl manager;
         Core::CreateServices(manager);
         Protocols::CProtocolsManagerImpl& pm = *Core::g_protocolsManager;
-        // The protocol as the plug-in in the folder names itself.
+        // The protocol as the plug-in names itself.
         YOL_GUID zem{};
         for (int i = 0; i < pm.GetProtocolCount(); ++i) {
             Protocols::ProtocolRecord record;
@@ -63,7 +64,7 @@ void WriteMrimAccount(const std::string& folder, const std::string& login, const
         Core::g_database->SetString(PreferencesGuid, s("Lang"), s("English"));
         Core::DestroyServices(manager);
     }
-    CYolPath::SetAppDir(previous);
+    CYolPath::SetAppDir(CYolString());
 }
 
 class ChatWithPeerServerLost : public testing::Test {
@@ -86,7 +87,6 @@ protected:
                 break;
         }
         ASSERT_NE(redirect, 0u) << ReadText(folder.PathOf("mrim.log"));
-        fs::create_directory_symlink(fs::path(YOL_PROGRAM_FOLDER) / "Protos" / "Zem", folder.PathOf("Protos/Zem"));
         WriteMrimAccount(folder.Root(), "alice@mail.ru", "alice-pw", redirect);
     }
 

@@ -60,8 +60,10 @@ protected:
         clock.Advance(ms);
         Platform::PumpMessages();
     }
+    // The start is asked for the program beside the running executable,
+    // wherever its plug-ins and packs are.
     std::optional<std::int64_t> ScheduledIn() {
-        auto start = Platform::GetScheduledStart((CYolPath::AppDir() + CYolString(u"yol")).c_str());
+        auto start = Platform::GetScheduledStart((CYolPath::ExecutableDir() + CYolString(u"yol")).c_str());
         if (!start)
             return std::nullopt;
         return start->unixTime - Now();

@@ -79,16 +79,18 @@ TEST_F(ImageManager, LoadsOnFirstUseFromTheCurrentSkin) {
 }
 
 TEST_F(ImageManager, APictureBesideTheSkinsFolderIsReachedFromTheSkinAndDrawnAsAnIcon) {
-    // How the OSCAR plug-in shows a contact's buddy icon from the program
-    // folder's "BuddyIcons/".
+    // How the OSCAR plug-in shows a contact's buddy icon from the data
+    // folder's "BuddyIcons/", which is not where the skin is.
+    TempFolder data;
+    CYolPath::SetDataDir(W(data.Root()));
     PutPng("yol_stna.png", PngFixture::Solid(4, 4, 255, 0, 0, 255));
-    ASSERT_TRUE(PngFixture::Write(Put("BuddyIcons/01ab.png"), PngFixture::Solid(48, 48, 0, 255, 0, 255)));
+    ASSERT_TRUE(PngFixture::Write(data.Put("BuddyIcons/01ab.png"), PngFixture::Solid(48, 48, 0, 255, 0, 255)));
     // The icon store names a picture by its kind; the loader goes by its bytes.
     // A 1 x 1 uncompressed BMP of 24 bits, green.
     const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                  0,   0,   1,  0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                  0,   0,   0,  0, 0,  0, 0, 0xFF, 0, 0};
-    std::ofstream(Put("BuddyIcons/01cd.bmp"), std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+    std::ofstream(data.Put("BuddyIcons/01cd.bmp"), std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
     const struct {
         const char* name;
         int width;
