@@ -1,10 +1,8 @@
 #pragma once
 // XmppAccountSeed: a program folder's settings file holding one XMPP
-// account that goes online at start, pointed at a server on a given address
-// and port without TLS, and the interface language already chosen. The core writes the file itself, so it is exactly
-// what the program reads. Used where a program folder is made for a server
-// on this machine (the demo, the program's tests); not thread-safe: it sets
-// the process's program folder while it writes.
+// account (see ProgramSeed in AccountSeed.h, which writes it).
+
+#include "AccountSeed.h"
 
 #include <string>
 
@@ -16,5 +14,7 @@ struct XmppAccountSeed {
     std::string language = "English";
 
     // Writes the settings file into `folder`, which must exist.
-    void WriteInto(const std::string& folder) const;
+    void WriteInto(const std::string& folder) const {
+        ProgramSeed{{{SeedNetwork::Xmpp, jid, password, host, port}}, {}, language}.WriteInto(folder);
+    }
 };
