@@ -790,10 +790,15 @@ class Answerer:
             print("OK %s" % command, flush=True)
 
     async def run(self):
-        controller = asyncio.ensure_future(self.control())
+        # The end of the commands ends the server, whatever it waits for.
+        serving = asyncio.ensure_future(self.serve())
+        await self.control()
+        serving.cancel()
+
+    async def serve(self):
         peer = self.args.peer
         items = [(peer, 7, 1, 0, tlv(0x0131, self.args.peer_nick.encode())), ("Friends", 7, 0, 1, b"")]
-        while not controller.done():
+        while True:
             try:
                 await self.server.login()
                 self.link = await self.server.session(items=items)
