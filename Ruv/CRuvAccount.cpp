@@ -82,6 +82,21 @@ int CRuvAccount::OnInit() {
     return 0;
 }
 
+// The account's cells on the status bar, in the order their indexes name
+// them: its status, then its privacy mode when the settings show it there.
+int CRuvAccount::OnReady() {
+    Protocols::StatusInfo info;
+    info.status = status;
+    RuvPlugin::FindStatus(status, info);
+    SendAccountEvent(Protocols::AccountEvent::AddStatusIcon, NewUIntArrayEventArg(info.icon));
+    if (settings.showPrivStatusInStatusbar) {
+        CYolArray<unsigned int> privacy;
+        privacy.Add(RuvPlugin::ImageId(RuvPrivacy::ModeImage(session.privacy.Mode())));
+        SendAccountEvent(Protocols::AccountEvent::AddStatusIcon, NewUIntArrayEventArg(privacy));
+    }
+    return 0;
+}
+
 int CRuvAccount::OnShutdown() {
     Disconnect();
     reconnectWait.Cancel();

@@ -85,6 +85,7 @@ public:
 
 protected:
     int OnInit() override;
+    int OnReady() override;
     int OnShutdown() override;
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;

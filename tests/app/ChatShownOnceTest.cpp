@@ -35,10 +35,7 @@ protected:
     }
 
     std::unique_ptr<Child> Start(const std::string& log) {
-        auto yol = std::make_unique<Child>(folder.PathOf("yol"), std::vector<std::string>{"--headless"},
-                                           std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder.Runtime()}},
-                                           folder.PathOf(log));
-        EXPECT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf(log));
+        auto yol = StartHeadless(folder, log);
         EXPECT_EQ(Ask("wait-online " + rig->Jid("bob") + " " + std::to_string(kChatWaitMs)), "OK")
             << ReadText(folder.PathOf(log));
         return yol;

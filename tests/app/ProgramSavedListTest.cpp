@@ -23,29 +23,6 @@ constexpr const char* kSavedBobPassword = "bob-pw";
 constexpr int kSavedRosterSize = 30;
 constexpr int kSavedWaitMs = 60000;
 
-// The rows of a "rows" answer, each "kind:text", sorted: the grouped view
-// orders online contacts first, and only which rows there are matters here.
-std::vector<std::string> SortedRows(const std::string& answer) {
-    std::vector<std::string> rows;
-    const std::string separator = " | ";
-    for (size_t at = answer.find(separator); at != std::string::npos;) {
-        const size_t from = at + separator.size();
-        at = answer.find(separator, from);
-        rows.push_back(answer.substr(from, at == std::string::npos ? at : at - from));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-// The same rows with every contact shown offline.
-std::vector<std::string> AllOffline(std::vector<std::string> rows) {
-    for (std::string& row : rows)
-        if (row.rfind("c:", 0) == 0)
-            row[0] = 'o';
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 class ProgramSavedList : public testing::Test {
 protected:
     void SetUp() override {
@@ -61,13 +38,6 @@ protected:
         folder.WriteXmppAccount(rig->Jid("alice"), kSavedAlicePassword, rig->PlainPort());
     }
 
-    std::unique_ptr<Child> Start(const std::string& log) {
-        auto yol = std::make_unique<Child>(folder.PathOf("yol"), std::vector<std::string>{"--headless"},
-                                           std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder.Runtime()}},
-                                           folder.PathOf(log));
-        EXPECT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf(log));
-        return yol;
-    }
     std::string Ask(const std::string& line) { return folder.Ask(line, kSavedWaitMs + 10000).value_or("no answer"); }
     void Stop(Child& yol, const std::string& log) {
         EXPECT_EQ(Ask("close"), "OK");
@@ -92,7 +62,7 @@ protected:
 
 TEST_F(ProgramSavedList, IsShownOfflineAndKeptWholeWhileTheServerIsDown) {
     // Once online: the server delivers the roster, which the program saves.
-    auto yol = Start("online.log");
+    auto yol = StartHeadless(folder, "online.log");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(Ask("wait-online " + rig->Jid("bob") + " " + std::to_string(kSavedWaitMs)), "OK")
         << ReadText(folder.PathOf("online.log"));
@@ -106,7 +76,7 @@ TEST_F(ProgramSavedList, IsShownOfflineAndKeptWholeWhileTheServerIsDown) {
     ASSERT_TRUE(rig->StopServer());
     for (const char* log : {"down.log", "down-again.log"}) {
         SCOPED_TRACE(log);
-        yol = Start(log);
+        yol = StartHeadless(folder, log);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(Ask("wait-ready " + std::to_string(kSavedWaitMs)), "OK") << ReadText(folder.PathOf(log));
         EXPECT_EQ(SortedRows(Ask("rows")), AllOffline(online));

@@ -19,10 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +116,29 @@ private:
     std::optional<std::string> previousRuntime;
 };
 
+// The rows of a "rows" answer, each "kind:text", sorted: the grouped view
+// orders online contacts first, and only which rows there are matters.
+inline std::vector<std::string> SortedRows(const std::string& answer) {
+    std::vector<std::string> rows;
+    const std::string separator = " | ";
+    for (size_t at = answer.find(separator); at != std::string::npos;) {
+        const size_t from = at + separator.size();
+        at = answer.find(separator, from);
+        rows.push_back(answer.substr(from, at == std::string::npos ? at : at - from));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The same rows with every contact shown offline.
+inline std::vector<std::string> AllOffline(std::vector<std::string> rows) {
+    for (std::string& row : rows)
+        if (row.rfind("c:", 0) == 0)
+            row[0] = 'o';
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 // One run of the program; the environment is the test's with `extra` set
 // (an empty value unsets).
 class Child {
@@ -179,5 +204,15 @@ private:
     pid_t pid = -1;
     int pidfd = -1;
 };
+
+// The program started headless in the folder; the test fails unless it
+// comes to answer on its socket.
+inline std::unique_ptr<Child> StartHeadless(ProgramFolder& folder, const std::string& log) {
+    auto yol = std::make_unique<Child>(folder.PathOf("yol"), std::vector<std::string>{"--headless"},
+                                       std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder.Runtime()}},
+                                       folder.PathOf(log));
+    EXPECT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf(log));
+    return yol;
+}
 
 }  // namespace ProgramTest

@@ -17,6 +17,8 @@ FILE is JSON: {"users": {"alice@mail.ru": {"password": "...",
 "nick": "Bob", "group": 0, "serverFlags": 0}], "generated": 0,
 "details": {...}}}}. "generated": N adds N contacts
 "contact00000@mail.ru".. after the listed ones, spread over the groups.
+A user with "answers": true is online from the start without a client and
+answers every text "You wrote: TEXT" a moment later, as a person would.
 
 Prints "REDIRECT <port>", "SESSION <port>" and "READY", then one line per
 thing the clients did (ADDRESS when a client asks the redirect port, ADDRESS
@@ -58,6 +60,9 @@ server:
     mute LOGIN                       LOGIN's texts still go through, but their
                                      delivery status is never answered (a
                                      server that froze)
+    down                             closes the ports and every client's
+                                     session (a server that went away)
+    up                               opens the same ports again
 """
 
 import argparse
@@ -259,6 +264,45 @@ class Server:
         user = self.users[login]
         user.offline.append((struct.pack("<Q", self.next_offline_id), self.mail_form(sender, flags, date, raw)))
         self.next_offline_id += 1
+
+
+class Answerer:
+    """The session of a user who is there without a client: texts sent to
+    it are answered, everything else it is sent is dropped."""
+
+    class Writer:
+        def is_closing(self):
+            return False
+
+        async def drain(self):
+            pass
+
+        def close(self):
+            pass
+
+    def __init__(self, server, user):
+        self.server, self.user = server, user
+        self.writer = Answerer.Writer()
+        user.session, user.status = self, 1
+
+    def send(self, kind, sequence, body):
+        if kind != INCOMING:
+            return
+        incoming = Body(body, "incoming")
+        incoming.ul()
+        flags, sender, raw = incoming.ul(), incoming.lps().decode(), incoming.lps()
+        if flags & (FLAG_TYPING | FLAG_AUTHORIZE | FLAG_WAKEUP) or not flags & FLAG_UTF16:
+            return
+        answer = "You wrote: " + decode_text(flags, raw)
+        asyncio.get_running_loop().call_later(0.3, self.answer, sender, answer)
+
+    def answer(self, to, text):
+        peer = self.server.online(to)
+        if peer is None:
+            return
+        self.server.next_message_id += 1
+        peer.session.send(INCOMING, 0, ul(self.server.next_message_id) + ul(FLAG_UTF16) +
+                          lps(self.user.login.encode()) + lps(utf16(text)) + lps(b""))
 
 
 class Session:
@@ -763,7 +807,11 @@ async def main():
     parser.add_argument("--ping", type=int, default=60)
     options = parser.parse_args()
     with open(options.config, encoding="utf-8") as f:
-        server = Server(json.load(f)["users"], options.ping)
+        users = json.load(f)["users"]
+    server = Server(users, options.ping)
+    for login, spec in users.items():
+        if spec.get("answers"):
+            Answerer(server, server.users[login])
 
     async def session(reader, writer):
         await Session(server, reader, writer).run()
@@ -771,12 +819,29 @@ async def main():
     async def redirect(reader, writer):
         await server.redirector.serve(reader, writer)
 
-    sessions = await asyncio.start_server(session, "127.0.0.1", 0)
-    server.session_port = sessions.sockets[0].getsockname()[1]
-    redirects = await asyncio.start_server(redirect, "127.0.0.1", 0)
+    ports = {"redirect": 0}
+    clients = set()
+
+    async def client(reader, writer):
+        clients.add(writer)
+        try:
+            await session(reader, writer)
+        finally:
+            clients.discard(writer)
+
+    async def open_ports():
+        """Chosen by the kernel the first time, the same ones again after
+        a "down"."""
+        sessions = await asyncio.start_server(client, "127.0.0.1", server.session_port)
+        server.session_port = sessions.sockets[0].getsockname()[1]
+        redirects = await asyncio.start_server(redirect, "127.0.0.1", ports["redirect"])
+        ports["redirect"] = redirects.sockets[0].getsockname()[1]
+        return sessions, redirects
+
+    sessions, redirects = await open_ports()
     proxy = await asyncio.start_server(lambda r, w: proxy_connection(server, r, w), "127.0.0.1", 0)
     server.transfers.proxy_port = proxy.sockets[0].getsockname()[1]
-    out("REDIRECT %d" % redirects.sockets[0].getsockname()[1])
+    out("REDIRECT %d" % ports["redirect"])
     out("SESSION %d" % server.session_port)
     out("READY")
 
@@ -790,6 +855,17 @@ async def main():
             break
         words = line.decode().split()
         if not words:
+            continue
+        if words == ["down"]:
+            sessions.close()
+            redirects.close()
+            for writer in list(clients):
+                writer.transport.abort()
+            out("OK down")
+            continue
+        if words == ["up"]:
+            sessions, redirects = await open_ports()
+            out("OK up")
             continue
         try:
             control.run(words)

@@ -98,6 +98,16 @@ Scenarios:
                   the server reads commands on standard input, answering
                   "OK <command>" to each: "hold" keeps the details replies
                   back, "release" sends the kept ones and stops keeping.
+  answer          sign-ons of --user one after another, each given a list
+                  that holds --peer, who is shown online at once and
+                  answers every text "You wrote: TEXT" (reported
+                  "MESSAGE <text in hex UTF-8>"); list edits are taken.
+                  Reports "SIGNED ON" per sign-on and "FAIL <why>" for a
+                  connection that broke the layout (the next sign-on is
+                  served all the same). Commands on standard input, each
+                  answered "OK <command>": "down" closes the ports and
+                  every connection (a server that went away), "up" opens
+                  the same ports again. Runs until its input ends.
   big-list        sign-ons one after another, each given a list of
                   --contacts buddies (and their groups) in parts of at most
                   500 items; a client may also leave as soon as it has the
@@ -258,8 +268,25 @@ class Server:
         self.args = args
         self.accepted = asyncio.Queue()
         self.icon_links = asyncio.Queue()
+        self.login_port = 0
         self.session_port = 0
         self.icon_port = 0
+        self.listeners = []
+
+    async def open_ports(self):
+        """The login, session and icon ports: chosen by the kernel the first
+        time, the same ones again after close_ports."""
+        self.listeners = [
+            await asyncio.start_server(self.accept, "127.0.0.1", self.login_port),
+            await asyncio.start_server(self.accept, "127.0.0.1", self.session_port),
+            await asyncio.start_server(self.accept_icons, "127.0.0.1", self.icon_port)]
+        self.login_port, self.session_port, self.icon_port = (
+            listener.sockets[0].getsockname()[1] for listener in self.listeners)
+
+    async def close_ports(self):
+        for listener in self.listeners:
+            listener.close()
+        self.listeners = []
 
     async def accept(self, reader, writer):
         await self.accepted.put(Link(reader, writer, self.args.timeout))
@@ -397,7 +424,7 @@ class Server:
 
     async def next_link(self):
         try:
-            if self.args.scenario == "big-list":
+            if self.args.scenario in ("big-list", "answer"):
                 return await self.accepted.get()
             return await asyncio.wait_for(self.accepted.get(), self.args.timeout)
         except asyncio.TimeoutError:
@@ -419,6 +446,9 @@ class Server:
 
     async def run(self):
         scenario = self.args.scenario
+        if scenario == "answer":
+            await Answerer(self).run()
+            return
         if scenario == "big-list":
             await self.big_list()
             return
@@ -818,6 +848,106 @@ class Chat:
     }
 
 
+async def commands():
+    """The test's commands on standard input, one a line, until it ends."""
+    loop = asyncio.get_running_loop()
+    reader = asyncio.StreamReader()
+    await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+    while True:
+        line = await reader.readline()
+        if not line:
+            return
+        yield line.decode().strip()
+
+
+def channel1_text(fragments):
+    """The text of a channel-1 message's fragments: the capabilities
+    fragment, then the text fragment with its character set."""
+    expect(len(fragments) >= 4, "channel-1 fragments cut short")
+    caps = struct.unpack_from(">H", fragments, 2)[0]
+    at = 4 + caps
+    expect(len(fragments) >= at + 8 and fragments[at:at + 2] == b"\x01\x01", "channel-1 text fragment")
+    length, charset = struct.unpack_from(">HH", fragments, at + 2)
+    text = fragments[at + 8:at + 4 + length]
+    return text.decode("utf-16-be", "replace") if charset == 2 else text.decode("cp1251", "replace")
+
+
+def channel1_fragments(text):
+    data = text.encode("utf-16-be")
+    return b"\x05\x01\x00\x01\x01" + b"\x01\x01" + struct.pack(">HHH", len(data) + 4, 2, 0) + data
+
+
+class Answerer:
+    """One user signing on again and again, and a buddy of theirs who is
+    always there and answers; the ports can be closed and opened again."""
+
+    def __init__(self, server):
+        self.server = server
+        self.args = server.args
+        self.link = None
+
+    async def control(self):
+        async for command in commands():
+            if command == "down":
+                await self.server.close_ports()
+                if self.link is not None:
+                    self.link.writer.transport.abort()
+                # A connection accepted but not yet served goes too.
+                while not self.server.accepted.empty():
+                    self.server.accepted.get_nowait().writer.transport.abort()
+            elif command == "up":
+                await self.server.open_ports()
+            else:
+                print("FAIL command %s" % command, flush=True)
+                continue
+            print("OK %s" % command, flush=True)
+
+    async def run(self):
+        # The end of the commands ends the server, whatever it waits for.
+        serving = asyncio.ensure_future(self.serve())
+        await self.control()
+        serving.cancel()
+
+    async def serve(self):
+        peer = self.args.peer
+        items = [(peer, 7, 1, 0, tlv(0x0131, self.args.peer_nick.encode())), ("Friends", 7, 0, 1, b"")]
+        while True:
+            try:
+                await self.server.login()
+                self.link = await self.server.session(items=items)
+                # Plain messages only: no relay capability.
+                self.link.send_snac(0x03, 0x0B, user_info(peer, [CAP_UTF8, CAP_TYPING], 9))
+                await self.link.writer.drain()
+                async for family, subtype, rid, payload in self.link.snacs():
+                    if (family, subtype) == (0x04, 0x06):
+                        await self.on_message(payload)
+                    elif family == 0x13 and subtype in (0x08, 0x09, 0x0A):
+                        self.link.send_snac(0x13, 0x0E, b"\0\0", rid=rid)
+            except Mismatch as error:
+                print("FAIL %s" % error, flush=True)
+            except (EOFError, ConnectionError, asyncio.IncompleteReadError):
+                pass
+            if self.link is not None:
+                self.link.close()
+                self.link = None
+
+    async def on_message(self, data):
+        channel = struct.unpack_from(">H", data, 8)[0]
+        target, at = read_name(data, 10)
+        fields = tlvs(data[at:])
+        expect(channel == 1 and 2 in fields, "channel-%d message to the peer" % channel)
+        expect(target == self.args.peer, "message to %s" % target)
+        text = channel1_text(fields[2])
+        print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
+        # A person takes a moment to answer.
+        await asyncio.sleep(0.3)
+        if self.link is not None:
+            name = self.args.peer.encode()
+            payload = bytes(8) + struct.pack(">H", 1) + bytes([len(name)]) + name + struct.pack(">HH", 0, 1)
+            self.link.send_snac(0x04, 0x07, payload + tlv(1, b"\x00\x50") +
+                                tlv(2, channel1_fragments("You wrote: " + text)))
+
+
 def meta_text(text):
     """A meta text: LE16 length with the NUL, code page 1251 bytes, NUL."""
     data = text.encode("cp1251")
@@ -879,14 +1009,7 @@ class Meta:
         self.held = None
 
     async def control(self):
-        loop = asyncio.get_running_loop()
-        reader = asyncio.StreamReader()
-        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
-        while True:
-            line = await reader.readline()
-            if not line:
-                return
-            command = line.decode().strip()
+        async for command in commands():
             if command == "hold":
                 self.held = []
             elif command == "release":
@@ -1066,12 +1189,8 @@ class Meta:
 
 async def main(args):
     server = Server(args)
-    login = await asyncio.start_server(server.accept, "127.0.0.1", 0)
-    session = await asyncio.start_server(server.accept, "127.0.0.1", 0)
-    server.session_port = session.sockets[0].getsockname()[1]
-    icons = await asyncio.start_server(server.accept_icons, "127.0.0.1", 0)
-    server.icon_port = icons.sockets[0].getsockname()[1]
-    print("PORT %d" % login.sockets[0].getsockname()[1], flush=True)
+    await server.open_ports()
+    print("PORT %d" % server.login_port, flush=True)
     if args.proxy:
         proxy = RendezvousProxy(args.timeout, args.proxy_drop)
         print("PROXY %d" % await proxy.start(), flush=True)
@@ -1092,9 +1211,10 @@ async def main(args):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=["login", "wrong-password", "rate-limit", "pause", "close-other", "chat",
-                                                 "icons", "big-list", "meta"])
+                                                 "icons", "big-list", "meta", "answer"])
     parser.add_argument("--peer", default="100300")
     parser.add_argument("--peer-password", default="secret2")
+    parser.add_argument("--peer-nick", default="Bob")
     parser.add_argument("--user", default="100200")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--parts", type=int, default=3)

@@ -4,6 +4,7 @@
 // after the delay, and the keep-alive after sign-on.
 
 #include "CRuvAccount.h"
+#include "RuvPlugin.h"
 #include "RuvTestSupport.h"
 #include "WatchedClock.h"
 #include "XmppAccountHarness.h"
@@ -133,6 +134,28 @@ protected:
     unsigned int managerKey = 0;
     CRuvAccount* account = nullptr;
 };
+
+// The status bar numbers an account's cells in the order it adds them: the
+// status at 0, then the privacy mode at 1, which a change of mode replaces.
+TEST_F(RuvAccountHarness, WhenReadyAddsItsStatusCellThenThePrivacyCellTheSettingsShow) {
+    Protocols::StatusInfo offline;
+    RuvPlugin::FindStatus(Protocols::Offline, offline);
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "privacy shown" : "privacy not shown");
+        manager.SetAccountBool(kAccountId, U("Show priv status in statusbar"), shown);
+        Command(Protocols::AccountCommand::ReloadSettings);
+        Events(Protocols::AccountEvent::SetStatusIcon);
+        Command(Protocols::AccountCommand::Ready);
+        const auto added = Events(Protocols::AccountEvent::AddStatusIcon);
+        ASSERT_EQ(added.size(), shown ? 2u : 1u);
+        ASSERT_GT(offline.icon.Count(), 0);
+        EXPECT_EQ(added[0].icon.Count(), offline.icon.Count());
+        EXPECT_EQ(added[0].icon[0], offline.icon[0]);
+        if (shown) {
+            EXPECT_EQ(added[1].icon.Count(), 1);
+        }
+    }
+}
 
 TEST_F(RuvAccountHarness, OnlyARealStatusConnectsAndOfflineWhileOfflineSaysNothing) {
     SetStatus(Protocols::Connecting);

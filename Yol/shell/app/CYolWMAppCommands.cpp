@@ -8,11 +8,13 @@
 //   wait-online LOGIN [MS]  returns once the contact list shows a contact
 //                           of that login online (at most MS ms, 60000 by
 //                           default)                            -> OK | ERR timeout
-//   rows                    the grouped view's rows, as "kind:text" joined
+//   rows [meta]             the grouped view's rows, as "kind:text" joined
 //                           by " | " (kind c: an online contact, o: an
 //                           offline one, -: anything else; text: what the
 //                           row shows, the account's login, the group's
-//                           caption, the contact's name)  -> OK ...
+//                           caption, the contact's name); with meta, the
+//                           rows of the view by meta groups, where a
+//                           meta-contact is one row         -> OK ...
 //   screenshot PATH         the screen as the user sees it (every window,
 //                           dialogs and the soft-key bar included) as a PNG
 //                           file                                -> OK | ERR ...
@@ -34,6 +36,9 @@
 //                           -> OK main|other: LEFT | RIGHT (their captions;
 //                           main when the bar is the contact list's) | OK
 //                           bubble: (a notification's) | ERR none
+//   notification            the text of the notification bubble that shows
+//                           (the body as the bubble shows it, lines joined by
+//                           " ")                              -> OK TEXT | ERR none
 //   close                   the program ends as by "Quit"       -> OK
 //   toggle offline|mode|sound   the main menu's choice that shows or hides
 //                           offline contacts, switches the list's mode or
@@ -226,12 +231,33 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         return running.load() ? "OK" : "ERR closing";
     }
     if (command == "rows") {
+        std::string which;
+        words >> which;
+        if (!which.empty() && which != "meta")
+            return "ERR unknown view";
         std::string rows;
         if (views) {
             auto held = views->Lock();
-            DescribeRows(views->grouped, rows);
+            DescribeRows(which == "meta" ? static_cast<CL::CYol_CLItem*>(views->groupedMeta) : views->grouped, rows);
         }
         return "OK" + rows;
+    }
+    if (command == "notification") {
+        std::string text;
+        bool shown = false;
+        RunOnUiAndWait([&] {
+            for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
+                if (n.bubble) {
+                    shown = true;
+                    text = CYolString(Platform::HtmlToText(n.html).c_str()).ToUtf8();
+                }
+        });
+        if (!shown)
+            return "ERR none";
+        for (char& c : text)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        return "OK " + text;
     }
     if (command == "close") {
         Post(WM_CLOSE, 0, 0);

@@ -44,7 +44,6 @@ constexpr int kViewJob = 1;
 
 constexpr int kGlobalStatusCaption = 15;
 constexpr unsigned int kTypingImage = 53;
-constexpr unsigned int kOfflineImage = 12;
 constexpr int kAccountsLoadingText = 274;
 constexpr int kMetacontactsLoadingText = 275;
 
@@ -231,29 +230,22 @@ void CYolWMApp::EvFillStatusList(int, CEventArg* arg, CEventArg*) {
     }
 }
 
-// An account's group on the status bar starts with its status icon, which
-// the status changes then replace.
+// An account's group on the status bar starts empty: the account adds its
+// own cells as it gets ready (its status first, at index 0, which the status
+// changes then replace), and numbers the cells it changes or removes by
+// that order.
 void CYolWMApp::EvAccount(int event, CEventArg* arg, CEventArg* extra) {
     unsigned int account = Id(arg);
     unsigned int index = Id(extra);
-    CYolArray<unsigned int> statusIcon = ImageList({kOfflineImage});
-    Protocols::CProtocolsManager* manager = ManagerOf(services);
-    Protocols::Status status = Protocols::Offline;
-    Protocols::StatusInfo info;
-    if (event == PM::AccountAdded && manager != nullptr && manager->GetStatus(account, status) == 0 &&
-        manager->GetStatusInfo(account, status, info) == 0 && info.icon.Count() > 0)
-        statusIcon = info.icon;
-    OnUi([this, event, account, index, statusIcon] {
+    OnUi([this, event, account, index] {
         if (!statusBar)
             return;
-        if (event == PM::AccountAdded) {
+        if (event == PM::AccountAdded)
             statusBar->AddAccount(account);
-            statusBar->AddAccountIcon(account, statusIcon);
-        } else if (event == PM::AccountRemoved) {
+        else if (event == PM::AccountRemoved)
             statusBar->RemoveAccount(account);
-        } else {
+        else
             statusBar->MoveAccount(account, index);
-        }
     });
 }
 

@@ -5,15 +5,9 @@
 // The chat marks the message as not sent and offers its text again in the
 // editor; the history keeps it as it was written.
 
-#include "CProtocolsManagerImpl.h"
-#include "CServicesManagerImpl.h"
-#include "CYolPath.h"
-#include "CYolDatabaseImpl.h"
-#include "CoreServices.h"
 #include "MissingPeer.h"
 #include "PeerProcess.h"
 #include "ProgramTestSupport.h"
-#include "YolGuids.h"
 
 #include <gtest/gtest.h>
 
@@ -32,40 +26,6 @@ constexpr const char* kMrimUsers = R"({"users": {
   "bob@mail.ru": {"password": "bob-pw", "groups": ["Friends"],
     "contacts": [{"address": "alice@mail.ru", "nick": "Alice", "group": 0}]}
 }})";
-
-// The data folder's settings with one MRIM account that goes online at
-// start, written by the core with the build's plug-ins as the XMPP seed
-// writes its account.
-void WriteMrimAccount(const std::string& folder, const std::string& login, const std::string& password,
-                      unsigned int port) {
-    CYolPath::SetProgramDir(CYolString::FromUtf8(YOL_PROGRAM_FOLDER));
-    CYolPath::SetDataDir(CYolString::FromUtf8(folder));
-    {
-        Services::CServicesManagerImpl manager;
-        Core::CreateServices(manager);
-        Protocols::CProtocolsManagerImpl& pm = *Core::g_protocolsManager;
-        // The protocol as the plug-in names itself.
-        YOL_GUID zem{};
-        for (int i = 0; i < pm.GetProtocolCount(); ++i) {
-            Protocols::ProtocolRecord record;
-            pm.GetProtocolInfo(record, i);
-            if (record.name == CYolString(u"Zem"))
-                zem = record.id;
-        }
-        const unsigned int account = pm.AddAccount(zem);
-        auto s = [](const std::string& text) { return CYolString::FromUtf8(text); };
-        pm.SetAccountString(account, s("SrvLogName"), s(login), false);
-        pm.SetAccountString(account, s("SrvLogPass"), s(password), true);
-        pm.SetAccountString(account, s("SrvConHost"), s("127.0.0.1"), false);
-        pm.SetAccountDword(account, s("SrvConPort"), port);
-        pm.SetAccountByte(account, s("Status"), 2);
-        pm.ReloadAccountSettings(account);
-        // The language is chosen: the start asks nothing.
-        Core::g_database->SetString(PreferencesGuid, s("Lang"), s("English"));
-        Core::DestroyServices(manager);
-    }
-    CYolPath::SetAppDir(CYolString());
-}
 
 class ChatWithPeerServerLost : public testing::Test {
 protected:
@@ -87,7 +47,8 @@ protected:
                 break;
         }
         ASSERT_NE(redirect, 0u) << ReadText(folder.PathOf("mrim.log"));
-        WriteMrimAccount(folder.Root(), "alice@mail.ru", "alice-pw", redirect);
+        ASSERT_TRUE((ProgramSeed{{{SeedNetwork::Mrim, "alice@mail.ru", "alice-pw", "127.0.0.1", redirect}}, {}})
+                        .WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
     }
 
     // Runs a command of the server's and waits for its "OK".

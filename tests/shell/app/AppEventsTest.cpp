@@ -2,6 +2,7 @@
 // core's events turn into once the UI thread has them.
 
 #include "AppTestSupport.h"
+#include "CYolWMCL_StatusBar.h"
 #include "CEventArg.h"
 #include "ContactListEvents.h"
 #include "ProtocolsManagerEvents.h"
@@ -88,6 +89,36 @@ TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndAConnectedAccountStartsAVersionCh
     CEventArg_Data<Protocols::StatusInfo> status2(connecting);
     Event(ProtocolsManagerGuid, PM::StatusChanged, &account, &status2);
     EXPECT_TRUE(ports.calls.empty());
+}
+
+// The status bar holds the cells an account adds and no other, so the
+// indexes by which the account changes and removes them are its own: a
+// cell the bar added for it would push every one of them along (a stale
+// offline picture beside the real status, a mail icon removed in place of
+// another).
+TEST_F(AppEvents, AnAccountsStatusBarCellsAreTheOnesItAdds) {
+    Start();
+    UI_CL::CYolWMCL_StatusBar& bar = *app->StatusBar();
+    auto cells = [&bar](unsigned int account) {
+        int count = 0;
+        POINT at;
+        while (bar.GetIconPosition(account, count, at))
+            ++count;
+        return count;
+    };
+    CEventArg_Data<unsigned int> account(7);
+    Event(ProtocolsManagerGuid, PM::AccountAdded, &account, nullptr);
+    EXPECT_EQ(cells(7), 0);
+    CYolArray<unsigned int> status, mail;
+    status.Add(12);
+    mail.Add(40);
+    CEventArg_Data<CYolArray<unsigned int>> statusIcon(status), mailIcon(mail);
+    Event(ProtocolsManagerGuid, PM::AddStatusIcon, &account, &statusIcon);
+    Event(ProtocolsManagerGuid, PM::AddStatusIcon, &account, &mailIcon);
+    EXPECT_EQ(cells(7), 2);
+    CEventArg_Data<int> mailIndex(1);
+    Event(ProtocolsManagerGuid, PM::RemoveStatusIcon, &account, &mailIndex);
+    EXPECT_EQ(cells(7), 1) << "the status icon stays";
 }
 
 TEST_F(AppEvents, LoadingTextsShowOnlyWhileTheSplashIsOpen) {

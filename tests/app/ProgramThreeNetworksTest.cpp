@@ -1,0 +1,140 @@
+// The program on three networks at once, as the demo runs it: alice's
+// accounts on XMPP, OSCAR and MRIM come online together, and bob's three
+// contacts are one meta-contact whose chat goes through whichever of them
+// is online, answered on each network. A server that goes away takes only
+// its own account offline, with a text, and the account comes back by
+// itself with its server; a start with every server gone shows the saved
+// list of all three accounts at once.
+
+#include "ProgramTestSupport.h"
+#include "ThreeNetworks.h"
+
+#include "MissingPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace ProgramTest;
+
+constexpr int kThreeWaitMs = 120000;
+constexpr size_t kXmpp = 0, kOscar = 1, kMrim = 2;
+
+// The text as the scripted servers report it: UTF-8 in hex (Prosody's peer
+// reports it as it is).
+std::string Reported(size_t network, const std::string& text) {
+    if (network == kXmpp)
+        return "\t" + text;
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return " " + hex;
+}
+
+class ProgramOnThreeNetworks : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!XmppPeers::RigAvailable())
+            YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
+        networks = std::make_unique<ThreeNetworks>(folder);
+        ASSERT_TRUE(networks->Ready()) << networks->Failure();
+        ASSERT_TRUE(networks->Seed().WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
+    }
+    void TearDown() override {
+        if (networks) {
+            const std::vector<std::string> failed = networks->ServerFailures();
+            EXPECT_TRUE(failed.empty()) << failed.front();
+        }
+    }
+
+    std::string Ask(const std::string& line) { return folder.Ask(line, kThreeWaitMs + 10000).value_or("no answer"); }
+    std::string Waited(const std::string& line) { return Ask("wait " + std::to_string(kThreeWaitMs) + " " + line); }
+    bool Online(size_t network) {
+        return Ask("wait-online " + networks->Peer(network) + " " + std::to_string(kThreeWaitMs)) == "OK";
+    }
+    // Sends `text` in the meta-contact's tab and expects it to reach bob on
+    // `network` and his answer to show in the tab.
+    void SendThrough(const std::string& tab, size_t network, const std::string& text) {
+        SCOPED_TRACE(std::string("through ") + ThreeNetworks::kNames[network]);
+        ASSERT_EQ(Ask("send " + tab + " " + text), "OK");
+        EXPECT_NE(networks->WaitForReport(network, "MESSAGE", Reported(network, text)), "");
+        EXPECT_EQ(Waited("wait-tab-text " + tab + " You wrote: " + text), "OK") << Ask("tab-text " + tab);
+    }
+    // The warning the user is shown as the network's account goes offline.
+    void ExpectWarning(const std::string& log) {
+        const std::string said = Waited("notification");
+        EXPECT_TRUE(said.rfind("OK ", 0) == 0 && said.size() > 3) << said << "\n" << ReadText(folder.PathOf(log));
+        ASSERT_EQ(Ask("key softkey1"), "OK");
+        EXPECT_EQ(Waited("softkeys other").rfind("OK other:", 0), 0u) << "the bubble stays";
+    }
+
+    ProgramFolder folder;
+    std::unique_ptr<ThreeNetworks> networks;
+};
+
+TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
+    auto yol = StartHeadless(folder, "online.log");
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << ReadText(folder.PathOf("online.log"));
+    const std::vector<std::string> online = SortedRows(Ask("rows"));
+    for (const std::string& account : {networks->Account(kXmpp), networks->Account(kOscar), networks->Account(kMrim)})
+        EXPECT_EQ(std::count(online.begin(), online.end(), "-:" + account), 1) << account;
+    EXPECT_EQ(std::count(online.begin(), online.end(), "c:bob") + std::count(online.begin(), online.end(), "c:Bob"), 3);
+    // By meta groups the user sees bob once.
+    EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | c:Bob | -:Not in list");
+
+    // The chat of any of his contacts is the meta-contact's.
+    const std::string opened = Ask("open-chat " + networks->Peer(kOscar));
+    ASSERT_EQ(opened.rfind("OK ", 0), 0u) << opened;
+    const std::string tab = opened.substr(3);
+    EXPECT_GE(std::stoul(tab), 0xC0000000ul) << "not the meta-contact's tab";
+    EXPECT_EQ(Ask("open-chat " + networks->Peer(kMrim)), opened);
+
+    // While all are online the first of his contacts carries the chat; as
+    // each server goes, the next one takes over, the others staying online.
+    SendThrough(tab, kXmpp, "via xmpp");
+    ASSERT_TRUE(networks->Stop(kXmpp));
+    ExpectWarning("online.log");
+    SendThrough(tab, kOscar, "via oscar");
+    ASSERT_TRUE(networks->Stop(kOscar));
+    ExpectWarning("online.log");
+    EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | c:Bob | -:Not in list");
+    SendThrough(tab, kMrim, "via mrim");
+    const std::vector<std::string> one = SortedRows(Ask("rows"));
+    EXPECT_EQ(std::count(one.begin(), one.end(), "o:bob") + std::count(one.begin(), one.end(), "o:Bob"), 2);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "c:Bob"), 1);
+    const std::string history = Ask("tab-text " + tab);
+    for (const char* answer : {"You wrote: via xmpp", "You wrote: via oscar", "You wrote: via mrim"})
+        EXPECT_NE(history.find(answer), std::string::npos) << history;
+
+    // The servers back: each account returns by itself, and the chat goes
+    // through the first of his contacts again.
+    ASSERT_TRUE(networks->Start(kXmpp));
+    ASSERT_TRUE(networks->Start(kOscar));
+    EXPECT_TRUE(Online(kXmpp)) << ReadText(folder.PathOf("online.log"));
+    EXPECT_TRUE(Online(kOscar)) << ReadText(folder.PathOf("online.log"));
+    SendThrough(tab, kXmpp, "back on xmpp");
+    EXPECT_EQ(SortedRows(Ask("rows")), online);
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("online.log"));
+
+    // Every server gone: the saved lists of all three accounts show at once.
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(networks->Stop(network)) << ThreeNetworks::kNames[network];
+    yol = StartHeadless(folder, "down.log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Ask("wait-ready " + std::to_string(kThreeWaitMs)), "OK") << ReadText(folder.PathOf("down.log"));
+    EXPECT_EQ(SortedRows(Ask("rows")), AllOffline(online));
+    EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | o:Bob | -:Not in list");
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("down.log"));
+}
+
+}  // namespace

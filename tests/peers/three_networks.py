@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""The three networks on loopback, with the same person on each: Prosody
+(prosody_rig.py) with alice and bob in each other's rosters and bob logged
+in (xmpp_peer.py), the scripted OSCAR server (oscar_server.py, scenario
+"answer") and the scripted MRIM server (mrim_server.py) with a bob who is
+always there. On every network bob is online and answers each message "You
+wrote: TEXT"; alice's accounts are for the program.
+
+    three_networks.py
+
+Once all three are up it prints, one per line:
+
+    ACCOUNT NETWORK LOGIN PASSWORD HOST PORT   alice's account on each network
+    PEER NETWORK LOGIN                         bob on each network
+    READY
+
+(NETWORK: xmpp, oscar, mrim; the ACCOUNT fields are those of yol-account's
+--account) and then reads commands on standard input, answering each with
+one line:
+
+    stop NETWORK    -> OK stop NETWORK: the network's server is gone (its
+                       ports closed, every connection cut)
+    start NETWORK   -> OK start NETWORK: the server is back on the same
+                       ports, bob online again | FAIL start NETWORK <why>
+
+What the servers report comes as "LOG NETWORK LINE"; a scripted server
+that found a client's bytes out of layout says "LOG NETWORK FAIL ...". The
+end of standard input, SIGTERM and SIGINT stop everything.
+"""
+
+import json
+import os
+import queue
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"
+
+XMPP_ALICE, XMPP_BOB = ("alice", "alice-pw"), ("bob", "bob-pw")
+OSCAR_ALICE, OSCAR_BOB = ("100200", "alice-pw"), "100300"
+MRIM_ALICE, MRIM_BOB = ("alice@mail.ru", "alice-pw"), "bob@mail.ru"
+# How long a server may take to come up or answer a command, in seconds.
+PATIENCE = 60
+
+said = threading.Lock()
+
+
+def say(line):
+    with said:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
+class Child:
+    """A helper process: every line it prints is told as LOG and kept for
+    whoever waits for an answer."""
+
+    def __init__(self, network, argv, log):
+        self.network = network
+        self.lines = queue.Queue()
+        self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                                        text=True, bufsize=1)
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stdout:
+            line = line.rstrip("\n")
+            say("LOG %s %s" % (self.network, line))
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def wait_for(self, prefix):
+        """The first line from now on that starts with `prefix`; None when
+        the process ended, failed or kept silent too long."""
+        while True:
+            try:
+                line = self.lines.get(timeout=PATIENCE)
+            except queue.Empty:
+                return None
+            if line is None or line.startswith("FAIL"):
+                return None
+            if line.startswith(prefix):
+                return line
+
+    def ask(self, command, answer):
+        while not self.lines.empty():
+            self.lines.get_nowait()
+        self.send(command)
+        return self.wait_for(answer) is not None
+
+    def stop(self):
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Networks:
+    def __init__(self, folder):
+        self.folder = folder
+        self.log = open(os.path.join(folder, "servers.log"), "w")
+        self.prosody = self.bob = self.oscar = self.mrim = None
+
+    def start_prosody(self):
+        self.prosody = Child("xmpp", [PYTHON, os.path.join(HERE, "prosody_rig.py"), "--user", "%s:%s" % XMPP_ALICE,
+                                      "--user", "%s:%s" % XMPP_BOB, "--mutual", "alice:bob"], self.log)
+        fields = {}
+        while True:
+            line = self.prosody.wait_for("")
+            if line is None:
+                raise RuntimeError("Prosody did not start (see servers.log)")
+            if line == "READY":
+                break
+            key, _, value = line.partition(" ")
+            fields[key] = value
+        self.domain, self.xmpp_port, self.ca = fields["DOMAIN"], int(fields["PLAIN"]), fields["CA"]
+
+    def start_bob(self):
+        """bob's XMPP client, which ends with the server's connection."""
+        if self.bob is not None:
+            self.bob.stop()
+        self.bob = Child("xmpp", [PYTHON, os.path.join(HERE, "xmpp_peer.py"), "bob@" + self.domain, XMPP_BOB[1],
+                                  "127.0.0.1", str(self.xmpp_port), "--ca", self.ca, "--resource", "three"], self.log)
+        if self.bob.wait_for("READY") is None:
+            raise RuntimeError("bob could not log in to Prosody")
+        for command in ("autoanswer\ton", "presence\tchat\tHappy to chat: write me anything"):
+            if not self.bob.ask(command, "OK"):
+                raise RuntimeError("bob did not take " + command.split("\t")[0])
+
+    def start_oscar(self):
+        self.oscar = Child("oscar", [PYTHON, os.path.join(HERE, "oscar_server.py"), "answer", "--user", OSCAR_ALICE[0],
+                                     "--password", OSCAR_ALICE[1], "--peer", OSCAR_BOB, "--peer-nick", "Bob",
+                                     "--timeout", "86400"], self.log)
+        line = self.oscar.wait_for("PORT ")
+        if line is None:
+            raise RuntimeError("the OSCAR server did not start")
+        self.oscar_port = int(line.split()[1])
+
+    def start_mrim(self):
+        config = os.path.join(self.folder, "mrim.json")
+        with open(config, "w", encoding="utf-8") as f:
+            json.dump({"users": {
+                MRIM_ALICE[0]: {"password": MRIM_ALICE[1], "groups": ["Friends"],
+                                "contacts": [{"address": MRIM_BOB, "nick": "Bob", "group": 0}]},
+                MRIM_BOB: {"password": "bob-pw", "groups": ["Friends"],
+                           "contacts": [{"address": MRIM_ALICE[0], "nick": "Alice", "group": 0}], "answers": True},
+            }}, f)
+        self.mrim = Child("mrim", [PYTHON, os.path.join(HERE, "mrim_server.py"), "--config", config], self.log)
+        line = self.mrim.wait_for("REDIRECT ")
+        if line is None or self.mrim.wait_for("READY") is None:
+            raise RuntimeError("the MRIM server did not start")
+        self.mrim_port = int(line.split()[1])
+
+    def command(self, words):
+        if len(words) != 2 or words[0] not in ("stop", "start") or words[1] not in ("xmpp", "oscar", "mrim"):
+            return "FAIL %s: not a command" % " ".join(words)
+        verb, network = words
+        try:
+            if network == "xmpp":
+                ok = self.prosody.ask(verb, "OK")
+                if ok and verb == "start":
+                    self.start_bob()
+            else:
+                server = self.oscar if network == "oscar" else self.mrim
+                ok = server.ask("down" if verb == "stop" else "up", "OK")
+        except RuntimeError as error:
+            return "FAIL %s %s %s" % (verb, network, error)
+        return "OK %s %s" % (verb, network) if ok else "FAIL %s %s no answer" % (verb, network)
+
+    def stop(self):
+        for child in (self.bob, self.prosody, self.oscar, self.mrim):
+            if child is not None:
+                child.stop()
+        self.log.close()
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="yol-three-")
+    networks = Networks(folder)
+
+    def end(*_):
+        networks.stop()
+        subprocess.run(["rm", "-rf", folder])
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, end)
+    signal.signal(signal.SIGINT, end)
+    try:
+        networks.start_prosody()
+        networks.start_bob()
+        networks.start_oscar()
+        networks.start_mrim()
+    except (RuntimeError, KeyError) as error:
+        say("FAIL %s" % error)
+        with open(os.path.join(folder, "servers.log")) as log:
+            sys.stderr.write(log.read())
+        end()
+    say("ACCOUNT xmpp alice@%s %s 127.0.0.1 %d" % (networks.domain, XMPP_ALICE[1], networks.xmpp_port))
+    say("ACCOUNT oscar %s %s 127.0.0.1 %d" % (OSCAR_ALICE + (networks.oscar_port,)))
+    say("ACCOUNT mrim %s %s 127.0.0.1 %d" % (MRIM_ALICE + (networks.mrim_port,)))
+    say("PEER xmpp bob@%s" % networks.domain)
+    say("PEER oscar %s" % OSCAR_BOB)
+    say("PEER mrim %s" % MRIM_BOB)
+    say("READY")
+    for line in sys.stdin:
+        words = line.split()
+        if words:
+            say(networks.command(words))
+    end()
+
+
+if __name__ == "__main__":
+    main()
