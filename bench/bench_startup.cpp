@@ -36,22 +36,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kGroupsPerAccount = 10;
 
-// The program folder with all three plug-ins and one offline account per
-// protocol, whose contacts the core itself writes to the contact-list cache
-// when it shuts down.
+// A data folder with one offline account per protocol (the build's three
+// plug-ins), whose contacts the core itself writes to the contact-list
+// cache when it shuts down.
 class StartupFolder : public ProgramFolder {
 public:
-    explicit StartupFolder(int contacts) {
-        const fs::path build(YOL_PROGRAM_FOLDER);
-        for (const char* plugin : {"Ruv", "Zem"})
-            fs::create_directory_symlink(build / "Protos" / plugin, PathOf(std::string("Protos/") + plugin));
-        WriteSettings(contacts);
-    }
+    explicit StartupFolder(int contacts) { WriteSettings(contacts); }
 
 private:
     void WriteSettings(int contacts) {
-        CYolString previous = CYolPath::AppDir();
-        CYolPath::SetAppDir(CYolString::FromUtf8(Root()));
+        const CYolString previousProgram = CYolPath::AppDir();
+        const CYolString previousData = CYolPath::DataDir();
+        CYolPath::SetProgramDir(CYolString::FromUtf8(YOL_PROGRAM_FOLDER));
+        CYolPath::SetDataDir(CYolString::FromUtf8(Root()));
         {
             Services::CServicesManagerImpl manager;
             Core::CreateServices(manager);
@@ -71,7 +68,8 @@ private:
             Core::g_database->SetString(PreferencesGuid, CYolString(u"Lang"), CYolString(u"English"));
             Core::DestroyServices(manager);
         }
-        CYolPath::SetAppDir(previous);
+        CYolPath::SetDataDir(previousData);
+        CYolPath::SetProgramDir(previousProgram);
     }
 
     static void Fill(CL::CContactListImpl& model, const unsigned int (&accounts)[3], int contacts) {
