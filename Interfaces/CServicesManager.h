@@ -17,6 +17,8 @@
 #include "CEventsClient.h"
 #include "YOL_GUID.h"
 
+#include <cstddef>
+
 class CYolString;
 
 namespace Services {
@@ -63,6 +65,21 @@ public:
     virtual unsigned int Subscribe(const YOL_GUID& channel, int event, unsigned int clientKey) = 0;
     // 0, or -2 when no event has the subscription.
     virtual int Unsubscribe(unsigned int subscriptionKey) = 0;
+    // New operations go after the ones above, so that their order stays.
+    // One event of a run for BroadcastEvents.
+    struct PostedEvent {
+        unsigned int eventKey;
+        CEventArg* arg;
+        CEventArg* extra;
+    };
+    // Posts each event in turn as BroadcastEvent(..., false) does, in the
+    // same order and with the same effects; a listening queue is woken once for the run
+    // rather than once for every event, so a run of thousands costs its
+    // listeners a few wake-ups.
+    virtual void BroadcastEvents(const PostedEvent* events, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            BroadcastEvent(events[i].eventKey, events[i].arg, events[i].extra, false);
+    }
 
 protected:
     // Nobody deletes the manager through this interface.

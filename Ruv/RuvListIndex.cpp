@@ -25,12 +25,14 @@ void RuvListIndex::Clear() {
     ids.clear();
     contacts.clear();
     idUse.clear();
+    namedTypes.clear();
     count = 0;
 }
 
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     // Earlier positions keep their keys: the first item of a key answers.
-    named.emplace(NameKey(item.type, item.name), position);
+    if (named.emplace(NameKey(item.type, item.name), position).second)
+        ++namedTypes[item.type];
     ids.emplace(IdsKey(item.type, item.groupId, item.itemId), position);
     ++idUse[item.itemId];
     if (item.type == RuvItemType::Group) {
@@ -60,6 +62,19 @@ void RuvListIndex::ContactChanged(size_t position, unsigned int from, unsigned i
 
 size_t RuvListIndex::Named(uint16_t type, const CYolString& name) const {
     return FirstOf(named, NameKey(type, name));
+}
+
+void RuvListIndex::NamedAs(const CYolString& name, const uint16_t* types, size_t* out, size_t count) const {
+    std::u16string key;
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = kNone;
+        if (namedTypes.count(types[i]) == 0)
+            continue;
+        if (key.empty())
+            key = NameKey(types[i], name);
+        key[0] = static_cast<char16_t>(types[i]);
+        out[i] = FirstOf(named, key);
+    }
 }
 
 size_t RuvListIndex::Group(uint16_t groupId) const { return FirstOf(groups, groupId); }

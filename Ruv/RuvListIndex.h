@@ -33,6 +33,8 @@ public:
 
     // First positions; kNone for none.
     size_t Named(uint16_t type, const CYolString& name) const;
+    // The same for each of `count` types, the name's key made once.
+    void NamedAs(const CYolString& name, const uint16_t* types, size_t* out, size_t count) const;
     size_t Group(uint16_t groupId) const;
     size_t WithIds(uint16_t type, uint16_t groupId, uint16_t itemId) const;
     size_t OfContact(unsigned int contactId) const;
@@ -52,5 +54,9 @@ private:
     // changes in place: every position is kept, the lowest answers.
     std::unordered_multimap<unsigned int, size_t> contacts;
     std::unordered_map<uint16_t, size_t> idUse;
+    // How many items of each type are named in `named`: a big list has no
+    // or few items of the privacy lists, whose names each buddy is looked
+    // up in.
+    std::unordered_map<uint16_t, size_t> namedTypes;
     size_t count = 0;
 };

@@ -76,11 +76,13 @@ uint16_t CRuvServerList::NextFreeItemId() const {
 }
 
 RuvListMembership CRuvServerList::Membership(const CYolString& name) const {
-    const RuvListIndex& byName = Indexed();
+    static constexpr uint16_t kLists[] = {RuvItemType::Permit, RuvItemType::Deny, RuvItemType::Ignore};
+    size_t found[3];
+    Indexed().NamedAs(name, kLists, found, 3);
     RuvListMembership out;
-    out.visible = byName.Named(RuvItemType::Permit, name) != RuvListIndex::kNone;
-    out.invisible = byName.Named(RuvItemType::Deny, name) != RuvListIndex::kNone;
-    out.ignore = byName.Named(RuvItemType::Ignore, name) != RuvListIndex::kNone;
+    out.visible = found[0] != RuvListIndex::kNone;
+    out.invisible = found[1] != RuvListIndex::kNone;
+    out.ignore = found[2] != RuvListIndex::kNone;
     return out;
 }
 
@@ -144,11 +146,11 @@ void CRuvServerList::Relocate(CRuvListItem& item, uint16_t groupId, uint16_t ite
     indexStale = true;
 }
 
-bool CRuvServerList::TakePart(const CSnacRoster& part) {
+bool CRuvServerList::TakePart(CSnacRoster&& part) {
     // The parts gather beside the list in use, which stays (and is what the
     // cache keeps) until the server delivered the new one whole.
-    for (const CSsiItem& item : part.list.items)
-        incoming.emplace_back(item);
+    for (CSsiItem& item : part.list.items)
+        incoming.emplace_back(std::move(item));
     if (!part.LastPart())
         return false;
     items = std::move(incoming);
@@ -231,7 +233,8 @@ unsigned int CRuvServerList::AddToContactList(unsigned int group, const CYolStri
     if (contact == 0)
         return 0;
     Protocols::ContactStatusInfo status;
-    BuildContactStatus(contact, status);
+    // The contact's key is the name it was just given: not asked back.
+    BuildContactStatus(contact, name, status);
     model.ShowContact(contact, status);
     return contact;
 }
@@ -285,12 +288,18 @@ void CRuvServerList::AddBaseIcon(const CRuvListItem& item, Protocols::ContactSta
 }
 
 void CRuvServerList::BuildContactStatus(unsigned int contactId, Protocols::ContactStatusInfo& out) {
+    if (model.Available())
+        BuildContactStatus(contactId, model.Key(contactId), out);
+}
+
+void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString& key,
+                                        Protocols::ContactStatusInfo& out) {
     if (!model.Available())
         return;
     out.icons = CYolArray<CYolArray<unsigned int>>();
     out.extraIcons = CYolArray<CYolArray<unsigned int>>();
     out.icons.growStep = out.extraIcons.growStep = 1;
-    const CRuvListItem* item = FindBuddy(model.Key(contactId));
+    const CRuvListItem* item = FindBuddy(key);
     const bool grouped = model.ParentOf(contactId) != 0;
     if (item == nullptr || !grouped) {
         out.status = Protocols::Offline;

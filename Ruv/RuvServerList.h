@@ -102,7 +102,7 @@ public:
     // --- the server's list ---
     // One part of the list; true when it was the last (the list is whole,
     // replaces the old one and is mirrored). The old list stays until then.
-    bool TakePart(const CSnacRoster& part);
+    bool TakePart(CSnacRoster&& part);
     void Sync();
     uint32_t ChangeTime() const { return changeTime; }
 
@@ -131,6 +131,8 @@ private:
     void SyncGroup(CRuvListItem& group, std::vector<RuvListedItem>& groups);
     void SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts);
     void AddBaseIcon(const CRuvListItem& item, Protocols::ContactStatusInfo& out);
+    // The status record of the contact whose key (its screen name) is `key`.
+    void BuildContactStatus(unsigned int contactId, const CYolString& key, Protocols::ContactStatusInfo& out);
 
     // The index of the whole table, caught up with the items added since.
     const RuvListIndex& Indexed() const;

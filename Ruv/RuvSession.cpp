@@ -3,6 +3,8 @@
 #include "RuvPackets.h"
 #include "RuvPlugin.h"
 
+#include <utility>
+
 RuvSession::RuvSession(RuvPacketSink& sink, RuvListModel& model, Ports ports)
     : list(model),
       privacy(sink, list, {ports.status, ports.changeStatus, ports.showPrivacyMode}),
@@ -54,7 +56,7 @@ void RuvSession::OnFrame(std::string_view frame) {
 
 void RuvSession::OnListPart(const uint8_t* frame, size_t size) {
     CSnacRoster part;
-    if (part.Unpack(frame, size) != 0 && list.TakePart(part))
+    if (part.Unpack(frame, size) != 0 && list.TakePart(std::move(part)))
         ListComplete();
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Services;
@@ -275,6 +276,45 @@ TEST_F(BroadcastTest, ArgumentOutlivesEveryDelivery) {
         EXPECT_EQ(calls.size(), 3u);
         EXPECT_EQ(liveDuringCall, (std::vector<int>{1, 1, 1})) << "wait " << wait;
     }
+}
+
+// A run of posted broadcasts reaches every subscriber of each event, in the
+// run's order, although the listening queues are woken only once the run is
+// posted; an unknown event of the run is dropped and its argument freed.
+TEST_F(ServicesManager, RunOfBroadcastsArrivesWholeAndInOrder) {
+    const unsigned int first = manager.RegisterEvent(TestChannel, 9);
+    const unsigned int second = manager.RegisterEvent(TestChannel, 10);
+    std::mutex m;
+    std::map<int, std::vector<std::pair<int, CEventArg*>>> seen;  // client -> (event, argument)
+    FnClient clients[2];
+    for (int i = 0; i < 2; ++i) {
+        clients[i].fn = [&, i](const YOL_GUID&, int event, CEventArg* arg, CEventArg*) {
+            std::lock_guard<std::mutex> g(m);
+            seen[i].emplace_back(event, arg);
+            return 0;
+        };
+        const unsigned int key = manager.RegisterEventsClient(&clients[i], W("run"));
+        manager.Subscribe(TestChannel, 9, key);
+        if (i == 1)
+            manager.Subscribe(TestChannel, 10, key);
+    }
+    std::vector<CServicesManager::PostedEvent> run;
+    for (int i = 0; i < 300; ++i)
+        run.push_back({i % 3 == 0 ? second : i % 7 == 0 ? 0x30000099u : first, new Tracked(live), nullptr});
+    static_cast<CServicesManager&>(manager).BroadcastEvents(run.data(), run.size());
+
+    ASSERT_TRUE(WaitFor([&] { return live == 0; })) << live << " arguments still held";
+    std::vector<std::pair<int, CEventArg*>> wanted[2];
+    for (const CServicesManager::PostedEvent& posted : run) {
+        if (posted.eventKey == first)
+            for (auto& list : wanted)
+                list.emplace_back(9, posted.arg);
+        else if (posted.eventKey == second)
+            wanted[1].emplace_back(10, posted.arg);
+    }
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(seen[0], wanted[0]);
+    EXPECT_EQ(seen[1], wanted[1]);
 }
 
 TEST_F(BroadcastTest, GoneSubscriberIsSkipped) {

@@ -110,8 +110,22 @@ void CContactListImpl::Post(int event, Services::CEventArg* arg, Services::CEven
 void CContactListImpl::PostHeld() {
     std::vector<HeldEvent> run;
     run.swap(heldEvents);
-    for (const HeldEvent& e : run)
-        Post(e.event, e.arg, e.extra);
+    // One run, so that a listening queue wakes once for it, not per event.
+    std::vector<Services::CServicesManager::PostedEvent>& posted = heldPosts;
+    posted.clear();
+    try {
+        posted.reserve(run.size());
+    } catch (...) {
+    }
+    if (posted.capacity() >= run.size()) {
+        for (const HeldEvent& e : run)
+            posted.push_back({eventKeys[e.event], e.arg, e.extra});
+        services->BroadcastEvents(posted.data(), posted.size());
+        posted.clear();
+    } else {
+        for (const HeldEvent& e : run)
+            Post(e.event, e.arg, e.extra);
+    }
     // The buffer is kept for the next run.
     run.clear();
     if (heldEvents.empty())

@@ -49,6 +49,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,11 @@ class CContactListImpl final : public CContactList {
 public:
     // --- items -----------------------------------------------------------------------
     struct CLItem {
-        CLItem() { values.SetGrowStep(10); }
+        // An item holds a few values (a contact its login and alias, a
+        // group its name): room for ten in each of tens of thousands of
+        // items would be mostly empty.
+        static constexpr int kValuesGrowStep = 4;
+        CLItem() { values.SetGrowStep(kValuesGrowStep); }
         virtual ~CLItem() = default;
         unsigned int id = 0;
         CYolArray<Database::CRecord> values;
@@ -120,7 +125,8 @@ public:
         CYolString login;
     };
     struct MContact final : CLItem {
-        MContact() { subContacts.SetGrowStep(10); }
+        // Most meta contacts join a single contact.
+        MContact() { subContacts.SetGrowStep(1); }
         unsigned int metaGroupId = 0;  // 0: the default meta group
         unsigned int number = 0;       // persistent, 1 or more
         CYolArray<MContactSubContact> subContacts;
@@ -378,6 +384,8 @@ private:
     // The item's value of that name, made empty when missing; null when the
     // name cannot be stored.
     static Database::CRecord* ValueRecord(CLItem& item, const CYolString& name);
+    static Database::CRecord* ValueRecord(CLItem& item, const char16_t* name);
+    static const Database::CRecord* FindValue(const CLItem& item, const char16_t* name);
     static void SetValueString(CLItem& item, const char16_t* name, const CYolString& value);
     static void SetValueDword(CLItem& item, const char16_t* name, unsigned int value);
     static void SetValueByte(CLItem& item, const char16_t* name, unsigned char value);
@@ -478,6 +486,8 @@ private:
     };
     static constexpr size_t kHeldChunk = 256;
     std::vector<HeldEvent> heldEvents;
+    // PostHeld's run as the services manager takes it; kept between runs.
+    std::vector<Services::CServicesManager::PostedEvent> heldPosts;
 
     // Program-wide id counters, one per kind; never reset.
     unsigned int nextGroupId = FirstIdOf(ItemKind::Group);
@@ -494,7 +504,10 @@ private:
     // status changes and look-ups do not walk every meta contact.
     CYolMap<unsigned int, MContact*> metaContactIndex;  // meta contact id -> meta contact
     CYolMap<unsigned int, unsigned int> contactMeta;    // contact id -> meta contact resolving it
-    std::map<SubKey, SubHolders> subIndex;
+    struct SubKeyHash {
+        size_t operator()(const SubKey& key) const noexcept;
+    };
+    std::unordered_map<SubKey, SubHolders, SubKeyHash> subIndex;
     std::map<unsigned int, int> numberUse;  // number -> meta contacts using it
     unsigned int lowestFreeNumber = 1;     // no number below it is free
 

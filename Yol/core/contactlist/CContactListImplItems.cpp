@@ -318,16 +318,25 @@ Protocols::ContactStatusInfo& CContactListImpl::GetItemStatus(Protocols::Contact
 
 // ------------------------------------------------------------- values
 
+// The record of that name; the name is compared where it stands, as these
+// run several times for every contact of a list being taken in.
+const Database::CRecord* CContactListImpl::FindValue(const CLItem& item, const char16_t* name) {
+    for (const Database::CRecord& record : item.values)
+        if (record.GetName() == name)
+            return &record;
+    return nullptr;
+}
+
 CYolString CContactListImpl::ValueString(const CLItem& item, const char16_t* name) {
     CYolString out;
-    const Database::CRecord* record = Database::FindRecord(item.values, CYolString(name));
+    const Database::CRecord* record = FindValue(item, name);
     if (record != nullptr && record->GetSize() != 0)
         record->GetString(out);
     return out;
 }
 
 bool CContactListImpl::ValueByte(const CLItem& item, const char16_t* name, unsigned char& out) {
-    const Database::CRecord* record = Database::FindRecord(item.values, CYolString(name));
+    const Database::CRecord* record = FindValue(item, name);
     if (record == nullptr || record->GetSize() != 1)
         return false;
     out = record->GetByte();
@@ -335,11 +344,18 @@ bool CContactListImpl::ValueByte(const CLItem& item, const char16_t* name, unsig
 }
 
 bool CContactListImpl::ValueDword(const CLItem& item, const char16_t* name, unsigned int& out) {
-    const Database::CRecord* record = Database::FindRecord(item.values, CYolString(name));
+    const Database::CRecord* record = FindValue(item, name);
     if (record == nullptr || record->GetSize() != 4)
         return false;
     out = static_cast<unsigned int>(record->GetDword());
     return true;
+}
+
+Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const char16_t* name) {
+    if (const Database::CRecord* record = FindValue(item, name))
+        return const_cast<Database::CRecord*>(record);
+    int index = Database::AddRecord(item.values, Database::CRecord(CYolString(name), nullptr, 0));
+    return index >= 0 ? &item.values[index] : nullptr;
 }
 
 Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const CYolString& name) {
@@ -350,17 +366,17 @@ Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const CYolString&
 }
 
 void CContactListImpl::SetValueString(CLItem& item, const char16_t* name, const CYolString& value) {
-    if (Database::CRecord* record = ValueRecord(item, CYolString(name)))
+    if (Database::CRecord* record = ValueRecord(item, name))
         record->SetString(value);
 }
 
 void CContactListImpl::SetValueDword(CLItem& item, const char16_t* name, unsigned int value) {
-    if (Database::CRecord* record = ValueRecord(item, CYolString(name)))
+    if (Database::CRecord* record = ValueRecord(item, name))
         record->SetDword(value);
 }
 
 void CContactListImpl::SetValueByte(CLItem& item, const char16_t* name, unsigned char value) {
-    if (Database::CRecord* record = ValueRecord(item, CYolString(name)))
+    if (Database::CRecord* record = ValueRecord(item, name))
         record->SetByte(value);
 }
 
@@ -369,7 +385,7 @@ void CContactListImpl::SetValues(unsigned int id, const CYolArray<Database::CRec
     if (item == nullptr)
         return;
     item->values = values;
-    item->values.SetGrowStep(10);
+    item->values.SetGrowStep(CLItem::kValuesGrowStep);
     MarkChanged();
 }
 

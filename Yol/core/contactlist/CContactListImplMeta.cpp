@@ -6,6 +6,8 @@
 #include "CContactListImplShared.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <tuple>
 
 namespace CL {
@@ -27,6 +29,13 @@ bool SameIcons(const CYolArray<CYolArray<unsigned int>>& a, const CYolArray<CYol
 }  // namespace
 
 // ------------------------------------------------------------- look-ups
+
+size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const noexcept {
+    std::hash<std::u16string_view> hash;
+    const size_t first = hash(std::u16string_view(key.first.c_str(), static_cast<size_t>(key.first.Length())));
+    const size_t second = hash(std::u16string_view(key.second.c_str(), static_cast<size_t>(key.second.Length())));
+    return first ^ (second + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+}
 
 CContactListImpl::MGroup* CContactListImpl::FindMetaGroup(unsigned int id) {
     if (id != 0 && !IsMetaGroupId(id))

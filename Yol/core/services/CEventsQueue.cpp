@@ -156,14 +156,15 @@ int CEventsQueue::Deliver(const Event& e) const {
 }
 
 int CEventsQueue::PostEvent(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg,
-                            CEventArg* extra) {
+                            CEventArg* extra, bool wakeUp) {
     int result = 0;
     try {
         std::unique_lock<std::mutex> guard(lock);
         if (!stopping) {
             queue.push_back(Event{client, channel, event, arg, extra, nullptr});
             guard.unlock();
-            wake.notify_one();
+            if (wakeUp)
+                wake.notify_one();
             return 1;
         }
     } catch (...) {
@@ -173,6 +174,8 @@ int CEventsQueue::PostEvent(CEventsClient* client, const YOL_GUID& channel, int 
     GiveBack(arg, extra);
     return result;
 }
+
+void CEventsQueue::Wake() { wake.notify_one(); }
 
 int CEventsQueue::SendEventSync(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg,
                                 CEventArg* extra) {

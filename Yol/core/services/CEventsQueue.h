@@ -49,7 +49,12 @@ public:
 
     // 1 when queued; 0 when the queue is stopping (the event is dropped);
     // -1 when it could not be queued.
-    int PostEvent(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra);
+    // `wake` false leaves the queue thread asleep until the next Wake (or
+    // the next event posted with a wake-up).
+    int PostEvent(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra,
+                  bool wake = true);
+    // Wakes the queue thread for the events posted without a wake-up.
+    void Wake();
     // The handler's result (-1 when it threw), or 0 when the queue is
     // stopping or stops before the event's turn.
     int SendEventSync(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra);

@@ -28,6 +28,20 @@ void Settle(CEventArg* arg, CEventArg* extra, long n) {
 
 using Subscribers = std::vector<std::pair<unsigned int, unsigned int>>;  // subscription key, client key
 
+// Notes a queue to be woken after a run of posts; false when it could not be
+// noted, and must be woken with its event.
+bool NoteAsleep(std::vector<std::shared_ptr<CEventsQueue>>& asleep, const std::shared_ptr<CEventsQueue>& queue) {
+    for (const std::shared_ptr<CEventsQueue>& noted : asleep)
+        if (noted == queue)
+            return true;
+    try {
+        asleep.push_back(queue);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CServicesManagerImpl& CServicesManagerImpl::Instance() {
@@ -222,11 +236,20 @@ int CServicesManagerImpl::BroadcastEvent(unsigned int eventKey, CEventArg* arg, 
     return Broadcast(eventKey, arg, extra, wait ? Delivery::Send : Delivery::Post);
 }
 
+void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t count) {
+    std::vector<std::shared_ptr<CEventsQueue>> asleep;
+    for (size_t i = 0; i < count; ++i)
+        Broadcast(events[i].eventKey, events[i].arg, events[i].extra, Delivery::Post, &asleep);
+    for (const std::shared_ptr<CEventsQueue>& queue : asleep)
+        queue->Wake();
+}
+
 void CServicesManagerImpl::BroadcastStarted() {
     Broadcast(startedEventKey, nullptr, nullptr, Delivery::SendToAll);
 }
 
-int CServicesManagerImpl::Broadcast(unsigned int eventKey, CEventArg* arg, CEventArg* extra, Delivery how) {
+int CServicesManagerImpl::Broadcast(unsigned int eventKey, CEventArg* arg, CEventArg* extra, Delivery how,
+                                    std::vector<std::shared_ptr<CEventsQueue>>* asleep) {
     YOL_GUID channel;
     int event = 0;
     std::vector<Target> targets;
@@ -260,11 +283,12 @@ int CServicesManagerImpl::Broadcast(unsigned int eventKey, CEventArg* arg, CEven
     // One reference per target up front, so that no delivery can free the
     // arguments while later ones are still to come.
     Settle(arg, extra, static_cast<long>(targets.size()));
-    return Walk(targets, channel, event, arg, extra, how);
+    return Walk(targets, channel, event, arg, extra, how, asleep);
 }
 
 int CServicesManagerImpl::Walk(const std::vector<Target>& targets, const YOL_GUID& channel, int event,
-                               CEventArg* arg, CEventArg* extra, Delivery how) {
+                               CEventArg* arg, CEventArg* extra, Delivery how,
+                               std::vector<std::shared_ptr<CEventsQueue>>* asleep) {
     long pending = static_cast<long>(targets.size());
     int result = 0;
     for (const Target& target : targets) {
@@ -272,7 +296,8 @@ int CServicesManagerImpl::Walk(const std::vector<Target>& targets, const YOL_GUI
         if (how == Delivery::Post) {
             // A stopping queue drops the event (and its references) and the
             // walk goes on; only a queue that could not take it ends the walk.
-            result = target.queue->PostEvent(target.client, channel, event, arg, extra) < 0 ? -3 : 0;
+            const bool wakeNow = asleep == nullptr || !NoteAsleep(*asleep, target.queue);
+            result = target.queue->PostEvent(target.client, channel, event, arg, extra, wakeNow) < 0 ? -3 : 0;
         } else {
             result = target.queue->SendEventSync(target.client, channel, event, arg, extra);
             if (how == Delivery::SendToAll)

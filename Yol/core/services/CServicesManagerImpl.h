@@ -44,6 +44,7 @@ public:
     unsigned int RegisterEvent(const YOL_GUID& channel, int event) override;
     int UnregisterEvent(unsigned int key) override;
     int BroadcastEvent(unsigned int eventKey, CEventArg* arg, CEventArg* extra, bool wait) override;
+    void BroadcastEvents(const PostedEvent* events, size_t count) override;
     unsigned int Subscribe(const YOL_GUID& channel, int event, unsigned int clientKey) override;
     int Unsubscribe(unsigned int subscriptionKey) override;
 
@@ -71,8 +72,10 @@ public:
     // Delivers one event to each target in turn. The caller has added one
     // reference per target to the arguments; those of targets not reached
     // are given back here. A stopping target is skipped.
+    // `asleep`, with Post: the queues are not woken, each is noted there
+    // once instead, for the caller to wake.
     static int Walk(const std::vector<Target>& targets, const YOL_GUID& channel, int event, CEventArg* arg,
-                    CEventArg* extra, Delivery how);
+                    CEventArg* extra, Delivery how, std::vector<std::shared_ptr<CEventsQueue>>* asleep = nullptr);
 
 private:
     struct ServiceInfo {
@@ -91,7 +94,8 @@ private:
         CYolMap<unsigned int, unsigned int> subscribers;  // subscription key -> client key
     };
     Target FindClient(unsigned int clientKey);
-    int Broadcast(unsigned int eventKey, CEventArg* arg, CEventArg* extra, Delivery how);
+    int Broadcast(unsigned int eventKey, CEventArg* arg, CEventArg* extra, Delivery how,
+                  std::vector<std::shared_ptr<CEventsQueue>>* asleep = nullptr);
 
     std::mutex servicesLock;
     CYolMap<YOL_GUID, ServiceInfo> services;
