@@ -22,8 +22,17 @@ bool XmppMessages::Send(const Protocols::MessageInfo& message) {
     CYolString jid;
     // The window checked that the account was online, but the connection
     // may have dropped since: what did not go is handed back, never lost.
-    const bool known = list.ItemLogin(message.contactId, jid) && !jid.IsEmpty() &&
-                       (contacts.FindContact(ContactKindRoster, jid) || contacts.FindContact(ContactKindRoom, jid));
+    bool known = list.ItemLogin(message.contactId, jid) && !jid.IsEmpty() &&
+                 (contacts.FindContact(ContactKindRoster, jid) || contacts.FindContact(ContactKindRoom, jid) ||
+                  // A stranger the anti-spam check talks to has no entry
+                  // until the check lets the stranger through.
+                  list.IsTemporary(message.contactId));
+    if (!known) {
+        // The check's reply was queued before the stranger's next message
+        // let the stranger through and removed the temporary contact.
+        jid = BareJidCopy(admitted.SenderOf(message.contactId));
+        known = !jid.IsEmpty();
+    }
     return known && SendChat(jid, message.text, message.messageId, false);
 }
 
@@ -141,5 +150,5 @@ void XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, i
     // A notice here is its text: a description alone is nothing to show.
     if (text.IsEmpty() && kind != Protocols::MessageKind::Authorization)
         return;
-    DeliverIncomingMessage(list, *this, {jid, kind, flags, text, extra, CYolTime()});
+    DeliverIncomingMessage(list, *this, admitted, {jid, kind, flags, text, extra, CYolTime()});
 }

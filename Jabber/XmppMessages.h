@@ -101,4 +101,5 @@ private:
     // grow with time (the counter wraps only after two billion stanzas), so
     // the first entry is the oldest.
     std::map<unsigned int, PendingReceipt> pendingReceipts;
+    PluginAdmittedStrangers admitted;
 };

@@ -4,8 +4,8 @@
 
 namespace {
 
-unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, const CYolString& sender,
-                      Protocols::MessageInfo& message) {
+unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, PluginAdmittedStrangers& admitted,
+                      const CYolString& sender, Protocols::MessageInfo& message) {
     if (const unsigned int listed = senders.ContactOf(sender); listed != 0 && !list.IsTemporary(listed))
         return listed;
     if (!list.AcceptsStrangers())
@@ -21,13 +21,27 @@ unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, co
     if (!list.PassesAntispam(temporary, message))
         return 0;
     list.RemoveTemporary(temporary);
+    admitted.Remember(temporary, sender);
     return senders.AdmitStranger(sender);
 }
 
 }  // namespace
 
+void PluginAdmittedStrangers::Remember(unsigned int temporary, const CYolString& sender) {
+    kept.emplace_back(temporary, sender);
+    if (kept.size() > kKept)
+        kept.pop_front();
+}
+
+CYolString PluginAdmittedStrangers::SenderOf(unsigned int contact) const {
+    for (const auto& [temporary, sender] : kept)
+        if (temporary == contact && contact != 0)
+            return sender;
+    return {};
+}
+
 unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
-                                    const PluginIncomingMessage& incoming) {
+                                    PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming) {
     if ((incoming.text.IsEmpty() && incoming.extra.IsEmpty() &&
          incoming.kind != Protocols::MessageKind::Authorization) ||
         !list.Available())
@@ -39,7 +53,7 @@ unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSender
     message.time = incoming.time;
     message.text = incoming.text;
     message.extra = incoming.extra;
-    const unsigned int contact = Receiver(list, senders, incoming.sender, message);
+    const unsigned int contact = Receiver(list, senders, admitted, incoming.sender, message);
     if (contact == 0)
         return 0;
     message.contactId = contact;

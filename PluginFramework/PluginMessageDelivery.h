@@ -14,6 +14,10 @@
 #include "CYolTime.h"
 #include "ProtocolRecords.h"
 
+#include <cstddef>
+#include <deque>
+#include <utility>
+
 // What a delivery needs of the program's contact list.
 class PluginMessageList {
 public:
@@ -53,8 +57,27 @@ struct PluginIncomingMessage {
     CYolTime time;  // default: now
 };
 
+// The strangers an account let through lately, by the temporary contact
+// each had. The anti-spam check's replies (the question, the confirmation)
+// are queued to the account addressed to that temporary contact, while the
+// stranger's next message may already be waiting to be read before them:
+// read first, it lets the stranger through and removes the temporary
+// contact, and the reply still has to find the stranger. Only replies
+// already queued can name a removed temporary contact, so a few are kept.
+class PluginAdmittedStrangers {
+public:
+    static constexpr size_t kKept = 32;
+
+    void Remember(unsigned int temporary, const CYolString& sender);
+    // The sender whose temporary contact `contact` was; empty for any other.
+    CYolString SenderOf(unsigned int contact) const;
+
+private:
+    std::deque<std::pair<unsigned int, CYolString>> kept;  // oldest first
+};
+
 // The contact the message went to; 0 when it was dropped (nothing to show,
 // no list, a stranger the list does not take or the anti-spam check
-// stopped).
+// stopped). A stranger let through is remembered in `admitted`.
 unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
-                                    const PluginIncomingMessage& incoming);
+                                    PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming);

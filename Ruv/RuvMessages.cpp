@@ -33,12 +33,16 @@ bool RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
     const CRuvListItem* item = list.FindByContact(message.contactId);
     // A stranger the anti-spam check talks to has no item of the list
     // until it lets the stranger through: the list's temporary contact
-    // names the receiver.
+    // names the receiver, and once the stranger is let through, the
+    // sender remembered for that contact does.
     CRuvListItem stranger;
-    if (item == nullptr && model.IsTemporary(message.contactId)) {
-        stranger.name = model.Key(message.contactId);
-        if (!stranger.name.IsEmpty())
-            item = &stranger;
+    if (item == nullptr) {
+        stranger.name = model.IsTemporary(message.contactId) ? model.Key(message.contactId)
+                                                             : admitted.SenderOf(message.contactId);
+        if (!stranger.name.IsEmpty()) {
+            const CRuvListItem* listed = list.FindBuddy(stranger.name);
+            item = listed != nullptr ? listed : &stranger;
+        }
     }
     if (item == nullptr || item->type != RuvItemType::Buddy)
         return false;
@@ -96,7 +100,7 @@ unsigned int RuvMessages::AdmitStranger(const CYolString& sender) {
 
 void RuvMessages::Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
                           const CYolString& extra) {
-    DeliverIncomingMessage(model, *this, {sender, kind, image, text, extra, CYolTime()});
+    DeliverIncomingMessage(model, *this, admitted, {sender, kind, image, text, extra, CYolTime()});
 }
 
 void RuvMessages::OnMessage(const uint8_t* frame, size_t size) {

@@ -74,4 +74,5 @@ private:
     CRuvServerList& list;
     RuvListModel& model;
     Ports ports;
+    PluginAdmittedStrangers admitted;
 };

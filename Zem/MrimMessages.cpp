@@ -71,6 +71,10 @@ bool MrimMessages::SendText(const Protocols::MessageInfo& message) {
         // A stranger the anti-spam check talks to: only the list's
         // temporary contact names the address.
         address = model.Key(message.contactId);
+    else
+        // A reply of the check queued before the stranger's next message
+        // let the stranger through and removed that contact.
+        address = admitted.SenderOf(message.contactId);
     if (address.IsEmpty())
         return false;
     std::string body = MrimBodyWriter()
@@ -207,7 +211,7 @@ unsigned int MrimMessages::AdmitStranger(const CYolString& from) {
 }
 
 void MrimMessages::Deliver(const CYolString& from, Protocols::MessageKind kind, int image, const CYolString& text) {
-    DeliverIncomingMessage(model, *this,
+    DeliverIncomingMessage(model, *this, admitted,
                            {from, kind, image, text, CYolString(), CYolTime(static_cast<unsigned int>(context.now()))});
 }
 

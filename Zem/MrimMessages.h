@@ -104,6 +104,7 @@ private:
     Context context;
     // By message id, which is the sequence the acknowledgement names.
     std::map<uint32_t, Protocols::MessageInfo> pending;
+    PluginAdmittedStrangers admitted;
 };
 
 // A received text in the encoding its flags name.

@@ -80,7 +80,7 @@ class MessageDelivery : public ::testing::Test {
 protected:
     unsigned int Deliver(const char* sender, const char* text, MessageKind kind = MessageKind::Text,
                          const char* extra = "") {
-        return DeliverIncomingMessage(list, senders,
+        return DeliverIncomingMessage(list, senders, admitted,
                                       {CYolString::FromUtf8(sender), kind, 7, CYolString::FromUtf8(text),
                                        CYolString::FromUtf8(extra), CYolTime(1000000u)});
     }
@@ -88,6 +88,7 @@ protected:
 
     DeliveryList list;
     DeliverySenders senders{list};
+    PluginAdmittedStrangers admitted;
 };
 
 TEST_F(MessageDelivery, AListedSenderIsHeardAtOnceWithTheMessageAsGiven) {
@@ -153,6 +154,25 @@ TEST_F(MessageDelivery, AStrangerIsHeardOnlyOnceTheListAndTheAntispamCheckLetItT
                                                    "message 101 Plumo"}));
     EXPECT_EQ(Deliver("mallory", "again"), 101u);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"message 101 again"}));
+}
+
+// The check's reply may still be on its way to the temporary contact the
+// stranger had when the next message lets the stranger through.
+TEST_F(MessageDelivery, AStrangerLetThroughIsFoundByTheTemporaryContactItHad) {
+    list.antispamPasses = false;
+    Deliver("mallory", "buy");
+    EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "");
+    list.antispamPasses = true;
+    Deliver("mallory", "Plumo");
+    EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "mallory");
+    EXPECT_EQ(admitted.SenderOf(101).ToUtf8(), "");
+    EXPECT_EQ(admitted.SenderOf(0).ToUtf8(), "");
+
+    // Only replies already queued can name it: the oldest is let go.
+    for (size_t i = 0; i < PluginAdmittedStrangers::kKept; ++i)
+        Deliver(("s" + std::to_string(i)).c_str(), "hi");
+    EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "");
+    EXPECT_EQ(admitted.SenderOf(102).ToUtf8(), "s0");
 }
 
 TEST_F(MessageDelivery, ASenderTheListHoldsButTheAccountDoesNotIsHeardWithoutTheCheck) {

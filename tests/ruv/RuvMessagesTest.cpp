@@ -478,6 +478,30 @@ TEST_F(RuvMessaging, StrangersTheAntispamCheckStopsLeaveTheListAsItWas) {
     EXPECT_EQ(rig.model.items.count(asked), 0u);
 }
 
+// The check's confirmation is queued to the temporary contact, and the
+// stranger's next message, already waiting, may be read first and let the
+// stranger through.
+TEST_F(RuvMessaging, AReplyQueuedBeforeTheStrangerWasLetThroughStillReachesIt) {
+    rig.model.antispamPasses = false;
+    rig.Receive(Icbm(1, "300001", Channel1(0, "Plumo")));
+    unsigned int temporary = 0;
+    for (const auto& [id, item] : rig.model.items)
+        if (item.temporary)
+            temporary = id;
+    ASSERT_NE(temporary, 0u);
+    rig.model.antispamPasses = true;
+    rig.Receive(Icbm(1, "300001", Channel1(0, "hello")));
+    ASSERT_FALSE(rig.model.IsTemporary(temporary));
+    rig.sink.Take();
+
+    EXPECT_TRUE(Send(u"Thank you", 6, temporary));
+    const std::vector<std::string> sent = rig.sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("300001"), std::string::npos);
+    // A contact that never was a stranger's still gets nothing.
+    EXPECT_FALSE(Send(u"Thank you", 7, temporary + 1000));
+}
+
 TEST_F(RuvMessaging, DeliveryAcknowledgementsMatchTheMessageIdWord) {
     const std::string body = Bytes("00000042 00000000 0002 06") + "100300" + Bytes("0003") + Le16(27) + Le16(9) +
                              std::string(16, '\0') + std::string(9, '\0') + Le16(14) + std::string(14, '\0') +

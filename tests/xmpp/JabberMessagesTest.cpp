@@ -315,6 +315,48 @@ TEST_F(XmppMessagesTest, UnlistedSenderIsAddedOutsideGroupsBeforeTheMessage) {
     EXPECT_EQ(login, U("stranger@example.org"));
 }
 
+// The question and the confirmation go to a stranger the account keeps no
+// entry for; the answer and the next message may arrive together, so the
+// next one is read before the queued confirmation goes.
+TEST_F(XmppMessagesTest, AStrangerIsAskedAndOnlyARightAnswerLetsItsNextMessageThrough) {
+    h.contactList->SetAntispamEnable(true);
+    h.contactList->SetAntispamMsgsFromNIL(true);
+    h.contactList->SetAntispamQuestion(U("Two and two?"));
+    h.contactList->SetAntispamAnswer(U("four"));
+    h.contactList->SetAntispamConfirm(U("Thank you"));
+    auto from = [](const char* jid, const char* text) {
+        return std::string("<message from='") + jid + "/x'><body>" + text + "</body></message>";
+    };
+    const struct {
+        const char* jid;
+        const char* answer;
+        bool right;
+    } cases[] = {{"stranger@example.org", "FOUR", true}, {"eve@example.org", "five", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jid);
+        h.Receive(from(c.jid, "buy now"));
+        h.Drain();
+        const std::string question = WithoutNumbers(h.TakeSent());
+        EXPECT_NE(question.find(std::string("to='") + c.jid + "'"), std::string::npos) << question;
+        EXPECT_NE(question.find("<body>Two and two?</body>"), std::string::npos) << question;
+
+        h.Receive(from(c.jid, c.answer) + from(c.jid, "hello"));
+        h.Drain();
+        const std::string confirmation = h.TakeSent();
+        EXPECT_EQ(confirmation.find("<body>Thank you</body>") != std::string::npos, c.right) << confirmation;
+        if (c.right)
+            EXPECT_NE(confirmation.find(std::string("to='") + c.jid), std::string::npos) << confirmation;
+        ContactRecord* entry = h.account->Contacts().FindContact(ContactKindRoster, U(c.jid));
+        ASSERT_EQ(entry != nullptr, c.right);
+        if (c.right) {
+            const std::string id = std::to_string(entry->contactId);
+            EXPECT_EQ(Drain(), (std::vector<std::string>{"added " + id, "message " + id + " 0 hello"}));
+        } else {
+            EXPECT_EQ(Drain(), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(XmppMessagesTest, AuthorizationRequestWithoutTextIsDeliveredButEmptyNoticeIsNot) {
     h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Notice, 51, CYolString(), U("description"));
     h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());

@@ -181,6 +181,14 @@ public:
         return ToAccount(Protocols::AccountCommand::StartSearch,
                          new CEventArg_Data<unsigned int>(static_cast<unsigned int>(page)), nullptr);
     }
+    // The contact list's anti-spam replies reach the account as the
+    // program's manager sends them: queued behind whatever the account has
+    // still to read.
+    bool SendMessage(unsigned int, const Protocols::MessageInfo& message, bool) override {
+        return pagesServices != nullptr &&
+               pagesServices->SendEvent(pagesClient, ProtocolsManagerGuid, Protocols::AccountCommand::SendMessage,
+                                        new CEventArg_Data<Protocols::MessageInfo>(message), nullptr, false) == 1;
+    }
     int GetStatus(unsigned int, Protocols::Status& out) override {
         const int status = ToAccount(Protocols::AccountCommand::GetStatus, nullptr, nullptr);
         out = static_cast<Protocols::Status>(status < 0 ? 0 : status);

@@ -115,14 +115,18 @@ TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {
     ASSERT_EQ(model.temporaries.size(), 1u);
     const unsigned int temporary = *model.temporaries.begin();
 
+    // What the check sends the temporary contact: the packets it made.
+    auto reply = [&](uint32_t id, const char* text) {
+        sink.Take();
+        Protocols::MessageInfo message;
+        message.contactId = temporary;
+        message.messageId = id;
+        message.text = U(text);
+        EXPECT_TRUE(messages.SendText(message));
+        return sink.Take();
+    };
     // The check's question goes to the stranger's address.
-    sink.Take();
-    Protocols::MessageInfo question;
-    question.contactId = temporary;
-    question.messageId = 5;
-    question.text = U("Who are you?");
-    EXPECT_TRUE(messages.SendText(question));
-    const std::vector<std::string> sent = sink.Take();
+    const std::vector<std::string> sent = reply(5, "Who are you?");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("stranger@mail.ru"), std::string::npos);
 
@@ -136,6 +140,12 @@ TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {
     EXPECT_EQ(model.ParentOf(contact), 0u);
     EXPECT_EQ(model.Key(contact).ToUtf8(), "stranger@mail.ru");
     EXPECT_TRUE(model.temporaries.empty());
+
+    // The check's confirmation, queued to the temporary contact before that
+    // message was read, still reaches the stranger.
+    const std::vector<std::string> confirmed = reply(6, "Thank you");
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_NE(confirmed[0].find("stranger@mail.ru"), std::string::npos);
 
     // A list that takes no strangers hears none.
     model.acceptsStrangers = false;
