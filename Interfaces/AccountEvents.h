@@ -12,7 +12,7 @@ namespace Protocols {
 
 // Commands of the protocols manager to one account: channel
 // ProtocolsManagerGuid, receiver the account's events-client key. Numbers
-// without a name (79, 90-95) and those marked "no operation" are answered 0.
+// without a name (79, 91-95) and those marked "no operation" are answered 0.
 namespace AccountCommand {
 enum : int {
     Init = 49,                       // -, -
@@ -56,6 +56,9 @@ enum : int {
     SetXStatus = 88,                 // a unsigned int x-status id, b CYolPair<CYolString, CYolString>
                                      //   (title, description)
     SendFile = 89,                   // a unsigned int contact, b CYolString path
+    GetIntendedStatus = 90,          // -, -   (the result is the status the account stands for: its status
+                                     //   while signed in, the one a login or a reconnection wait under way
+                                     //   works towards, else offline; what a later start sets again)
     AcceptFile = 96,                 // a unsigned int contact, b CYolPair<CYolString, CYolString>
                                      //   (file name, target path)
     RefuseFile = 97,                 // a unsigned int contact, b CYolString file name

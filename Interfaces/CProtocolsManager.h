@@ -158,6 +158,12 @@ public:
     virtual int SetStatus(unsigned int account, Status status) = 0;
     // Account 0: the global status. An unknown account leaves out unchanged.
     virtual int GetStatus(unsigned int account, Status& out) = 0;
+    // The status to set the account to at the next start: its status, or,
+    // while a dropped connection or a login under way keeps it offline or
+    // connecting, the status it is trying to get back (the account's answer
+    // to AccountCommand::GetIntendedStatus). An unknown account, account 0
+    // included, leaves out unchanged.
+    virtual int GetIntendedStatus(unsigned int account, Status& out) = 0;
     // Account 0: the entry of the global status list.
     virtual int GetStatusInfo(unsigned int account, Status status, StatusInfo& out) = 0;
     // The account's "Logon date" as local time; 0 when stored, 1 when not.

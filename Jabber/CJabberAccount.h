@@ -184,6 +184,7 @@ private:
     int OnShutdown() override;
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override;
+    int GetIntendedStatus() override { return IntendedStatus(GetStatus(), wantedStatus, reconnectTarget); }
     int AddGroup(const CYolString& name) override;
     int ReloadSettings() override;
 
@@ -210,6 +211,8 @@ private:
     CReconnectWait reconnectWait{[this] {
         PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
     }};
+    // Kept from the wait's start until it is stopped: by the next SetStatus,
+    // the one the wait posts included.
     Protocols::Status reconnectTarget = Protocols::Offline;
 
     // ---- slots ----

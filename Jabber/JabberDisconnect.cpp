@@ -84,4 +84,7 @@ void CJabberAccount::StartReconnect() {
     reconnectDelay = DefaultReconnectDelay;
 }
 
-void CJabberAccount::StopReconnect() { reconnectWait.Cancel(); }
+void CJabberAccount::StopReconnect() {
+    reconnectWait.Cancel();
+    reconnectTarget = Protocols::Offline;
+}

@@ -41,6 +41,7 @@ struct CAccount::Dispatch {
         {AccountCommand::GetLogin, [](CAccount& c, A a, A) { return c.GetLogin(Held<CYolString*>(a)); }},
         {AccountCommand::SetStatus, [](CAccount& c, A a, A) { return c.SetStatus(Held<Status>(a)); }},
         {AccountCommand::GetStatus, [](CAccount& c, A, A) { return c.GetStatus(); }},
+        {AccountCommand::GetIntendedStatus, [](CAccount& c, A, A) { return c.GetIntendedStatus(); }},
         {AccountCommand::GetStatusInfo,
          [](CAccount& c, A a, A b) { return c.GetStatusInfo(Held<Status>(a), Held<StatusInfo*>(b)); }},
         // The menu comes first on the wire and second in the call.
@@ -280,6 +281,18 @@ int CAccount::OnShutdown() { return 0; }
 int CAccount::GetLogin(CYolString*) { return 0; }
 int CAccount::SetStatus(Status) { return 0; }
 int CAccount::GetStatus() { return 0; }
+int CAccount::GetIntendedStatus() { return GetStatus(); }
+
+int CAccount::IntendedStatus(int current, int loginTarget, int reconnectTarget) {
+    if (current > Connecting)
+        return current;
+    if (reconnectTarget > Connecting)
+        return reconnectTarget;
+    if (current == Connecting && loginTarget > Connecting)
+        return loginTarget;
+    return Offline;
+}
+
 int CAccount::GetStatusInfo(Status, StatusInfo*) { return 0; }
 int CAccount::GetAccountMenu(unsigned int, CYolMenuInfo*) { return 0; }
 int CAccount::GetContactStatus(unsigned int, ContactStatusInfo*) { return 0; }

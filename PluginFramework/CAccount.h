@@ -167,6 +167,12 @@ protected:
     virtual int GetLogin(CYolString* out);
     virtual int SetStatus(Status status);
     virtual int GetStatus();
+    // The status to set again at the next start. A network that dropped the
+    // account, or a login still being tried, is not the user's choice: the
+    // status the account is trying to get back counts, not the offline or
+    // connecting it shows. Answers GetStatus() unless a protocol class knows
+    // better (see IntendedStatus).
+    virtual int GetIntendedStatus();
     virtual int GetStatusInfo(Status status, StatusInfo* out);
     virtual int GetAccountMenu(unsigned int kind, CYolMenuInfo* menu);
     virtual int GetContactStatus(unsigned int contact, ContactStatusInfo* out);
@@ -208,6 +214,13 @@ protected:
     virtual int OnSocketError(Sockets::CYolSocket* socket, const CYolString& text);
     virtual int OnOtherEvent(const YOL_GUID& channel, int event, Services::CEventArg* first,
                              Services::CEventArg* second);
+
+    // GetIntendedStatus of a protocol class from what it keeps: the status
+    // it shows now, the status its login under way was asked for, and the
+    // status its reconnection will ask for (offline when no reconnection is
+    // waiting or on its way to the account's queue). Anything else, a
+    // refused login or the user's offline, is offline.
+    static int IntendedStatus(int current, int loginTarget, int reconnectTarget);
 
     Services::CServicesManager* servicesManager;
     unsigned int accountId;

@@ -171,6 +171,7 @@ uint32_t CRuvAccount::RandomRequestId() { return CYolRand::Rand(); }
 
 int CRuvAccount::SetStatus(Protocols::Status value) {
     reconnectWait.Cancel();
+    reconnectTarget = Protocols::Offline;
     if (value == Protocols::Offline) {
         if (ownStatus.Wanted() != Protocols::Offline || status != Protocols::Offline)
             Disconnect();

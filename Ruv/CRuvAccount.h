@@ -90,6 +90,7 @@ protected:
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override { return status; }
+    int GetIntendedStatus() override { return IntendedStatus(status, ownStatus.Wanted(), reconnectTarget); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int SetLanguage(const CYolString& language) override;
     int ReloadSettings() override;
@@ -297,5 +298,7 @@ private:
     CReconnectWait reconnectWait{[this] {
         PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
     }};
+    // Kept from the wait's start until the next SetStatus, the one the wait
+    // posts included.
     Protocols::Status reconnectTarget = Protocols::Offline;
 };

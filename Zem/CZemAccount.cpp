@@ -181,6 +181,7 @@ bool CZemAccount::SendPacket(MrimPacketType type, std::string_view body, uint32_
 
 int CZemAccount::SetStatus(Protocols::Status value) {
     reconnectWait.Cancel();
+    reconnectTarget = Protocols::Offline;
     if (value == Protocols::Offline) {
         if (requestedStatus != Protocols::Offline || status != Protocols::Offline)
             Disconnect();

@@ -109,6 +109,7 @@ protected:
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override { return status; }
+    int GetIntendedStatus() override { return IntendedStatus(status, wantedStatus, reconnectTarget); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int GetContactStatus(unsigned int contact, Protocols::ContactStatusInfo* out) override;
     int GetAccountMenu(unsigned int kind, CYolMenuInfo* menu) override;
@@ -249,6 +250,8 @@ private:
     CReconnectWait reconnectWait{[this] {
         PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
     }};
+    // Kept from the wait's start until the next SetStatus, the one the wait
+    // posts included.
     Protocols::Status reconnectTarget = Protocols::Offline;
     // Shared with the own-details pages, which outlive neither it nor us.
     std::shared_ptr<ZemOwnDetailsLink> ownDetailsLink = std::make_shared<ZemOwnDetailsLink>();

@@ -4,7 +4,9 @@
 // is online, answered on each network. A server that goes away takes only
 // its own account offline, with a text, and the account comes back by
 // itself with its server; a start with every server gone shows the saved
-// list of all three accounts at once.
+// list of all three accounts at once, and quitting it then keeps them as the
+// user left them: once the servers are back, the next start brings every
+// account online.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -135,6 +137,17 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | o:Bob | -:Not in list");
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("down.log"));
+
+    // The outage was not the user's choice: quitting during it kept the
+    // accounts' statuses, so they come back with their servers.
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(networks->Start(network)) << ThreeNetworks::kNames[network];
+    yol = StartHeadless(folder, "back.log");
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        EXPECT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << ReadText(folder.PathOf("back.log"));
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("back.log"));
 }
 
 }  // namespace

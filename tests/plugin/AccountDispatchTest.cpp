@@ -78,6 +78,7 @@ protected:
     int GetLogin(CYolString* out) override { return Record("GetLogin(" + P(out) + ")"); }
     int SetStatus(Protocols::Status s) override { return Record("SetStatus(" + N(s) + ")"); }
     int GetStatus() override { return Record("GetStatus()"); }
+    int GetIntendedStatus() override { return Record("GetIntendedStatus()"); }
     int GetStatusInfo(Protocols::Status s, Protocols::StatusInfo* out) override {
         return Record("GetStatusInfo(" + N(s) + "," + P(out) + ")");
     }
@@ -258,6 +259,7 @@ protected:
             {pm, C::GetLogin, ptr(&login), none, "GetLogin(@login)"},
             {pm, C::SetStatus, status(Protocols::Away), none, "SetStatus(11)"},
             {pm, C::GetStatus, none, none, "GetStatus()"},
+            {pm, C::GetIntendedStatus, none, none, "GetIntendedStatus()"},
             {pm, C::GetStatusInfo, status(Protocols::Online), ptr(&statusInfo), "GetStatusInfo(2,@statusInfo)"},
             {pm, C::GetAccountMenu, ptr(menu), u(1), "GetAccountMenu(1,@menu)"},
             {pm, C::GetContactStatus, u(0x80000001), ptr(&contactStatus),
@@ -345,7 +347,7 @@ TEST_F(AccountDispatchTest, NumbersWithoutAnOperationAnswerZeroAndCallNothing) {
         {ProtocolsManagerGuid, Protocols::AccountCommand::ContactIdList},
         {ProtocolsManagerGuid, Protocols::AccountCommand::Menu64},
         {ProtocolsManagerGuid, 79},
-        {ProtocolsManagerGuid, 90},
+        {ProtocolsManagerGuid, 91},
         {ProtocolsManagerGuid, 93},
         {ProtocolsManagerGuid, 95},
         {ProtocolsManagerGuid, 48},

@@ -335,6 +335,16 @@ TEST_F(Commands, StatusQueriesAskTheAccount) {
     EXPECT_EQ(Manager().GetStatus(account + 1, status), 0);
     EXPECT_EQ(status, Online);
 
+    // The status to restore is the account's own answer to its own query.
+    control->SetAnswer(AccountCommand::GetIntendedStatus, Occupied);
+    EXPECT_EQ(Manager().GetIntendedStatus(account, status), 0);
+    EXPECT_EQ(status, Occupied);
+    for (unsigned int unknown : {0u, account + 1}) {
+        status = Online;
+        EXPECT_EQ(Manager().GetIntendedStatus(unknown, status), 0);
+        EXPECT_EQ(status, Online);
+    }
+
     StatusInfo info;
     EXPECT_EQ(Manager().GetStatusInfo(account, Occupied, info), 0);
     EXPECT_EQ(info.status, Occupied);

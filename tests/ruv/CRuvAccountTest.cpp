@@ -6,6 +6,7 @@
 #include "CRuvAccount.h"
 #include "RuvPlugin.h"
 #include "RuvTestSupport.h"
+#include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "XmppAccountHarness.h"
 
@@ -208,6 +209,35 @@ TEST_F(RuvAccountHarness, AFailedConnectComesBackAfterTheDelayUnlessTheServiceSa
         EXPECT_EQ(Connects() - before, c.connectsAfterDelay);
         SetStatus(Protocols::Offline);
     }
+}
+
+// The status a later start sets again is the one the user asked for: a
+// dropped connection and the logins that try to get it back keep it, a
+// refused login and the user's own offline end it.
+TEST_F(RuvAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheUsersOffline) {
+    using Protocols::Away, Protocols::Connecting, Protocols::Offline, Protocols::Online;
+    const auto latest = [&] { return Socket(Connects() - 1); };
+    const auto refusedLogin = [&] {
+        SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, 0);
+        Receive(latest(), RuvTest::Hello());
+        Receive(latest(), Snac(0x17, 7, Bytes("0000")));
+        Receive(latest(), Snac(0x17, 3, Bytes("00080002 0005")));
+    };
+    YolTest::WalkStatusSteps(
+        {
+            {"online", [&] { ASSERT_NE(SignedOn(), nullptr); }, Online, Online},
+            {"dropped, waiting to reconnect", [&] { SocketEvent(latest(), Sockets::SocketEvent::Closed, 0); }, Offline,
+             Online},
+            // The reconnection posts to the account; the status query below
+            // queues behind it.
+            {"logging in again", [&] { clock.Advance(CRuvAccount::DefaultReconnectDelay); }, Connecting, Online},
+            {"that login refused", refusedLogin, Offline, Offline},
+            {"a login under way", [&] { SetStatus(Away); }, Connecting, Away},
+            {"its connect failed", [&] { SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, -1); }, Offline,
+             Away},
+            {"the user's offline while waiting", [&] { SetStatus(Offline); }, Offline, Offline},
+        },
+        [&](int command) { return Command(command); });
 }
 
 TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {

@@ -78,6 +78,7 @@ public:
     int CreateSearchPanes(unsigned int, YolTabDlg::CDlgInfo*) override { return 0; }
     int SetStatus(unsigned int, Status) override { return 0; }
     int GetStatus(unsigned int, Status&) override { return 0; }
+    int GetIntendedStatus(unsigned int, Status&) override { return 0; }
     int GetStatusInfo(unsigned int, Status, StatusInfo&) override { return 0; }
     int GetLogonDate(unsigned int, CYolTime&) override { return 1; }
     int GetAccountMenu(unsigned int, unsigned int, CYolMenuInfo*) override { return 0; }

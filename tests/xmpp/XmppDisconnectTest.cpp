@@ -3,6 +3,7 @@
 // account's own status slots around them.
 
 #include "CReconnectWait.h"
+#include "StatusSteps.h"
 #include "XmppAccountHarness.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,39 @@ TEST_F(XmppDisconnectTest, GoingOfflineOrShuttingDownCancelsTheWait) {
     EXPECT_FALSE(h.account->IsReconnectPending());
     clock.Advance(30000);
     EXPECT_EQ(Connects(), 2u);
+}
+
+// The status a later start sets again is the one the user asked for: a
+// dropped connection and the logins that try to get it back keep it, the
+// user's own offline and a refused login end it.
+TEST_F(XmppDisconnectTest, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheUsersOffline) {
+    using Protocols::Away, Protocols::Connecting, Protocols::DoNotDisturb, Protocols::Offline;
+    const auto refusedLogin = [&] {
+        h.Connected();
+        h.Receive(std::string(XmppAccountHarness::kServerHeader) +
+                  "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                  "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+        h.Receive("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
+    };
+    h.Init();
+    YolTest::WalkStatusSteps(
+        {
+            {"online", [&] { h.GoOnline(Away); }, Away, Away},
+            {"dropped, waiting to reconnect", [&] { h.Closed(); }, Offline, Away},
+            {"the user's offline while waiting", [&] { h.SetStatus(Offline); }, Offline, Offline},
+            {"online again", [&] { h.GoOnline(DoNotDisturb); }, DoNotDisturb, DoNotDisturb},
+            {"dropped again", [&] { h.Closed(); }, Offline, DoNotDisturb},
+            {"logging in again",
+             [&] {
+                 clock.Advance(CJabberAccount::DefaultReconnectDelay);
+                 h.Drain();
+             },
+             Connecting, DoNotDisturb},
+            {"that login refused", refusedLogin, Offline, Offline},
+            {"a login under way", [&] { h.SetStatus(Away); }, Connecting, Away},
+            {"its connect failed", [&] { h.Connected(-1); }, Offline, Away},
+        },
+        [&](int command) { return h.Command(command); });
 }
 
 TEST_F(XmppDisconnectTest, StatusSlotsChangeNothingWithoutCause) {

@@ -7,6 +7,7 @@
 #include "CZemAccount.h"
 #include "NullProtocolsManager.h"
 #include "RecordingSockets.h"
+#include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "ZemTestSupport.h"
 
@@ -155,6 +156,45 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
 }
 
+// The status a later start sets again is the one the user asked for: a
+// dropped connection and the logins that try to get it back keep it, a
+// refused login and the user's own offline end it.
+TEST_F(ZemAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheUsersOffline) {
+    using Protocols::Away, Protocols::Connecting, Protocols::Offline, Protocols::Online;
+    const auto latest = [&] { return Socket(Connects() - 1); };
+    const auto setStatus = [&](Protocols::Status status) {
+        Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(status));
+    };
+    const auto signIn = [&](Sockets::CYolSocket* session, MrimPacketType answer, const std::string& body) {
+        Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+        Receive(session, ZemTest::Packet(answer, 0, body));
+    };
+    const auto refusedLogin = [&] {
+        SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, 0);
+        Receive(latest(), "127.0.0.1:2041\n");
+        Settle();
+        SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, 0);
+        signIn(latest(), MrimPacketType::LoginReject, MrimBodyWriter().LpsUtf8(U("Invalid login")).Take());
+    };
+    YolTest::WalkStatusSteps(
+        {
+            {"online", [&] { signIn(ConnectSession(), MrimPacketType::LoginAck, {}); }, Online, Online},
+            {"dropped, waiting to reconnect", [&] { SocketEvent(latest(), Sockets::SocketEvent::Closed, 0); }, Offline,
+             Online},
+            {"logging in again",
+             [&] {
+                 clock.Advance(CZemAccount::DefaultReconnectDelay);
+                 Settle();
+             },
+             Connecting, Online},
+            {"that login refused", refusedLogin, Offline, Offline},
+            {"a login under way", [&] { setStatus(Away); }, Connecting, Away},
+            {"its connect failed", [&] { SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, -1); }, Offline,
+             Away},
+            {"the user's offline while waiting", [&] { setStatus(Offline); }, Offline, Offline},
+        },
+        [&](int command) { return Command(command); });
+}
 
 // The server names the keep-alive period in seconds; the timer takes
 // milliseconds. A period whose milliseconds overflow 32 bits once made a

@@ -167,6 +167,7 @@ public:
     int CreateSearchPanes(unsigned int account, YolTabDlg::CDlgInfo* panes) override;
     int SetStatus(unsigned int account, Status status) override;
     int GetStatus(unsigned int account, Status& out) override;
+    int GetIntendedStatus(unsigned int account, Status& out) override;
     int GetStatusInfo(unsigned int account, Status status, StatusInfo& out) override;
     int GetLogonDate(unsigned int account, CYolTime& out) override;
     int GetAccountMenu(unsigned int account, unsigned int kind, CYolMenuInfo* menu) override;
@@ -287,6 +288,9 @@ private:
     int R2(unsigned int account, int command, bool wait, Make&& make);
     // The account's answer to AccountCommand::GetStatus; Offline when it is gone.
     int QueryStatus(const AccountRef& ref);
+    // The account's answer to a status query `command`, into out; out stays
+    // as it was when the account is unknown or gone. Always 0.
+    int AskStatus(unsigned int account, int command, Status& out);
     std::vector<AccountRef> SnapshotAccounts();
 
     // CProtocolsManagerImplEvents.cpp

@@ -309,11 +309,18 @@ int CProtocolsManagerImpl::GetStatus(unsigned int account, Status& out) {
         out = GetGlobalStatus();
         return 0;
     }
+    return AskStatus(account, AccountCommand::GetStatus, out);
+}
+
+int CProtocolsManagerImpl::GetIntendedStatus(unsigned int account, Status& out) {
+    return AskStatus(account, AccountCommand::GetIntendedStatus, out);
+}
+
+int CProtocolsManagerImpl::AskStatus(unsigned int account, int command, Status& out) {
     AccountRef ref;
     if (services == nullptr || !FindRef(account, ref))
         return 0;
-    int status = services->SendEvent(ref.clientId, ProtocolsManagerGuid, AccountCommand::GetStatus, nullptr, nullptr,
-                                     true);
+    int status = services->SendEvent(ref.clientId, ProtocolsManagerGuid, command, nullptr, nullptr, true);
     if (status >= 0)
         out = static_cast<Status>(status);
     return 0;

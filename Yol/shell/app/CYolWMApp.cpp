@@ -109,8 +109,10 @@ void CYolWMApp::SaveAccountStatuses() {
     int count = manager->GetAccountCount();
     for (int i = 0; i < count; ++i) {
         unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
+        // What the user asked for, not what an outage shows: an account
+        // waiting to reconnect comes back at the next start.
         Protocols::Status status = Protocols::Offline;
-        if (account != 0 && manager->GetStatus(account, status) == 0)
+        if (account != 0 && manager->GetIntendedStatus(account, status) == 0)
             manager->SetAccountByte(account, CYolString(u"Status"), static_cast<unsigned char>(status));
     }
 }
