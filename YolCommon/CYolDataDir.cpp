@@ -24,8 +24,8 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
-// The base directory specification ignores relative values of its
-// variables.
+// XDG_DATA_HOME and the other base-directory variables count only when
+// they name an absolute folder; a relative value is taken as unset.
 bool Absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 // A relative folder given by the user means the working folder's.

@@ -939,8 +939,6 @@ class Answerer:
         expect(target == self.args.peer, "message to %s" % target)
         text = channel1_text(fields[2])
         print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
-        # A person takes a moment to answer.
-        await asyncio.sleep(0.3)
         if self.link is not None:
             name = self.args.peer.encode()
             payload = bytes(8) + struct.pack(">H", 1) + bytes([len(name)]) + name + struct.pack(">HH", 0, 1)
