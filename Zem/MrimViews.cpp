@@ -6,9 +6,6 @@ namespace {
 
 // The logout reason's bit for a login taken over by another computer.
 constexpr uint32_t kLogoutElsewhere = 0x10;
-// A new-mail notice holds the unread count and two texts: 8 bytes or fewer
-// cannot name a sender.
-constexpr size_t kShortestNewMail = 9;
 
 CYolString DefaultNick(const CYolString& address) {
     int at = address.Find(0, CYolString(u"@"));
@@ -234,8 +231,6 @@ std::optional<MrimMailboxStatusView> ReadMailboxStatus(std::string_view body) {
 }
 
 std::optional<MrimNewMailView> ReadNewMail(std::string_view body) {
-    if (body.size() < kShortestNewMail)
-        return std::nullopt;
     MrimBodyReader reader(body);
     uint32_t ignored = 0;
     reader.UL(ignored);
