@@ -219,8 +219,6 @@ private:
     // Sends a list change built with a reserved sequence (nothing when the
     // builder found nothing to change).
     void SendListChange(MrimPacketType type, uint32_t reserved, const std::string& body);
-    // The packets of the established session, each to its part.
-    void Dispatch(const MrimPacket& packet);
     Sockets::CSocketsManager* SocketsService() const;
     CL::CContactList* ContactListService() const;
 

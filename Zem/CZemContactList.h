@@ -57,6 +57,10 @@ inline constexpr uint32_t kUnicodeName = 0x200;
 inline constexpr uint32_t kAuthPending = 0x1;  // in serverFlags
 }  // namespace ZemFlags
 
+struct MrimContactListView;
+struct MrimUserStatusView;
+struct MrimListAckView;
+
 class CZemContactList {
 public:
     // `showText` tells the user a server's refusal.
@@ -69,13 +73,13 @@ public:
 
     // --- the list packet and status packets ---
     // 0 when the tables were rebuilt; the result of the packet otherwise.
-    uint32_t Load(std::string_view body);
+    uint32_t Load(const MrimContactListView& view);
     // Nothing until a list was loaded: the items shown until then are the
     // saved list, which empty tables would take away item by item (and the
     // saved list with them) after a refused first list.
     void Reconcile();
     void AllOffline();
-    void ApplyUserStatus(std::string_view body);
+    void ApplyUserStatus(const MrimUserStatusView& view);
 
     // --- look-ups (removed and hidden contacts are never found) ---
     const ZemContact* FindByAddress(const CYolString& address) const;
@@ -102,8 +106,8 @@ public:
     std::string RemoveContact(uint32_t sequence, unsigned int contact);
     std::string SetListFlag(uint32_t sequence, unsigned int contact, uint32_t mask, bool set);
 
-    void OnAddAck(uint32_t sequence, std::string_view body);
-    void OnModifyAck(uint32_t sequence, std::string_view body);
+    void OnAddAck(const MrimListAckView& view);
+    void OnModifyAck(const MrimListAckView& view);
 
     // Groups not removed get their position in the top byte of their flags;
     // answers their count.
@@ -131,8 +135,6 @@ private:
         ZemContact before;   // as it was before this change (none for an addition)
     };
 
-    void ReadGroup(MrimBodyReader& body, std::string_view mask);
-    void ReadContact(MrimBodyReader& body, std::string_view mask);
     unsigned int ShowNewContact(unsigned int group, const ZemContact& contact, bool authPending);
     void ReconcileContact(ZemContact& contact, const std::vector<const ZemGroup*>& live,
                           std::vector<ZemListedItem>& unmatched);

@@ -1,5 +1,7 @@
 #include "MrimDirectory.h"
 
+#include "MrimViews.h"
+
 #include <algorithm>
 
 namespace {
@@ -190,14 +192,13 @@ void MrimDirectory::StartSearch(int page) {
         owner.SearchResult(nullptr);
 }
 
-void MrimDirectory::OnAnswer(const MrimPacket& packet) {
+void MrimDirectory::OnAnswer(const MrimDirectoryView& view) {
     if (!model.Available())
         return;
-    const uint32_t sequence = packet.header.sequence;
+    const uint32_t sequence = view.sequence;
     const bool details = (sequence & 0x80000000u) && (sequence & 0x10000000u);
-    MrimDirectoryAnswer answer;
-    const bool read = ReadDirectoryAnswer(packet.body, answer);
-    if (!read || answer.result != 1) {
+    const MrimDirectoryAnswer& answer = view.answer;
+    if (answer.result != 1) {
         if (!details)
             owner.SearchResult(nullptr);
         return;

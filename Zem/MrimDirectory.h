@@ -59,6 +59,8 @@ struct MrimDirectoryAnswer {
 // ends the rows read so far.
 bool ReadDirectoryAnswer(std::string_view body, MrimDirectoryAnswer& out);
 
+struct MrimDirectoryView;
+
 class MMrimDirectoryOwner {
 public:
     virtual ~MMrimDirectoryOwner() = default;
@@ -83,7 +85,7 @@ public:
 
     void RequestDetails(unsigned int contact);
     void StartSearch(int page);
-    void OnAnswer(const MrimPacket& packet);
+    void OnAnswer(const MrimDirectoryView& view);
 
 private:
     bool SendSearch(const std::string& body);

@@ -61,70 +61,41 @@ void MrimLogin::OnConnected() {
     sink.SendPacket(MrimPacketType::Hello, {});
 }
 
-bool MrimLogin::OnPacket(const MrimPacket& packet) {
-    struct Route {
-        MrimPacketType type;
-        LoginState wanted;
-        void (MrimLogin::*handler)(const MrimPacket&);
-    };
-    static constexpr Route kRoutes[] = {
-        {MrimPacketType::HelloAck, LoginState::Greeting, &MrimLogin::OnHelloAck},
-        {MrimPacketType::LoginReject, LoginState::Credentials, &MrimLogin::OnLoginReject},
-        {MrimPacketType::Logout, LoginState::Established, &MrimLogin::OnLogout},
-        {MrimPacketType::ConnectionParams, LoginState::Established, &MrimLogin::OnConnectionParams},
-    };
-    if (packet.header.type == Wire(MrimPacketType::LoginAck)) {
-        if (state == LoginState::Credentials)
-            OnLoginAck();
-        return true;
-    }
-    for (const Route& route : kRoutes) {
-        if (packet.header.type != Wire(route.type))
-            continue;
-        if (state == route.wanted)
-            (this->*route.handler)(packet);
-        return true;
-    }
-    return false;
-}
-
-void MrimLogin::OnHelloAck(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t period = 0;
-    if (body.UL(period)) {
-        pingPeriod = period;
-        if (period != 0)
-            owner.StartKeepAlive(period);
+void MrimLogin::OnHelloAck(const MrimHelloAckView& view) {
+    if (state != LoginState::Greeting)
+        return;
+    if (view.pingPeriod != 0) {
+        pingPeriod = view.pingPeriod;
+        owner.StartKeepAlive(view.pingPeriod);
     }
     state = LoginState::Credentials;
     sink.SendPacket(MrimPacketType::Login, LoginBody());
 }
 
 void MrimLogin::OnLoginAck() {
+    if (state != LoginState::Credentials)
+        return;
     state = LoginState::Established;
     owner.LoginAccepted();
 }
 
-void MrimLogin::OnLoginReject(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    CYolString reason = body.LpsUtf8();
-    state = LoginState::Idle;
-    owner.LoginRefused(body.Failed() ? CYolString() : reason);
-}
-
-void MrimLogin::OnLogout(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t reason = 0;
-    const bool elsewhere = body.UL(reason) && (reason & 0x10) != 0;
-    state = LoginState::Idle;
-    owner.LoggedOut(elsewhere);
-}
-
-void MrimLogin::OnConnectionParams(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t period = 0;
-    if (!body.UL(period) || period == 0)
+void MrimLogin::OnLoginReject(const MrimLoginRejectView& view) {
+    if (state != LoginState::Credentials)
         return;
-    pingPeriod = period;
-    owner.StartKeepAlive(period);
+    state = LoginState::Idle;
+    owner.LoginRefused(view.reason);
+}
+
+void MrimLogin::OnLogout(const MrimLogoutView& view) {
+    if (state != LoginState::Established)
+        return;
+    state = LoginState::Idle;
+    owner.LoggedOut(view.otherComputer);
+}
+
+void MrimLogin::OnConnectionParams(const MrimConnectionParamsView& view) {
+    if (state != LoginState::Established || view.pingPeriod == 0)
+        return;
+    pingPeriod = view.pingPeriod;
+    owner.StartKeepAlive(view.pingPeriod);
 }

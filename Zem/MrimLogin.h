@@ -5,12 +5,13 @@
 // afterwards the server's logout and new connection parameters.
 //
 // It owns the login state and the keep-alive period. Each packet of the
-// login is taken only in the state that waits for it; anything else is
-// dropped. It writes to its packet sink and asks its owner for the settings
+// login acts only in the state that waits for it and is dropped in any
+// other. It writes to its packet sink and asks its owner for the settings
 // and for what touches the connection. Runs on the account's queue thread.
 
 #include "CYolString.h"
 #include "MrimPacketSink.h"
+#include "MrimViews.h"
 #include "MrimWire.h"
 
 #include <cstdint>
@@ -63,8 +64,11 @@ public:
     void OnRedirect(bool valid, const CYolString& host, unsigned int port);
     // The session connection is up: the greeting goes out.
     void OnConnected();
-    // A packet of the session; answers whether the login took it.
-    bool OnPacket(const MrimPacket& packet);
+    void OnHelloAck(const MrimHelloAckView& view);
+    void OnLoginAck();
+    void OnLoginReject(const MrimLoginRejectView& view);
+    void OnLogout(const MrimLogoutView& view);
+    void OnConnectionParams(const MrimConnectionParamsView& view);
 
     // The client description the login sends, in the device's code page.
     static std::string UserAgent();
@@ -73,12 +77,6 @@ public:
     std::string LoginBody() const;
 
 private:
-    void OnHelloAck(const MrimPacket& packet);
-    void OnLoginAck();
-    void OnLoginReject(const MrimPacket& packet);
-    void OnLogout(const MrimPacket& packet);
-    void OnConnectionParams(const MrimPacket& packet);
-
     MrimPacketSink& sink;
     MMrimLoginOwner& owner;
     LoginState state = LoginState::Idle;

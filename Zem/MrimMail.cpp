@@ -34,16 +34,8 @@ void MrimMail::RequestSession(Purpose wanted, const CYolFormatString& text) {
     pending = text;
 }
 
-void MrimMail::OnUserParams(const MrimPacket& packet) {
-    params.clear();
-    MrimBodyReader body(packet.body);
-    while (body.Remaining() > 0) {
-        std::string key(body.LPS());
-        CYolString value = body.LpsUtf16();
-        if (body.Failed())
-            break;
-        params.emplace(std::move(key), value);
-    }
+void MrimMail::OnUserParams(const MrimUserParamsView& view) {
+    params = view.params;
     auto found = params.find("MESSAGES.UNREAD");
     if (found != params.end()) {
         const unsigned int count = found->second.Uint(false);
@@ -67,11 +59,8 @@ void MrimMail::OnUserParams(const MrimPacket& packet) {
     }
 }
 
-void MrimMail::OnMailboxStatus(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t count = 0;
-    if (!body.UL(count))
-        return;
+void MrimMail::OnMailboxStatus(const MrimMailboxStatusView& view) {
+    const uint32_t count = view.unread;
     const unsigned int old = unread;
     unread = count;
     // The icon changes only between empty and full, and only while shown:
@@ -81,21 +70,12 @@ void MrimMail::OnMailboxStatus(const MrimPacket& packet) {
     owner.ChangeMailIcon(count != 0);
 }
 
-void MrimMail::OnNewMail(const MrimPacket& packet) {
-    if (packet.body.size() <= 8)
-        return;
-    MrimBodyReader body(packet.body);
-    uint32_t ignored = 0;
-    body.UL(ignored);
-    CYolString sender = body.Lps1251();
-    CYolString subject = body.Lps1251();
-    if (body.Failed())
-        return;
+void MrimMail::OnNewMail(const MrimNewMailView& view) {
     if (owner.EmailNotify()) {
         CYolFormatString text(owner.MailText(kNoticeNewMail));
         text.AddParam(CYolString(u"account"), owner.MailLogin());
-        text.AddParam(CYolString(u"name"), sender);
-        text.AddParam(CYolString(u"subject"), subject);
+        text.AddParam(CYolString(u"name"), view.sender);
+        text.AddParam(CYolString(u"subject"), view.subject);
         RequestSession(Purpose::Notification, text);
     }
     if (unread == 0 && !owner.HideEmailButton() && iconShown)
@@ -103,16 +83,10 @@ void MrimMail::OnNewMail(const MrimPacket& packet) {
     ++unread;
 }
 
-void MrimMail::OnMailSession(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t result = 0;
-    CYolString key;
-    if (!body.UL(result) || result != 1)
+void MrimMail::OnMailSession(const MrimMailSessionView& view) {
+    if (view.result != 1)
         return;
-    key = body.LpsUtf8();
-    if (body.Failed())
-        return;
-    sessionKey = key;
+    sessionKey = view.key;
     switch (purpose) {
         case Purpose::OwnDetails: owner.OwnDetailsReady(); break;
         case Purpose::Notification: owner.Notify(InboxAddress(), pending); break;

@@ -11,7 +11,7 @@
 
 #include "CYolString.h"
 #include "MrimPacketSink.h"
-#include "MrimWire.h"
+#include "MrimViews.h"
 
 #include <map>
 #include <string>
@@ -45,10 +45,10 @@ public:
     MrimMail(const MrimMail&) = delete;
     MrimMail& operator=(const MrimMail&) = delete;
 
-    void OnUserParams(const MrimPacket& packet);
-    void OnMailboxStatus(const MrimPacket& packet);
-    void OnNewMail(const MrimPacket& packet);
-    void OnMailSession(const MrimPacket& packet);
+    void OnUserParams(const MrimUserParamsView& view);
+    void OnMailboxStatus(const MrimMailboxStatusView& view);
+    void OnNewMail(const MrimNewMailView& view);
+    void OnMailSession(const MrimMailSessionView& view);
 
     // Asks the server for a web session key; `text` is shown once it comes
     // when the purpose is a notification.

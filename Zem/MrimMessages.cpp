@@ -126,18 +126,9 @@ void MrimMessages::SendWakeup(unsigned int contact) {
                                                      .Take());
 }
 
-void MrimMessages::OnIncoming(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t id = 0;
-    uint32_t flags = 0;
-    body.UL(id);
-    body.UL(flags);
-    CYolString from = body.LpsUtf8();
-    std::string_view text = body.LPS();
-    if (body.Failed() || from.IsEmpty())
-        return;
-    if (HandleIncoming(from, flags, text, CYolString()) && !(flags & MrimFlag::kNoReceipt))
-        sink.SendPacket(MrimPacketType::MessageReceived, MrimBodyWriter().LpsUtf8(from).UL(id).Take());
+void MrimMessages::OnIncoming(const MrimIncomingMessageView& view) {
+    if (HandleIncoming(view.from, view.flags, view.text, CYolString()) && !(view.flags & MrimFlag::kNoReceipt))
+        sink.SendPacket(MrimPacketType::MessageReceived, MrimBodyWriter().LpsUtf8(view.from).UL(view.id).Take());
 }
 
 bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::string_view bytes,
@@ -215,26 +206,18 @@ void MrimMessages::Deliver(const CYolString& from, Protocols::MessageKind kind, 
                            {from, kind, image, text, CYolString(), CYolTime(static_cast<unsigned int>(context.now()))});
 }
 
-void MrimMessages::OnOffline(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    std::string_view id = body.Bytes(8);
-    if (id.empty())
-        return;
-    body.Skip(4);
-    MrimOfflineMessage message;
-    if (ParseOfflineMessage(body.Rest(), message))
-        HandleIncoming(From1251Bytes(message.from), message.flags, message.text, From1251Bytes(message.date));
+void MrimMessages::OnOffline(const MrimOfflineMessageView& view) {
+    if (const auto& mail = view.mail)
+        HandleIncoming(From1251Bytes(mail->from), mail->flags, mail->text, From1251Bytes(mail->date));
     // Deleted on the server whether it could be shown or not, so that it
     // does not come again at every login.
-    sink.SendPacket(MrimPacketType::DeleteOfflineMessage, id);
+    sink.SendPacket(MrimPacketType::DeleteOfflineMessage, view.id);
 }
 
-void MrimMessages::OnMessageStatus(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    uint32_t status = 1;
-    if (!body.UL(status) || status != 0)
+void MrimMessages::OnMessageStatus(const MrimMessageStatusView& view) {
+    if (view.status != 0)
         return;
-    auto it = pending.find(packet.header.sequence);
+    auto it = pending.find(view.sequence);
     if (it == pending.end())
         return;
     model.MessageAcknowledged(it->second.contactId, it->first);
@@ -250,10 +233,9 @@ void MrimMessages::FailPending() {
             context.notSent(message);
 }
 
-void MrimMessages::OnAuthorizeAck(const MrimPacket& packet) {
-    MrimBodyReader body(packet.body);
-    CYolString address = body.LpsUtf8();
-    if (body.Failed() || !list.AuthorizationGranted(address))
+void MrimMessages::OnAuthorizeAck(const MrimAuthorizeAckView& view) {
+    const CYolString& address = view.address;
+    if (!list.AuthorizationGranted(address))
         return;
     const ZemContact* contact = list.FindByAddress(address);
     CYolString text = contact != nullptr ? contact->nick : address;

@@ -20,7 +20,7 @@
 #include "CYolString.h"
 #include "CZemContactList.h"
 #include "MrimPacketSink.h"
-#include "MrimWire.h"
+#include "MrimViews.h"
 #include "PluginMessageDelivery.h"
 #include "ProtocolRecords.h"
 #include "ZemContactListPorts.h"
@@ -72,10 +72,10 @@ public:
     void SendAuthorizationRequest(unsigned int contact, const CYolString& text);
     void SendWakeup(unsigned int contact);
 
-    void OnIncoming(const MrimPacket& packet);
-    void OnOffline(const MrimPacket& packet);
-    void OnMessageStatus(const MrimPacket& packet);
-    void OnAuthorizeAck(const MrimPacket& packet);
+    void OnIncoming(const MrimIncomingMessageView& view);
+    void OnOffline(const MrimOfflineMessageView& view);
+    void OnMessageStatus(const MrimMessageStatusView& view);
+    void OnAuthorizeAck(const MrimAuthorizeAckView& view);
 
     // A received message's flags and raw text; `offlineDate` is empty for a
     // message that arrived online. Answers whether a receipt is due.

@@ -3,6 +3,7 @@
 
 #include "CZemContactList.h"
 
+#include "MrimViews.h"
 #include "ZemStatuses.h"
 
 #include <map>
@@ -23,105 +24,15 @@ unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
     return id;
 }
 
-CYolString DefaultNick(const CYolString& address) {
-    int at = address.Find(0, CYolString(u"@"));
-    return at >= 1 ? address.Substring(0, at) : address;
-}
-
 }  // namespace
 
-uint32_t CZemContactList::Load(std::string_view data) {
-    MrimBodyReader body(data);
-    uint32_t result = 1;
-    if (!body.UL(result) || result != 0)
-        return result == 0 ? 1 : result;
-    uint32_t groupCount = 0;
-    body.UL(groupCount);
-    std::string_view groupMask = body.LPS();
-    std::string_view contactMask = body.LPS();
-    // Groups read with a mask that takes no bytes could never run out of
-    // body, so only the count would end them: such a list is broken.
-    if (body.Failed() || (groupCount > 0 && groupMask.find_first_of("us") == std::string_view::npos))
-        return 1;
-    groups.clear();
-    contacts.clear();
-    // A count larger than the body is stopped by the first read that fails.
-    for (uint32_t i = 0; i < groupCount && !body.Failed(); ++i) {
-        ReadGroup(body, groupMask);
-        if (!body.Failed())
-            groups.back().index = i;
-        else
-            groups.pop_back();
-    }
-    // A mask that consumes nothing would never reach the end.
-    const bool consumes = contactMask.find_first_of("us") != std::string_view::npos;
-    while (consumes && body.Remaining() > 0 && !body.Failed()) {
-        ReadContact(body, contactMask);
-        if (body.Failed()) {
-            contacts.pop_back();
-            break;
-        }
-        contacts.back().serverId = 20 + static_cast<uint32_t>(contacts.size() - 1);
-    }
+uint32_t CZemContactList::Load(const MrimContactListView& view) {
+    if (view.result != 0)
+        return view.result;
+    groups = view.groups;
+    contacts = view.contacts;
     loaded = true;
     return 0;
-}
-
-void CZemContactList::ReadGroup(MrimBodyReader& body, std::string_view mask) {
-    ZemGroup group;
-    int numbers = 0;
-    int strings = 0;
-    std::string_view name;
-    for (char letter : mask) {
-        if (letter == 'u') {
-            uint32_t value = 0;
-            body.UL(value);
-            if (numbers++ == 0)
-                group.flags = value;
-        } else if (letter == 's') {
-            std::string_view text = body.LPS();
-            if (strings++ == 0)
-                name = text;
-        }
-    }
-    group.name = (group.flags & ZemFlags::kUnicodeName) ? FromUtf16Bytes(name) : FromUtf8Bytes(name);
-    groups.push_back(group);
-}
-
-void CZemContactList::ReadContact(MrimBodyReader& body, std::string_view mask) {
-    ZemContact c;
-    uint32_t* const numbers[] = {&c.flags, &c.groupIndex, &c.serverFlags, &c.status, &c.features};
-    std::string_view strings[7];
-    int numberCount = 0;
-    int stringCount = 0;
-    for (char letter : mask) {
-        if (letter == 'u') {
-            uint32_t value = 0;
-            body.UL(value);
-            if (numberCount < 5)
-                *numbers[numberCount] = value;
-            ++numberCount;
-        } else if (letter == 's') {
-            std::string_view text = body.LPS();
-            if (stringCount < 7)
-                strings[stringCount] = text;
-            ++stringCount;
-        }
-    }
-    c.address = FromUtf8Bytes(strings[0]);
-    c.nick = (c.flags & ZemFlags::kUnicodeName) ? FromUtf16Bytes(strings[1]) : FromUtf8Bytes(strings[1]);
-    c.phone = FromUtf8Bytes(strings[2]);
-    c.statusUri = FromUtf8Bytes(strings[3]);
-    c.statusTitle = FromUtf8Bytes(strings[4]);
-    c.statusDescription = FromUtf8Bytes(strings[5]);
-    c.userAgent = FromUtf8Bytes(strings[6]);
-    if (c.nick.IsEmpty())
-        c.nick = DefaultNick(c.address);
-    if (c.groupIndex == 0xFFFFFFFF)
-        c.groupIndex = 0;
-    if (c.userAgent.IsEmpty())
-        c.features = 0;
-    contacts.push_back(c);
 }
 
 void CZemContactList::Reconcile() {
@@ -235,28 +146,16 @@ void CZemContactList::AllOffline() {
     model.EndUpdate();
 }
 
-void CZemContactList::ApplyUserStatus(std::string_view data) {
-    MrimBodyReader body(data);
-    uint32_t status = 0;
-    uint32_t features = 0;
-    body.UL(status);
-    CYolString uri = body.LpsUtf8();
-    CYolString title = body.LpsUtf16();
-    CYolString description = body.LpsUtf16();
-    CYolString address = body.LpsUtf8();
-    body.UL(features);
-    CYolString agent = body.LpsUtf8();
-    // The user agent is the last field: a packet cut before it still names
-    // the contact and its status.
-    ZemContact* contact = const_cast<ZemContact*>(FindByAddress(address));
-    if (contact == nullptr || address.IsEmpty())
+void CZemContactList::ApplyUserStatus(const MrimUserStatusView& view) {
+    ZemContact* contact = const_cast<ZemContact*>(FindByAddress(view.address));
+    if (contact == nullptr)
         return;
-    contact->status = status;
-    contact->statusUri = uri;
-    contact->statusTitle = title;
-    contact->statusDescription = description;
+    contact->status = view.status;
+    contact->statusUri = view.uri;
+    contact->statusTitle = view.title;
+    contact->statusDescription = view.description;
     contact->features = ZemStatus::kFeatures;
-    contact->userAgent = agent;
+    contact->userAgent = view.userAgent;
     if (contact->clItemId != 0 && model.Available())
         ShowStatus(*contact);
 }

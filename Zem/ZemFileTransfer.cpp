@@ -124,43 +124,41 @@ void ZemFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNam
 
 // ---- packets of the session ----
 
-void ZemFileTransfer::OnOffer(const MrimPacket& packet) {
+void ZemFileTransfer::OnOffer(const MrimTransferOffer& offer) {
     Lock guard(lock);
-    std::optional<MrimTransferOffer> offer = ParseTransferOffer(packet.body);
-    const ZemContact* sender = offer ? contacts.FindByAddress(offer->from) : nullptr;
-    if (sender == nullptr || FindBySession(offer->sessionId, offer->from) != nullptr)
+    const ZemContact* sender = contacts.FindByAddress(offer.from);
+    if (sender == nullptr || FindBySession(offer.sessionId, offer.from) != nullptr)
         return;
-    std::vector<MrimOfferedFile> files = ParseFileList(offer->fileList);
+    std::vector<MrimOfferedFile> files = ParseFileList(offer.fileList);
     if (files.empty())
         return;
     auto transfer = std::make_unique<CZemTransfer>(sink, ports);
     transfer->peer = sender->address;
     transfer->contact = sender->clItemId;
-    transfer->sessionId = offer->sessionId;
-    transfer->totalSize = offer->totalSize;
-    transfer->fileListRaw = std::move(offer->fileList);
-    transfer->fileListWide = std::move(offer->wideList);
-    transfer->addresses = ParseAddressList(offer->addresses);
+    transfer->sessionId = offer.sessionId;
+    transfer->totalSize = offer.totalSize;
+    transfer->fileListRaw = offer.fileList;
+    transfer->fileListWide = offer.wideList;
+    transfer->addresses = ParseAddressList(offer.addresses);
     for (MrimOfferedFile& file : files)
         transfer->AddFile(std::move(file.name), file.size);
     transfer->Report(ZemFTState::Offered);
     transfers.push_back(std::move(transfer));
 }
 
-void ZemFileTransfer::OnAnswer(const MrimPacket& packet) {
+void ZemFileTransfer::OnAnswer(const MrimTransferAnswer& answer) {
     Lock guard(lock);
-    std::optional<MrimTransferAnswer> answer = ParseTransferAnswer(packet.body);
-    CZemTransfer* transfer = answer ? FindBySession(answer->sessionId, answer->from) : nullptr;
+    CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
     if (transfer == nullptr)
         return;
-    switch (answer->status) {
+    switch (answer.status) {
     case 0:
     case 2:
     case 3: Fail(transfer, ZemFTState::Cancelled); break;
     case 4:
         if (transfer->connState != TransferConnState::Idle)
             break;
-        transfer->addresses = ParseAddressList(answer->addresses);
+        transfer->addresses = ParseAddressList(answer.addresses);
         transfer->nextAddress = 0;
         Apply(transfer, transfer->ConnectNext(TransferConnState::ConnectingDirect));
         break;
@@ -175,25 +173,23 @@ void ZemFileTransfer::ToProxy(CZemTransfer& transfer, const MrimProxyAnswer& ans
     Apply(&transfer, transfer.ConnectNext(TransferConnState::ConnectingProxy));
 }
 
-void ZemFileTransfer::OnProxy(const MrimPacket& packet) {
+void ZemFileTransfer::OnProxy(const MrimProxyAnswer& answer) {
     Lock guard(lock);
-    std::optional<MrimProxyAnswer> answer = ParseProxyPacket(packet.body, false);
-    CZemTransfer* transfer = answer ? FindBySession(answer->sessionId, answer->from) : nullptr;
-    if (transfer == nullptr || answer->dataType != 2 || transfer->connState != TransferConnState::Idle)
+    CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
+    if (transfer == nullptr || answer.dataType != 2 || transfer->connState != TransferConnState::Idle)
         return;
     sink.SendPacket(MrimPacketType::ProxyAck, BuildProxyAck(transfer->peer, transfer->sessionId, transfer->fileListRaw,
-                                                            answer->addresses, answer->proxyId));
-    ToProxy(*transfer, *answer);
+                                                            answer.addresses, answer.proxyId));
+    ToProxy(*transfer, answer);
 }
 
-void ZemFileTransfer::OnProxyAck(const MrimPacket& packet) {
+void ZemFileTransfer::OnProxyAck(const MrimProxyAnswer& answer) {
     Lock guard(lock);
-    std::optional<MrimProxyAnswer> answer = ParseProxyPacket(packet.body, true);
-    CZemTransfer* transfer = answer ? FindBySession(answer->sessionId, answer->from) : nullptr;
+    CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
     if (transfer == nullptr || transfer->connState != TransferConnState::Idle)
         return;
-    if (answer->status == 1 && answer->dataType == 2)
-        ToProxy(*transfer, *answer);
+    if (answer.status == 1 && answer.dataType == 2)
+        ToProxy(*transfer, answer);
     else
         Fail(transfer, ZemFTState::Failed);
 }

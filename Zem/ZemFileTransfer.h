@@ -40,10 +40,10 @@ public:
     void RefuseFile(unsigned int contact, const CYolString& fileName);
 
     // ---- packets of the session ----
-    void OnOffer(const MrimPacket& packet);
-    void OnAnswer(const MrimPacket& packet);
-    void OnProxy(const MrimPacket& packet);
-    void OnProxyAck(const MrimPacket& packet);
+    void OnOffer(const MrimTransferOffer& offer);
+    void OnAnswer(const MrimTransferAnswer& answer);
+    void OnProxy(const MrimProxyAnswer& answer);
+    void OnProxyAck(const MrimProxyAnswer& answer);
 
     // ---- the transfer connections ----
     void OnSocketConnected(int socket, int code) override;

@@ -6,6 +6,8 @@
 
 #include "CZemContactList.h"
 
+#include "MrimViews.h"
+
 #include <cstdlib>
 
 namespace {
@@ -156,18 +158,12 @@ std::string CZemContactList::SetListFlag(uint32_t sequence, unsigned int item, u
     return ContactChange(sequence, Op::ListFlags, before, *live);
 }
 
-void CZemContactList::OnAddAck(uint32_t sequence, std::string_view data) {
-    MrimBodyReader body(data);
-    uint32_t result = 0;
-    uint32_t newId = 0;
-    if (!body.UL(result))
-        return;
-    body.UL(newId);
-    if (result != 0)
-        if (CYolString text = AckText(result); !text.IsEmpty())
+void CZemContactList::OnAddAck(const MrimListAckView& view) {
+    if (view.result != 0)
+        if (CYolString text = AckText(view.result); !text.IsEmpty())
             showText(text);
-    if (!TakeGroupAddition(sequence, result, newId))
-        TakeContactAddition(sequence, result, newId);
+    if (!TakeGroupAddition(view.sequence, view.result, view.newId))
+        TakeContactAddition(view.sequence, view.result, view.newId);
 }
 
 bool CZemContactList::TakeGroupAddition(uint32_t sequence, uint32_t result, uint32_t newId) {
@@ -200,11 +196,9 @@ bool CZemContactList::TakeContactAddition(uint32_t sequence, uint32_t result, ui
     return true;
 }
 
-void CZemContactList::OnModifyAck(uint32_t sequence, std::string_view data) {
-    MrimBodyReader body(data);
-    uint32_t result = 0;
-    if (!body.UL(result))
-        return;
+void CZemContactList::OnModifyAck(const MrimListAckView& view) {
+    const uint32_t sequence = view.sequence;
+    const uint32_t result = view.result;
     if (result != 0)
         if (CYolString text = AckText(result); !text.IsEmpty())
             showText(text);

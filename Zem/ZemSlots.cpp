@@ -2,59 +2,84 @@
 
 #include "CZemAccount.h"
 
+#include "MrimViews.h"
+#include "PluginRoutes.h"
 #include "ZemPlugin.h"
 #include "ZemStrings.h"
 
 namespace {
 
+using MrimRoute = PluginRoute<CZemAccount, MrimPacketType, MrimPacket>;
+
+// A route's handler: the packet read once into its view by Read, the view
+// handed to Handle; a body that does not read is dropped.
+template <auto Read, auto Handle>
+void Viewed(CZemAccount& account, const MrimPacket& packet) {
+    TakeMrimPacket(Read, packet, [&](const auto& view) { Handle(account, view); });
+}
 
 }  // namespace
 
 void CZemAccount::OnPacket(const MrimPacket& packet) {
-    if (login.OnPacket(packet))
-        return;
-    // Only an established session carries the account's own packets.
-    if (login.State() == LoginState::Established)
-        Dispatch(packet);
-}
-
-void CZemAccount::Dispatch(const MrimPacket& packet) {
-    using Handler = void (*)(CZemAccount&, const MrimPacket&);
-    static const struct {
-        MrimPacketType type;
-        Handler handler;
-    } kRoutes[] = {
-        {MrimPacketType::IncomingMessage, [](CZemAccount& a, const MrimPacket& p) { a.messages.OnIncoming(p); }},
-        {MrimPacketType::OfflineMessage, [](CZemAccount& a, const MrimPacket& p) { a.messages.OnOffline(p); }},
-        {MrimPacketType::MessageStatus, [](CZemAccount& a, const MrimPacket& p) { a.messages.OnMessageStatus(p); }},
-        {MrimPacketType::AuthorizeAck, [](CZemAccount& a, const MrimPacket& p) { a.messages.OnAuthorizeAck(p); }},
-        {MrimPacketType::UserStatus, [](CZemAccount& a, const MrimPacket& p) { a.contactList.ApplyUserStatus(p.body); }},
-        {MrimPacketType::ContactList,
-         [](CZemAccount& a, const MrimPacket& p) {
-             // A refused list keeps the previous tables, which are still shown.
-             a.contactList.Load(p.body);
-             a.contactList.Reconcile();
-         }},
-        {MrimPacketType::AddContactAck,
-         [](CZemAccount& a, const MrimPacket& p) { a.contactList.OnAddAck(p.header.sequence, p.body); }},
-        {MrimPacketType::ModifyContactAck,
-         [](CZemAccount& a, const MrimPacket& p) { a.contactList.OnModifyAck(p.header.sequence, p.body); }},
-        {MrimPacketType::UserParams, [](CZemAccount& a, const MrimPacket& p) { a.mail.OnUserParams(p); }},
-        {MrimPacketType::MailboxStatus, [](CZemAccount& a, const MrimPacket& p) { a.mail.OnMailboxStatus(p); }},
-        {MrimPacketType::NewMail, [](CZemAccount& a, const MrimPacket& p) { a.mail.OnNewMail(p); }},
-        {MrimPacketType::MailSession, [](CZemAccount& a, const MrimPacket& p) { a.mail.OnMailSession(p); }},
-        {MrimPacketType::UserDetails, [](CZemAccount& a, const MrimPacket& p) { a.directory.OnAnswer(p); }},
-        {MrimPacketType::FileTransfer, [](CZemAccount& a, const MrimPacket& p) { a.fileTransfer.OnOffer(p); }},
-        {MrimPacketType::FileTransferAck, [](CZemAccount& a, const MrimPacket& p) { a.fileTransfer.OnAnswer(p); }},
-        {MrimPacketType::Proxy, [](CZemAccount& a, const MrimPacket& p) { a.fileTransfer.OnProxy(p); }},
-        {MrimPacketType::ProxyAck, [](CZemAccount& a, const MrimPacket& p) { a.fileTransfer.OnProxyAck(p); }},
+    using A = CZemAccount;
+    using enum RoutePhase;
+    using T = MrimPacketType;
+    static const MrimRoute kRoutes[] = {
+        // The login's own packets; each acts only in the login's step that
+        // waits for it.
+        {T::HelloAck, Login, &Viewed<ReadHelloAck, [](A& a, const MrimHelloAckView& v) { a.login.OnHelloAck(v); }>},
+        {T::LoginAck, Login, [](A& a, const MrimPacket&) { a.login.OnLoginAck(); }},
+        {T::LoginReject, Login,
+         &Viewed<ReadLoginReject, [](A& a, const MrimLoginRejectView& v) { a.login.OnLoginReject(v); }>},
+        {T::Logout, Session, &Viewed<ReadLogout, [](A& a, const MrimLogoutView& v) { a.login.OnLogout(v); }>},
+        {T::ConnectionParams, Session,
+         &Viewed<ReadConnectionParams,
+                 [](A& a, const MrimConnectionParamsView& v) { a.login.OnConnectionParams(v); }>},
+        // Messages.
+        {T::IncomingMessage, Session,
+         &Viewed<ReadIncomingMessage, [](A& a, const MrimIncomingMessageView& v) { a.messages.OnIncoming(v); }>},
+        {T::OfflineMessage, Session,
+         &Viewed<ReadOfflineMessage, [](A& a, const MrimOfflineMessageView& v) { a.messages.OnOffline(v); }>},
+        {T::MessageStatus, Session,
+         &Viewed<ReadMessageStatus, [](A& a, const MrimMessageStatusView& v) { a.messages.OnMessageStatus(v); }>},
+        {T::AuthorizeAck, Session,
+         &Viewed<ReadAuthorizeAck, [](A& a, const MrimAuthorizeAckView& v) { a.messages.OnAuthorizeAck(v); }>},
+        // The contact list.
+        {T::UserStatus, Session,
+         &Viewed<ReadUserStatus, [](A& a, const MrimUserStatusView& v) { a.contactList.ApplyUserStatus(v); }>},
+        {T::ContactList, Session,
+         &Viewed<ReadContactList,
+                 [](A& a, const MrimContactListView& v) {
+                     // A refused list keeps the previous tables, which are still shown.
+                     a.contactList.Load(v);
+                     a.contactList.Reconcile();
+                 }>},
+        {T::AddContactAck, Session,
+         &Viewed<ReadListAck, [](A& a, const MrimListAckView& v) { a.contactList.OnAddAck(v); }>},
+        {T::ModifyContactAck, Session,
+         &Viewed<ReadListAck, [](A& a, const MrimListAckView& v) { a.contactList.OnModifyAck(v); }>},
+        // The mailbox.
+        {T::UserParams, Session,
+         &Viewed<ReadUserParams, [](A& a, const MrimUserParamsView& v) { a.mail.OnUserParams(v); }>},
+        {T::MailboxStatus, Session,
+         &Viewed<ReadMailboxStatus, [](A& a, const MrimMailboxStatusView& v) { a.mail.OnMailboxStatus(v); }>},
+        {T::NewMail, Session, &Viewed<ReadNewMail, [](A& a, const MrimNewMailView& v) { a.mail.OnNewMail(v); }>},
+        {T::MailSession, Session,
+         &Viewed<ReadMailSession, [](A& a, const MrimMailSessionView& v) { a.mail.OnMailSession(v); }>},
+        // The directory.
+        {T::UserDetails, Session,
+         &Viewed<ReadDirectory, [](A& a, const MrimDirectoryView& v) { a.directory.OnAnswer(v); }>},
+        // File transfers.
+        {T::FileTransfer, Session,
+         &Viewed<ParseTransferOffer, [](A& a, const MrimTransferOffer& v) { a.fileTransfer.OnOffer(v); }>},
+        {T::FileTransferAck, Session,
+         &Viewed<ParseTransferAnswer, [](A& a, const MrimTransferAnswer& v) { a.fileTransfer.OnAnswer(v); }>},
+        {T::Proxy, Session, &Viewed<ReadProxy, [](A& a, const MrimProxyAnswer& v) { a.fileTransfer.OnProxy(v); }>},
+        {T::ProxyAck, Session,
+         &Viewed<ReadProxyAck, [](A& a, const MrimProxyAnswer& v) { a.fileTransfer.OnProxyAck(v); }>},
     };
-    for (const auto& route : kRoutes) {
-        if (packet.header.type == Wire(route.type)) {
-            route.handler(*this, packet);
-            return;
-        }
-    }
+    RouteFrame(kRoutes, login.State() == LoginState::Established, static_cast<MrimPacketType>(packet.header.type),
+               *this, packet);
 }
 
 void CZemAccount::SendListChange(MrimPacketType type, uint32_t reserved, const std::string& body) {

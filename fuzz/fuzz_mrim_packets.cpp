@@ -46,18 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MrimPacket packet;
         MrimPacketAssembler::Result result;
         while ((result = assembler.Next(packet)) == MrimPacketAssembler::Result::Packet) {
-            list.Load(packet.body);
+            using ZemTest::Hand;
+            ZemTest::LoadList(list, packet.body);
             list.Reconcile();
-            list.ApplyUserStatus(packet.body);
-            list.OnAddAck(packet.header.sequence, packet.body);
-            list.OnModifyAck(packet.header.sequence, packet.body);
-            messages.OnIncoming(packet);
-            messages.OnOffline(packet);
-            messages.OnMessageStatus(packet);
-            messages.OnAuthorizeAck(packet);
-            directory.OnAnswer(packet);
+            Hand(ReadUserStatus, list, &CZemContactList::ApplyUserStatus, packet);
+            Hand(ReadListAck, list, &CZemContactList::OnAddAck, packet);
+            Hand(ReadListAck, list, &CZemContactList::OnModifyAck, packet);
+            Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, packet);
+            Hand(ReadOfflineMessage, messages, &MrimMessages::OnOffline, packet);
+            Hand(ReadMessageStatus, messages, &MrimMessages::OnMessageStatus, packet);
+            Hand(ReadAuthorizeAck, messages, &MrimMessages::OnAuthorizeAck, packet);
+            Hand(ReadDirectory, directory, &MrimDirectory::OnAnswer, packet);
             packet.header.sequence ^= MrimDirectory::kDetailsBits;
-            directory.OnAnswer(packet);
+            Hand(ReadDirectory, directory, &MrimDirectory::OnAnswer, packet);
             MrimOfflineMessage mail;
             ParseOfflineMessage(packet.body, mail);
         }

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZemTest::RecordingPacketSink sink;
     ZemTest::RecordingListModel model;
     CZemContactList list(model, [](const CYolString&) {});
-    list.Load(ZemTest::ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
+    ZemTest::LoadList(list, ZemTest::ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
     list.Reconcile();
     Ports ports;
     ZemFileTransfer transfers(sink, list, ports);
@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     assembler.Append(input.rest);
     MrimPacket packet;
     while (assembler.Next(packet) == MrimPacketAssembler::Result::Packet) {
-        transfers.OnOffer(packet);
-        transfers.OnAnswer(packet);
-        transfers.OnProxy(packet);
-        transfers.OnProxyAck(packet);
+        ZemTest::Hand(ParseTransferOffer, transfers, &ZemFileTransfer::OnOffer, packet);
+        ZemTest::Hand(ParseTransferAnswer, transfers, &ZemFileTransfer::OnAnswer, packet);
+        ZemTest::Hand(ReadProxy, transfers, &ZemFileTransfer::OnProxy, packet);
+        ZemTest::Hand(ReadProxyAck, transfers, &ZemFileTransfer::OnProxyAck, packet);
         ParseFileList(packet.body);
         ParseAddressList(packet.body);
         ReadProxyHelloReply(packet.body);

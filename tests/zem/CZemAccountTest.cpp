@@ -196,6 +196,49 @@ TEST_F(ZemAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheU
         [&](int command) { return Command(command); });
 }
 
+// Until the login is accepted only the login's packets are taken, and after
+// it only the session's: a message that comes before the acceptance is not
+// shown or receipted, and a greeting answer or refusal that comes after it
+// starts no second login and ends nothing.
+TEST_F(ZemAccountHarness, PacketsAreTakenOnlyOnTheirSideOfTheLogin) {
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    // The types of the packets sent since the last look.
+    const auto sent = [&] {
+        const std::string bytes = sockets.TakeSent();
+        std::vector<uint32_t> types;
+        for (size_t at = 0; at + Mrim::kHeaderSize <= bytes.size();) {
+            const MrimHeader header = ReadMrimHeader(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+            types.push_back(header.type);
+            at += Mrim::kHeaderSize + header.length;
+        }
+        return types;
+    };
+    const std::string message = ZemTest::Packet(
+        MrimPacketType::IncomingMessage, 0,
+        MrimBodyWriter().UL(9).UL(0x00100000).LPS("bob@mail.ru").LPS(ToUtf16Bytes(U("hi"))).LPS({}).Take());
+    sent();
+
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    EXPECT_EQ(sent(), std::vector<uint32_t>{Wire(MrimPacketType::Login)});
+    Receive(session, message);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(account->CurrentLoginState(), LoginState::Credentials);
+
+    Receive(session, ZemTest::Packet(MrimPacketType::LoginAck, 0, {}));
+    ASSERT_EQ(account->CurrentStatus(), Protocols::Online);
+    sent();
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    Receive(session, ZemTest::Packet(MrimPacketType::LoginReject, 0, MrimBodyWriter().LPS("late").Take()));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(account->CurrentStatus(), Protocols::Online);
+    EXPECT_EQ(account->CurrentLoginState(), LoginState::Established);
+
+    // The same message once the session is there is taken, and receipted.
+    Receive(session, message);
+    EXPECT_EQ(sent(), std::vector<uint32_t>{Wire(MrimPacketType::MessageReceived)});
+}
+
 // The server names the keep-alive period in seconds; the timer takes
 // milliseconds. A period whose milliseconds overflow 32 bits once made a
 // timer that fired at once, over and over; a tiny or huge one is held to a

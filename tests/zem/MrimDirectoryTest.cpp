@@ -78,7 +78,7 @@ std::string Parameters(std::string_view body) {
 class MrimDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        list.Load(ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
+        LoadList(list, ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
         list.Reconcile();
         bob = model.Find("bob@mail.ru");
         sink.next = 5;
@@ -87,7 +87,7 @@ protected:
         MrimHeader header;
         header.sequence = sequence;
         header.type = Wire(MrimPacketType::UserDetails);
-        directory.OnAnswer(MrimPacket{header, body});
+        Hand(ReadDirectory, directory, &MrimDirectory::OnAnswer, MrimPacket{header, body});
     }
     std::string Value(unsigned int item, const char16_t* key) { return model.values[item][key]; }
 

@@ -65,9 +65,20 @@ protected:
             return;
         Offer(MrimPacketType::LoginAck, {});
     }
-    bool Offer(MrimPacketType type, const std::string& body) {
-        bodies.push_back(body);
-        return login.OnPacket(MrimPacket{MrimHeader{Mrim::kMagic, Mrim::kVersion, 1, Wire(type)}, bodies.back()});
+    void Offer(MrimPacketType type, const std::string& body) { OfferTo(login, type, body); }
+    // A login packet read and handed to the login as the account's route
+    // table does.
+    static void OfferTo(MrimLogin& target, MrimPacketType type, const std::string& body) {
+        switch (type) {
+        case MrimPacketType::HelloAck: Hand(ReadHelloAck, target, &MrimLogin::OnHelloAck, body); break;
+        case MrimPacketType::LoginAck: target.OnLoginAck(); break;
+        case MrimPacketType::LoginReject: Hand(ReadLoginReject, target, &MrimLogin::OnLoginReject, body); break;
+        case MrimPacketType::Logout: Hand(ReadLogout, target, &MrimLogin::OnLogout, body); break;
+        case MrimPacketType::ConnectionParams:
+            Hand(ReadConnectionParams, target, &MrimLogin::OnConnectionParams, body);
+            break;
+        default: ADD_FAILURE() << "not a login packet: " << Wire(type);
+        }
     }
     // The types of the packets sent since the last look, as hex words.
     std::string Sent() {
@@ -81,7 +92,6 @@ protected:
     RecordingPacketSink sink;
     LoginOwner owner;
     MrimLogin login{sink, owner};
-    std::vector<std::string> bodies;
 };
 
 constexpr LoginState kStates[] = {LoginState::Idle,      LoginState::Redirect,    LoginState::Connecting,
@@ -113,8 +123,7 @@ TEST_F(MrimLoginState, EachLoginPacketActsOnlyInTheStateThatWaitsForIt) {
             Reach(state);
             owner.Take();
             Sent();
-            // A login packet is always the login's, taken or dropped.
-            EXPECT_TRUE(Offer(c.type, *c.body));
+            Offer(c.type, *c.body);
             if (state == c.acting) {
                 EXPECT_EQ(owner.Take(), c.calls);
                 EXPECT_EQ(Sent(), c.sent);
@@ -128,20 +137,14 @@ TEST_F(MrimLoginState, EachLoginPacketActsOnlyInTheStateThatWaitsForIt) {
     }
 }
 
-TEST_F(MrimLoginState, OtherPacketsAreNotTheLogins) {
-    Reach(LoginState::Established);
-    EXPECT_FALSE(Offer(MrimPacketType::IncomingMessage, {}));
-    EXPECT_FALSE(Offer(MrimPacketType::ContactList, {}));
-}
-
 TEST_F(MrimLoginState, LateAndRepeatedAnswersChangeNothing) {
     Reach(LoginState::Established);
     owner.Take();
     Sent();
     // A second greeting answer, a second acceptance, a late refusal.
-    EXPECT_TRUE(Offer(MrimPacketType::HelloAck, MrimBodyWriter().UL(5).Take()));
-    EXPECT_TRUE(Offer(MrimPacketType::LoginAck, {}));
-    EXPECT_TRUE(Offer(MrimPacketType::LoginReject, MrimBodyWriter().LPS("late").Take()));
+    Offer(MrimPacketType::HelloAck, MrimBodyWriter().UL(5).Take());
+    Offer(MrimPacketType::LoginAck, {});
+    Offer(MrimPacketType::LoginReject, MrimBodyWriter().LPS("late").Take());
     EXPECT_EQ(owner.Take(), "");
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(login.State(), LoginState::Established);
@@ -211,11 +214,9 @@ TEST_F(MrimLoginState, KeepAlivePeriodComesFromTheGreetingAndItsChanges) {
         fresh.OnRedirect(true, U("h"), 1);
         fresh.OnConnected();
         owner.Take();
-        bodies.push_back(c.helloAck);
-        fresh.OnPacket(MrimPacket{MrimHeader{0, 0, 0, Wire(MrimPacketType::HelloAck)}, bodies.back()});
-        fresh.OnPacket(MrimPacket{MrimHeader{0, 0, 0, Wire(MrimPacketType::LoginAck)}, {}});
-        bodies.push_back(c.params);
-        fresh.OnPacket(MrimPacket{MrimHeader{0, 0, 0, Wire(MrimPacketType::ConnectionParams)}, bodies.back()});
+        OfferTo(fresh, MrimPacketType::HelloAck, c.helloAck);
+        OfferTo(fresh, MrimPacketType::LoginAck, {});
+        OfferTo(fresh, MrimPacketType::ConnectionParams, c.params);
         EXPECT_EQ(owner.Take(), c.calls);
         EXPECT_EQ(fresh.PingPeriod(), c.period);
         // The login went out whatever the greeting held.

@@ -44,16 +44,16 @@ public:
 
 class MrimMailbox : public ::testing::Test {
 protected:
-    void Offer(void (MrimMail::*handler)(const MrimPacket&), const std::string& body) {
-        bodies.push_back(body);
-        (mail.*handler)(MrimPacket{MrimHeader{}, bodies.back()});
+    template <typename Read, typename View>
+    void Offer(Read&& read, void (MrimMail::*handler)(const View&), const std::string& body) {
+        Hand(read, mail, handler, body);
     }
     void Params(const std::string& unread) {
-        Offer(&MrimMail::OnUserParams,
+        Offer(ReadUserParams, &MrimMail::OnUserParams,
               MrimBodyWriter().LPS("MESSAGES.TOTAL").LpsUtf16(U("9")).LPS("MESSAGES.UNREAD").LpsUtf16(U(unread)).Take());
     }
     void Session(uint32_t result, const std::string& key) {
-        Offer(&MrimMail::OnMailSession, MrimBodyWriter().UL(result).LPS(key).Take());
+        Offer(ReadMailSession, &MrimMail::OnMailSession, MrimBodyWriter().UL(result).LPS(key).Take());
     }
     size_t SessionRequests() {
         size_t n = 0;
@@ -66,7 +66,6 @@ protected:
     RecordingPacketSink sink;
     MailOwner owner;
     MrimMail mail{sink, owner};
-    std::vector<std::string> bodies;
     const std::string inbox =
         "https://win.mail.ru/cgi-bin/auth?Login=alice@mail.ru&agent=K1&page=https://touch.mail.ru/messages/inbox";
 };
@@ -99,7 +98,7 @@ TEST_F(MrimMailbox, MailboxStatusChangesTheIconOnlyBetweenEmptyAndFull) {
         const char* calls;
     } steps[] = {{3, "set full"}, {5, ""}, {0, "set empty"}, {0, ""}};
     for (const auto& step : steps) {
-        Offer(&MrimMail::OnMailboxStatus, MrimBodyWriter().UL(step.count).Take());
+        Offer(ReadMailboxStatus, &MrimMail::OnMailboxStatus, MrimBodyWriter().UL(step.count).Take());
         EXPECT_EQ(owner.Take(), step.calls) << step.count;
         EXPECT_EQ(mail.Unread(), step.count);
     }
@@ -108,11 +107,11 @@ TEST_F(MrimMailbox, MailboxStatusChangesTheIconOnlyBetweenEmptyAndFull) {
 TEST_F(MrimMailbox, NewMailNotifiesCountsAndIgnoresAShortBody) {
     Params("0");
     owner.Take();
-    Offer(&MrimMail::OnNewMail, MrimBodyWriter().UL(1).UL(0).Take());  // exactly 8 bytes
+    Offer(ReadNewMail, &MrimMail::OnNewMail, MrimBodyWriter().UL(1).UL(0).Take());  // exactly 8 bytes
     EXPECT_EQ(mail.Unread(), 0u);
     EXPECT_EQ(SessionRequests(), 0u);
 
-    Offer(&MrimMail::OnNewMail,
+    Offer(ReadNewMail, &MrimMail::OnNewMail,
           MrimBodyWriter().UL(1).Lps1251(U("Иван <ivan@mail.ru>")).Lps1251(U("Привет")).Take());
     EXPECT_EQ(mail.Unread(), 1u);
     EXPECT_EQ(owner.Take(), "set full");
@@ -125,8 +124,8 @@ TEST_F(MrimMailbox, SettingsDecideNoticesAndIconButNeverTheCounts) {
     owner.notify = false;
     owner.hide = true;
     Params("4");
-    Offer(&MrimMail::OnNewMail, MrimBodyWriter().UL(1).Lps1251(U("a")).Lps1251(U("b")).Take());
-    Offer(&MrimMail::OnMailboxStatus, MrimBodyWriter().UL(0).Take());
+    Offer(ReadNewMail, &MrimMail::OnNewMail, MrimBodyWriter().UL(1).Lps1251(U("a")).Lps1251(U("b")).Take());
+    Offer(ReadMailboxStatus, &MrimMail::OnMailboxStatus, MrimBodyWriter().UL(0).Take());
     EXPECT_EQ(owner.Take(), "");
     EXPECT_EQ(SessionRequests(), 0u);
     EXPECT_EQ(mail.Unread(), 0u);
@@ -140,7 +139,7 @@ TEST_F(MrimMailbox, SettingsDecideNoticesAndIconButNeverTheCounts) {
 TEST_F(MrimMailbox, AFailedSessionIsSilentAndKeepsItsPurpose) {
     mail.RequestSession(MrimMail::Purpose::OwnDetails);
     Session(0, "ignored");
-    Offer(&MrimMail::OnMailSession, MrimBodyWriter().UL(1).UL(400).Take());  // key past the body
+    Offer(ReadMailSession, &MrimMail::OnMailSession, MrimBodyWriter().UL(1).UL(400).Take());  // key past the body
     EXPECT_EQ(owner.Take(), "");
     Session(1, "K1");
     EXPECT_EQ(owner.Take(), "details");

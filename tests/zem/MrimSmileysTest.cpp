@@ -68,7 +68,7 @@ TEST(MrimSmileys, ReceivedMessagesAreDeliveredWithTextSmileys) {
     RecordingPacketSink sink;
     RecordingListModel model;
     CZemContactList list(model, [](const CYolString&) {});
-    list.Load(ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
+    LoadList(list, ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
     list.Reconcile();
     ZemTyping typing([](const CYolString&, bool) {});
     MrimMessages messages(sink, list, model, typing,
@@ -88,7 +88,7 @@ TEST(MrimSmileys, ReceivedMessagesAreDeliveredWithTextSmileys) {
         model.messages.clear();
         const std::string body =
             MrimBodyWriter().UL(1).UL(row.flags).LPS("bob@mail.ru").LpsUtf16(U(row.text)).LPS({}).Take();
-        messages.OnIncoming(MrimPacket{MrimHeader{}, body});
+        Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, MrimPacket{MrimHeader{}, body});
         EXPECT_EQ(model.messages.empty() ? "" : model.messages.back().text.ToUtf8(), row.shown);
     }
 }

@@ -25,7 +25,7 @@ TEST(MrimWire, OutgoingPacketsMatchTheirGoldenBytes) {
     RecordingPacketSink sink;
     RecordingListModel model;
     CZemContactList list(model, [](const CYolString&) {});
-    list.Load(ListBody({"G"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
+    LoadList(list, ListBody({"G"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
     list.Reconcile();
     const unsigned int bob = model.Find("bob@mail.ru");
     const unsigned int group = model.Find("G");

@@ -20,7 +20,8 @@ using namespace ZemTest;
 class ZemBehaviour : public ::testing::Test {
 protected:
     void SetUp() override {
-        list.Load(ListBody({"Friends", "Work"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}, {0, 1, "eve@mail.ru", "", 1, 0}}));
+        LoadList(list,
+                 ListBody({"Friends", "Work"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}, {0, 1, "eve@mail.ru", "", 1, 0}}));
         list.Reconcile();
         bob = model.Find("bob@mail.ru");
         model.Take();
@@ -69,7 +70,7 @@ TEST_F(ZemBehaviour, ReceivedFlagsDecideTextReceiptAndTyping) {
     const std::string prefix = "message " + std::to_string(bob) + " ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        messages.OnIncoming(Incoming(c.flags, c.text));
+        Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, Incoming(c.flags, c.text));
         std::string delivered;
         for (const std::string& line : model.Take())
             if (line.rfind(prefix, 0) == 0)
@@ -80,7 +81,7 @@ TEST_F(ZemBehaviour, ReceivedFlagsDecideTextReceiptAndTyping) {
 }
 
 TEST_F(ZemBehaviour, TypingNoticeStartsTheTimerAndExpiresAfterTenSilentSeconds) {
-    messages.OnIncoming(Incoming(0x00200400, " "));
+    Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, Incoming(0x00200400, " "));
     EXPECT_TRUE(timerStarted);
     EXPECT_TRUE(typing.Expire(now + 10));
     EXPECT_FALSE(typing.Expire(now + 11));
@@ -90,12 +91,12 @@ TEST_F(ZemBehaviour, TypingNoticeStartsTheTimerAndExpiresAfterTenSilentSeconds) 
 TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
     const std::string mail = "From: bob@mail.ru\nDate: d\nX-MRIM-Flags: 00100000\nContent-Type: text/plain\n\nSABpAA==\n";
     body = MrimBodyWriter().Raw("12345678").UL(0).Raw(mail).Take();
-    messages.OnOffline(MrimPacket{MrimHeader{}, body});
+    Hand(ReadOfflineMessage, messages, &MrimMessages::OnOffline, MrimPacket{MrimHeader{}, body});
     ASSERT_FALSE(model.messages.empty());
     EXPECT_EQ(model.messages.back().text.ToUtf8(), "Offline message (d)\r\nHi");
     EXPECT_EQ(model.messages.back().kind, Protocols::MessageKind::Offline);
     body = MrimBodyWriter().Raw("87654321").UL(0).Raw("garbage").Take();
-    messages.OnOffline(MrimPacket{MrimHeader{}, body});
+    Hand(ReadOfflineMessage, messages, &MrimMessages::OnOffline, MrimPacket{MrimHeader{}, body});
     std::vector<std::string> sent = sink.Take();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].substr(44), "87654321");
@@ -104,7 +105,7 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
 TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {
     auto fromStranger = [&](const char* text) {
         body = MrimBodyWriter().UL(9).UL(0x00100000).LPS("stranger@mail.ru").LPS(ToUtf16Bytes(U(text))).LPS({}).Take();
-        messages.OnIncoming(MrimPacket{MrimHeader{}, body});
+        Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, MrimPacket{MrimHeader{}, body});
     };
     model.antispamPasses = false;
     fromStranger("spam");
@@ -151,7 +152,7 @@ TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {
     model.acceptsStrangers = false;
     model.Take();
     body = MrimBodyWriter().UL(9).UL(0x00100000).LPS("other@mail.ru").LPS(ToUtf16Bytes(U("x"))).LPS({}).Take();
-    messages.OnIncoming(MrimPacket{MrimHeader{}, body});
+    Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, MrimPacket{MrimHeader{}, body});
     EXPECT_EQ(model.messages.size(), 1u);
     log = model.Take();
     EXPECT_EQ(std::find(log.begin(), log.end(), "temp other@mail.ru"), log.end());
@@ -166,10 +167,10 @@ TEST_F(ZemBehaviour, OnlyDeliveredStatusAcknowledgesTheSentText) {
     MrimHeader header;
     header.sequence = 42;
     body = MrimBodyWriter().UL(1).Take();
-    messages.OnMessageStatus(MrimPacket{header, body});
+    Hand(ReadMessageStatus, messages, &MrimMessages::OnMessageStatus, MrimPacket{header, body});
     EXPECT_TRUE(model.Take().empty());
     body = MrimBodyWriter().UL(0).Take();
-    messages.OnMessageStatus(MrimPacket{header, body});
+    Hand(ReadMessageStatus, messages, &MrimMessages::OnMessageStatus, MrimPacket{header, body});
     EXPECT_EQ(model.Take(), (std::vector<std::string>{"ack " + std::to_string(bob) + " 42"}));
 }
 
@@ -184,7 +185,7 @@ TEST_F(ZemBehaviour, ListShowsGroupsContactsAndLocalPartNicks) {
 
 TEST_F(ZemBehaviour, AListWhoseGroupsTakeNoBytesIsRefusedAndTheOldOneKept) {
     const std::string list0 = MrimBodyWriter().UL(0).UL(0xFFFFFFFF).LPS("x").LPS("uussuus").Take();
-    EXPECT_EQ(list.Load(list0), 1u);
+    EXPECT_FALSE(LoadList(list, list0));
     EXPECT_EQ(list.Groups().size(), 2u);
     EXPECT_NE(list.FindByItem(bob), nullptr);
 }
@@ -196,7 +197,7 @@ TEST(ZemSavedList, ARefusedFirstListLeavesTheSavedItemsAsTheyAre) {
     saved.AddContact(saved.CreateGroup(U("Friends")), U("bob@mail.ru"), U("Bob"));
     saved.Take();
     CZemContactList first{saved, [](const CYolString&) {}};
-    EXPECT_EQ(first.Load(MrimBodyWriter().UL(1).Take()), 1u);
+    EXPECT_EQ(first.Load(*ReadContactList(MrimBodyWriter().UL(1).Take())), 1u);
     first.Reconcile();
     EXPECT_TRUE(saved.Take().empty());
     EXPECT_EQ(saved.items.size(), 2u);
@@ -204,12 +205,12 @@ TEST(ZemSavedList, ARefusedFirstListLeavesTheSavedItemsAsTheyAre) {
 
 TEST_F(ZemBehaviour, RefusedChangesLeaveTheListAsItWasAndShowTheServersText) {
     list.RenameContact(50, bob, U("Robert"));
-    list.OnModifyAck(50, MrimBodyWriter().UL(3).Take());
+    Hand(ReadListAck, list, &CZemContactList::OnModifyAck, MrimBodyWriter().UL(3).Take(), 50);
     EXPECT_EQ(list.FindByItem(bob)->nick.ToUtf8(), "Bob");
     EXPECT_EQ(shown, (std::vector<std::string>{"Contact not exist"}));
     EXPECT_TRUE(model.Take().empty());
     list.RenameContact(51, bob, U("Robert"));
-    list.OnModifyAck(51, MrimBodyWriter().UL(0).Take());
+    Hand(ReadListAck, list, &CZemContactList::OnModifyAck, MrimBodyWriter().UL(0).Take(), 51);
     EXPECT_EQ(list.FindByItem(bob)->nick.ToUtf8(), "Robert");
     EXPECT_EQ(model.Take(), (std::vector<std::string>{"alias bob@mail.ru 'Robert'"}));
 }
@@ -217,9 +218,9 @@ TEST_F(ZemBehaviour, RefusedChangesLeaveTheListAsItWasAndShowTheServersText) {
 TEST_F(ZemBehaviour, GroupAdditionCarriesTheGroupCountAndTakesTheServersIndex) {
     const std::string request = list.AddGroup(60, U("New"));
     EXPECT_EQ(ToHex(request.substr(0, 4)), "02000002");
-    list.OnAddAck(61, MrimBodyWriter().UL(6).UL(0).Take());
+    Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(6).UL(0).Take(), 61);
     EXPECT_EQ(shown, (std::vector<std::string>{"Groups limit (max 20)"}));
-    list.OnAddAck(60, MrimBodyWriter().UL(0).UL(7).Take());
+    Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(0).UL(7).Take(), 60);
     EXPECT_EQ(list.Groups().back().index, 7u);
     EXPECT_TRUE(list.Groups().back().flags & 0x200);
 }
@@ -248,7 +249,7 @@ TEST_F(ZemBehaviour, TextsStillWaitingWhenTheSessionEndsAreReportedNotSentOnce) 
     auto status = [&](uint32_t sequence, uint32_t code) {
         header.sequence = sequence;
         body = MrimBodyWriter().UL(code).Take();
-        messages.OnMessageStatus(MrimPacket{header, body});
+        Hand(ReadMessageStatus, messages, &MrimMessages::OnMessageStatus, MrimPacket{header, body});
     };
     for (unsigned int id : {7u, 8u, 9u}) {
         Protocols::MessageInfo text;

@@ -52,7 +52,7 @@ std::string ProxyHelloAck() { return BuildMrimPacket(MrimPacketType::ProxyHelloA
 class ZemFileTransferFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        list.Load(ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
+        LoadList(list, ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
         list.Reconcile();
         bob = model.Find("bob@mail.ru");
     }
@@ -64,11 +64,13 @@ protected:
     // connects there.
     void OfferThroughProxy(const std::string& files) {
         const std::string wide = ToUtf16Bytes(From1251Bytes(files));
-        transfers.OnOffer(Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(30).LPS(files)
-                                     .LPS(MrimBodyWriter().UL(1).LPS(wide).Take()).LPS("0.0.0.1:2041;").Take()));
+        Hand(ParseTransferOffer, transfers, &ZemFileTransfer::OnOffer,
+             Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(30).LPS(files)
+                        .LPS(MrimBodyWriter().UL(1).LPS(wide).Take()).LPS("0.0.0.1:2041;").Take()));
         transfers.AcceptFile(bob, From1251Bytes(files.substr(0, files.find(';'))), U(folder.PathOf("x")));
-        transfers.OnProxy(Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(2).LPS(files).LPS("127.0.0.1:5000;")
-                                     .Raw(std::string(16, 'p')).Take()));
+        Hand(ReadProxy, transfers, &ZemFileTransfer::OnProxy,
+             Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(2).LPS(files).LPS("127.0.0.1:5000;")
+                        .Raw(std::string(16, 'p')).Take()));
         transfers.OnSocketConnected(1, 0);
     }
     void Arrive(std::string_view bytes, int socket = 1) {
@@ -80,8 +82,9 @@ protected:
         if (transfers.SendFile(bob, U(path)) != 0)
             return 0;
         const uint32_t session = ParseTransferOffer(std::string_view(sink.Take().back()).substr(44))->sessionId;
-        transfers.OnProxyAck(Packet(MrimBodyWriter().UL(1).LPS("bob@mail.ru").UL(session).UL(2).LPS("")
-                                        .LPS("127.0.0.1:1;").Raw(std::string(16, 'q')).Take()));
+        Hand(ReadProxyAck, transfers, &ZemFileTransfer::OnProxyAck,
+             Packet(MrimBodyWriter().UL(1).LPS("bob@mail.ru").UL(session).UL(2).LPS("")
+                        .LPS("127.0.0.1:1;").Raw(std::string(16, 'q')).Take()));
         const int socket = static_cast<int>(ports.connects.size());
         transfers.OnSocketConnected(socket, 0);
         EXPECT_EQ(ports.Sent(), BuildProxyHello(std::string(16, 'q')));
@@ -226,9 +229,11 @@ TEST_F(ZemFileTransferFlow, TheReceiversCloseEndsTheSendingAsDoneOnlyOnceEveryBy
 TEST_F(ZemFileTransferFlow, AnswersOnlyCountFromThePeerAndARefusalIsACancel) {
     OfferThroughProxy("a.txt;10;");
     ports.reports.clear();
-    transfers.OnAnswer(Packet(MrimBodyWriter().UL(2).LPS("eve@mail.ru").UL(7).LPS("").Take()));
+    Hand(ParseTransferAnswer, transfers, &ZemFileTransfer::OnAnswer,
+         Packet(MrimBodyWriter().UL(2).LPS("eve@mail.ru").UL(7).LPS("").Take()));
     EXPECT_EQ(transfers.Count(), 1u);
-    transfers.OnAnswer(Packet(MrimBodyWriter().UL(2).LPS("bob@mail.ru").UL(7).LPS("").Take()));
+    Hand(ParseTransferAnswer, transfers, &ZemFileTransfer::OnAnswer,
+         Packet(MrimBodyWriter().UL(2).LPS("bob@mail.ru").UL(7).LPS("").Take()));
     EXPECT_EQ(transfers.Count(), 0u);
     EXPECT_EQ(ports.reports, (std::vector<std::string>{"3 a.txt 0/10"}));
 }

@@ -242,7 +242,7 @@ TEST_F(ZemMenusTest, AChoiceThatCannotBePostedIsDropped) {
 class ZemWakeup : public ::testing::Test {
 protected:
     void SetUp() override {
-        list.Load(ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
+        LoadList(list, ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
         list.Reconcile();
         bob = model.Find("bob@mail.ru");
     }

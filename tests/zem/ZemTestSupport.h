@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "CZemContactList.h"
 #include "MrimPacketSink.h"
+#include "MrimViews.h"
 #include "MrimWire.h"
 #include "ZemContactListPorts.h"
 
@@ -20,6 +21,26 @@ using ::U;
 
 inline std::string Packet(MrimPacketType type, uint32_t sequence, std::string_view body) {
     return BuildMrimPacket(type, sequence, body);
+}
+
+// Hands a packet to a part as the account's route table does: read once
+// into its view, dropped when its body does not read. Answers whether it read.
+template <typename Read, typename Part, typename View>
+bool Hand(Read&& read, Part& part, void (Part::*handle)(const View&), const MrimPacket& packet) {
+    return TakeMrimPacket(read, packet, [&](const View& view) { (part.*handle)(view); });
+}
+template <typename Read, typename Part, typename View>
+bool Hand(Read&& read, Part& part, void (Part::*handle)(const View&), std::string_view body, uint32_t sequence = 0) {
+    MrimHeader header;
+    header.sequence = sequence;
+    return Hand(read, part, handle, MrimPacket{header, body});
+}
+
+// Loads a list body as the list packet's route does; false when it does
+// not read.
+inline bool LoadList(CZemContactList& list, std::string_view body) {
+    return TakeMrimPacket(ReadContactList, MrimPacket{MrimHeader{}, body},
+                          [&](const MrimContactListView& view) { list.Load(view); });
 }
 
 class RecordingPacketSink final : public MrimPacketSink {
