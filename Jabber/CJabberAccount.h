@@ -18,6 +18,7 @@
 // from two threads.
 
 #include "CAccount.h"
+#include "CPluginListAdapter.h"
 #include "CTransferSockets.h"
 #include "CReconnectWait.h"
 #include "CWorkQueue.h"
@@ -34,7 +35,6 @@
 #include "XmppAccountSettings.h"
 #include "XmppCapabilities.h"
 #include "XmppConnection.h"
-#include "XmppContactListAdapter.h"
 #include "XmppFileTransfer.h"
 #include "XmppIqResponders.h"
 #include "XmppLogin.h"
@@ -285,10 +285,12 @@ private:
     CJabberContactMap contacts;
     // What the contacts' resources can do, read from the map's resources.
     XmppCapabilities caps{contacts};
-    XmppContactListAdapter contactList{
-        accountId, [this] { return ContactListService(); },
+    CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }};
+    // The status a contact is shown with; presence builds it.
+    XmppStatusBuilder contactStatus{
         [this](unsigned int contact, Protocols::ContactStatusInfo& out) { presence.BuildContactStatus(contact, out); }};
-    XmppRoster roster{*this, contacts, contactList, [this](const CYolString& jid) { return IsOwnBareJid(jid); }};
+    XmppRoster roster{*this, contacts, contactList, contactStatus,
+                      [this](const CYolString& jid) { return IsOwnBareJid(jid); }};
     XmppPresence presence{*this,
                           contacts,
                           contactList,
@@ -318,7 +320,8 @@ protected:
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
-    XmppMessages messages{*this, contacts, contactList, caps, [this] { return status > Protocols::Connecting; }};
+    XmppMessages messages{*this,         contacts, contactList,
+                          contactStatus, caps,     [this] { return status > Protocols::Connecting; }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,
                                               NewNotificationInfoEventArg(notification));

@@ -112,9 +112,7 @@ int CJabberAccount::GetContactMenu(unsigned int contact, CYolMenuInfo* menu) {
     if (status <= Protocols::Connecting || ContactListService() == nullptr || menu == nullptr)
         return 0;
     menuServices.store(servicesManager);
-    uint8_t subscription = 0;
-    if (!contactList.StoredSubscription(contact, subscription))
-        subscription = 0;
+    const uint8_t subscription = contactList.Flag(contact, XmppValueName::Subscription);
 
     menu->Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
     auto add = [&](int text, int image, YolMenuCallback callback) {

@@ -9,9 +9,14 @@
 #include "XmppCapabilities.h"
 #include "XmppMessages.h"
 
-XmppMessages::XmppMessages(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppMessageList& list,
-                           XmppCapabilities& caps, SessionCheck sessionOpen)
-    : sink(sink), contacts(contacts), list(list), caps(caps), sessionOpen(std::move(sessionOpen)) {}
+XmppMessages::XmppMessages(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list,
+                           XmppStatusBuilder statusOf, XmppCapabilities& caps, SessionCheck sessionOpen)
+    : sink(sink),
+      contacts(contacts),
+      list(list),
+      statusOf(std::move(statusOf)),
+      caps(caps),
+      sessionOpen(std::move(sessionOpen)) {}
 
 unsigned int XmppMessages::ContactIdOf(const CYolString& jid) {
     const ContactRecord* entry = contacts.FindContact(ContactKindRoster, jid);
@@ -19,10 +24,10 @@ unsigned int XmppMessages::ContactIdOf(const CYolString& jid) {
 }
 
 bool XmppMessages::Send(const Protocols::MessageInfo& message) {
-    CYolString jid;
+    CYolString jid = list.Key(message.contactId);
     // The window checked that the account was online, but the connection
     // may have dropped since: what did not go is handed back, never lost.
-    bool known = list.ItemLogin(message.contactId, jid) && !jid.IsEmpty() &&
+    bool known = !jid.IsEmpty() &&
                  (contacts.FindContact(ContactKindRoster, jid) || contacts.FindContact(ContactKindRoom, jid) ||
                   // A stranger the anti-spam check talks to has no entry
                   // until the check lets the stranger through.
@@ -90,8 +95,10 @@ bool XmppMessages::SendChat(const CYolString& jid, const CYolString& text, unsig
 }
 
 bool XmppMessages::SendChatState(unsigned int contact, bool typing) {
-    CYolString jid;
-    if (!sessionOpen() || !list.ItemLogin(contact, jid) || jid.IsEmpty())
+    if (!sessionOpen())
+        return false;
+    const CYolString jid = list.Key(contact);
+    if (jid.IsEmpty())
         return false;
     ContactRecord* entry = contacts.FindContact(ContactKindRoster, jid);
     if (entry == nullptr)
@@ -140,9 +147,15 @@ unsigned int XmppMessages::AdmitStranger(const CYolString& jid) {
         return 0;
     entry->name = name;
     entry->subscription = 0;
-    if (const unsigned int id = list.AddContact(0, bare, name, 0))
+    if (const unsigned int id = ListRosterContact(list, statusOf, 0, bare, name, 0))
         entry->contactId = id;
     return entry->contactId;
+}
+
+PluginStrangerListing XmppMessages::ListingOf(const CYolString& jid) {
+    CYolString bare = BareJidCopy(jid);
+    CYolString name = JidNode(bare);
+    return {std::move(bare), std::move(name)};
 }
 
 void XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,

@@ -62,9 +62,9 @@ int CJabberAccount::CreateOwnDetailsPanes(YolTabDlg::CDlgInfo* panes) {
 }
 
 int CJabberAccount::CreateContactDetailsPanes(unsigned int contact, YolTabDlg::CDlgInfo* panes) {
-    CYolString jid;
-    if (status > Protocols::Connecting && contactList.ItemLogin(contact, jid))
-        vcard.Request(jid, static_cast<int>(contact));
+    if (status > Protocols::Connecting)
+        if (const CYolString jid = contactList.Key(contact); !jid.IsEmpty())
+            vcard.Request(jid, static_cast<int>(contact));
     AppendPanes<CViewGeneralPan, CViewHomePan, CViewWorkPan, CViewCompanyPan, CViewPhonesPan, CViewPersonalPan,
                 CViewAboutPan>(panes, [this, contact]<typename Page>() { return NewPage<Page>(this, contact); });
     return 0;

@@ -226,7 +226,7 @@ void XmppMessages::TakeChatState(const MessageStanza& stanza, const ContactRecor
             state = &node.ChildAt(i);
     if (state == nullptr && !stanza.HasBody())
         return;
-    list.SetTyping(entry->contactId, state == nullptr || state->Name() != "composing");
+    list.SetTyping(entry->contactId, state != nullptr && state->Name() == "composing");
 }
 
 // The older message events: a message with a body may ask for "delivered"

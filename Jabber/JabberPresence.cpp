@@ -12,6 +12,7 @@
 #include "JabberProtocolInfo.h"
 #include "XmppAccountSettings.h"
 #include "XmppCapabilities.h"
+#include "XmppVCardFields.h"
 
 #include <string>
 
@@ -36,7 +37,7 @@ const XmppPresence::TypeRow XmppPresence::kTypes[] = {
     {u"subscribed", &XmppPresence::OnSubscribed},
 };
 
-XmppPresence::XmppPresence(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppPresenceList& list,
+XmppPresence::XmppPresence(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list,
                            XmppCapabilities& caps, const XmppAccountSettings& settings, int firstStatusImage,
                            Deliver deliver)
     : sink(sink),
@@ -206,7 +207,9 @@ void XmppPresence::OnSubscribe(const PresenceStanza&, const CYolString& from) {
 void XmppPresence::OnSubscribed(const PresenceStanza&, const CYolString& from) {
     if (ContactRecord* entry = contacts.FindContact(ContactKindRoster, from)) {
         entry->subscription = entry->subscription == 0 ? 1 : entry->subscription == 2 ? 3 : entry->subscription;
-        list.SetSubscription(entry->contactId, entry->subscription);
+        StoreSubscription(
+            list, [this](unsigned int contact, Protocols::ContactStatusInfo& out) { BuildContactStatus(contact, out); },
+            entry->contactId, entry->subscription);
     }
 }
 
@@ -250,11 +253,10 @@ void XmppPresence::BuildContactStatus(unsigned int contact, Protocols::ContactSt
     out.extraIcons.Clear();
     out.text = CYolString();
     const int first = firstStatusImage;
-    const bool grouped = list.IsGrouped(contact);
+    const bool grouped = list.ParentOf(contact) != 0;
 
-    CYolString jid;
-    const ContactRecord* entry =
-        list.ItemLogin(contact, jid) ? contacts.FindContact(ContactKindRoster, jid) : nullptr;
+    const CYolString jid = list.Key(contact);
+    const ContactRecord* entry = jid.IsEmpty() ? nullptr : contacts.FindContact(ContactKindRoster, jid);
     const int shown = entry != nullptr ? entry->summary.status : Protocols::Offline;
     out.status = static_cast<unsigned int>(shown);
     if (entry == nullptr) {
@@ -287,13 +289,15 @@ void XmppPresence::BuildContactStatus(unsigned int contact, Protocols::ContactSt
         out.extraIcons.Add(icon);
     }
     uint8_t subscription = 0;
-    if (list.StoredSubscription(contact, subscription) && subscription != 1 && subscription != 3)
+    // A contact the list keeps no subscription for (a temporary one) asks
+    // for nothing.
+    if (list.ReadFlag(contact, XmppValueName::Subscription, subscription) && subscription != 1 && subscription != 3)
         out.extraIcons.Add(JabberIcon({JabberImgAuthRequired}));
-    int month = 0;
-    int day = 0;
-    if (list.BirthdayShown(contact, month, day)) {
+    if (list.ShowsBirthdays()) {
+        const int month = list.Flag(contact, DetailKey::BirthMonth);
+        const int day = list.Flag(contact, DetailKey::BirthDay);
         CYolTime today;
-        if (today.Month() == month && today.Day() == day)
+        if (month != 0 && day != 0 && today.Month() == month && today.Day() == day)
             out.extraIcons.Add(JabberIcon({JabberImgBalloon}));
     }
 }
@@ -301,8 +305,8 @@ void XmppPresence::BuildContactStatus(unsigned int contact, Protocols::ContactSt
 // --- subscriptions and status texts ------------------------------------------------------------
 
 void XmppPresence::SendSubscription(unsigned int contact, const char* type) {
-    CYolString jid;
-    if (!list.ItemLogin(contact, jid) || jid.IsEmpty())
+    const CYolString jid = list.Key(contact);
+    if (jid.IsEmpty())
         return;
     XmlNode presence("presence");
     presence.SetAttr("to", jid);
@@ -311,8 +315,8 @@ void XmppPresence::SendSubscription(unsigned int contact, const char* type) {
 }
 
 void XmppPresence::ShowStatusText(unsigned int contact) {
-    CYolString jid;
-    ContactRecord* entry = list.ItemLogin(contact, jid) ? contacts.FindContact(ContactKindRoster, jid) : nullptr;
+    const CYolString jid = list.Key(contact);
+    ContactRecord* entry = jid.IsEmpty() ? nullptr : contacts.FindContact(ContactKindRoster, jid);
     if (entry == nullptr)
         return;
     ResourceRecord& shown = entry->summary;

@@ -92,9 +92,13 @@ struct XmppRoster::Sync {
     std::set<std::u16string> rosterJids;
 };
 
-XmppRoster::XmppRoster(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppRosterList& list,
-                       OwnBareJidCheck isOwnBareJid)
-    : sink(sink), contacts(contacts), list(list), isOwnBareJid(std::move(isOwnBareJid)) {}
+XmppRoster::XmppRoster(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list,
+                       XmppStatusBuilder statusOf, OwnBareJidCheck isOwnBareJid)
+    : sink(sink),
+      contacts(contacts),
+      list(list),
+      statusOf(std::move(statusOf)),
+      isOwnBareJid(std::move(isOwnBareJid)) {}
 
 // --- roster item requests -------------------------------------------------------------
 
@@ -128,13 +132,13 @@ void XmppRoster::RemoveItem(const CYolString& jid) {
 
 void XmppRoster::SetSubscription(ContactRecord& entry, uint8_t subscription) {
     entry.subscription = subscription;
-    list.SetSubscription(entry.contactId, subscription);
+    StoreSubscription(list, statusOf, entry.contactId, subscription);
 }
 
 unsigned int XmppRoster::CreateGroup(const CYolString& name) { return list.CreateGroup(name); }
 
 void XmppRoster::AddContactItem(ContactRecord& entry, unsigned int group) {
-    if (const unsigned int id = list.AddContact(group, entry.jid, entry.name, entry.subscription))
+    if (const unsigned int id = ListRosterContact(list, statusOf, group, entry.jid, entry.name, entry.subscription))
         entry.contactId = id;
 }
 
@@ -143,14 +147,18 @@ void XmppRoster::AddContactItem(ContactRecord& entry, unsigned int group) {
 bool XmppRoster::OnResult(const IqStanza& iq) {
     const XmlNode* query = iq.PayloadIn("query", JabberNs::Roster);
     Sync sync;
-    std::vector<ListedContact> listed;
-    std::vector<ListedGroup> groups;
-    if (!iq.Head().TypeIs(u"result") || query == nullptr || !list.ReadAccountItems(listed, groups))
+    std::vector<XmppListedItem> listed;
+    if (!iq.Head().TypeIs(u"result") || query == nullptr || !list.ReadAccountItems(listed))
         return false;
-    for (const ListedContact& contact : listed)
-        sync.listedContacts[JidKey(contact.jid)].push_back({contact.group, contact.contact});
-    for (const ListedGroup& group : groups)
-        sync.listedGroups[group.name.ToU16()].push_back(group.group);
+    // Items without a login are none of the roster's.
+    for (const XmppListedItem& item : listed) {
+        if (item.key.IsEmpty())
+            continue;
+        if (item.contact != 0)
+            sync.listedContacts[JidKey(item.key)].push_back({item.group, item.contact});
+        else if (item.group != 0)
+            sync.listedGroups[item.key.ToU16()].push_back(item.group);
+    }
 
     list.BeginUpdate();
     for (int i = 0; i < query->ChildCount(); ++i)
@@ -191,7 +199,7 @@ void XmppRoster::SyncItem(const XmlNode& item, Sync& sync) {
     if (copy->group != group)
         list.MoveContact(copy->contact, group);
     uint8_t stored = 0;
-    if (!list.StoredSubscription(copy->contact, stored) || stored != subscription)
+    if (!list.ReadFlag(copy->contact, XmppValueName::Subscription, stored) || stored != subscription)
         SetSubscription(*entry, subscription);
     copies.erase(copy);
     if (copies.empty())
@@ -222,8 +230,7 @@ unsigned int XmppRoster::SyncGroup(const CYolString& name, Sync& sync) {
 void XmppRoster::DropUnnamed(Sync& sync) {
     for (auto& [key, copies] : sync.listedContacts) {
         for (const Sync::Copy& copy : copies) {
-            CYolString jid;
-            list.ItemLogin(copy.contact, jid);
+            const CYolString jid = list.Key(copy.contact);
             if (copy.group != 0) {
                 list.RemoveContact(copy.contact);
                 if (sync.rosterJids.count(key) == 0)
@@ -276,15 +283,15 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
             AddContactItem(*entry, group);
         } else {
             const bool renamed = entry->name != name;
-            if (renamed) {
-                entry->name = name;
-                list.SetContactName(entry->contactId, name);
-            }
+            entry->name = name;
             if (entry->group != groupName) {
+                // The move announces the contact with its new name.
                 entry->group = groupName;
+                if (renamed)
+                    list.SetValue(entry->contactId, XmppValueName::Alias, name);
                 list.MoveContact(entry->contactId, group);
             } else if (renamed) {
-                list.NotifyContactChanged(entry->contactId);
+                list.SetAlias(entry->contactId, name);
             }
         }
     }
@@ -297,34 +304,33 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
 // --- the user's edits ---------------------------------------------------------------------
 
 void XmppRoster::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
-    CYolString groupName;
-    if (list.ItemLogin(group, groupName) && !login.IsEmpty() && !name.IsEmpty() && !groupName.IsEmpty())
+    const CYolString groupName = list.Key(group);
+    if (!login.IsEmpty() && !name.IsEmpty() && !groupName.IsEmpty())
         SendItem(login, name, groupName, 3);
 }
 
 void XmppRoster::DeleteContact(unsigned int contact) {
-    CYolString jid;
-    if (!list.ItemLogin(contact, jid))
+    const CYolString jid = list.Key(contact);
+    if (jid.IsEmpty())
         return;
     RemoveItem(jid);
     list.RemoveContact(contact);
 }
 
 void XmppRoster::RenameContact(unsigned int contact, const CYolString& name) {
-    CYolString jid;
-    ContactRecord* entry = list.ItemLogin(contact, jid) ? contacts.FindContact(ContactKindRoster, jid) : nullptr;
+    const CYolString jid = list.Key(contact);
+    ContactRecord* entry = jid.IsEmpty() ? nullptr : contacts.FindContact(ContactKindRoster, jid);
     if (entry == nullptr)
         return;
     entry->name = name;
-    list.SetContactName(contact, name);
-    list.NotifyContactChanged(contact);
+    list.SetAlias(contact, name);
     SetItem(*entry);
 }
 
 void XmppRoster::MoveContact(unsigned int contact, unsigned int group) {
-    CYolString jid;
-    CYolString groupName;
-    if (!list.ItemLogin(contact, jid) || !list.ItemLogin(group, groupName))
+    const CYolString jid = list.Key(contact);
+    const CYolString groupName = list.Key(group);
+    if (jid.IsEmpty() || groupName.IsEmpty())
         return;
     ContactRecord* entry = contacts.FindContact(ContactKindRoster, jid);
     if (entry == nullptr)
@@ -335,8 +341,8 @@ void XmppRoster::MoveContact(unsigned int contact, unsigned int group) {
 }
 
 void XmppRoster::RenameGroup(unsigned int group, const CYolString& name) {
-    CYolString oldName;
-    if (!list.ItemLogin(group, oldName))
+    const CYolString oldName = list.Key(group);
+    if (oldName.IsEmpty())
         return;
     list.RenameGroup(group, name);
     for (int i = 0, n = contacts.Count(); i < n; ++i) {
@@ -361,8 +367,8 @@ void XmppRoster::DeleteGroup(unsigned int group) {
         }
         return;
     }
-    CYolString groupName;
-    if (!list.ItemLogin(group, groupName))
+    const CYolString groupName = list.Key(group);
+    if (groupName.IsEmpty())
         return;
     for (int i = contacts.Count() - 1; i >= 0; --i) {
         ContactRecord* entry = contacts.GetContactAt(i);

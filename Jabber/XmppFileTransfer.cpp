@@ -64,7 +64,7 @@ CYolString RandomSid() {
 
 }  // namespace
 
-XmppFileTransfer::XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListItems& list,
+XmppFileTransfer::XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list,
                                    XmppTransferPorts& ports, XmppBytestreamSockets& sockets)
     : sink(sink), contacts(contacts), list(list), ports(ports), sockets(sockets) {}
 
@@ -302,8 +302,8 @@ void XmppFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNa
 
 void XmppFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     Lock guard(lock);
-    CYolString bareJid;
-    if (!list.ItemLogin(contact, bareJid) || bareJid.IsEmpty())
+    const CYolString bareJid = list.Key(contact);
+    if (bareJid.IsEmpty())
         return;
     CYolString peerJid;
     {

@@ -56,7 +56,7 @@ class XmppFileTransfer final : public MTransferSocketEvents {
 public:
     static constexpr size_t kChunkSize = 2048;
 
-    XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListItems& list, XmppTransferPorts& ports,
+    XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppTransferPorts& ports,
                      XmppBytestreamSockets& sockets);
     ~XmppFileTransfer();
     XmppFileTransfer(const XmppFileTransfer&) = delete;
@@ -143,7 +143,7 @@ private:
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
-    XmppListItems& list;
+    XmppListModel& list;
     XmppTransferPorts& ports;
     XmppBytestreamSockets& sockets;
 

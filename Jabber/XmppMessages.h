@@ -26,8 +26,8 @@ public:
     // Whether the session takes messages now (it is established).
     using SessionCheck = std::function<bool()>;
 
-    XmppMessages(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppMessageList& list, XmppCapabilities& caps,
-                 SessionCheck sessionOpen);
+    XmppMessages(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppStatusBuilder statusOf,
+                 XmppCapabilities& caps, SessionCheck sessionOpen);
 
     void OnMessage(const MessageStanza& stanza);
     // Writes a chat message to the session; true once it went. Only a
@@ -80,13 +80,17 @@ private:
 
     unsigned int ContactOf(const CYolString& jid) override;
     unsigned int AdmitStranger(const CYolString& jid) override;
+    // A stranger writing from several resources is one temporary contact,
+    // its bare JID, shown as the JID's node.
+    PluginStrangerListing ListingOf(const CYolString& jid) override;
     unsigned int ContactIdOf(const CYolString& jid);
     // Drops the entries past their lifetime.
     void ExpirePendingReceipts();
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
-    XmppMessageList& list;
+    XmppListModel& list;
+    XmppStatusBuilder statusOf;
     XmppCapabilities& caps;
     SessionCheck sessionOpen;
 

@@ -26,7 +26,7 @@ public:
     using Deliver = std::function<void(const CYolString& jid, Protocols::MessageKind kind, int flags,
                                        const CYolString& text, const CYolString& extra)>;
 
-    XmppPresence(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppPresenceList& list, XmppCapabilities& caps,
+    XmppPresence(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppCapabilities& caps,
                  const XmppAccountSettings& settings, int firstStatusImage, Deliver deliver);
 
     // Sends the presence of a wanted status; the status the account is then
@@ -63,7 +63,7 @@ private:
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
-    XmppPresenceList& list;
+    XmppListModel& list;
     XmppCapabilities& caps;
     const XmppAccountSettings& settings;
     int firstStatusImage;

@@ -22,7 +22,8 @@ public:
     // speaks for the roster.
     using OwnBareJidCheck = std::function<bool(const CYolString& jid)>;
 
-    XmppRoster(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppRosterList& list, OwnBareJidCheck isOwnBareJid);
+    XmppRoster(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppStatusBuilder statusOf,
+               OwnBareJidCheck isOwnBareJid);
 
     // The answer to the session's roster request; true when it was a roster
     // and the list now follows it.
@@ -75,7 +76,8 @@ private:
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
-    XmppRosterList& list;
+    XmppListModel& list;
+    XmppStatusBuilder statusOf;
     OwnBareJidCheck isOwnBareJid;
     Pushes pushResponder{*this};
     std::set<unsigned int> groupsBeforeRoster;

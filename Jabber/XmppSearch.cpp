@@ -107,7 +107,7 @@ std::vector<Protocols::UserInfo> ReadSearchResults(const XmlNode& iq) {
     return out;
 }
 
-XmppSearch::XmppSearch(XmppStanzaSink& sink, XmppDetailsList& list, XmppDetailsEvents& events, XmppVCard& vcard,
+XmppSearch::XmppSearch(XmppStanzaSink& sink, XmppListModel& list, XmppDetailsEvents& events, XmppVCard& vcard,
                        DirectoryJid directory)
     : sink(sink), list(list), events(events), vcard(vcard), directory(std::move(directory)) {}
 
@@ -140,10 +140,10 @@ void XmppSearch::OnReply(const XmlNode& iq) {
     // dialog waits for the end marker whatever happened.
     if (StanzaHead(iq).TypeIs(u"result")) {
         for (Protocols::UserInfo& user : ReadSearchResults(iq)) {
-            user.contactId = list.TempContact(user.login);
+            user.contactId = list.TemporaryContact(user.login, {});
             if (user.contactId == 0)
                 continue;
-            list.SetAlias(user.contactId, user.nick);
+            list.SetValue(user.contactId, XmppValueName::Alias, user.nick);
             events.SearchResult(&user);
         }
     }

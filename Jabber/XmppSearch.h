@@ -43,7 +43,7 @@ public:
     // The waiting-request key: a new search replaces an outstanding one.
     static constexpr int kSearchKey = 6;
 
-    XmppSearch(XmppStanzaSink& sink, XmppDetailsList& list, XmppDetailsEvents& events, XmppVCard& vcard,
+    XmppSearch(XmppStanzaSink& sink, XmppListModel& list, XmppDetailsEvents& events, XmppVCard& vcard,
                DirectoryJid directory);
 
     SearchParams& Params() { return params; }
@@ -53,7 +53,7 @@ public:
 
 private:
     XmppStanzaSink& sink;
-    XmppDetailsList& list;
+    XmppListModel& list;
     XmppDetailsEvents& events;
     XmppVCard& vcard;
     DirectoryJid directory;

@@ -32,7 +32,7 @@ struct XmppVCard::Target {
     bool search = false;
 };
 
-XmppVCard::XmppVCard(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppDetailsList& list, XmppOwnDetailStore& own,
+XmppVCard::XmppVCard(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppOwnDetailStore& own,
                      XmppDetailsEvents& events, OwnLogin ownLogin)
     : sink(sink), contacts(contacts), list(list), own(own), events(events), ownLogin(std::move(ownLogin)) {}
 
@@ -52,11 +52,10 @@ int XmppVCard::Request(const CYolString& jid, int target) {
 }
 
 void XmppVCard::RequestOnce(unsigned int contact) {
-    unsigned int requested = 0;
-    CYolString jid;
-    if (!list.ShowsBirthdays() || !list.ItemLogin(contact, jid))
+    if (!list.ShowsBirthdays())
         return;
-    if (list.GetDetailNumber(contact, DetailKey::DetailsRequested, DetailType::Byte, requested) && requested != 0)
+    const CYolString jid = list.Key(contact);
+    if (jid.IsEmpty() || list.Flag(contact, DetailKey::DetailsRequested) != 0)
         return;
     Request(jid, static_cast<int>(contact));
 }
@@ -79,13 +78,20 @@ XmppVCard::Target XmppVCard::FindTarget(int number, const CYolString& from) {
         pending.erase(found);
         target.search = value == kSearchTarget;
         if (target.search)
-            target.item = listed != 0 ? listed : list.TempContact(BareJidCopy(from));
+            target.item = listed != 0 ? listed : list.TemporaryContact(BareJidCopy(from), {});
         else if (value != kOwnTarget)
             target.item = static_cast<unsigned int>(value);
     }
     if (target.item == 0)
         target.item = listed;
     return target;
+}
+
+void XmppVCard::StoreNumber(unsigned int item, const char16_t* key, DetailType type, unsigned int value) {
+    if (type == DetailType::Word)
+        list.SetWord(item, key, static_cast<unsigned short>(value & 0xFFFF));
+    else
+        list.SetFlag(item, key, static_cast<unsigned char>(value & 0xFF));
 }
 
 void XmppVCard::Clear(const Target& target) {
@@ -101,14 +107,14 @@ void XmppVCard::Clear(const Target& target) {
     }
     if (target.item == 0)
         return;
-    list.SetDetailNumber(target.item, DetailKey::DetailsRequested, DetailType::Byte, 0);
+    list.SetFlag(target.item, DetailKey::DetailsRequested, 0);
     for (const DetailKeyRow& row : DetailKeyRows()) {
         if (!row.cleared)
             continue;
         if (row.type == DetailType::Text)
-            list.SetDetailText(target.item, row.key, CYolString());
+            list.SetValue(target.item, row.key, CYolString());
         else
-            list.SetDetailNumber(target.item, row.key, row.type, 0);
+            StoreNumber(target.item, row.key, row.type, 0);
     }
 }
 
@@ -117,9 +123,9 @@ void XmppVCard::Store(const Target& target, const std::vector<DetailValue>& valu
         const bool text = value.type == DetailType::Text;
         if (target.item != 0) {
             if (text)
-                list.SetDetailText(target.item, value.key, value.text);
+                list.SetValue(target.item, value.key, value.text);
             else
-                list.SetDetailNumber(target.item, value.key, value.type, value.number);
+                StoreNumber(target.item, value.key, value.type, value.number);
         }
         if (target.own && own.Available()) {
             if (text)
@@ -133,7 +139,7 @@ void XmppVCard::Store(const Target& target, const std::vector<DetailValue>& valu
 void XmppVCard::ReportSearchResult(unsigned int item, const std::vector<DetailValue>& values) {
     Protocols::UserInfo user;
     user.contactId = item;
-    list.ItemLogin(item, user.login);
+    user.login = list.Key(item);
     user.nick = LastText(values, DetailKey::DisplayName);
     user.firstName = LastText(values, DetailKey::FirstName);
     user.lastName = LastText(values, DetailKey::LastName);
@@ -163,7 +169,7 @@ void XmppVCard::OnReply(const XmlNode& iq) {
         const XmlNode* vCard = iq.GetChild("vCard");
         const std::vector<DetailValue> values = vCard != nullptr ? ReadVCardDetails(*vCard) : std::vector<DetailValue>();
         if (target.item != 0)
-            list.SetDetailNumber(target.item, DetailKey::DetailsRequested, DetailType::Byte, 1);
+            list.SetFlag(target.item, DetailKey::DetailsRequested, 1);
         Store(target, values);
         if (target.own)
             RememberOwnCard(vCard);

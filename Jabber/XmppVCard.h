@@ -48,7 +48,7 @@ public:
     static constexpr int kOwnRequestKey = 4;
     static constexpr int kPublishKey = 5;
 
-    XmppVCard(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppDetailsList& list, XmppOwnDetailStore& own,
+    XmppVCard(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppOwnDetailStore& own,
               XmppDetailsEvents& events, OwnLogin ownLogin);
 
     // Asks `jid` for its vCard; the request number.
@@ -70,13 +70,15 @@ private:
     bool IsOwnReply(const CYolString& from);
     Target FindTarget(int number, const CYolString& from);
     void Clear(const Target& target);
+    // A number value on a list item, as wide as its key keeps it.
+    void StoreNumber(unsigned int item, const char16_t* key, DetailType type, unsigned int value);
     void Store(const Target& target, const std::vector<DetailValue>& values);
     void ReportSearchResult(unsigned int item, const std::vector<DetailValue>& values);
     void RememberOwnCard(const XmlNode* vCard);
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
-    XmppDetailsList& list;
+    XmppListModel& list;
     XmppOwnDetailStore& own;
     XmppDetailsEvents& events;
     OwnLogin ownLogin;

@@ -49,6 +49,21 @@ void CPluginListAdapter::RemoveGroup(unsigned int group) {
     Run([&](CL::CContactList& list) { list.RemoveGroup(group); });
 }
 
+unsigned int CPluginListAdapter::FindGroup(const CYolString& name) {
+    CL::CContactList* list = lookup();
+    CYolArray<CL::CLItemInfo> rows;
+    if (list == nullptr || !list->GetAccountItems(accountId, rows))
+        return 0;
+    const CYolString key(ValueName::SrvLogName);
+    for (int i = 0; i < rows.Count(); ++i) {
+        CYolString groupName;
+        if (rows[i].itemId == 0 && rows[i].parentId != 0 && list->GetItemString(rows[i].parentId, key, groupName) &&
+            groupName == name)
+            return rows[i].parentId;
+    }
+    return 0;
+}
+
 unsigned int CPluginListAdapter::AddContact(unsigned int group, const CYolString& name, const CYolString& alias) {
     unsigned int contact = 0;
     Run([&](CL::CContactList& list) {
@@ -92,21 +107,34 @@ void CPluginListAdapter::SetAlias(unsigned int contact, const CYolString& alias)
     });
 }
 
-unsigned char CPluginListAdapter::Flag(unsigned int contact, const char16_t* name) {
+unsigned char CPluginListAdapter::Flag(unsigned int item, const char16_t* name) {
     unsigned char value = 0;
-    Run([&](CL::CContactList& list) {
-        if (!list.GetItemByte(contact, CYolString(name), &value))
-            value = 0;
-    });
-    return value;
+    return ReadFlag(item, name, value) ? value : 0;
 }
 
-void CPluginListAdapter::SetFlag(unsigned int contact, const char16_t* name, unsigned char value) {
-    Run([&](CL::CContactList& list) { list.SetItemByte(contact, CYolString(name), &value); });
+bool CPluginListAdapter::ReadFlag(unsigned int item, const char16_t* name, unsigned char& value) {
+    bool kept = false;
+    Run([&](CL::CContactList& list) {
+        unsigned char stored = 0;
+        kept = list.GetItemByte(item, CYolString(name), &stored);
+        if (kept)
+            value = stored;
+    });
+    return kept;
+}
+
+void CPluginListAdapter::SetFlag(unsigned int item, const char16_t* name, unsigned char value) {
+    Run([&](CL::CContactList& list) { list.SetItemByte(item, CYolString(name), &value); });
 }
 
 void CPluginListAdapter::SetValue(unsigned int item, const char16_t* name, const CYolString& value) {
     Run([&](CL::CContactList& list) { list.SetItemString(item, CYolString(name), value); });
+}
+
+void CPluginListAdapter::SetWord(unsigned int item, const char16_t* name, unsigned short value) {
+    // The list keeps words signed; the bits are what is stored.
+    const short word = static_cast<short>(value);
+    Run([&](CL::CContactList& list) { list.SetItemWord(item, CYolString(name), &word); });
 }
 
 void CPluginListAdapter::SetNumber(unsigned int item, const char16_t* name, unsigned int value) {
@@ -123,15 +151,26 @@ void CPluginListAdapter::SetTyping(unsigned int contact, bool typing) {
         Run([&](CL::CContactList& list) { list.SetContactTyping(contact, !typing); });
 }
 
+bool CPluginListAdapter::ShowsBirthdays() {
+    bool shows = false;
+    Run([&](CL::CContactList& list) { shows = list.GetShowBirthdayBalloon(); });
+    return shows;
+}
+
 bool CPluginListAdapter::AcceptsStrangers() {
     bool accepts = false;
     Run([&](CL::CContactList& list) { accepts = list.GetAntispamMsgsFromNIL(); });
     return accepts;
 }
 
-unsigned int CPluginListAdapter::TemporaryContact(const CYolString& name) {
+unsigned int CPluginListAdapter::TemporaryContact(const CYolString& login, const CYolString& name) {
     unsigned int contact = 0;
-    Run([&](CL::CContactList& list) { contact = list.FindOrAddTempContact(accountId, name); });
+    Run([&](CL::CContactList& list) {
+        contact = list.FindOrAddTempContact(accountId, login);
+        // A listed contact found by the login keeps its own name.
+        if (contact != 0 && !name.IsEmpty() && list.IsTempContact(contact))
+            list.SetItemString(contact, CYolString(ValueName::Alias), name);
+    });
     return contact;
 }
 

@@ -21,6 +21,7 @@ public:
     unsigned int CreateGroup(const CYolString& name) override;
     void RenameGroup(unsigned int group, const CYolString& name) override;
     void RemoveGroup(unsigned int group) override;
+    unsigned int FindGroup(const CYolString& name) override;
     unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) override;
     void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
     void RemoveContact(unsigned int contact) override;
@@ -29,14 +30,17 @@ public:
     CYolString Key(unsigned int item) override { return Text(item, ValueName::SrvLogName); }
     CYolString Alias(unsigned int contact) override { return Text(contact, ValueName::Alias); }
     void SetAlias(unsigned int contact, const CYolString& alias) override;
-    unsigned char Flag(unsigned int contact, const char16_t* name) override;
-    void SetFlag(unsigned int contact, const char16_t* name, unsigned char value) override;
+    unsigned char Flag(unsigned int item, const char16_t* name) override;
+    bool ReadFlag(unsigned int item, const char16_t* name, unsigned char& value) override;
+    void SetFlag(unsigned int item, const char16_t* name, unsigned char value) override;
     void SetValue(unsigned int item, const char16_t* name, const CYolString& value) override;
+    void SetWord(unsigned int item, const char16_t* name, unsigned short value) override;
     void SetNumber(unsigned int item, const char16_t* name, unsigned int value) override;
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
     void SetTyping(unsigned int contact, bool typing) override;
+    bool ShowsBirthdays() override;
     bool AcceptsStrangers() override;
-    unsigned int TemporaryContact(const CYolString& name) override;
+    unsigned int TemporaryContact(const CYolString& login, const CYolString& name) override;
     bool IsTemporary(unsigned int contact) override;
     void RemoveTemporary(unsigned int contact) override;
     bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override;

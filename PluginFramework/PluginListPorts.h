@@ -27,6 +27,10 @@ public:
     virtual unsigned int CreateGroup(const CYolString& name) = 0;
     virtual void RenameGroup(unsigned int group, const CYolString& name) = 0;
     virtual void RemoveGroup(unsigned int group) = 0;
+    // The account's group with that "SrvLogName"; 0 when there is none.
+    // Reads the group rows only, so a single edit costs no walk over every
+    // contact's values.
+    virtual unsigned int FindGroup(const CYolString& name) = 0;
 
     // A new contact with its login and alias, not yet shown.
     virtual unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) = 0;
@@ -39,13 +43,21 @@ public:
     virtual CYolString Alias(unsigned int contact) = 0;
     // Sets the alias and announces the change.
     virtual void SetAlias(unsigned int contact, const CYolString& alias) = 0;
-    virtual unsigned char Flag(unsigned int contact, const char16_t* name) = 0;
-    virtual void SetFlag(unsigned int contact, const char16_t* name, unsigned char value) = 0;
-    // Other item values (details from a directory).
+    // A byte value of the item; 0 when it keeps none.
+    virtual unsigned char Flag(unsigned int item, const char16_t* name) = 0;
+    // The same, telling a value the item keeps from one it lacks: false
+    // when it keeps none (`value` is then left alone).
+    virtual bool ReadFlag(unsigned int item, const char16_t* name, unsigned char& value) = 0;
+    virtual void SetFlag(unsigned int item, const char16_t* name, unsigned char value) = 0;
+    // Other item values (details from a directory), stored without a notice.
     virtual void SetValue(unsigned int item, const char16_t* name, const CYolString& value) = 0;
+    virtual void SetWord(unsigned int item, const char16_t* name, unsigned short value) = 0;
     virtual void SetNumber(unsigned int item, const char16_t* name, unsigned int value) = 0;
     virtual void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;
     virtual void SetTyping(unsigned int contact, bool typing) = 0;
+    // Whether the list shows birthday balloons (which need the contacts'
+    // details fetched).
+    virtual bool ShowsBirthdays() = 0;
 
     virtual void MessageAcknowledged(unsigned int contact, unsigned int messageId) = 0;
 };

@@ -10,7 +10,8 @@ unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, Pl
         return listed;
     if (!list.AcceptsStrangers())
         return 0;
-    const unsigned int temporary = list.TemporaryContact(sender);
+    const PluginStrangerListing listing = senders.ListingOf(sender);
+    const unsigned int temporary = list.TemporaryContact(listing.login, listing.name);
     if (temporary == 0)
         return 0;
     // The list holds the login already (a contact the account does not

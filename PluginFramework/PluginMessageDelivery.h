@@ -27,19 +27,29 @@ public:
     // Messages from outside the list: whether the list takes them at all,
     // the temporary contact that holds a stranger (the listed contact when
     // the list already holds that login; 0 when it admits none), and the
-    // anti-spam check.
+    // anti-spam check. A temporary contact is shown as `name`, or as its
+    // login when that is empty.
     virtual bool AcceptsStrangers() = 0;
-    virtual unsigned int TemporaryContact(const CYolString& name) = 0;
+    virtual unsigned int TemporaryContact(const CYolString& login, const CYolString& name) = 0;
     virtual bool IsTemporary(unsigned int contact) = 0;
     virtual void RemoveTemporary(unsigned int contact) = 0;
     virtual bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) = 0;
     virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
 };
 
+// How a stranger is listed while the anti-spam check talks to it.
+struct PluginStrangerListing {
+    CYolString login;  // one temporary contact a login
+    CYolString name;   // empty: shown as the login
+};
+
 // What a delivery needs of the account: its own table of contacts.
 class PluginMessageSenders {
 public:
     virtual ~PluginMessageSenders() = default;
+    // A network whose senders write from several places at once lists them
+    // by the one login they share; by default the sender as it stands.
+    virtual PluginStrangerListing ListingOf(const CYolString& sender) { return {sender, {}}; }
     // The list's contact the account keeps for the sender; 0 when it keeps
     // none (a temporary contact counts as none).
     virtual unsigned int ContactOf(const CYolString& sender) = 0;

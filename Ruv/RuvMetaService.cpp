@@ -121,7 +121,7 @@ void RuvMetaService::OnSearchHit(const CSnacSearchResult& hit) {
     if (found.number != 0 && model.Available()) {
         Protocols::UserInfo user;
         user.login = CYolString::FromUtf8(std::to_string(found.number));
-        user.contactId = model.TemporaryContact(user.login);
+        user.contactId = model.TemporaryContact(user.login, {});
         const int image = found.status == 0 ? kImageOffline : found.status == 1 ? kImageOnline : kImageNotInList;
         user.imageIds.Add(ports.imageId(image));
         user.nick = found.nick;

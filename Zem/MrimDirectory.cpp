@@ -247,7 +247,7 @@ void MrimDirectory::ApplyDetails(const std::map<std::string, CYolString>& row, c
 }
 
 void MrimDirectory::ReportFound(const std::map<std::string, CYolString>& row, const CYolString& address) {
-    const unsigned int item = model.TemporaryContact(address);
+    const unsigned int item = model.TemporaryContact(address, {});
     if (item == 0)
         return;
     Protocols::UserInfo user;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,13 +20,15 @@ class DeliveryList final : public PluginMessageList {
 public:
     bool Available() override { return available; }
     bool AcceptsStrangers() override { return acceptsStrangers; }
-    unsigned int TemporaryContact(const CYolString& name) override {
+    unsigned int TemporaryContact(const CYolString& name, const CYolString& shown) override {
         const std::string login = name.ToUtf8();
         if (auto found = logins.find(login); found != logins.end())
             return found->second;
         const unsigned int id = nextId++;
         logins[login] = id;
         temporary[id] = true;
+        if (!shown.IsEmpty())
+            log.push_back("temporary " + std::to_string(id) + " '" + shown.ToUtf8() + "'");
         return id;
     }
     bool IsTemporary(unsigned int contact) override { return temporary.count(contact) && temporary[contact]; }
@@ -72,8 +75,19 @@ public:
         list.log.push_back("admit " + sender.ToUtf8() + " " + std::to_string(id));
         return id;
     }
+    // Senders "name/place" are one stranger "name", shown as "Name".
+    PluginStrangerListing ListingOf(const CYolString& sender) override {
+        if (!byLogin)
+            return PluginMessageSenders::ListingOf(sender);
+        const std::string whole = sender.ToUtf8();
+        std::string login = whole.substr(0, whole.find('/'));
+        std::string shown = login;
+        shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
+        return {CYolString::FromUtf8(login), CYolString::FromUtf8(shown)};
+    }
     DeliveryList& list;
     std::map<std::string, unsigned int> contacts;
+    bool byLogin = false;
 };
 
 class MessageDelivery : public ::testing::Test {
@@ -173,6 +187,23 @@ TEST_F(MessageDelivery, AStrangerLetThroughIsFoundByTheTemporaryContactItHad) {
         Deliver(("s" + std::to_string(i)).c_str(), "hi");
     EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "");
     EXPECT_EQ(admitted.SenderOf(102).ToUtf8(), "s0");
+}
+
+// A stranger writing from two places is one temporary contact, under the
+// name the account gives it, while the account still hears the sender as
+// written.
+TEST_F(MessageDelivery, AStrangerIsListedAsTheAccountListsIt) {
+    senders.byLogin = true;
+    list.antispamPasses = false;
+    EXPECT_EQ(Deliver("mallory/home", "buy"), 0u);
+    EXPECT_EQ(Deliver("mallory/work", "buy now"), 0u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"temporary 100 'Mallory'", "antispam 100 buy",
+                                                   "antispam 100 buy now"}));
+    list.antispamPasses = true;
+    EXPECT_EQ(Deliver("mallory/work", "Plumo"), 101u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"antispam 100 Plumo", "remove 100", "admit mallory/work 101",
+                                                   "message 101 Plumo"}));
+    EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "mallory/work");
 }
 
 TEST_F(MessageDelivery, ASenderTheListHoldsButTheAccountDoesNotIsHeardWithoutTheCheck) {

@@ -57,6 +57,12 @@ public:
         items.erase(group);
         Note("group-", group);
     }
+    unsigned int FindGroup(const CYolString& name) override {
+        for (const auto& [id, item] : items)
+            if (item.group && item.key == name)
+                return id;
+        return 0;
+    }
     unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) override {
         const unsigned int id = PutContact(group, name.ToUtf8(), alias.ToUtf8());
         Note("contact+", id, name);
@@ -83,11 +89,18 @@ public:
     unsigned char Flag(unsigned int contact, const char16_t* name) override {
         return items.count(contact) ? items[contact].flags[name] : 0;
     }
+    bool ReadFlag(unsigned int contact, const char16_t* name, unsigned char& value) override {
+        if (!items.count(contact) || !items[contact].flags.count(name))
+            return false;
+        value = items[contact].flags[name];
+        return true;
+    }
     void SetFlag(unsigned int contact, const char16_t* name, unsigned char value) override {
         items[contact].flags[name] = value;
     }
     // The OSCAR features keep no directory values in the list.
     void SetValue(unsigned int, const char16_t*, const CYolString&) override {}
+    void SetWord(unsigned int, const char16_t*, unsigned short) override {}
     void SetNumber(unsigned int, const char16_t*, unsigned int) override {}
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override {
         items[contact].status = status;
@@ -96,13 +109,14 @@ public:
     void SetTyping(unsigned int contact, bool typing) override {
         Note("typing", contact, CYolString(typing ? u"on" : u"off"));
     }
+    bool ShowsBirthdays() override { return false; }
     bool AcceptsStrangers() override { return acceptsStrangers; }
     // One temporary contact a name, as the program's list keeps them.
-    unsigned int TemporaryContact(const CYolString& name) override {
+    unsigned int TemporaryContact(const CYolString& name, const CYolString& shown) override {
         for (const auto& [id, item] : items)
             if (item.temporary && item.key == name)
                 return id;
-        const unsigned int id = PutContact(0, name.ToUtf8());
+        const unsigned int id = PutContact(0, name.ToUtf8(), shown.ToUtf8());
         items[id].temporary = true;
         return id;
     }

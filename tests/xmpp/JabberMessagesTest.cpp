@@ -357,6 +357,29 @@ TEST_F(XmppMessagesTest, AStrangerIsAskedAndOnlyARightAnswerLetsItsNextMessageTh
     }
 }
 
+// A stranger writing from two resources is one temporary contact, its bare
+// JID, shown as the JID's node while the check talks to it.
+TEST_F(XmppMessagesTest, AStrangersResourcesShareOneTemporaryContactNamedByTheNode) {
+    h.contactList->SetAntispamEnable(true);
+    h.contactList->SetAntispamMsgsFromNIL(true);
+    h.contactList->SetAntispamQuestion(U("Two and two?"));
+    h.contactList->SetAntispamAnswer(U("four"));
+    h.Receive("<message from='stranger@example.org/phone'><body>buy now</body></message>"
+              "<message from='stranger@example.org/laptop'><body>buy more</body></message>");
+    h.Drain();
+    EXPECT_EQ(Drain(), std::vector<std::string>{});
+    const unsigned int temporary =
+        h.contactList->FindOrAddTempContact(XmppAccountHarness::kAccountId, U("stranger@example.org"));
+    ASSERT_TRUE(h.contactList->IsTempContact(temporary));
+    CYolString alias;
+    EXPECT_TRUE(h.contactList->GetItemString(temporary, CYolString(ValueName::Alias), alias));
+    EXPECT_EQ(alias, U("stranger"));
+    for (const char* resource : {"stranger@example.org/phone", "stranger@example.org/laptop"}) {
+        const unsigned int made = h.contactList->FindOrAddTempContact(XmppAccountHarness::kAccountId, U(resource));
+        EXPECT_FALSE(h.contactList->GetItemString(made, CYolString(ValueName::Alias), alias)) << resource;
+    }
+}
+
 TEST_F(XmppMessagesTest, AuthorizationRequestWithoutTextIsDeliveredButEmptyNoticeIsNot) {
     h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Notice, 51, CYolString(), U("description"));
     h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());

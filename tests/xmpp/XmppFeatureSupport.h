@@ -1,8 +1,8 @@
 #pragma once
 // What the stanza-level suites of the XMPP features share: a stanza parsed
-// from text, and a recording fake of the features' narrow contact-list
-// interfaces. The fake keeps the account's groups and contacts as plain
-// rows and logs every change as one readable line.
+// from text, and a recording fake of the contact list's port. The fake
+// keeps the account's groups and contacts as plain rows, the other values
+// as text, and logs every change the user would see as one readable line.
 
 #include "TestSupport.h"
 #include "CYolString.h"
@@ -36,7 +36,13 @@ inline XmlNode Stanza(std::string_view text) {
     return out;
 }
 
-class RecordingContactList final : public XmppRosterList, public XmppPresenceList, public XmppMessageList {
+// A value an item keeps besides its login, name and subscription, keyed
+// "item key" (item 0: the own values); numbers as decimal text.
+inline std::string Key(unsigned int item, const char16_t* key) {
+    return std::to_string(item) + " " + CYolString(key).ToUtf8();
+}
+
+class RecordingContactList final : public XmppListModel {
 public:
     struct Item {
         unsigned int parent = 0;
@@ -46,6 +52,11 @@ public:
         uint8_t subscription = 0;
         bool hasSubscription = false;
         unsigned int shownStatus = 0;
+        bool shown = true;  // false from AddContact until ShowContact
+    };
+    struct Temporary {
+        CYolString login;
+        CYolString alias;
     };
 
     // Setting up what the list already holds; nothing is logged.
@@ -67,49 +78,14 @@ public:
     }
     std::vector<std::string> TakeLog() { return std::exchange(log, {}); }
 
-    bool ItemLogin(unsigned int item, CYolString& out) override {
-        auto found = items.find(item);
-        if (found == items.end())
-            return false;
-        out = found->second.login;
-        return true;
-    }
-    unsigned int AddContact(unsigned int group, const CYolString& jid, const CYolString& name,
-                            uint8_t subscription) override {
-        const unsigned int id = next++;
-        items[id] = Item{group, false, jid, name, subscription, true};
-        Log("add " + jid.ToUtf8() + " '" + name.ToUtf8() + "' to " + Name(group) + " sub " +
-            std::to_string(subscription));
-        return id;
-    }
-    bool StoredSubscription(unsigned int contact, uint8_t& out) override {
-        auto found = items.find(contact);
-        if (found == items.end() || !found->second.hasSubscription)
-            return false;
-        out = found->second.subscription;
-        return true;
-    }
-    void SetSubscription(unsigned int contact, uint8_t subscription) override {
-        items[contact].subscription = subscription;
-        items[contact].hasSubscription = true;
-        Log("subscription " + Name(contact) + " " + std::to_string(subscription));
-    }
-
-    bool ReadAccountItems(std::vector<ListedContact>& contacts, std::vector<ListedGroup>& groups) override {
-        for (const auto& [id, item] : items) {
-            if (item.group)
-                groups.push_back({id, item.login});
-            else
-                contacts.push_back({item.parent, id, item.login});
-        }
-        return true;
-    }
-    unsigned int FindGroup(const CYolString& name) override {
+    bool ReadAccountItems(std::vector<XmppListedItem>& out) override {
         for (const auto& [id, item] : items)
-            if (item.group && item.login == name)
-                return id;
-        return 0;
+            out.push_back(item.group ? XmppListedItem{id, 0, item.login} : XmppListedItem{item.parent, id, item.login});
+        return true;
     }
+    void BeginUpdate() override { ++updates; }
+    void EndUpdate() override { --updates; }
+
     unsigned int CreateGroup(const CYolString& name) override {
         const unsigned int id = next++;
         items[id] = Item{0, true, name, name};
@@ -124,46 +100,126 @@ public:
         Log("remove group " + Name(group));
         items.erase(group);
     }
-    void SetContactName(unsigned int contact, const CYolString& name) override {
-        items[contact].alias = name;
-        Log("name " + Name(contact) + " '" + name.ToUtf8() + "'");
+    unsigned int FindGroup(const CYolString& name) override {
+        for (const auto& [id, item] : items)
+            if (item.group && item.login == name)
+                return id;
+        return 0;
     }
-    void NotifyContactChanged(unsigned int contact) override { Log("changed " + Name(contact)); }
-    void MoveContact(unsigned int contact, unsigned int group) override {
-        items[contact].parent = group;
-        Log("move " + Name(contact) + " to " + Name(group));
+
+    // A new contact is written down once it is shown, with the
+    // subscription stored on it by then.
+    unsigned int AddContact(unsigned int group, const CYolString& jid, const CYolString& name) override {
+        const unsigned int id = next++;
+        items[id] = Item{group, false, jid, name};
+        items[id].shown = false;
+        return id;
+    }
+    void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) override {
+        Item& item = items[contact];
+        item.shownStatus = status.status;
+        item.shown = true;
+        Log("add " + item.login.ToUtf8() + " '" + item.alias.ToUtf8() + "' to " + Name(item.parent) + " sub " +
+            (item.hasSubscription ? std::to_string(item.subscription) : "-"));
     }
     void RemoveContact(unsigned int contact) override {
         Log("remove " + Name(contact));
         items.erase(contact);
     }
-    void BeginUpdate() override { ++updates; }
-    void EndUpdate() override { --updates; }
+    void MoveContact(unsigned int contact, unsigned int group) override {
+        items[contact].parent = group;
+        Log("move " + Name(contact) + " to " + Name(group));
+    }
+    unsigned int ParentOf(unsigned int item) override {
+        auto found = items.find(item);
+        return found != items.end() ? found->second.parent : 0;
+    }
+    CYolString Key(unsigned int item) override {
+        if (auto found = items.find(item); found != items.end())
+            return found->second.login;
+        if (auto found = temporaries.find(item); found != temporaries.end())
+            return found->second.login;
+        return {};
+    }
+    CYolString Alias(unsigned int contact) override { return items[contact].alias; }
+    void SetAlias(unsigned int contact, const CYolString& alias) override {
+        SetValue(contact, XmppValueName::Alias, alias);
+        Log("changed " + Name(contact));
+    }
 
-    bool IsGrouped(unsigned int contact) override { return items.count(contact) && items[contact].parent != 0; }
-    bool BirthdayShown(unsigned int, int&, int&) override { return false; }
+    unsigned char Flag(unsigned int item, const char16_t* name) override {
+        unsigned char value = 0;
+        return ReadFlag(item, name, value) ? value : 0;
+    }
+    bool ReadFlag(unsigned int item, const char16_t* name, unsigned char& value) override {
+        if (IsSubscription(name)) {
+            auto found = items.find(item);
+            if (found == items.end() || !found->second.hasSubscription)
+                return false;
+            value = found->second.subscription;
+            return true;
+        }
+        auto found = values.find(XmppFeatureTest::Key(item, name));
+        if (found == values.end())
+            return false;
+        value = static_cast<unsigned char>(std::stoul(found->second));
+        return true;
+    }
+    void SetFlag(unsigned int item, const char16_t* name, unsigned char value) override {
+        if (!IsSubscription(name)) {
+            SetNumber(item, name, value);
+            return;
+        }
+        items[item].subscription = value;
+        items[item].hasSubscription = true;
+        // A new contact's subscription is written down with its addition.
+        if (items[item].shown)
+            Log("subscription " + Name(item) + " " + std::to_string(value));
+    }
+    // The name the user sees goes to the item (a contact's change is
+    // written down); any other value to `values`.
+    void SetValue(unsigned int item, const char16_t* name, const CYolString& value) override {
+        if (CYolString(name) != CYolString(XmppValueName::Alias)) {
+            values[XmppFeatureTest::Key(item, name)] = value.ToUtf8();
+        } else if (auto temporary = temporaries.find(item); temporary != temporaries.end()) {
+            temporary->second.alias = value;
+        } else {
+            items[item].alias = value;
+            Log("name " + Name(item) + " '" + value.ToUtf8() + "'");
+        }
+    }
+    void SetWord(unsigned int item, const char16_t* name, unsigned short value) override {
+        SetNumber(item, name, value);
+    }
+    void SetNumber(unsigned int item, const char16_t* name, unsigned int value) override {
+        values[XmppFeatureTest::Key(item, name)] = std::to_string(value);
+    }
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override {
         items[contact].shownStatus = status.status;
         Log("status " + Name(contact) + " " + std::to_string(status.status));
     }
+    void SetTyping(unsigned int contact, bool typing) override {
+        Log("typing " + Name(contact) + (typing ? " types" : " stopped"));
+    }
+    bool ShowsBirthdays() override { return showsBirthdays; }
 
-    // Strangers: one temporary contact a bare JID; the gate (the list
-    // taking strangers and the anti-spam check) answers `admitsUnlisted`.
+    // Strangers: one temporary contact a login; the gate (the list taking
+    // strangers and the anti-spam check) answers `admitsUnlisted`.
     bool Available() override { return true; }
     bool AcceptsStrangers() override { return true; }
-    unsigned int TemporaryContact(const CYolString& jid) override {
-        const CYolString bare = BareJidCopy(jid);
-        for (const auto& [id, login] : temporaries)
-            if (login == bare)
+    unsigned int TemporaryContact(const CYolString& login, const CYolString& name) override {
+        for (const auto& [id, temporary] : temporaries)
+            if (temporary.login == login)
                 return id;
-        const unsigned int id = kFirstTemporary + static_cast<unsigned int>(temporaries.size());
-        temporaries[id] = bare;
+        const unsigned int id = kFirstTemporary + static_cast<unsigned int>(temps.size());
+        temporaries[id] = Temporary{login, name};
+        temps.push_back(login.ToUtf8());
         return id;
     }
     bool IsTemporary(unsigned int contact) override { return temporaries.count(contact) != 0; }
     void RemoveTemporary(unsigned int contact) override { temporaries.erase(contact); }
     bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo&) override {
-        Log("ask gate " + temporaries[contact].ToUtf8());
+        Log("ask gate " + temporaries[contact].login.ToUtf8());
         return admitsUnlisted;
     }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
@@ -171,9 +227,6 @@ public:
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Log("ack " + Name(contact) + " " + std::to_string(messageId));
-    }
-    void SetTyping(unsigned int contact, bool stopped) override {
-        Log("typing " + Name(contact) + (stopped ? " stopped" : " types"));
     }
 
     struct Received {
@@ -187,10 +240,18 @@ public:
     std::vector<Received> received;
     bool admitsUnlisted = false;
     static constexpr unsigned int kFirstTemporary = 900000;
-    std::map<unsigned int, CYolString> temporaries;
+    std::map<unsigned int, Temporary> temporaries;
+    // The logins temporary contacts were made for, in order.
+    std::vector<std::string> temps;
+    // Values set on items, keyed by Key().
+    std::map<std::string, std::string> values;
+    bool showsBirthdays = true;
     int updates = 0;
 
 private:
+    static bool IsSubscription(const char16_t* name) {
+        return CYolString(name) == CYolString(XmppValueName::Subscription);
+    }
     std::string Name(unsigned int id) const {
         auto found = items.find(id);
         return found == items.end() ? "#" + std::to_string(id) : found->second.login.ToUtf8();

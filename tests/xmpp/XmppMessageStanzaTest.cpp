@@ -35,7 +35,8 @@ protected:
     RecordingContactList list;
     XmppCapabilities caps{contacts};
     bool sessionOpen = true;
-    XmppMessages messages{sink, contacts, list, caps, [this] { return sessionOpen; }};
+    XmppMessages messages{sink, contacts, list, [](unsigned int, Protocols::ContactStatusInfo&) {}, caps,
+                          [this] { return sessionOpen; }};
 };
 
 struct MessageCase {

@@ -49,7 +49,8 @@ protected:
     RecordingStanzaSink sink;
     CJabberContactMap contacts;
     RecordingContactList list;
-    XmppRoster roster{sink, contacts, list, [](const CYolString& jid) { return jid == U("alice@example.org"); }};
+    XmppRoster roster{sink, contacts, list, [](unsigned int, Protocols::ContactStatusInfo&) {},
+                      [](const CYolString& jid) { return jid == U("alice@example.org"); }};
 };
 
 using Log = std::vector<std::string>;
@@ -72,10 +73,12 @@ TEST_F(XmppRosterStanzaTest, PushesAddRenameMoveAndRemove) {
         {"rename and move at once", "<item jid='bob@example.org' name='Bob' subscription='both'/>",
          {"create group General", "name bob@example.org 'Bob'", "move bob@example.org to General", "answered"}},
         {"subscription change", "<item jid='bob@example.org' name='Bob' subscription='from'/>",
-         {"subscription bob@example.org 2", "answered"}},
+         {"subscription bob@example.org 2", "status bob@example.org 0", "answered"}},
         {"the same again", "<item jid='bob@example.org' name='Bob' subscription='from'/>", {"answered"}},
         // The list keeps the contact; only the subscription goes.
-        {"remove", "<item jid='bob@example.org' subscription='remove'/>", {"subscription bob@example.org 0", "answered"}},
+        {"remove",
+         "<item jid='bob@example.org' subscription='remove'/>",
+         {"subscription bob@example.org 0", "status bob@example.org 0", "answered"}},
         {"no subscription", "<item jid='dave@example.org' name='Dave'/>", {"answered"}},
         {"no jid", "<item subscription='both'/>", {"answered"}},
     };
@@ -113,8 +116,9 @@ TEST_F(XmppRosterStanzaTest, RosterClaimsWhatTheListHoldsAndDropsTheRest) {
         "<item jid='new@example.org' subscription='none'/>"
         "<item name='no jid'/></query></iq>"))));
     EXPECT_EQ(list.TakeLog(), (Log{"move Bob@Example.org to Friends", "subscription Bob@Example.org 3",
-                                   "create group General", "add new@example.org 'new' to General sub 0",
-                                   "remove gone@example.org", "remove group Old"}));
+                                   "status Bob@Example.org 0", "create group General",
+                                   "add new@example.org 'new' to General sub 0", "remove gone@example.org",
+                                   "remove group Old"}));
     EXPECT_EQ(list.updates, 0);
     EXPECT_EQ(Entry("bob@example.org")->contactId, bob);
     EXPECT_EQ(Entry("gone@example.org"), nullptr);

@@ -46,8 +46,8 @@ TEST_F(SearchFixture, FormResultsBecomeTemporaryContactsThenTheEnd) {
            "<field var='EMAIL'><value>ann@mail</value></field><field var='fn'><value>dropped</value></field>"
            "<field var='first'/></ITEM>"
            "<item><field var='nick'><value>nobody</value></field></item></x></query></iq>");
-    EXPECT_EQ(events.log, (Lines{"found 500 ann@example.org 'Аня'   ann@mail g0", "end"}));
-    EXPECT_EQ(list.aliases[500], "Аня");
+    EXPECT_EQ(events.log, (Lines{"found 900000 ann@example.org 'Аня'   ann@mail g0", "end"}));
+    EXPECT_EQ(list.temporaries[XmppFeatureTest::RecordingContactList::kFirstTemporary].alias, U("Аня"));
 }
 
 TEST_F(SearchFixture, PlainFormResultsAreReadToo) {
@@ -55,7 +55,7 @@ TEST_F(SearchFixture, PlainFormResultsAreReadToo) {
     Answer("<iq type='result' from='users.example.org'><query xmlns='jabber:iq:search'>"
            "<item jid='bob@example.org'><first>Bob</first><last>B</last><nick>bb</nick><email>b@m</email></item>"
            "</query></iq>");
-    EXPECT_EQ(events.log, (Lines{"found 500 bob@example.org 'bb' Bob B b@m g0", "end"}));
+    EXPECT_EQ(events.log, (Lines{"found 900000 bob@example.org 'bb' Bob B b@m g0", "end"}));
 }
 
 TEST_F(SearchFixture, AFailedSearchStillEnds) {

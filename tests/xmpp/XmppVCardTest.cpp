@@ -83,7 +83,7 @@ struct VCardFixture : ::testing::Test, DetailsParts {
     void Answer(int number, const std::string& text) { ASSERT_TRUE(sink.Answer(number, Stanza(text))); }
     unsigned int Listed(const char* jid, unsigned int item) {
         contacts.FindOrAddContact(ContactKindRoster, U(jid))->contactId = item;
-        list.logins[item] = jid;
+        list.items[item].login = U(jid);
         return item;
     }
 };
@@ -167,7 +167,7 @@ TEST_F(VCardFixture, SearchByJidGivesOneResultForATemporaryContact) {
                        "'><vCard xmlns='vcard-temp'><FN>Eve</FN><N><GIVEN>Ева</GIVEN></N><GENDER>f</GENDER>"
                        "<EMAIL><HOME/><USERID>e@x</USERID></EMAIL></vCard></iq>");
     EXPECT_EQ(list.temps, Lines{"eve@example.org"});
-    EXPECT_EQ(events.log, (Lines{"found 500 eve@example.org 'Eve' Ева  e@x g1", "end"}));
+    EXPECT_EQ(events.log, (Lines{"found 900000 eve@example.org 'Eve' Ева  e@x g1", "end"}));
 }
 
 TEST_F(VCardFixture, FailedSearchByJidEndsTheSearch) {

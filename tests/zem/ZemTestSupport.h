@@ -90,6 +90,12 @@ public:
         log.push_back("group- " + items[group].key.ToUtf8());
         items.erase(group);
     }
+    unsigned int FindGroup(const CYolString& name) override {
+        for (const auto& [id, item] : items)
+            if (item.group && item.key == name)
+                return id;
+        return 0;
+    }
     unsigned int AddContact(unsigned int group, const CYolString& address, const CYolString& alias) override {
         items[++last] = Item{group, false, address, alias, {}};
         log.push_back("contact+ " + address.ToUtf8() + " '" + alias.ToUtf8() + "'");
@@ -126,11 +132,21 @@ public:
         auto flag = it->second.flags.find(name);
         return flag == it->second.flags.end() ? 0 : flag->second;
     }
+    bool ReadFlag(unsigned int contact, const char16_t* name, unsigned char& value) override {
+        auto it = items.find(contact);
+        if (it == items.end() || !it->second.flags.count(name))
+            return false;
+        value = it->second.flags[name];
+        return true;
+    }
     void SetFlag(unsigned int contact, const char16_t* name, unsigned char value) override {
         items[contact].flags[name] = value;
     }
     void SetValue(unsigned int item, const char16_t* name, const CYolString& value) override {
         values[item][name] = value.ToUtf8();
+    }
+    void SetWord(unsigned int item, const char16_t* name, unsigned short value) override {
+        values[item][name] = std::to_string(value);
     }
     void SetNumber(unsigned int item, const char16_t* name, unsigned int value) override {
         values[item][name] = std::to_string(value);
@@ -141,13 +157,14 @@ public:
     void SetTyping(unsigned int contact, bool typing) override {
         log.push_back(std::string(typing ? "typing " : "stopped ") + std::to_string(contact));
     }
+    bool ShowsBirthdays() override { return false; }
     // One temporary contact an address, as the program's list keeps them.
-    unsigned int TemporaryContact(const CYolString& address) override {
+    unsigned int TemporaryContact(const CYolString& address, const CYolString& name) override {
         log.push_back("temp " + address.ToUtf8());
         for (unsigned int id : temporaries)
             if (items[id].key == address)
                 return id;
-        items[++last] = Item{0, false, address, address, {}};
+        items[++last] = Item{0, false, address, name.IsEmpty() ? address : name, {}};
         temporaries.insert(last);
         return last;
     }
