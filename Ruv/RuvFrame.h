@@ -31,6 +31,7 @@ inline constexpr uint16_t Service = 0x01;
 inline constexpr uint16_t Location = 0x02;
 inline constexpr uint16_t Buddy = 0x03;
 inline constexpr uint16_t Messaging = 0x04;
+inline constexpr uint16_t Privacy = 0x09;
 inline constexpr uint16_t Icons = 0x10;
 inline constexpr uint16_t List = 0x13;
 inline constexpr uint16_t Meta = 0x15;

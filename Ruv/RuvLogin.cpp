@@ -102,13 +102,13 @@ void RuvLogin::OnRates(const RuvFrame& frame) {
         uint16_t tlvType;
         uint16_t tlvValue;
     } kServiceRequests[] = {
-        {0x01, 0x0E, 0x0E, 0, 0},       // own information
-        {0x13, 0x02, 2, 0x000B, 0x000F},  // list rights
-        {0x13, 0x04, 0x10004, 0, 0},    // the list itself
-        {0x02, 0x02, 2, 0, 0},          // location rights
-        {0x03, 0x02, 2, 0x0005, 0x0003},  // buddy rights
-        {0x04, 0x04, 4, 0, 0},          // messaging parameters
-        {0x09, 0x02, 2, 0, 0},          // privacy rights
+        {RuvFamily::Service, 0x0E, 0x0E, 0, 0},         // own information
+        {RuvFamily::List, 0x02, 2, 0x000B, 0x000F},     // list rights
+        {RuvFamily::List, 0x04, 0x10004, 0, 0},         // the list itself
+        {RuvFamily::Location, 0x02, 2, 0, 0},           // location rights
+        {RuvFamily::Buddy, 0x02, 2, 0x0005, 0x0003},    // buddy rights
+        {RuvFamily::Messaging, 0x04, 4, 0, 0},          // messaging parameters
+        {RuvFamily::Privacy, 0x02, 2, 0, 0},            // privacy rights
     };
     for (const auto& request : kServiceRequests)
         SendSnac(request.family, request.subtype, request.requestId,
@@ -132,9 +132,9 @@ void RuvLogin::Activate() {
     ownStatus.SetOnlineStatus(ownStatus.Wanted(), true);
     sink.Send(CClientReadyPacket(sink.NextSequence(), 2));
     owner.SessionActivated();
-    SendSnac(0x13, 0x07, 7);
-    SendSnac(0x01, 0x11, sink.RandomRequestId(), OscarWriter().U32(0).Take());
-    SendSnac(0x04, 0x10, sink.RandomRequestId());
+    SendSnac(RuvFamily::List, 0x07, 7);
+    SendSnac(RuvFamily::Service, 0x11, sink.RandomRequestId(), OscarWriter().U32(0).Take());
+    SendSnac(RuvFamily::Messaging, 0x10, sink.RandomRequestId());
 }
 
 void RuvLogin::OnOwnInfo(const RuvFrame& frame) {

@@ -414,7 +414,8 @@ TEST_F(RuvTransferFlow, ReceivedHeadersAreFramedAndChecked) {
         SCOPED_TRACE(c.name);
         TempFolder other;
         RuvFileTransfer list(rig.sink, rig.session.list, ports);
-        list.OnRendezvous(RuvTest::View(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("x.txt", 10)))));
+        list.OnRendezvous(
+            RuvTest::View(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("x.txt", 10)))));
         list.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(other.PathOf("x.txt")));
         const int own = ports.last;
         list.OnSocketConnected(own, 0);
