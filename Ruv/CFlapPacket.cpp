@@ -1,6 +1,7 @@
 #include "CFlapPacket.h"
 
 #include "CYolString.h"
+#include "RuvFrame.h"
 
 #include <cstdlib>
 #include <memory>
@@ -75,11 +76,15 @@ std::string CFlapPacket::Serialize() const {
 }
 
 size_t CFlapPacket::Unpack(const uint8_t* bytes, size_t size) {
-    if (bytes == nullptr || size < kHeaderSize || bytes[0] != kStart)
-        return 0;
-    channel = bytes[1];
-    sequence = static_cast<uint16_t>(bytes[2] << 8 | bytes[3]);
-    length = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
+    const std::optional<RuvFrame> frame =
+        RuvFrame::Parse({reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size});
+    return frame ? Read(*frame) : 0;
+}
+
+size_t CFlapPacket::Read(const RuvFrame& frame) {
+    channel = frame.channel;
+    sequence = frame.sequence;
+    length = frame.length;
     return kHeaderSize;
 }
 
@@ -90,22 +95,15 @@ std::string CSnacPacket::Serialize() const {
     return Frame(body);
 }
 
-size_t CSnacPacket::Unpack(const uint8_t* bytes, size_t size) {
-    if (CFlapPacket::Unpack(bytes, size) == 0 || size < kHeaderSize)
+size_t CSnacPacket::Read(const RuvFrame& frame) {
+    CFlapPacket::Read(frame);
+    if (!frame.isSnac)
         return 0;
-    auto word = [bytes](size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); };
-    family = word(6);
-    subtype = word(8);
-    flags = word(10);
-    requestId = static_cast<uint32_t>(word(12)) << 16 | word(14);
-    if ((flags & 0x8000) == 0)
-        return kHeaderSize;
-    if (size < kHeaderSize + 2)
-        return 0;
-    size_t block = word(16);
-    if (size < kHeaderSize + 2 + block)
-        return 0;
-    return kHeaderSize + 2 + block;
+    family = frame.snac.family;
+    subtype = frame.snac.subtype;
+    flags = frame.flags;
+    requestId = frame.requestId;
+    return frame.payloadOffset;
 }
 
 uint32_t FlapSequenceBase(uint32_t r) {

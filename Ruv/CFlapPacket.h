@@ -5,8 +5,9 @@
 // Outgoing classes write their payload through OscarWriter; Serialize sizes
 // the frame from what was written, so no packet is cut short or padded, and a
 // payload that a 16-bit length cannot count is refused (empty result) rather
-// than sent with a wrong length. Incoming classes read through Unpack, which
-// never reads past the bytes it is given.
+// than sent with a wrong length. Incoming classes read a frame's view
+// (RuvFrame) through Read, which never reads past the frame; Unpack reads
+// the view from bytes first, for callers that hold only the bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 class CYolString;
+struct RuvFrame;
 
 // Big-endian building of a payload. Strings longer than their count field
 // can hold mark the writer failed instead of wrapping the count.
@@ -55,9 +57,11 @@ public:
 
     // The whole frame; empty when the payload does not fit a frame.
     virtual std::string Serialize() const;
-    // Reads the frame header: 6, or 0 when fewer than 6 bytes are given or
-    // the first is not the start marker.
-    virtual size_t Unpack(const uint8_t* bytes, size_t size);
+    // Reads the frame's view, then this packet from it (see Read).
+    size_t Unpack(const uint8_t* bytes, size_t size);
+    // Takes the frame header from the view: 6. Kinds with a body of their
+    // own answer where their read ended in the frame, 0 when it fails.
+    virtual size_t Read(const RuvFrame& frame);
 
     uint8_t channel = 0;
     uint16_t sequence = 0;
@@ -78,9 +82,10 @@ public:
         : CFlapPacket(2, sequence), family(family), subtype(subtype), flags(flags), requestId(requestId) {}
 
     std::string Serialize() const override;
-    // Reads both headers; answers where the payload starts (16, or 18 + m
-    // past an extension block), 0 when the headers or the block do not fit.
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    // Takes both headers from the view; answers where the payload starts
+    // (16, or 18 + m past an extension block), 0 when the frame holds no
+    // whole SNAC header.
+    size_t Read(const RuvFrame& frame) override;
 
     uint16_t family = 0;
     uint16_t subtype = 0;

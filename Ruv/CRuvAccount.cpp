@@ -8,6 +8,7 @@
 #include "CYolRand.h"
 #include "RuvClientIdentity.h"
 #include "RuvPlugin.h"
+#include "RuvRoutes.h"
 #include "RuvStatuses.h"
 #include "RuvStrings.h"
 #include "YolGuids.h"
@@ -29,8 +30,6 @@ CRuvAccount::CRuvAccount(Services::CServicesManager* servicesManager, unsigned i
         item.presence.iconFile = icons.Lookup(item.name, item.presence.iconHash);
         item.presence.iconPicture = icons.Picture(item.presence.iconFile);
     });
-    session.SetMetaHandler(
-        [this](uint16_t subtype, const uint8_t* frame, size_t size) { OnMetaFrame(subtype, frame, size); });
 }
 
 void CRuvAccount::IdentifyClientOf(CRuvListItem& item) const {
@@ -301,12 +300,8 @@ int CRuvAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& te
 }
 
 void CRuvAccount::OnFrame(std::string_view frame) {
-    // The session's features see a frame first: the list that completes
-    // the sign-on is mirrored before the login activates the session.
-    if (!fileTransfer.OnFrame(frame))
-        session.OnFrame(frame);
-    icons.OnFrame(frame);
-    login.OnFrame(frame);
+    RouteRuvFrame({&login, &session, &fileTransfer, &icons, &meta}, login.State() == RuvLogin::LoginState::Established,
+                  frame);
 }
 
 bool CRuvAccount::OpenSession(const CYolString& host, unsigned int port) {

@@ -204,7 +204,6 @@ private:
 
     // The account's own details events; false for any other event.
     bool OnDetailsEvent(int event, Services::CEventArg* first);
-    void OnMetaFrame(uint16_t subtype, const uint8_t* frame, size_t size);
     Protocols::CProtocolsManager* ProtocolsManagerService() const;
 
     // Carries out what changed between `before` and the settings now read

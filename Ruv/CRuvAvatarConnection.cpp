@@ -1,7 +1,8 @@
 #include "CRuvAvatarConnection.h"
 
 #include "CMD5.h"
-
+#include "PluginRoutes.h"
+#include "RuvFrame.h"
 #include "RuvIconPackets.h"
 #include "RuvPackets.h"
 #include "RuvRecords.h"
@@ -19,8 +20,8 @@ constexpr uint16_t kToolVersion = 0x066A;
 
 std::string ClientReadyPayload() {
     OscarWriter out;
-    out.U16(0x0001).U16(3).U16(kTool).U16(kToolVersion);
-    out.U16(0x0010).U16(1).U16(kTool).U16(kToolVersion);
+    out.U16(RuvFamily::Service).U16(3).U16(kTool).U16(kToolVersion);
+    out.U16(RuvFamily::Icons).U16(1).U16(kTool).U16(kToolVersion);
     return out.Take();
 }
 
@@ -89,9 +90,9 @@ void CRuvAvatarConnection::SendNextRequest() {
     Send(CIconRequestPacket(Next(), request.screenName, request.hash));
 }
 
-void CRuvAvatarConnection::OnIconReply(const uint8_t* frame, size_t size) {
+void CRuvAvatarConnection::OnIconReply(const RuvFrame& frame) {
     CSnacIconReply reply;
-    if (reply.Unpack(frame, size) == 0)
+    if (reply.Read(frame) == 0)
         return;
     const auto question = std::find(asked.begin(), asked.end(), reply.hash);
     if (question == asked.end())
@@ -136,52 +137,47 @@ bool CRuvAvatarConnection::OnSocketClosed(Sockets::CYolSocket* socket) {
     return true;
 }
 
-void CRuvAvatarConnection::OnFrame(std::string_view frame) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
-    CFlapPacket header;
-    if (header.Unpack(bytes, frame.size()) == 0)
+void CRuvAvatarConnection::OnFrame(std::string_view bytes) {
+    const std::optional<RuvFrame> frame = RuvFrame::Parse(bytes);
+    if (!frame)
         return;
-    if (header.channel == 1 && IsServerHello(bytes, frame.size())) {
+    if (IsServerHello(*frame)) {
         // The sign-on frame carries 256.
         sequence = 255;
         Send(CFlapCookiePacket(Next(), cookie));
-    } else if (header.channel == 2) {
-        OnSnac(bytes, frame.size());
+        return;
     }
+    if (!frame->isSnac)
+        return;
+    // The link's short sign-on ends with its rates; the icon answers may
+    // come at any time.
+    using Route = PluginRoute<CRuvAvatarConnection, RuvSnacId, RuvFrame>;
+    static constexpr Route kRoutes[] = {
+        {RuvSnac::ServerFamilies, RoutePhase::Any,
+         [](CRuvAvatarConnection& link, const RuvFrame&) {
+             link.Send(CFamilyVersionsPacket(link.Next(), 0x17, {{RuvFamily::Service, 3}, {RuvFamily::Icons, 1}}));
+         }},
+        {RuvSnac::ServerVersions, RoutePhase::Any,
+         [](CRuvAvatarConnection& link, const RuvFrame&) { link.Send(CRateRequestPacket(link.Next(), 6)); }},
+        {RuvSnac::RateInfo, RoutePhase::Login, [](CRuvAvatarConnection& link, const RuvFrame&) { link.OnRates(); }},
+        {RuvSnac::IconReply, RoutePhase::Any,
+         [](CRuvAvatarConnection& link, const RuvFrame& reply) {
+             link.OnIconReply(reply);
+             // Each answer lets the next queued icon go, so the queue
+             // drains even when no new request comes.
+             link.SendNextRequest();
+         }},
+        // The service could not give that icon: on to the next.
+        {RuvSnac::IconError, RoutePhase::Any,
+         [](CRuvAvatarConnection& link, const RuvFrame&) { link.SendNextRequest(); }},
+    };
+    RouteFrame(kRoutes, ready, frame->snac, *this, *frame);
 }
 
-void CRuvAvatarConnection::OnSnac(const uint8_t* frame, size_t size) {
-    CSnacPacket header;
-    if (header.Unpack(frame, size) == 0)
-        return;
-    const uint32_t route = static_cast<uint32_t>(header.family) << 16 | header.subtype;
-    switch (route) {
-    case 0x00010003:
-        Send(CFamilyVersionsPacket(Next(), 0x17, {{0x0001, 3}, {0x0010, 1}}));
-        break;
-    case 0x00010018:
-        Send(CRateRequestPacket(Next(), 6));
-        break;
-    case 0x00010007:
-        if (ready)
-            break;
-        Send(CRateAckPacket(Next(), {1, 2, 3, 4, 5}));
-        Send(CPlainSnacPacket(Next(), 0x01, 0x02, 0x02, ClientReadyPayload()));
-        ready = true;
-        owner.IconLinkReady(true);
-        SendNextRequest();
-        break;
-    case 0x00100007:
-        OnIconReply(frame, size);
-        // Each answer lets the next queued icon go, so the queue drains
-        // even when no new request comes.
-        SendNextRequest();
-        break;
-    case 0x00100001:
-        // The service could not give that icon: on to the next.
-        SendNextRequest();
-        break;
-    default:
-        break;
-    }
+void CRuvAvatarConnection::OnRates() {
+    Send(CRateAckPacket(Next(), {1, 2, 3, 4, 5}));
+    Send(CPlainSnacPacket(Next(), RuvFamily::Service, 0x02, 0x02, ClientReadyPayload()));
+    ready = true;
+    owner.IconLinkReady(true);
+    SendNextRequest();
 }

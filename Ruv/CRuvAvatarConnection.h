@@ -15,6 +15,7 @@
 
 #include "CFlapPacket.h"
 #include "CYolString.h"
+#include "RuvFrame.h"
 #include "RuvConnection.h"
 
 #include <cstdint>
@@ -91,11 +92,11 @@ private:
         std::string hash;
         CYolString screenName;
     };
-    void OnSnac(const uint8_t* frame, size_t size);
+    void OnRates();
     bool Send(const CFlapPacket& packet);
     uint16_t Next() { return sequence = FollowingSequence(sequence); }
     void SendNextRequest();
-    void OnIconReply(const uint8_t* frame, size_t size);
+    void OnIconReply(const RuvFrame& frame);
     void Lost();
 
     MRuvIconLinkOwner& owner;

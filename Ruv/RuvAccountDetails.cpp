@@ -48,9 +48,3 @@ bool CRuvAccount::OnDetailsEvent(int event, Services::CEventArg* first) {
     }
 }
 
-void CRuvAccount::OnMetaFrame(uint16_t subtype, const uint8_t* frame, size_t size) {
-    if (subtype == 0x01)
-        meta.OnError(frame, size);
-    else
-        meta.OnReply(frame, size);
-}

@@ -17,9 +17,9 @@ constexpr char16_t kFromSkinFolder[] = u"../../BuddyIcons/";
 
 }  // namespace
 
-void RuvBuddyIcons::OnFrame(std::string_view frame) {
+void RuvBuddyIcons::OnRedirect(const RuvFrame& frame) {
     CServiceRedirectParser redirect;
-    if (redirect.Unpack(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()) == 0 || !redirect.ForIcons())
+    if (redirect.Read(frame) == 0 || !redirect.ForIcons())
         return;
     link.reset();
     MRuvIconLinkOwner& owner = *this;

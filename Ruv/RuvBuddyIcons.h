@@ -41,9 +41,9 @@ public:
     RuvBuddyIcons& operator=(const RuvBuddyIcons&) = delete;
     ~RuvBuddyIcons() { Ended(); }
 
-    // A frame of the main connection: its service redirect (01/05) names
-    // the icon service's address and cookie; any earlier link goes first.
-    void OnFrame(std::string_view frame);
+    // The main connection's service redirect: for the icon service it
+    // names the address and cookie; any earlier link goes first.
+    void OnRedirect(const RuvFrame& frame);
     // A contact's user information named its icon: the path of the file
     // kept for that hash, or empty when the icon has been asked for.
     CYolString Lookup(const CYolString& screenName, const std::string& hash);

@@ -73,9 +73,9 @@ bool RuvContactCommands::RequestXStatus(unsigned int contact, const CYolString& 
         CXStatusRequestPacket(sink.NextSequence(), kXStatusRequestId, cookie, item->name, ownLogin, number));
 }
 
-void RuvContactCommands::OnUserInfo(const uint8_t* frame, size_t size) {
+void RuvContactCommands::OnUserInfo(const RuvFrame& frame) {
     CSnacUserInfo info;
-    if (info.Unpack(frame, size) == 0)
+    if (info.Read(frame) == 0)
         return;
     const CRuvListItem* item = list.FindBuddy(info.screenName);
     if (item == nullptr || item->contactId == 0 || !model.Available())

@@ -6,6 +6,7 @@
 // and shows its answer, and asks a contact's client for the text of its
 // extended status. It owns nothing; runs on the account's queue thread.
 
+#include "RuvFrame.h"
 #include "RuvMenus.h"
 #include "RuvPacketSink.h"
 #include "RuvServerList.h"
@@ -28,7 +29,7 @@ public:
     bool RequestXStatus(unsigned int contact, const CYolString& ownLogin);
     // The server's user information (02/06): the contact's alias and the
     // status it reports.
-    void OnUserInfo(const uint8_t* frame, size_t size);
+    void OnUserInfo(const RuvFrame& frame);
 
     // The extended status a contact's capabilities name (0: none).
     static int XStatusOf(const CRuvListItem& item);

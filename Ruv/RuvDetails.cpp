@@ -75,9 +75,9 @@ RuvDetailValues ValuesOf(const CSnacInterestsReply& r) {
 }
 
 template <typename Record>
-bool Read(const uint8_t* frame, size_t size, RuvDetailsReply& out) {
+bool Read(const RuvFrame& frame, RuvDetailsReply& out) {
     Record record;
-    if (record.Unpack(frame, size) == 0)
+    if (record.Read(frame) == 0)
         return false;
     out.sequence = record.metaSequence;
     out.more = (record.flags & 1) != 0;
@@ -91,19 +91,19 @@ bool Read(const uint8_t* frame, size_t size, RuvDetailsReply& out) {
 
 }  // namespace
 
-bool ReadDetailsReply(const uint8_t* frame, size_t size, RuvDetailsReply& out) {
+bool ReadDetailsReply(const RuvFrame& frame, RuvDetailsReply& out) {
     CSnacMetaInfoReply any;
-    if (any.Unpack(frame, size) == 0)
+    if (any.Read(frame) == 0)
         return false;
     out = RuvDetailsReply();
     out.subtype = any.metaSubtype;
     switch (out.subtype) {
-    case RuvMeta::kBasicInfo: return Read<CSnacBasicInfoReply>(frame, size, out);
-    case RuvMeta::kWorkInfo: return Read<CSnacWorkInfoReply>(frame, size, out);
-    case RuvMeta::kMoreInfo: return Read<CSnacMoreInfoReply>(frame, size, out);
-    case RuvMeta::kAboutInfo: return Read<CSnacAboutReply>(frame, size, out);
-    case RuvMeta::kInterestsInfo: return Read<CSnacInterestsReply>(frame, size, out);
-    default: return Read<CSnacMetaInfoReply>(frame, size, out);
+    case RuvMeta::kBasicInfo: return Read<CSnacBasicInfoReply>(frame, out);
+    case RuvMeta::kWorkInfo: return Read<CSnacWorkInfoReply>(frame, out);
+    case RuvMeta::kMoreInfo: return Read<CSnacMoreInfoReply>(frame, out);
+    case RuvMeta::kAboutInfo: return Read<CSnacAboutReply>(frame, out);
+    case RuvMeta::kInterestsInfo: return Read<CSnacInterestsReply>(frame, out);
+    default: return Read<CSnacMetaInfoReply>(frame, out);
     }
 }
 
@@ -173,11 +173,11 @@ void RuvDetails::StoreForContact(unsigned int contact, const RuvDetailsReply& re
         ports.renameOnServer(contact, reply.nick);
 }
 
-void RuvDetails::OnMetaInfoReply(const uint8_t* frame, size_t size) {
+void RuvDetails::OnMetaInfoReply(const RuvFrame& frame) {
     if (!model.Available())
         return;
     RuvDetailsReply reply;
-    if (!ReadDetailsReply(frame, size, reply))
+    if (!ReadDetailsReply(frame, reply))
         return;
     const auto pending = pendingInfoRequests.find(reply.sequence);
     if (pending == pendingInfoRequests.end())

@@ -19,6 +19,7 @@
 #include "CYolString.h"
 #include "RuvContactListPorts.h"
 #include "RuvDetailKeys.h"
+#include "RuvFrame.h"
 #include "RuvPacketSink.h"
 
 #include <functional>
@@ -55,7 +56,7 @@ struct RuvDetailsReply {
     CYolString nick;
 };
 // False when the frame is no details reply (wrong subtype, cut short).
-bool ReadDetailsReply(const uint8_t* frame, size_t size, RuvDetailsReply& out);
+bool ReadDetailsReply(const RuvFrame& frame, RuvDetailsReply& out);
 
 // A login or typed number as the meta service takes it: decimal digits
 // only, fitting 32 bits; nothing otherwise.
@@ -86,7 +87,7 @@ public:
 
     // An info reply of the meta service (a whole 15/03 frame) that is no
     // search hit.
-    void OnMetaInfoReply(const uint8_t* frame, size_t size);
+    void OnMetaInfoReply(const RuvFrame& frame);
 
     // The requests whose series is still open.
     size_t PendingInfoRequests() const { return pendingInfoRequests.size(); }

@@ -148,9 +148,9 @@ void RuvFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNam
 
 // ---- what the server relays ----
 
-bool RuvFileTransfer::OnRendezvous(const uint8_t* frame, size_t size) {
+bool RuvFileTransfer::OnRendezvous(const RuvFrame& frame) {
     CSnacIncomingMessage message;
-    if (message.Unpack(frame, size) == 0 || message.channel != 2)
+    if (message.Read(frame) == 0 || message.channel != 2)
         return false;
     const std::string* block = message.messageTlvs.Find(0x0005);
     const std::optional<Rendezvous> rendezvous = block ? ReadRendezvous(*block) : std::nullopt;
@@ -204,18 +204,8 @@ bool RuvFileTransfer::OnRendezvous(const uint8_t* frame, size_t size) {
     return true;
 }
 
-bool RuvFileTransfer::OnFrame(std::string_view frame) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
-    CSnacPacket header;
-    if (header.Unpack(bytes, frame.size()) == 0 || header.channel != 2 || header.family != 0x04)
-        return false;
-    if (header.subtype == 0x07)
-        return OnRendezvous(bytes, frame.size());
-    return header.subtype == 0x0B && OnCancel(bytes, frame.size());
-}
-
-bool RuvFileTransfer::OnCancel(const uint8_t* frame, size_t size) {
-    const std::optional<RendezvousCancel> cancel = ReadRendezvousCancel(frame, size);
+bool RuvFileTransfer::OnCancel(const RuvFrame& frame) {
+    const std::optional<RendezvousCancel> cancel = ReadRendezvousCancel(frame);
     const CRuvListItem* peer = cancel ? list.FindBuddy(cancel->sender) : nullptr;
     CRuvFileTransfer* session = peer ? Find(peer->contactId, cancel->cookie) : nullptr;
     if (session == nullptr)

@@ -37,14 +37,11 @@ public:
     // Refuses an offer or cancels a transfer under way, in either direction.
     void RefuseFile(unsigned int contact, const CYolString& fileName);
 
-    // ---- what the server relays (whole frames) ----
-    // A frame that concerns a transfer; true when it did and nobody else
-    // needs it.
-    bool OnFrame(std::string_view frame);
+    // ---- what the server relays ----
     // A channel-2 message; true when it was a file-transfer rendezvous.
-    bool OnRendezvous(const uint8_t* frame, size_t size);
+    bool OnRendezvous(const RuvFrame& frame);
     // A client error answer; true when it ended a transfer.
-    bool OnCancel(const uint8_t* frame, size_t size);
+    bool OnCancel(const RuvFrame& frame);
 
     // ---- the transfer connections ----
     void OnSocketConnected(int socket, int code) override;

@@ -15,8 +15,8 @@ bool ReadCounted(CByteReader& reader, std::string& out) {
 
 }  // namespace
 
-size_t CServiceRedirectParser::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x01, 0x05);
+size_t CServiceRedirectParser::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::ServiceRedirect);
     if (!payload)
         return 0;
     const OscarTlvs tlvs(std::string_view(reinterpret_cast<const char*>(payload->Current()),
@@ -29,7 +29,7 @@ size_t CServiceRedirectParser::Unpack(const uint8_t* bytes, size_t size) {
     cookie = *key;
     if (const std::string* named = tlvs.Find(0x000D); named != nullptr && named->size() >= 2)
         family = tlvs.Word(0x000D);
-    return size;
+    return frame.whole.size();
 }
 
 void CIconRequestPacket::WritePayload(OscarWriter& out) const {
@@ -37,8 +37,8 @@ void CIconRequestPacket::WritePayload(OscarWriter& out) const {
     out.ByteString(OscarUtf8(screenName)).U8(0x01).U16(0x0001).U8(0x01).ByteString(hash);
 }
 
-size_t CSnacIconReply::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x10, 0x07);
+size_t CSnacIconReply::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::IconReply);
     if (!payload)
         return 0;
     std::string name;
@@ -53,5 +53,5 @@ size_t CSnacIconReply::Unpack(const uint8_t* bytes, size_t size) {
         return 0;
     screenName = RuvText::FromUtf8(name);
     icon.assign(reinterpret_cast<const char*>(data), iconLength);
-    return static_cast<size_t>(payload->Current() - bytes);
+    return frame.OffsetOf(payload->Current());
 }

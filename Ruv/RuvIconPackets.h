@@ -1,8 +1,8 @@
 #pragma once
 // What the icon service's connection carries: the service redirect of the
 // main connection that names it, the icon request we send, and the icon
-// reply we read. The views are parsed once from a whole frame (FLAP header
-// included), never read past it and copy what they keep.
+// reply we read. The views read their payload from the frame's view, never
+// read past it and copy what they keep.
 
 #include "CFlapPacket.h"
 #include "CYolString.h"
@@ -14,7 +14,7 @@
 // opens it (TLV 6); TLV 0x0D names the family when the server says it.
 class CServiceRedirectParser final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // The icon service, or a redirect that does not say which.
     bool ForIcons() const { return !family || *family == 0x10; }
     std::string address;
@@ -38,7 +38,7 @@ private:
 // A reply whose icon runs past its frame does not parse.
 class CSnacIconReply final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     CYolString screenName;
     std::string hash;
     std::string icon;

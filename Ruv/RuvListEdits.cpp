@@ -206,9 +206,9 @@ void RuvListEdits::RequestAuthorization(unsigned int contact, const CYolString& 
         sink.Send(CAuthRequestPacket(sink.NextSequence(), kAuthRequestId, entry->name, reason));
 }
 
-void RuvListEdits::OnAck(const uint8_t* frame, size_t size) {
+void RuvListEdits::OnAck(const RuvFrame& frame) {
     CSnacSsiAck ack;
-    if (ack.Unpack(frame, size) == 0)
+    if (ack.Read(frame) == 0)
         return;
     auto found = pending.find(ack.requestId);
     if (found == pending.end())
@@ -326,15 +326,15 @@ void RuvListEdits::Refused(const Pending& edit, uint16_t result) {
         ports.showText(RuvPlugin::UiString(stringId));
 }
 
-void RuvListEdits::OnAuthRequest(const uint8_t* frame, size_t size) {
+void RuvListEdits::OnAuthRequest(const RuvFrame& frame) {
     CSnacAuthRequest request;
-    if (request.Unpack(frame, size) != 0)
+    if (request.Read(frame) != 0)
         ports.deliver(request.screenName, Protocols::MessageKind::Authorization, -1, request.reason);
 }
 
-void RuvListEdits::OnAuthReply(const uint8_t* frame, size_t size) {
+void RuvListEdits::OnAuthReply(const RuvFrame& frame) {
     CSnacAuthReply reply;
-    if (reply.Unpack(frame, size) == 0)
+    if (reply.Read(frame) == 0)
         return;
     CRuvListItem* entry = list.FindBuddy(reply.screenName);
     if (entry == nullptr)

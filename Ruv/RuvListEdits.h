@@ -10,6 +10,7 @@
 // found again by its type, group and item id. It owns the table of edits
 // waiting. Runs on the account's queue thread.
 
+#include "RuvFrame.h"
 #include "RuvPacketSink.h"
 #include "RuvServerList.h"
 
@@ -42,10 +43,10 @@ public:
     void SetAuthorization(unsigned int contact, bool grant);
     void RequestAuthorization(unsigned int contact, const CYolString& reason);
 
-    // --- what the server sends (whole frames) ---
-    void OnAck(const uint8_t* frame, size_t size);
-    void OnAuthRequest(const uint8_t* frame, size_t size);
-    void OnAuthReply(const uint8_t* frame, size_t size);
+    // --- what the server sends ---
+    void OnAck(const RuvFrame& frame);
+    void OnAuthRequest(const RuvFrame& frame);
+    void OnAuthReply(const RuvFrame& frame);
 
     size_t Waiting() const { return pending.size(); }
     void Forget() { pending.clear(); }

@@ -48,33 +48,33 @@ size_t SsiListBody::Parse(std::string_view body, bool complete) {
     return end;
 }
 
-size_t CSnacRoster::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacRoster::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     if (!payload)
         return 0;
-    const size_t start = static_cast<size_t>(payload->Data() - bytes);
+    const size_t start = frame.OffsetOf(payload->Data());
     return start + list.Parse(View(payload->Data(), static_cast<size_t>(payload->Length())), LastPart());
 }
 
-size_t CSnacSsiAck::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacSsiAck::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     if (!payload || !payload->Read16(result))
         return 0;
-    return static_cast<size_t>(payload->Current() - bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
-size_t CSnacAuthRequest::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacAuthRequest::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     if (!payload || !ReadText(*payload, false, screenName) || !ReadText(*payload, true, reason))
         return 0;
-    return static_cast<size_t>(payload->Current() - bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
-size_t CSnacAuthReply::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacAuthReply::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     unsigned char flag = 0;
     if (!payload || !ReadText(*payload, false, screenName) || !payload->Read8(flag) || !ReadText(*payload, true, reason))
         return 0;
     granted = flag != 0;
-    return static_cast<size_t>(payload->Current() - bytes);
+    return frame.OffsetOf(payload->Current());
 }

@@ -35,7 +35,7 @@ struct SsiListBody {
 
 class CSnacRoster final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // The last part of the list: the change time is there.
     bool LastPart() const { return (flags & 0x0001) == 0; }
     SsiListBody list;
@@ -43,20 +43,20 @@ public:
 
 class CSnacSsiAck final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     uint16_t result = 0;
 };
 
 class CSnacAuthRequest final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     CYolString screenName;
     CYolString reason;
 };
 
 class CSnacAuthReply final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     CYolString screenName;
     bool granted = false;
     CYolString reason;

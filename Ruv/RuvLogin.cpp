@@ -23,28 +23,8 @@ void RuvLogin::SendSnac(uint16_t family, uint16_t subtype, uint32_t requestId, s
     sink.Send(CPlainSnacPacket(sink.NextSequence(), family, subtype, requestId, std::move(payload)));
 }
 
-void RuvLogin::OnFrame(std::string_view frame) {
-    auto* bytes = reinterpret_cast<Bytes>(frame.data());
-    CFlapPacket header;
-    if (header.Unpack(bytes, frame.size()) == 0)
-        return;
-    switch (header.channel) {
-    case 1:
-        OnHello(bytes, frame.size());
-        break;
-    case 2:
-        OnSnac(bytes, frame.size());
-        break;
-    case 4:
-        OnClose(bytes, frame.size());
-        break;
-    default:
-        break;  // keep-alive and error frames carry nothing for us
-    }
-}
-
-void RuvLogin::OnHello(Bytes frame, size_t size) {
-    if (!IsServerHello(frame, size) || (state != LoginState::LoginHello && state != LoginState::SessionHello))
+void RuvLogin::OnHello(const RuvFrame& frame) {
+    if (!IsServerHello(frame) || (state != LoginState::LoginHello && state != LoginState::SessionHello))
         return;
     sink.RestartSequence();
     if (state == LoginState::LoginHello) {
@@ -58,50 +38,17 @@ void RuvLogin::OnHello(Bytes frame, size_t size) {
     }
 }
 
-void RuvLogin::OnSnac(Bytes frame, size_t size) {
-    CSnacPacket header;
-    if (header.Unpack(frame, size) == 0)
-        return;
-    using Handler = void (RuvLogin::*)(Bytes, size_t);
-    // Which frame each state takes; the own information and the pause come
-    // at any time of a session.
-    static constexpr struct {
-        uint16_t family;
-        uint16_t subtype;
-        RuvLogin::LoginState first;
-        RuvLogin::LoginState last;
-        Handler handler;
-    } kRoutes[] = {
-        {0x17, 0x07, LoginState::Key, LoginState::Key, &RuvLogin::OnKey},
-        {0x17, 0x03, LoginState::Reply, LoginState::Reply, &RuvLogin::OnLoginReply},
-        {0x01, 0x03, LoginState::Families, LoginState::Families, &RuvLogin::OnFamilies},
-        {0x01, 0x18, LoginState::Versions, LoginState::Versions, &RuvLogin::OnVersions},
-        {0x01, 0x07, LoginState::Rates, LoginState::Rates, &RuvLogin::OnRates},
-        {0x13, 0x06, LoginState::List, LoginState::List, &RuvLogin::OnListPart},
-        {0x13, 0x0F, LoginState::List, LoginState::List, &RuvLogin::OnListPart},
-        {0x01, 0x0F, LoginState::List, LoginState::Established, &RuvLogin::OnOwnInfo},
-        {0x01, 0x0B, LoginState::Families, LoginState::Established, &RuvLogin::OnPause},
-    };
-    for (const auto& route : kRoutes) {
-        if (route.family == header.family && route.subtype == header.subtype && state >= route.first &&
-            state <= route.last) {
-            (this->*route.handler)(frame, size);
-            return;
-        }
-    }
-}
-
-void RuvLogin::OnKey(Bytes frame, size_t size) {
+void RuvLogin::OnKey(const RuvFrame& frame) {
     CSnacAuthKeyReply key;
-    if (key.Unpack(frame, size) == 0)
+    if (!In(LoginState::Key, LoginState::Key) || key.Read(frame) == 0)
         return;
     const CRuvSettings& settings = owner.LoginSettings();
     sink.Send(CMd5LoginPacket(sink.NextSequence(), 0, settings.login, key.key, settings.passwordDigest));
     state = LoginState::Reply;
 }
 
-void RuvLogin::OnLoginReply(Bytes frame, size_t size) {
-    if (reply.Unpack(frame, size) == 0)
+void RuvLogin::OnLoginReply(const RuvFrame& frame) {
+    if (!In(LoginState::Reply, LoginState::Reply) || reply.Read(frame) == 0)
         return;
     if (reply.errorCode != 0) {
         const uint16_t code = reply.errorCode;
@@ -122,25 +69,25 @@ void RuvLogin::OnLoginReply(Bytes frame, size_t size) {
     }
 }
 
-void RuvLogin::OnFamilies(Bytes frame, size_t size) {
+void RuvLogin::OnFamilies(const RuvFrame& frame) {
     CSnacServerFamilies families;
-    if (families.Unpack(frame, size) == 0)
+    if (!In(LoginState::Families, LoginState::Families) || families.Read(frame) == 0)
         return;
     sink.Send(CFamilyVersionsPacket(sink.NextSequence(), 0x17, RuvFamilyVersions()));
     state = LoginState::Versions;
 }
 
-void RuvLogin::OnVersions(Bytes frame, size_t size) {
+void RuvLogin::OnVersions(const RuvFrame& frame) {
     CSnacServiceVersions versions;
-    if (versions.Unpack(frame, size) == 0)
+    if (!In(LoginState::Versions, LoginState::Versions) || versions.Read(frame) == 0)
         return;
     sink.Send(CRateRequestPacket(sink.NextSequence(), 6));
     state = LoginState::Rates;
 }
 
-void RuvLogin::OnRates(Bytes frame, size_t size) {
+void RuvLogin::OnRates(const RuvFrame& frame) {
     CSnacRateInfo rates;
-    if (rates.Unpack(frame, size) == 0)
+    if (!In(LoginState::Rates, LoginState::Rates) || rates.Read(frame) == 0)
         return;
     std::vector<uint16_t> groups;
     for (const TRateClass& rate : rates.classes)
@@ -155,13 +102,13 @@ void RuvLogin::OnRates(Bytes frame, size_t size) {
         uint16_t tlvType;
         uint16_t tlvValue;
     } kServiceRequests[] = {
-        {0x01, 0x0E, 0x0E, 0, 0},       // own information
-        {0x13, 0x02, 2, 0x000B, 0x000F},  // list rights
-        {0x13, 0x04, 0x10004, 0, 0},    // the list itself
-        {0x02, 0x02, 2, 0, 0},          // location rights
-        {0x03, 0x02, 2, 0x0005, 0x0003},  // buddy rights
-        {0x04, 0x04, 4, 0, 0},          // messaging parameters
-        {0x09, 0x02, 2, 0, 0},          // privacy rights
+        {RuvFamily::Service, 0x0E, 0x0E, 0, 0},         // own information
+        {RuvFamily::List, 0x02, 2, 0x000B, 0x000F},     // list rights
+        {RuvFamily::List, 0x04, 0x10004, 0, 0},         // the list itself
+        {RuvFamily::Location, 0x02, 2, 0, 0},           // location rights
+        {RuvFamily::Buddy, 0x02, 2, 0x0005, 0x0003},    // buddy rights
+        {RuvFamily::Messaging, 0x04, 4, 0, 0},          // messaging parameters
+        {RuvFamily::Privacy, 0x02, 2, 0, 0},            // privacy rights
     };
     for (const auto& request : kServiceRequests)
         SendSnac(request.family, request.subtype, request.requestId,
@@ -169,12 +116,11 @@ void RuvLogin::OnRates(Bytes frame, size_t size) {
     state = LoginState::List;
 }
 
-void RuvLogin::OnListPart(Bytes frame, size_t size) {
-    CSnacPacket header;
-    if (header.Unpack(frame, size) == 0)
+void RuvLogin::OnListPart(const RuvFrame& frame) {
+    if (!In(LoginState::List, LoginState::List))
         return;
     // A list in several parts marks every part but the last with flag bit 0.
-    if (header.subtype == 0x06 && (header.flags & 0x0001) != 0)
+    if (frame.snac == RuvSnac::ListReply && (frame.flags & 0x0001) != 0)
         return;
     Activate();
 }
@@ -186,27 +132,29 @@ void RuvLogin::Activate() {
     ownStatus.SetOnlineStatus(ownStatus.Wanted(), true);
     sink.Send(CClientReadyPacket(sink.NextSequence(), 2));
     owner.SessionActivated();
-    SendSnac(0x13, 0x07, 7);
-    SendSnac(0x01, 0x11, sink.RandomRequestId(), OscarWriter().U32(0).Take());
-    SendSnac(0x04, 0x10, sink.RandomRequestId());
+    SendSnac(RuvFamily::List, 0x07, 7);
+    SendSnac(RuvFamily::Service, 0x11, sink.RandomRequestId(), OscarWriter().U32(0).Take());
+    SendSnac(RuvFamily::Messaging, 0x10, sink.RandomRequestId());
 }
 
-void RuvLogin::OnOwnInfo(Bytes frame, size_t size) {
+void RuvLogin::OnOwnInfo(const RuvFrame& frame) {
     CSnacOwnInfo info;
-    if (info.Unpack(frame, size) == 0)
+    if (!In(LoginState::List, LoginState::Established) || info.Read(frame) == 0)
         return;
     if (std::optional<uint16_t> word = info.StatusWord())
         owner.OwnStatusReported(RuvStatus::FromWord(*word));
 }
 
-void RuvLogin::OnPause(Bytes, size_t) {
+void RuvLogin::OnPause(const RuvFrame&) {
+    if (!In(LoginState::Families, LoginState::Established))
+        return;
     Stop();
     owner.EndConnection(RuvStrServerPause, true);
 }
 
-void RuvLogin::OnClose(Bytes frame, size_t size) {
+void RuvLogin::OnClose(const RuvFrame& frame) {
     CRuvClosePacket close;
-    if (close.Unpack(frame, size) == 0)
+    if (close.Read(frame) == 0)
         return;
     if (close.ErrorCode() != 0) {
         const uint16_t code = close.ErrorCode();

@@ -16,6 +16,7 @@
 #include "CRuvSettings.h"
 #include "RuvOwnStatus.h"
 #include "RuvPacketSink.h"
+#include "RuvFrame.h"
 #include "RuvRecords.h"
 
 #include <string_view>
@@ -69,22 +70,25 @@ public:
     LoginState State() const { return state; }
     const CSnacLoginReply& Reply() const { return reply; }
 
-    // One whole frame of the current connection.
-    void OnFrame(std::string_view frame);
+    // The frames of the login, each routed here once read (RuvRoutes); each
+    // is taken only in the state that waits for it.
+    void OnHello(const RuvFrame& frame);
+    void OnClose(const RuvFrame& frame);
+    void OnKey(const RuvFrame& frame);
+    void OnLoginReply(const RuvFrame& frame);
+    void OnFamilies(const RuvFrame& frame);
+    void OnVersions(const RuvFrame& frame);
+    void OnRates(const RuvFrame& frame);
+    // A part of the server's list, or its word that the kept copy is
+    // current: the last one activates the session.
+    void OnListPart(const RuvFrame& frame);
+    // The own information and the pause come at any time of a session.
+    void OnOwnInfo(const RuvFrame& frame);
+    void OnPause(const RuvFrame& frame);
 
 private:
-    using Bytes = const uint8_t*;
-    void OnHello(Bytes frame, size_t size);
-    void OnSnac(Bytes frame, size_t size);
-    void OnClose(Bytes frame, size_t size);
-    void OnKey(Bytes frame, size_t size);
-    void OnLoginReply(Bytes frame, size_t size);
-    void OnFamilies(Bytes frame, size_t size);
-    void OnVersions(Bytes frame, size_t size);
-    void OnRates(Bytes frame, size_t size);
-    void OnOwnInfo(Bytes frame, size_t size);
-    void OnPause(Bytes frame, size_t size);
-    void OnListPart(Bytes frame, size_t size);
+    // The frame waits for a state from `first` to `last`.
+    bool In(LoginState first, LoginState last) const { return state >= first && state <= last; }
     void Activate();
     void SendSnac(uint16_t family, uint16_t subtype, uint32_t requestId, std::string payload = {});
 

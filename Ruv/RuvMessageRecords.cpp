@@ -132,8 +132,8 @@ constexpr std::string_view kAckPluginId{"\xBE\x6B\x73\x05\x0F\xC2\x10\x4F\xA6\xD
 
 }  // namespace
 
-size_t CSnacUserInfo::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacUserInfo::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     unsigned char length = 0;
     unsigned short count = 0;
     std::string_view name;
@@ -143,7 +143,7 @@ size_t CSnacUserInfo::Unpack(const uint8_t* bytes, size_t size) {
         return 0;
     screenName = RuvText::FromUtf8(name);
     tlvs = OscarTlvs(block);
-    return static_cast<size_t>(payload->Current() - bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
 uint16_t CSnacUserInfo::StatusOrClassWord() const {
@@ -167,8 +167,8 @@ std::vector<RuvCapabilityGuid> CSnacUserInfo::Capabilities() const {
     return out;
 }
 
-size_t CSnacIncomingMessage::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacIncomingMessage::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     unsigned short count = 0;
     std::string_view userBlock;
     if (!payload || !ReadIcbmStart(*payload, cookieFirst, cookieSecond, channel, sender) ||
@@ -176,7 +176,7 @@ size_t CSnacIncomingMessage::Unpack(const uint8_t* bytes, size_t size) {
         return 0;
     userTlvs = OscarTlvs(userBlock);
     messageTlvs = OscarTlvs(Rest(*payload));
-    return static_cast<size_t>(payload->Current() - bytes) + messageTlvs.Consumed();
+    return frame.OffsetOf(payload->Current()) + messageTlvs.Consumed();
 }
 
 uint32_t CSnacIncomingMessage::GetSentTime() const {
@@ -292,12 +292,12 @@ CYolString CSnacIncomingMessage::TypedText() const {
     return RuvText::FromAnsi(Trimmed(text));
 }
 
-size_t CSnacClientResponse::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacClientResponse::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     unsigned short reason = 0;
     if (!payload || !ReadIcbmStart(*payload, cookieFirst, cookieSecond, channel, sender) || !payload->Read16(reason))
         return 0;
-    const auto reached = [&] { return static_cast<size_t>(payload->Current() - bytes); };
+    const auto reached = [&] { return frame.OffsetOf(payload->Current()); };
     RelayBody relay;
     if ((channel != 1 && channel != 2) || !ReadRelayBody(*payload, relay))
         return reached();
@@ -335,8 +335,8 @@ size_t CSnacClientResponse::Unpack(const uint8_t* bytes, size_t size) {
     return reached();
 }
 
-size_t CRuvTypingNotification::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CRuvTypingNotification::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     uint32_t first = 0;
     uint32_t second = 0;
     uint16_t channel = 0;
@@ -345,5 +345,5 @@ size_t CRuvTypingNotification::Unpack(const uint8_t* bytes, size_t size) {
         wire > kBegun)
         return 0;
     code = wire;
-    return static_cast<size_t>(payload->Current() - bytes);
+    return frame.OffsetOf(payload->Current());
 }

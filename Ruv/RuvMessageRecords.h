@@ -18,7 +18,7 @@
 // Screen name, warning level and the user's TLVs (count-bounded).
 class CSnacUserInfo final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // The status word: that of TLV 6, else away when the user class
     // (TLV 1) says so, else online.
     uint16_t StatusOrClassWord() const;
@@ -30,7 +30,7 @@ public:
 
 class CSnacIncomingMessage final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // The text to show; empty for what carries none (file offers, status
     // requests, unknown kinds). An extended-status answer sent as a message
     // reads as its title followed by its description.
@@ -74,7 +74,7 @@ enum class ClientResponseKind {
 // Another client's automatic answer, classified.
 class CSnacClientResponse final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     uint32_t cookieFirst = 0;
     uint32_t cookieSecond = 0;
     uint16_t channel = 0;
@@ -91,7 +91,7 @@ public:
     static constexpr uint16_t kFinished = 0;
     static constexpr uint16_t kTyped = 1;
     static constexpr uint16_t kBegun = 2;
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     CYolString sender;
     uint16_t code = kFinished;
 };

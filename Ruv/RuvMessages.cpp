@@ -103,9 +103,9 @@ void RuvMessages::Deliver(const CYolString& sender, Protocols::MessageKind kind,
     DeliverIncomingMessage(model, *this, admitted, {sender, kind, image, text, extra, CYolTime()});
 }
 
-void RuvMessages::OnMessage(const uint8_t* frame, size_t size) {
+void RuvMessages::OnMessage(const RuvFrame& frame) {
     CSnacIncomingMessage message;
-    if (message.Unpack(frame, size) == 0)
+    if (message.Read(frame) == 0)
         return;
     CYolString text = message.GetMessageText();
     if (text.IsEmpty()) {
@@ -135,9 +135,9 @@ void RuvMessages::AnswerXStatusRequest(const CSnacIncomingMessage& request) {
                                    request.sequence));
 }
 
-void RuvMessages::OnClientResponse(const uint8_t* frame, size_t size) {
+void RuvMessages::OnClientResponse(const RuvFrame& frame) {
     CSnacClientResponse response;
-    if (response.Unpack(frame, size) == 0)
+    if (response.Read(frame) == 0)
         return;
     CRuvListItem* item = list.FindBuddy(response.sender);
     if (item == nullptr)
@@ -156,9 +156,9 @@ void RuvMessages::OnClientResponse(const uint8_t* frame, size_t size) {
     }
 }
 
-void RuvMessages::OnTyping(const uint8_t* frame, size_t size) {
+void RuvMessages::OnTyping(const RuvFrame& frame) {
     CRuvTypingNotification notice;
-    if (notice.Unpack(frame, size) == 0 || !ports.typingNotices())
+    if (notice.Read(frame) == 0 || !ports.typingNotices())
         return;
     CRuvListItem* item = list.FindBuddy(notice.sender);
     if (item == nullptr || item->contactId == 0)

@@ -12,6 +12,7 @@
 // Runs on the account's queue thread.
 
 #include "PluginMessageDelivery.h"
+#include "RuvFrame.h"
 #include "RuvPacketSink.h"
 #include "RuvServerList.h"
 
@@ -59,10 +60,10 @@ public:
     void Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
                  const CYolString& extra = {});
 
-    // --- what the server sends (whole frames) ---
-    void OnMessage(const uint8_t* frame, size_t size);
-    void OnClientResponse(const uint8_t* frame, size_t size);
-    void OnTyping(const uint8_t* frame, size_t size);
+    // --- what the server sends ---
+    void OnMessage(const RuvFrame& frame);
+    void OnClientResponse(const RuvFrame& frame);
+    void OnTyping(const RuvFrame& frame);
 
 private:
     void AnswerXStatusRequest(const CSnacIncomingMessage& request);

@@ -31,20 +31,20 @@ bool ReadTexts(CByteReader& meta, std::initializer_list<CYolString*> texts) {
 
 }  // namespace
 
-bool CSnacMetaReply::ReadHeader(const uint8_t* bytes, size_t size, CByteReader& meta) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x15, 0x03);
+bool CSnacMetaReply::ReadHeader(const RuvFrame& frame, CByteReader& meta) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::MetaReply);
     unsigned short type = 0;
     if (!payload || !payload->Read16(type) || type != 0x0001 || !payload->Read16(metaLength))
         return false;
-    metaStart = static_cast<size_t>(payload->Current() - bytes);
+    metaStart = frame.OffsetOf(payload->Current());
     if (!payload->ReadSub(meta, metaLength))
         return false;
     return meta.Skip(2) && meta.Read32LE(ownerNumber) && meta.Read16LE(dataType) && meta.Read16LE(metaSequence);
 }
 
-size_t CSnacMetaReply::Unpack(const uint8_t* bytes, size_t size) {
+size_t CSnacMetaReply::Read(const RuvFrame& frame) {
     CByteReader meta;
-    return ReadHeader(bytes, size, meta) ? FrameOffset(meta) : 0;
+    return ReadHeader(frame, meta) ? FrameOffset(meta) : 0;
 }
 
 bool CSnacMetaInfoReply::IsDetailsSubtype(uint16_t subtype) {
@@ -52,26 +52,26 @@ bool CSnacMetaInfoReply::IsDetailsSubtype(uint16_t subtype) {
     return std::find(std::begin(kSubtypes), std::end(kSubtypes), subtype) != std::end(kSubtypes);
 }
 
-size_t CSnacMetaInfoReply::Unpack(const uint8_t* bytes, size_t size) {
+size_t CSnacMetaInfoReply::Read(const RuvFrame& frame) {
     CByteReader meta;
-    if (!ReadHeader(bytes, size, meta) || dataType != RuvMeta::kInfoReply || !meta.Read16LE(metaSubtype) ||
+    if (!ReadHeader(frame, meta) || dataType != RuvMeta::kInfoReply || !meta.Read16LE(metaSubtype) ||
         !IsDetailsSubtype(metaSubtype))
         return 0;
     return FrameOffset(meta);
 }
 
-bool CSnacMetaInfoReply::ReadResult(const uint8_t* bytes, size_t size, uint16_t subtype, CByteReader& meta) {
+bool CSnacMetaInfoReply::ReadResult(const RuvFrame& frame, uint16_t subtype, CByteReader& meta) {
     unsigned char result = 0;
-    if (!ReadHeader(bytes, size, meta) || dataType != RuvMeta::kInfoReply || !meta.Read16LE(metaSubtype) ||
+    if (!ReadHeader(frame, meta) || dataType != RuvMeta::kInfoReply || !meta.Read16LE(metaSubtype) ||
         metaSubtype != subtype || !meta.Read8(result))
         return false;
     failed = result != RuvMeta::kSuccess;
     return true;
 }
 
-size_t CSnacMetaFieldsReply::Unpack(const uint8_t* bytes, size_t size) {
+size_t CSnacMetaFieldsReply::Read(const RuvFrame& frame) {
     CByteReader meta;
-    if (!ReadResult(bytes, size, ownSubtype, meta))
+    if (!ReadResult(frame, ownSubtype, meta))
         return 0;
     if (!failed && !ReadFields(meta))
         return 0;
@@ -118,10 +118,10 @@ bool CSnacInterestsReply::ReadFields(CByteReader& meta) {
     return true;
 }
 
-size_t CSnacOfflineMessage::Unpack(const uint8_t* bytes, size_t size) {
+size_t CSnacOfflineMessage::Read(const RuvFrame& frame) {
     CByteReader meta;
     const unsigned char* body = nullptr;
-    if (!ReadHeader(bytes, size, meta) || dataType != RuvMeta::kStoredMessage || !meta.Read32LE(sender) ||
+    if (!ReadHeader(frame, meta) || dataType != RuvMeta::kStoredMessage || !meta.Read32LE(sender) ||
         !meta.Read16LE(year) || !meta.Read8(month) || !meta.Read8(day) || !meta.Read8(hour) || !meta.Read8(minute) ||
         !meta.Read8(messageType) || !meta.Read8(messageFlags) || !meta.Read16LE(textLength) ||
         !meta.ReadView(body, textLength))
@@ -151,10 +151,10 @@ size_t TFoundUser::Unpack(CByteReader& meta) {
     return static_cast<size_t>(meta.Position() - start);
 }
 
-size_t CSnacSearchResult::Unpack(const uint8_t* bytes, size_t size) {
+size_t CSnacSearchResult::Read(const RuvFrame& frame) {
     CByteReader meta;
     unsigned short subtype = 0;
-    if (!ReadHeader(bytes, size, meta) || dataType != RuvMeta::kInfoReply || !meta.Read16LE(subtype) ||
+    if (!ReadHeader(frame, meta) || dataType != RuvMeta::kInfoReply || !meta.Read16LE(subtype) ||
         (subtype != RuvMeta::kSearchHit && subtype != RuvMeta::kLastSearchHit))
         return 0;
     last = subtype == RuvMeta::kLastSearchHit;

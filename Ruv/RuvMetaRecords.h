@@ -2,12 +2,12 @@
 // Typed read-only views of the meta service's replies (SNAC 15/03): the
 // details of a user in a series of info replies, one per group of fields,
 // the hits of a search, and the stored messages. A record is made by the
-// handler that received the SNAC, parses the whole frame once and keeps
-// copies of its fields. Numbers and lengths inside the meta data are
+// handler that received the SNAC from the frame's view and keeps copies of
+// its fields. Numbers and lengths inside the meta data are
 // little-endian; texts are code page 1251 with a length that counts a
 // closing NUL. Every field and every length is checked against the bytes
 // given: a reply that is cut short or overruns its frame answers 0 from
-// Unpack and is dropped whole.
+// Read and is dropped whole.
 
 #include "CFlapPacket.h"
 #include "CYolString.h"
@@ -36,7 +36,7 @@ inline constexpr uint8_t kSuccess = 0x0A;
 // The header of every meta reply: TLV 1 and the little-endian meta header.
 class CSnacMetaReply : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // None of the replies is ever sent.
     std::string Serialize() const override { return {}; }
 
@@ -48,7 +48,7 @@ public:
 protected:
     // The reader over the meta data after the header, bounded by the TLV;
     // false when the header does not read.
-    bool ReadHeader(const uint8_t* bytes, size_t size, CByteReader& meta);
+    bool ReadHeader(const RuvFrame& frame, CByteReader& meta);
     // Where `meta` stands, counted from the frame's first byte.
     size_t FrameOffset(const CByteReader& meta) const { return metaStart + static_cast<size_t>(meta.Position()); }
 
@@ -61,7 +61,7 @@ private:
 // class alone.
 class CSnacMetaInfoReply : public CSnacMetaReply {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     virtual bool IsSuccess() const { return true; }
     // Whether a details reply of this subtype exists.
     static bool IsDetailsSubtype(uint16_t subtype);
@@ -71,7 +71,7 @@ public:
 protected:
     // Reads up to the result byte for `subtype`: false when the frame is
     // not that reply. `failed` is set for a result other than success.
-    bool ReadResult(const uint8_t* bytes, size_t size, uint16_t subtype, CByteReader& meta);
+    bool ReadResult(const RuvFrame& frame, uint16_t subtype, CByteReader& meta);
     bool failed = false;
 };
 
@@ -79,7 +79,7 @@ protected:
 // field keeps its empty value and IsSuccess answers false.
 class CSnacMetaFieldsReply : public CSnacMetaInfoReply {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) final;
+    size_t Read(const RuvFrame& frame) final;
     bool IsSuccess() const final { return !failed; }
 
 protected:
@@ -163,7 +163,7 @@ private:
 
 class CSnacOfflineMessage final : public CSnacMetaReply {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     CYolString GetSenderText() const;
 
     uint32_t sender = 0;
@@ -191,7 +191,7 @@ struct TFoundUser {
 
 class CSnacSearchResult final : public CSnacMetaReply {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     TFoundUser user;
     // The search's last hit.
     bool last = false;

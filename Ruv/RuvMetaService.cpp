@@ -69,23 +69,22 @@ void RuvMetaService::StartUserSearch() {
         EndSearch();
 }
 
-void RuvMetaService::OnError(const uint8_t* frame, size_t size) {
-    CSnacPacket header;
-    std::optional<CByteReader> payload = OscarSnacPayload(header, frame, size, 0x15, 0x01);
+void RuvMetaService::OnError(const RuvFrame& frame) {
+    CByteReader payload = frame.Payload();
     unsigned short code = 0;
-    if (!payload || !payload->Read16(code))
+    if (!payload.Read16(code))
         return;
-    if (code == kSearchFailed || (searchRequestId && header.requestId == *searchRequestId))
+    if (code == kSearchFailed || (searchRequestId && frame.requestId == *searchRequestId))
         EndSearch();
 }
 
-void RuvMetaService::OnReply(const uint8_t* frame, size_t size) {
+void RuvMetaService::OnReply(const RuvFrame& frame) {
     CSnacMetaReply reply;
-    if (reply.Unpack(frame, size) == 0)
+    if (reply.Read(frame) == 0)
         return;
     switch (reply.dataType) {
     case RuvMeta::kStoredMessage:
-        OnStoredMessage(frame, size);
+        OnStoredMessage(frame);
         break;
     case RuvMeta::kStoredMessagesEnd:
         if (const std::optional<uint32_t> own = RuvNumber(ports.ownLogin()))
@@ -94,19 +93,19 @@ void RuvMetaService::OnReply(const uint8_t* frame, size_t size) {
                                          static_cast<uint16_t>(sink.RandomRequestId())));
         break;
     case RuvMeta::kInfoReply:
-        if (CSnacSearchResult hit; hit.Unpack(frame, size) != 0)
+        if (CSnacSearchResult hit; hit.Read(frame) != 0)
             OnSearchHit(hit);
         else
-            details.OnMetaInfoReply(frame, size);
+            details.OnMetaInfoReply(frame);
         break;
     default:
         break;
     }
 }
 
-void RuvMetaService::OnStoredMessage(const uint8_t* frame, size_t size) {
+void RuvMetaService::OnStoredMessage(const RuvFrame& frame) {
     CSnacOfflineMessage message;
-    if (message.Unpack(frame, size) == 0 || message.text.IsEmpty())
+    if (message.Read(frame) == 0 || message.text.IsEmpty())
         return;
     const std::tm sent = SentTime(message);
     ports.deliver(message.GetSenderText(), Protocols::MessageKind::Offline, -1,

@@ -12,6 +12,7 @@
 #include "ProtocolRecords.h"
 #include "RuvContactListPorts.h"
 #include "RuvDetails.h"
+#include "RuvFrame.h"
 #include "RuvMetaPackets.h"
 #include "RuvPacketSink.h"
 
@@ -50,9 +51,9 @@ public:
             EndSearch();
     }
 
-    // --- what the server sends (whole frames) ---
-    void OnError(const uint8_t* frame, size_t size);
-    void OnReply(const uint8_t* frame, size_t size);
+    // --- what the server sends ---
+    void OnError(const RuvFrame& frame);
+    void OnReply(const RuvFrame& frame);
 
     // Images of a hit by its status: offline, online, and unknown.
     static constexpr int kImageOffline = 0;
@@ -60,7 +61,7 @@ public:
     static constexpr int kImageNotInList = 18;
 
 private:
-    void OnStoredMessage(const uint8_t* frame, size_t size);
+    void OnStoredMessage(const RuvFrame& frame);
     void OnSearchHit(const class CSnacSearchResult& hit);
     void EndSearch() {
         searchRequestId.reset();

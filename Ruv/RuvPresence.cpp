@@ -44,9 +44,9 @@ std::string IconHash(const OscarTlvs& tlvs) {
 
 }  // namespace
 
-void RuvPresence::OnArrived(const uint8_t* frame, size_t size) {
+void RuvPresence::OnArrived(const RuvFrame& frame) {
     CSnacUserInfo info;
-    if (info.Unpack(frame, size) == 0)
+    if (info.Read(frame) == 0)
         return;
     CRuvListItem* item = list.FindBuddy(info.screenName);
     if (item == nullptr)
@@ -76,9 +76,9 @@ void RuvPresence::OnArrived(const uint8_t* frame, size_t size) {
     list.ShowStatus(*item);
 }
 
-void RuvPresence::OnDeparted(const uint8_t* frame, size_t size) {
+void RuvPresence::OnDeparted(const RuvFrame& frame) {
     CSnacUserInfo info;
-    if (info.Unpack(frame, size) == 0)
+    if (info.Read(frame) == 0)
         return;
     CRuvListItem* item = list.FindBuddy(info.screenName);
     if (item == nullptr)

@@ -5,6 +5,7 @@
 // status; a departure shows it offline and ends its typing. Notices about
 // names outside the list are dropped. Runs on the account's queue thread.
 
+#include "RuvFrame.h"
 #include "RuvServerList.h"
 
 #include <functional>
@@ -17,8 +18,8 @@ public:
     RuvPresence(CRuvServerList& list, RuvListModel& model) : list(list), model(model) {}
     void SetArrivalHook(ArrivalHook hook) { onArrival = std::move(hook); }
 
-    void OnArrived(const uint8_t* frame, size_t size);
-    void OnDeparted(const uint8_t* frame, size_t size);
+    void OnArrived(const RuvFrame& frame);
+    void OnDeparted(const RuvFrame& frame);
 
 private:
     CRuvServerList& list;

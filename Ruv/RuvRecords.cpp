@@ -4,27 +4,17 @@
 
 namespace {
 
-size_t Offset(const CByteReader& reader, const uint8_t* frame) {
-    return static_cast<size_t>(reader.Current() - frame);
-}
-
 std::string_view Rest(const CByteReader& reader) {
     return {reinterpret_cast<const char*>(reader.Current()), static_cast<size_t>(reader.Remaining())};
 }
 
 }  // namespace
 
-std::optional<CByteReader> OscarSnacPayload(CSnacPacket& snac, const uint8_t* bytes, size_t size, uint16_t family,
-                                            uint16_t subtype) {
-    size_t start = snac.CSnacPacket::Unpack(bytes, size);
-    if (start == 0)
+std::optional<CByteReader> OscarSnacPayload(CSnacPacket& snac, const RuvFrame& frame,
+                                            std::optional<RuvSnacId> expected) {
+    if (snac.CSnacPacket::Read(frame) == 0 || (expected && frame.snac != *expected))
         return std::nullopt;
-    if (family != 0 && (snac.family != family || (subtype != 0 && snac.subtype != subtype)))
-        return std::nullopt;
-    size_t end = std::min(size, CFlapPacket::kHeaderSize + snac.length);
-    if (start > end)
-        return std::nullopt;
-    return CByteReader(bytes + start, static_cast<int>(end - start));
+    return frame.Payload();
 }
 
 
@@ -97,23 +87,19 @@ int LoginErrorStringId(uint16_t code) {
     return 0;
 }
 
-bool IsServerHello(const uint8_t* frame, size_t size) {
-    CFlapPacket header;
-    if (header.Unpack(frame, size) == 0 || header.length != 4 || size < 10)
-        return false;
-    return frame[6] == 0 && frame[7] == 0 && frame[8] == 0 && frame[9] == 1;
+bool IsServerHello(const RuvFrame& frame) {
+    return frame.channel == RuvChannel::Hello && frame.length == 4 && frame.data == std::string_view("\0\0\0\1", 4);
 }
 
-size_t CRuvClosePacket::Unpack(const uint8_t* bytes, size_t size) {
-    if (CFlapPacket::Unpack(bytes, size) == 0 || channel != 4)
+size_t CRuvClosePacket::Read(const RuvFrame& frame) {
+    if (CFlapPacket::Read(frame) == 0 || channel != RuvChannel::Close)
         return 0;
-    size_t end = std::min(size, kHeaderSize + length);
-    tlvs = OscarTlvs({reinterpret_cast<const char*>(bytes) + kHeaderSize, end - kHeaderSize});
+    tlvs = OscarTlvs(frame.data);
     return kHeaderSize + tlvs.Consumed();
 }
 
-size_t CSnacLoginReply::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0, 0);
+size_t CSnacLoginReply::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     if (!payload)
         return 0;
     OscarTlvs tlvs(Rest(*payload));
@@ -140,42 +126,42 @@ size_t CSnacLoginReply::Unpack(const uint8_t* bytes, size_t size) {
         ++found;
     }
     errorCode = found < 3 ? tlvs.Word(0x0008) : 0;
-    return Offset(*payload, bytes) + tlvs.Consumed();
+    return frame.OffsetOf(payload->Current()) + tlvs.Consumed();
 }
 
-size_t CSnacAuthKeyReply::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x17, 0x07);
+size_t CSnacAuthKeyReply::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::KeyReply);
     unsigned short length = 0;
     const unsigned char* value = nullptr;
     if (!payload || !payload->Read16(length) || !payload->ReadView(value, length))
         return 0;
     key.assign(reinterpret_cast<const char*>(value), length);
-    return Offset(*payload, bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
-size_t CSnacServerFamilies::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x01, 0x03);
+size_t CSnacServerFamilies::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::ServerFamilies);
     if (!payload)
         return 0;
     unsigned short family = 0;
     while (payload->Remaining() >= 2 && payload->Read16(family))
         families.push_back(family);
-    return Offset(*payload, bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
-size_t CSnacServiceVersions::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x01, 0x18);
+size_t CSnacServiceVersions::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::ServerVersions);
     if (!payload)
         return 0;
     unsigned short family = 0;
     unsigned short version = 0;
     while (payload->Remaining() >= 4 && payload->Read16(family) && payload->Read16(version))
         versions.emplace_back(family, version);
-    return Offset(*payload, bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
-size_t CSnacRateInfo::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x01, 0x07);
+size_t CSnacRateInfo::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::RateInfo);
     unsigned short count = 0;
     if (!payload || !payload->Read16(count) || payload->Remaining() < 35 * static_cast<int>(count))
         return 0;
@@ -197,17 +183,17 @@ size_t CSnacRateInfo::Unpack(const uint8_t* bytes, size_t size) {
     if (payload->Failed())
         return 0;
     classes = std::move(read);
-    return Offset(*payload, bytes);
+    return frame.OffsetOf(payload->Current());
 }
 
-size_t CSnacOwnInfo::Unpack(const uint8_t* bytes, size_t size) {
-    std::optional<CByteReader> payload = OscarSnacPayload(*this, bytes, size, 0x01, 0x0F);
+size_t CSnacOwnInfo::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame, RuvSnac::OwnInfo);
     unsigned char nameLength = 0;
     const unsigned char* name = nullptr;
     if (!payload || !payload->Read8(nameLength) || !payload->ReadView(name, nameLength) || !payload->Skip(4))
         return 0;
     screenName = CYolString::FromUtf8({reinterpret_cast<const char*>(name), nameLength});
-    size_t start = Offset(*payload, bytes);
+    size_t start = frame.OffsetOf(payload->Current());
     tlvs = OscarTlvs(Rest(*payload));
     return start;
 }

@@ -2,13 +2,14 @@
 // Typed read-only views of what the server sends while an account logs in
 // and sets up its session: the hello and close frames, the login key and
 // reply, and the service family's lists of families, versions and rate
-// classes and the own user information. Each is parsed once from a whole
-// frame (FLAP header included), never reads past it, and copies what it
-// keeps, so it outlives the frame.
+// classes and the own user information. Each reads its payload from the
+// frame's view (RuvFrame, whose headers were read once), never reads past
+// it, and copies what it keeps, so it outlives the frame.
 
 #include "CByteReader.h"
 #include "CFlapPacket.h"
 #include "CYolString.h"
+#include "RuvFrame.h"
 
 #include <optional>
 #include <string>
@@ -40,21 +41,21 @@ private:
     size_t consumed = 0;
 };
 
-// The payload of a whole frame after its SNAC header, bounded by both the
-// bytes given and the frame's own length; nullopt when the header fails or
-// is not (family, subtype) (family 0: any; subtype 0: any of the family).
-std::optional<CByteReader> OscarSnacPayload(CSnacPacket& snac, const uint8_t* bytes, size_t size, uint16_t family,
-                                            uint16_t subtype);
+// Takes the SNAC header from the frame's view into `snac` and answers a
+// reader over the payload; nullopt when the frame holds no SNAC, or not
+// the one expected.
+std::optional<CByteReader> OscarSnacPayload(CSnacPacket& snac, const RuvFrame& frame,
+                                            std::optional<RuvSnacId> expected = std::nullopt);
 
 // The login error texts' string ids by code (0 when the code has none).
 int LoginErrorStringId(uint16_t code);
 
 // Channel 1 greeting: data length 4, the value 1.
-bool IsServerHello(const uint8_t* frame, size_t size);
+bool IsServerHello(const RuvFrame& frame);
 
 class CRuvClosePacket final : public CFlapPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     uint16_t ErrorCode() const { return tlvs.Word(0x0008); }
     uint16_t ReasonCode() const { return tlvs.Word(0x0009); }
     // String ids of the texts: 0 for an error code without one.
@@ -67,7 +68,7 @@ private:
 
 class CSnacLoginReply final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // A session server to go to: a host, a port that fits, and a cookie.
     bool HasSession() const { return !host.IsEmpty() && port > 0 && port <= 65535 && !cookie.empty(); }
     void ClearSession() { host = CYolString(); port = 0; }
@@ -80,19 +81,19 @@ public:
 
 class CSnacAuthKeyReply final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     std::string key;
 };
 
 class CSnacServerFamilies final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     std::vector<uint16_t> families;
 };
 
 class CSnacServiceVersions final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     std::vector<std::pair<uint16_t, uint16_t>> versions;
 };
 
@@ -106,13 +107,13 @@ struct TRateClass {
 
 class CSnacRateInfo final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     std::vector<TRateClass> classes;
 };
 
 class CSnacOwnInfo final : public CSnacPacket {
 public:
-    size_t Unpack(const uint8_t* bytes, size_t size) override;
+    size_t Read(const RuvFrame& frame) override;
     // The status word of TLV 6 (its second half), when TLV 6 holds one.
     std::optional<uint16_t> StatusWord() const;
     CYolString screenName;

@@ -1,12 +1,12 @@
 #pragma once
-// RuvSession: the features of a signed-on OSCAR account and the table that
-// routes each received SNAC to one of them by family and subtype: the
-// server-side list and its edits, privacy, presence, messages with
-// typing, the contact menus' commands and the location service's rights;
-// the meta service's frames go on to the account. The login keeps what it reads itself; everything else of a
-// session comes here. Runs on the account's queue thread.
+// RuvSession: the features of a signed-on OSCAR account: the server-side
+// list and its edits, privacy, presence, messages with typing, the contact
+// menus' commands and the location service's rights. The account's route
+// table (RuvRoutes) hands each its frames. Runs on the account's queue
+// thread.
 
 #include "RuvContactCommands.h"
+#include "RuvFrame.h"
 #include "RuvListEdits.h"
 #include "RuvMessages.h"
 #include "RuvPresence.h"
@@ -14,7 +14,6 @@
 #include "RuvServerList.h"
 
 #include <functional>
-#include <string_view>
 
 class RuvSession {
 public:
@@ -33,15 +32,8 @@ public:
     RuvSession(const RuvSession&) = delete;
     RuvSession& operator=(const RuvSession&) = delete;
 
-    // One whole frame; SNACs without a route are left to others.
-    void OnFrame(std::string_view frame);
     // The session was activated: the privacy mode goes to the server.
     void Activated();
-    // The meta service's frames (family 0x15) go to the account's meta
-    // handler, which holds what the session has not: the details store.
-    void SetMetaHandler(std::function<void(uint16_t subtype, const uint8_t* frame, size_t size)> handler) {
-        metaHandler = std::move(handler);
-    }
     // The connection ended: every contact is offline, and no answer to an
     // edit sent on it will come.
     void Ended() {
@@ -56,19 +48,17 @@ public:
     RuvMessages messages;
     RuvContactCommands commands;
 
-private:
-    void OnListPart(const uint8_t* frame, size_t size);
-    void OnListUnchanged(const uint8_t* frame, size_t size);
-    void ListComplete();
+    // A part of the server's list, and its word that the kept copy is
+    // current.
+    void OnListPart(const RuvFrame& frame);
+    void OnListUnchanged(const RuvFrame& frame);
     // The location service's rights have come: the client announces its
     // whole capability list (the activation later narrows it).
-    void OnLocationRights();
-    void OnMeta(uint16_t subtype, const uint8_t* frame, size_t size) {
-        if (metaHandler)
-            metaHandler(subtype, frame, size);
-    }
+    void OnLocationRights(const RuvFrame& frame);
+
+private:
+    void ListComplete();
 
     Ports ports;
     RuvPacketSink& sink;
-    std::function<void(uint16_t subtype, const uint8_t* frame, size_t size)> metaHandler;
 };

@@ -151,9 +151,9 @@ CYolString DecodeFileName(std::string_view bytes, std::string_view charset) {
 
 namespace RuvTransferWire {
 
-std::optional<RendezvousCancel> ReadRendezvousCancel(const uint8_t* frame, size_t size) {
+std::optional<RendezvousCancel> ReadRendezvousCancel(const RuvFrame& frame) {
     CSnacPacket snac;
-    std::optional<CByteReader> payload = OscarSnacPayload(snac, frame, size, 0x04, 0x0B);
+    std::optional<CByteReader> payload = OscarSnacPayload(snac, frame, RuvSnac::ClientResponse);
     RendezvousCancel out;
     unsigned short channel = 0;
     unsigned char length = 0;

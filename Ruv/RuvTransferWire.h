@@ -110,6 +110,6 @@ struct RendezvousCancel {
     CYolString sender;  // lower case, spaces removed
     bool refused = false;
 };
-std::optional<RendezvousCancel> ReadRendezvousCancel(const uint8_t* frame, size_t size);
+std::optional<RendezvousCancel> ReadRendezvousCancel(const RuvFrame& frame);
 
 }  // namespace RuvTransferWire

@@ -8,6 +8,7 @@
 #include "RuvListRecords.h"
 #include "RuvLogin.h"
 #include "RuvRecords.h"
+#include "RuvRoutes.h"
 #include "RuvTestSupport.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fuzz::Read<CSnacAuthRequest>(frame);
             Fuzz::Read<CSnacAuthReply>(frame);
             const bool toSession = login.State() == RuvLogin::LoginState::Reply;
-            login.OnFrame(frame);
+            RouteRuvFrame({.login = &login}, login.State() == RuvLogin::LoginState::Established, frame);
             if (toSession && login.State() == RuvLogin::LoginState::SessionHello)
                 continue;
             if (login.State() == RuvLogin::LoginState::Idle)

@@ -59,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     details.RequestOwnInfo();
     details.RequestContactInfo(contact);
     meta.StartSearch(2);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+    const std::optional<RuvFrame> view = RuvFrame::Parse(frame);
+    if (!view)
+        return 0;
     if (error)
-        meta.OnError(bytes, frame.size());
+        meta.OnError(*view);
     else
-        meta.OnReply(bytes, frame.size());
+        meta.OnReply(*view);
     return 0;
 }

@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RuvTest::TransferFuzzRig rig;
     // Through the server: the input as the rendezvous block of a message.
-    rig.transfers.OnFrame(RuvTest::RendezvousFrame("100300", rig.kCookie, std::string(input.rest)));
-    rig.transfers.OnFrame(RuvTest::RendezvousFrame(
-        "100300", rig.kSentCookie, RuvTest::RendezvousBlock(0, rig.kSentCookie, std::string(input.rest))));
+    rig.transfers.OnRendezvous(
+        RuvTest::View(RuvTest::RendezvousFrame("100300", rig.kCookie, std::string(input.rest))));
+    rig.transfers.OnRendezvous(RuvTest::View(RuvTest::RendezvousFrame(
+        "100300", rig.kSentCookie, RuvTest::RendezvousBlock(0, rig.kSentCookie, std::string(input.rest)))));
     const auto [receiving, sending] = rig.Connected();
     const std::string ready = RuvTest::ProxyAnswer(5);
     rig.Feed(receiving, ready + std::string(input.rest), input.chunk);

@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "RuvFakeListModel.h"
 #include "RuvMessageRecords.h"
+#include "RuvRoutes.h"
 #include "RuvSession.h"
 #include "RuvTestSupport.h"
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fuzz::Read<CSnacClientResponse>(frame);
             Fuzz::Read<CRuvTypingNotification>(frame);
             ReadMessage(frame);
-            session.OnFrame(frame);
+            RouteRuvFrame({.session = &session}, true, frame);
             established = !session.list.Items().empty();
         }
         if (result == FlapAssembler::Result::Broken)

@@ -341,9 +341,9 @@ TEST_F(BuddyIcons, AKeptFileIsShownAtOnceAndOthersAreAskedForOnceTheServiceIsNam
     EXPECT_TRUE(icons.Lookup(U("100400"), Bytes("01ab")).IsEmpty());
     EXPECT_EQ(icons.Waiting(), 1u);
     // Frames that are no redirect change nothing.
-    icons.OnFrame(Snac(1, 3, Bytes("0001")));
+    RouteRuvFrame({.icons = &icons}, true, Snac(1, 3, Bytes("0001")));
     EXPECT_EQ(icons.Link(), nullptr);
-    icons.OnFrame(Redirect("127.0.0.1:5191"));
+    RouteRuvFrame({.icons = &icons}, true, Redirect("127.0.0.1:5191"));
     ASSERT_NE(icons.Link(), nullptr);
     EXPECT_EQ(icons.Waiting(), 0u);
     EXPECT_EQ(icons.Link()->Queued(), 1u);
@@ -359,7 +359,7 @@ TEST_F(BuddyIcons, AnArrivedIconIsWrittenAndTheTimerFollowsTheLink) {
     const std::string keptName = Hex(Md5(kGif)) + ".gif";
     Put(keptName, kGif);
     icons.Lookup(U("100400"), Md5(kPng));
-    icons.OnFrame(Redirect("127.0.0.1:5191"));
+    RouteRuvFrame({.icons = &icons}, true, Redirect("127.0.0.1:5191"));
     Sockets::CYolSocket* socket = sockets.connects.at(0).socket;
     for (const std::string& frame :
          {RuvTest::Hello(), Snac(1, 3, Bytes("0001")), Snac(1, 7, Bytes("0000")),
@@ -372,7 +372,7 @@ TEST_F(BuddyIcons, AnArrivedIconIsWrittenAndTheTimerFollowsTheLink) {
     EXPECT_EQ(ReadText(PathOf(keptName)), kGif);
     EXPECT_EQ(icons.KeepAlive(), 60000u);
     // A second redirect replaces the link: the old one's timer stops first.
-    icons.OnFrame(Redirect("127.0.0.1:5192"));
+    RouteRuvFrame({.icons = &icons}, true, Redirect("127.0.0.1:5192"));
     EXPECT_EQ(icons.KeepAlive(), 0u);
     icons.Ended();
     EXPECT_EQ(icons.Link(), nullptr);

@@ -48,12 +48,9 @@ protected:
         stranger = model.PutContact(0, "100400", "100400");
         model.items[stranger].temporary = true;
     }
-    void Receive(const std::string& frame) {
-        details.OnMetaInfoReply(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
-    }
+    void Receive(const std::string& frame) { details.OnMetaInfoReply(RuvTest::View(frame)); }
     void ReceiveMeta(const std::string& frame, bool error = false) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
-        error ? meta.OnError(bytes, frame.size()) : meta.OnReply(bytes, frame.size());
+        error ? meta.OnError(RuvTest::View(frame)) : meta.OnReply(RuvTest::View(frame));
     }
     // The meta sequence of the last request sent.
     uint16_t LastSequence() {

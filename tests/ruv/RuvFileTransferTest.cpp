@@ -159,7 +159,9 @@ protected:
         rig.Sent();
     }
     void Deliver(const std::string& frame) {
-        const bool taken = transfers.OnFrame(frame);
+        const RuvFrame view = RuvTest::View(frame);
+        const bool taken =
+            view.snac == RuvSnac::ClientResponse ? transfers.OnCancel(view) : transfers.OnRendezvous(view);
         EXPECT_TRUE(taken);
     }
     void Data(int socket, const std::string& bytes) {
@@ -412,7 +414,8 @@ TEST_F(RuvTransferFlow, ReceivedHeadersAreFramedAndChecked) {
         SCOPED_TRACE(c.name);
         TempFolder other;
         RuvFileTransfer list(rig.sink, rig.session.list, ports);
-        list.OnFrame(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("x.txt", 10))));
+        list.OnRendezvous(
+            RuvTest::View(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("x.txt", 10)))));
         list.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(other.PathOf("x.txt")));
         const int own = ports.last;
         list.OnSocketConnected(own, 0);
@@ -490,7 +493,7 @@ TEST_F(RuvTransferFlow, OffersThatCannotBeTakenAreRefused) {
     EXPECT_EQ(transfers.Count(), 0u);
     std::string relay = RendezvousBlock(0, kCookie, {});
     relay.replace(10, 16, std::string(16, 'r'));
-    EXPECT_FALSE(transfers.OnFrame(RendezvousFrame("100300", kCookie, relay)));
+    EXPECT_FALSE(transfers.OnRendezvous(RuvTest::View(RendezvousFrame("100300", kCookie, relay))));
 }
 
 TEST_F(RuvTransferFlow, ProxyTroubleAndRefusalEndTheSession) {

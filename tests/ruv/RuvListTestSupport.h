@@ -44,7 +44,8 @@ struct SessionRig {
                    [this](const CYolString& text) { texts.push_back(text.ToUtf8()); }, [](int) {},
                    [this] { return typingNotices; }, [this] { return established; }, [this] { return ownXStatus; }}) {}
 
-    void Receive(const std::string& frame) { session.OnFrame(frame); }
+    // Through the account's route table, the session established.
+    void Receive(const std::string& frame) { RouteRuvFrame({.session = &session}, true, frame); }
     // The SNAC kinds sent since the last call.
     std::vector<std::string> Sent() { return sink.TakeKinds(); }
 

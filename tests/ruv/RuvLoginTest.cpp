@@ -3,6 +3,7 @@
 // the wrong state, and the ways a server ends a connection.
 
 #include "ProtocolRecords.h"
+#include "RuvListTestSupport.h"
 #include "RuvLogin.h"
 #include "RuvPackets.h"
 #include "RuvTestSupport.h"
@@ -41,6 +42,12 @@ public:
 
 class RuvLoginFlow : public ::testing::Test {
 protected:
+    // Through the account's route table, as the account routes: by
+    // whether the login has established the session.
+    void Receive(std::string_view frame) {
+        RouteRuvFrame({.login = &login, .session = session}, login.State() == RuvLogin::LoginState::Established,
+                      frame);
+    }
     void SetUp() override {
         owner.settings.login = CYolString(u"7");
         std::string digest = Bytes("5ebe2294ecd0e0f08eab7690d2a6ee69");
@@ -50,14 +57,14 @@ protected:
     // Runs the login up to the state that waits for the server's list.
     void UpToList() {
         login.Begin();
-        login.OnFrame(RuvTest::Hello());
-        login.OnFrame(Snac(0x17, 7, Bytes("0004 4b455931")));
-        login.OnFrame(Snac(0x17, 3, Bytes("00010001370005000f" + Hex("127.0.0.1:15190") + "00060002abcd")));
+        Receive(RuvTest::Hello());
+        Receive(Snac(0x17, 7, Bytes("0004 4b455931")));
+        Receive(Snac(0x17, 3, Bytes("00010001370005000f" + Hex("127.0.0.1:15190") + "00060002abcd")));
         login.BeginSession();
-        login.OnFrame(RuvTest::Hello());
-        login.OnFrame(Snac(1, 3, Bytes("00010013")));
-        login.OnFrame(Snac(1, 0x18, Bytes("00010004")));
-        login.OnFrame(Snac(1, 7, Bytes("0001 0001" + std::string(64, '0') + "00 0001 0000")));
+        Receive(RuvTest::Hello());
+        Receive(Snac(1, 3, Bytes("00010013")));
+        Receive(Snac(1, 0x18, Bytes("00010004")));
+        Receive(Snac(1, 7, Bytes("0001 0001" + std::string(64, '0') + "00 0001 0000")));
         ASSERT_EQ(login.State(), RuvLogin::LoginState::List);
         sink.Take();
         owner.Take();
@@ -67,11 +74,12 @@ protected:
     RecordingOwner owner;
     RuvOwnStatus own{sink, {[this] { return owner.confirmed; }, [] { return true; }}};
     RuvLogin login{sink, owner, own};
+    RuvSession* session = nullptr;
 };
 
 TEST_F(RuvLoginFlow, LoginServerExchangeLeadsToTheSessionServer) {
     login.Begin();
-    login.OnFrame(RuvTest::Hello());
+    Receive(RuvTest::Hello());
     EXPECT_EQ(login.State(), RuvLogin::LoginState::Key);
     EXPECT_EQ(sink.restarts, 1);
     auto frames = sink.Take();
@@ -79,16 +87,16 @@ TEST_F(RuvLoginFlow, LoginServerExchangeLeadsToTheSessionServer) {
     EXPECT_EQ(Hex(frames[0]), "2a010001000c000000018003000400100000");
     EXPECT_EQ(Hex(frames[1]), "2a020002000f00170006000000000000" "0001000137");
 
-    login.OnFrame(Snac(0x17, 7, Bytes("0004 4b455931")));
+    Receive(Snac(0x17, 7, Bytes("0004 4b455931")));
     frames = sink.Take();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(Hex(frames[0].substr(16, 25)), "0001000137" "00250010f804b2917c7dbfc395e66bd3ceb46e56");
 
-    login.OnFrame(Snac(0x17, 3, Bytes("00010001370005000f" + Hex("127.0.0.1:15190") + "00060002abcd")));
+    Receive(Snac(0x17, 3, Bytes("00010001370005000f" + Hex("127.0.0.1:15190") + "00060002abcd")));
     EXPECT_EQ(owner.Take(), (std::vector<std::string>{"session 127.0.0.1:15190"}));
     EXPECT_EQ(login.State(), RuvLogin::LoginState::SessionHello);
 
-    login.OnFrame(RuvTest::Hello());
+    Receive(RuvTest::Hello());
     frames = sink.Take();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(Hex(frames[0]), "2a010001000a" "00000001" "00060002abcd");
@@ -98,15 +106,15 @@ TEST_F(RuvLoginFlow, LoginServerExchangeLeadsToTheSessionServer) {
 
 TEST_F(RuvLoginFlow, ServiceFamilyOpensEveryServiceInOrder) {
     login.Begin();
-    login.OnFrame(RuvTest::Hello());
-    login.OnFrame(Snac(0x17, 7, Bytes("0000")));
-    login.OnFrame(Snac(0x17, 3, Bytes("00050006" + Hex("h:5190") + "00060001ff")));
+    Receive(RuvTest::Hello());
+    Receive(Snac(0x17, 7, Bytes("0000")));
+    Receive(Snac(0x17, 3, Bytes("00050006" + Hex("h:5190") + "00060001ff")));
     login.BeginSession();
-    login.OnFrame(RuvTest::Hello());
+    Receive(RuvTest::Hello());
     sink.Take();
-    login.OnFrame(Snac(1, 3, Bytes("00010013 0002")));
-    login.OnFrame(Snac(1, 0x18, Bytes("00010004")));
-    login.OnFrame(Snac(1, 7, Bytes("0002 0001" + std::string(64, '0') + "00 0002" + std::string(64, '0') +
+    Receive(Snac(1, 3, Bytes("00010013 0002")));
+    Receive(Snac(1, 0x18, Bytes("00010004")));
+    Receive(Snac(1, 7, Bytes("0002 0001" + std::string(64, '0') + "00 0002" + std::string(64, '0') +
                                    "00 0001 0000 0005 0001 00040006")));
     EXPECT_EQ(sink.TakeKinds(), (std::vector<std::string>{"01/17", "01/06", "01/08", "01/0e", "13/02", "13/04",
                                                            "02/02", "03/02", "04/04", "09/02"}));
@@ -118,23 +126,23 @@ TEST_F(RuvLoginFlow, TheFirstCompleteListActivatesTheSessionOnce) {
     // Own information may come before the list: it confirms the status
     // without activating anything, nor does it keep the activation from
     // setting the status (whose packet carries the direct-connection block).
-    login.OnFrame(Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
+    Receive(Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
     EXPECT_EQ(owner.Take(), (std::vector<std::string>{"status 2"}));
-    login.OnFrame(Snac(0x13, 6, Bytes("00 0000"), 0x0001));
+    Receive(Snac(0x13, 6, Bytes("00 0000"), 0x0001));
     EXPECT_TRUE(sink.Take().empty());
-    login.OnFrame(Snac(0x13, 6, Bytes("00 0000 00000000")));
+    Receive(Snac(0x13, 6, Bytes("00 0000 00000000")));
     EXPECT_EQ(sink.TakeKinds(),
               (std::vector<std::string>{"02/04", "04/02", "01/1e", "01/02", "13/07", "01/11", "04/10"}));
     EXPECT_EQ(owner.Take(), (std::vector<std::string>{"activated"}));
     EXPECT_EQ(login.State(), RuvLogin::LoginState::Established);
-    login.OnFrame(Snac(0x13, 6, Bytes("00 0000 00000000")));
+    Receive(Snac(0x13, 6, Bytes("00 0000 00000000")));
     EXPECT_TRUE(sink.Take().empty());
 }
 
 TEST_F(RuvLoginFlow, ActivationSetsAWantedStatusThatDiffersFromTheConfirmedOne) {
     UpToList();
     own.SetWanted(Protocols::AtHome);
-    login.OnFrame(Snac(0x13, 6, Bytes("00 0000 00000000")));
+    Receive(Snac(0x13, 6, Bytes("00 0000 00000000")));
     EXPECT_EQ(sink.TakeKinds(),
               (std::vector<std::string>{"02/04", "04/02", "01/1e", "02/04", "01/02", "13/07", "01/11", "04/10"}));
 }
@@ -146,7 +154,7 @@ TEST_F(RuvLoginFlow, FramesOutOfTurnAreDropped) {
         Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")), Flap(1, Bytes("00000002")),
     };
     for (const std::string& frame : outOfTurn)
-        login.OnFrame(frame);
+        Receive(frame);
     EXPECT_TRUE(sink.Take().empty());
     EXPECT_TRUE(owner.Take().empty());
     EXPECT_EQ(login.State(), RuvLogin::LoginState::LoginHello);
@@ -174,15 +182,15 @@ TEST_F(RuvLoginFlow, ServersEndConnectionsWithOrWithoutAReconnection) {
         login.Stop();
         if (c.from == RuvLogin::LoginState::Reply) {
             login.Begin();
-            login.OnFrame(RuvTest::Hello());
-            login.OnFrame(Snac(0x17, 7, Bytes("0000")));
+            Receive(RuvTest::Hello());
+            Receive(Snac(0x17, 7, Bytes("0000")));
         } else {
             UpToList();
             if (c.from == RuvLogin::LoginState::Established)
-                login.OnFrame(Snac(0x13, 6, Bytes("00 0000 00000000")));
+                Receive(Snac(0x13, 6, Bytes("00 0000 00000000")));
         }
         owner.Take();
-        login.OnFrame(c.frame);
+        Receive(c.frame);
         auto log = owner.Take();
         EXPECT_EQ(log.empty() ? std::string() : log.front(), c.logged);
         if (!c.logged.empty()) {
@@ -194,10 +202,10 @@ TEST_F(RuvLoginFlow, ServersEndConnectionsWithOrWithoutAReconnection) {
 TEST_F(RuvLoginFlow, AFailedSessionConnectIsRetried) {
     owner.sessionOpens = false;
     login.Begin();
-    login.OnFrame(RuvTest::Hello());
-    login.OnFrame(Snac(0x17, 7, Bytes("0000")));
+    Receive(RuvTest::Hello());
+    Receive(Snac(0x17, 7, Bytes("0000")));
     owner.Take();
-    login.OnFrame(Snac(0x17, 3, Bytes("00050006" + Hex("h:5190") + "00060001ff")));
+    Receive(Snac(0x17, 3, Bytes("00050006" + Hex("h:5190") + "00060001ff")));
     EXPECT_EQ(owner.Take(), (std::vector<std::string>{"session h:5190", "end 0 reconnect"}));
     EXPECT_EQ(login.State(), RuvLogin::LoginState::Idle);
 }
@@ -235,6 +243,67 @@ TEST(RuvOwnStatus, StatusWordAndCapabilitiesFollowTheStatusBeingSet) {
             EXPECT_EQ(frames[1].size(), 6u + 126u + (mood ? 16u : 0u));
         }
     }
+}
+
+// The session wired beside the login, as the account wires them.
+class RuvLoginBesideSession : public RuvLoginFlow {
+protected:
+    RuvLoginBesideSession() { session = &rig.session; }
+
+    // A plain message from `sender`.
+    static std::string Message(const std::string& sender, const std::string& text) {
+        OscarWriter fragment;
+        fragment.Bytes(Bytes("0501 0001 01 0101")).U16(static_cast<uint16_t>(text.size() + 4)).U16(0).U16(0);
+        fragment.Bytes(text);
+        OscarWriter out;
+        out.U32(1).U32(2).U16(1).ByteString(sender).U16(0).U16(1).Tlv(0x0006, Bytes("00000000"));
+        out.Tlv(0x0002, fragment.Data());
+        return Snac(4, 7, out.Data());
+    }
+
+    RuvTest::SessionRig rig;
+};
+
+TEST_F(RuvLoginBesideSession, SessionFramesWaitForTheActivationAndLoginFramesEndWithIt) {
+    const std::string list = RuvTest::ListFrame({{"G", 7, 0, 1, {}}, {"100300", 7, 1, 0, {}}});
+    // A first sign-on leaves the contact in the list; the next login runs
+    // up to the list again.
+    UpToList();
+    Receive(list);
+    UpToList();
+    rig.model.Take();
+    rig.sink.Take();
+    // A contact's message while the services are still being opened
+    // reaches nobody, and nothing answers it.
+    Receive(Message("100300", "early"));
+    EXPECT_TRUE(rig.model.messages.empty());
+    EXPECT_TRUE(rig.sink.Take().empty());
+
+    Receive(list);
+    ASSERT_EQ(login.State(), RuvLogin::LoginState::Established);
+    rig.established = true;
+    sink.Take();
+    rig.sink.Take();
+    owner.Take();
+    // Once it runs, the login's frames change nothing.
+    const std::string loginFrames[] = {
+        RuvTest::Hello(),
+        Snac(0x17, 7, Bytes("0004 4b455931")),
+        Snac(0x17, 3, Bytes("00010001370005000f" + Hex("127.0.0.1:15190") + "00060002abcd")),
+        Snac(1, 3, Bytes("00010013")),
+        Snac(1, 0x18, Bytes("00010004")),
+        Snac(1, 7, Bytes("0001 0001" + std::string(64, '0') + "00 0001 0000")),
+    };
+    for (const std::string& frame : loginFrames)
+        Receive(frame);
+    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_TRUE(rig.sink.Take().empty());
+    EXPECT_TRUE(owner.Take().empty());
+    EXPECT_EQ(login.State(), RuvLogin::LoginState::Established);
+    // The same message now is delivered.
+    Receive(Message("100300", "on time"));
+    ASSERT_EQ(rig.model.messages.size(), 1u);
+    EXPECT_EQ(rig.model.messages[0].text.ToUtf8(), "on time");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // sequence numbers, and builders of server frames written out byte by byte.
 
 #include "CFlapPacket.h"
+#include "RuvFrame.h"
 #include "RuvPacketSink.h"
+#include "RuvRoutes.h"
 
 #include <string>
 #include <utility>
@@ -57,6 +59,9 @@ inline std::string Snac(uint16_t family, uint16_t subtype, std::string_view payl
 }
 
 inline std::string Hello() { return Flap(1, Bytes("00000001")); }
+
+// A whole frame of a test as the route table reads it.
+inline RuvFrame View(std::string_view frame) { return RuvFrame::Parse(frame).value(); }
 
 class RecordingPacketSink final : public RuvPacketSink {
 public:

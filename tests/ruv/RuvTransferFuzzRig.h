@@ -39,7 +39,8 @@ struct TransferFuzzRig {
     // sending one that joined the peer's proxy session; answers their
     // sockets.
     std::pair<int, int> Connected() {
-        transfers.OnFrame(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("in.bin", 3000))));
+        transfers.OnRendezvous(
+            RuvTest::View(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("in.bin", 3000)))));
         transfers.AcceptFile(peer, CYolString(u"in.bin"), CYolString::FromUtf8(folder + "/in.bin"));
         const int receiving = ports.last;
         transfers.OnSocketConnected(receiving, 0);
@@ -61,7 +62,8 @@ struct TransferFuzzRig {
                       static_cast<uint32_t>(b[4]) << 24 | static_cast<uint32_t>(b[5]) << 16 |
                           static_cast<uint32_t>(b[6]) << 8 | b[7]};
         }
-        transfers.OnFrame(RendezvousFrame("100300", cookie, RendezvousBlock(0, cookie, RedirectTlvs(2, 1, 2))));
+        transfers.OnRendezvous(
+            RuvTest::View(RendezvousFrame("100300", cookie, RendezvousBlock(0, cookie, RedirectTlvs(2, 1, 2)))));
         const int sending = ports.last;
         transfers.OnSocketConnected(sending, 0);
         return {receiving, sending};
