@@ -30,6 +30,7 @@
 #include "JabberMail.h"
 #include "JabberNamespaces.h"
 #include "JabberProtocolInfo.h"
+#include "PluginRoutes.h"
 #include "ProtocolRecords.h"
 #include "XmlNode.h"
 #include "XmppAccountSettings.h"
@@ -155,12 +156,12 @@ private:
     bool IsOwnAddress(const CYolString& from) const;
 
     // A top-level element's namespace and local name, and where it goes.
-    struct StanzaRoute {
+    struct StanzaKey {
         std::string_view ns;
         std::string_view local;
-        void (*handler)(CJabberAccount& account, const XmlNode& element);
+        bool operator==(const StanzaKey&) const = default;
     };
-    static const StanzaRoute kStanzaRoutes[];
+    static const PluginRoute<CJabberAccount, StanzaKey, XmlNode> kStanzaRoutes[];
     // The namespaces the server's stream header declared.
     XmppStreamScope streamScope;
 

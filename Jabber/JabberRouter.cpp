@@ -27,27 +27,26 @@ int IqTypeOf(const CYolString* type) {
 // Every top-level element goes by its namespace and local name, whatever
 // prefix the server wrote; anything not listed is dropped, the TLS
 // "proceed" among them (the secure socket is chosen before connecting).
-const CJabberAccount::StanzaRoute CJabberAccount::kStanzaRoutes[] = {
-    {JabberNs::Compress, "compressed", [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressed(e); }},
-    {JabberNs::Compress, "failure", [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressionFailure(e); }},
-    {JabberNs::Streams, "features", [](CJabberAccount& a, const XmlNode& e) { a.login.OnFeatures(e); }},
-    {JabberNs::Sasl, "success", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslSuccess(e); }},
-    {JabberNs::Sasl, "failure", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslFailure(e); }},
-    {JabberNs::Streams, "error", [](CJabberAccount& a, const XmlNode& e) { a.OnStreamError(e); }},
-    {JabberNs::Sasl, "challenge", [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslChallenge(e); }},
-    {JabberNs::Client, "message", [](CJabberAccount& a, const XmlNode& e) { a.OnMessage(e); }},
-    {JabberNs::Client, "presence", [](CJabberAccount& a, const XmlNode& e) { a.OnPresence(e); }},
-    {JabberNs::Client, "iq", [](CJabberAccount& a, const XmlNode& e) { a.DispatchIq(e); }},
+// The login's own elements are taken only until the session is established,
+// messages and presences only after it; a stream error ends either, and iqs
+// serve both (binding the resource and starting the session are iqs).
+const PluginRoute<CJabberAccount, CJabberAccount::StanzaKey, XmlNode> CJabberAccount::kStanzaRoutes[] = {
+    {{JabberNs::Compress, "compressed"}, RoutePhase::Login, [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressed(e); }},
+    {{JabberNs::Compress, "failure"}, RoutePhase::Login, [](CJabberAccount& a, const XmlNode& e) { a.login.OnCompressionFailure(e); }},
+    {{JabberNs::Streams, "features"}, RoutePhase::Login, [](CJabberAccount& a, const XmlNode& e) { a.login.OnFeatures(e); }},
+    {{JabberNs::Sasl, "success"}, RoutePhase::Login, [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslSuccess(e); }},
+    {{JabberNs::Sasl, "failure"}, RoutePhase::Login, [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslFailure(e); }},
+    {{JabberNs::Sasl, "challenge"}, RoutePhase::Login, [](CJabberAccount& a, const XmlNode& e) { a.login.OnSaslChallenge(e); }},
+    {{JabberNs::Streams, "error"}, RoutePhase::Any, [](CJabberAccount& a, const XmlNode& e) { a.OnStreamError(e); }},
+    {{JabberNs::Client, "iq"}, RoutePhase::Any, [](CJabberAccount& a, const XmlNode& e) { a.DispatchIq(e); }},
+    {{JabberNs::Client, "message"}, RoutePhase::Session, [](CJabberAccount& a, const XmlNode& e) { a.OnMessage(e); }},
+    {{JabberNs::Client, "presence"}, RoutePhase::Session, [](CJabberAccount& a, const XmlNode& e) { a.OnPresence(e); }},
 };
 
 void CJabberAccount::OnStanza(const XmlNode& element) {
     const XmppExpandedName name = streamScope.NameOf(element);
-    for (const StanzaRoute& route : kStanzaRoutes) {
-        if (name.Is(route.ns, route.local)) {
-            route.handler(*this, element);
-            return;
-        }
-    }
+    RouteFrame(kStanzaRoutes, login.State() == LoginState::Established, StanzaKey{name.ns, name.local}, *this,
+               element);
 }
 
 bool CJabberAccount::AnswersRosterRequest(const XmlNode& start) const {

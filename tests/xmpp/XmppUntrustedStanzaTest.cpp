@@ -97,3 +97,47 @@ TEST_F(XmppUntrustedStanzaTest, TheBodyBesideTenThousandNestedElementsIsDelivere
 }
 
 }  // namespace
+
+// Contacts speak only on an established session: a message or presence a
+// server slips in among the login's elements is dropped, and the login goes
+// on as if it had not come.
+class XmppStanzasBeforeTheSession : public XmppSession {
+protected:
+    void TearDown() override { h.Shutdown(); }
+    ContactListLog log;
+};
+
+TEST_F(XmppStanzasBeforeTheSession, AreDroppedAndTheLoginGoesOn) {
+    log.Attach(h.services);
+    h.SetStatus(Protocols::Online);
+    h.Connected();
+    h.Receive(std::string(kServerHeader) +
+              "<message from='bob@example.org/desk' type='chat'><body>too early</body></message>"
+              "<presence from='bob@example.org/desk'><show>dnd</show></presence>"
+              "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"
+              "</mechanisms></stream:features>");
+    EXPECT_NE(h.TakeSent().find("mechanism='PLAIN'"), std::string::npos);
+    h.Receive("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+    h.Receive(std::string(kServerHeader) +
+              "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+    const int bind = RequestNumber(h.TakeSent(), "bind");
+    ASSERT_GT(bind, 0);
+    h.Receive("<message from='bob@example.org/desk' type='chat'><body>still early</body></message>");
+    h.Receive("<iq type='result' id='yol_" + std::to_string(bind) +
+              "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>alice@example.org/Yol PDA</jid></bind></iq>");
+    rosterRequest = RequestNumber(h.TakeSent(), "query xmlns='jabber:iq:roster'");
+    ASSERT_GT(rosterRequest, 0);
+    ReceiveRoster("<item jid='bob@example.org' name='Bob' subscription='both'/>");
+    EXPECT_EQ(h.GetStatus(), Protocols::Online);
+    const unsigned int bob = ContactOf("bob@example.org");
+    ASSERT_NE(bob, 0u);
+
+    h.Receive("<message from='bob@example.org/desk' type='chat'><body>on time</body></message>");
+    h.Drain();
+    DrainList();
+    log.Sync();
+    std::vector<std::string> texts;
+    for (const Protocols::MessageInfo& message : log.TakeMessages())
+        texts.push_back(std::to_string(message.contactId) + " " + message.text.ToUtf8());
+    EXPECT_EQ(texts, std::vector<std::string>{std::to_string(bob) + " on time"});
+}
