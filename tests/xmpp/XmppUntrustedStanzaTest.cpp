@@ -10,14 +10,12 @@ using namespace XmppTest;
 
 namespace {
 
-class XmppUntrustedStanzaTest : public XmppSession {
+// A session whose contact list is watched for the messages it is given.
+class XmppWatchedSession : public XmppSession {
 protected:
     void SetUp() override {
         XmppSession::SetUp();
         log.Attach(h.services);
-        GoOnline("<item jid='bob@example.org' name='Bob' subscription='both'><group>Friends</group></item>");
-        bob = ContactOf("bob@example.org");
-        ASSERT_NE(bob, 0u);
     }
     void TearDown() override { h.Shutdown(); }
 
@@ -31,6 +29,18 @@ protected:
             texts.push_back(std::to_string(message.contactId) + " " + message.text.ToUtf8());
         return texts;
     }
+
+    ContactListLog log;
+};
+
+class XmppUntrustedStanzaTest : public XmppWatchedSession {
+protected:
+    void SetUp() override {
+        XmppWatchedSession::SetUp();
+        GoOnline("<item jid='bob@example.org' name='Bob' subscription='both'><group>Friends</group></item>");
+        bob = ContactOf("bob@example.org");
+        ASSERT_NE(bob, 0u);
+    }
     std::vector<std::string> Notices() {
         std::vector<std::string> texts;
         for (const AccountEventRecord& e : h.Events(Protocols::AccountEvent::ShowText))
@@ -38,7 +48,6 @@ protected:
         return texts;
     }
 
-    ContactListLog log;
     unsigned int bob = 0;
 };
 
@@ -96,19 +105,12 @@ TEST_F(XmppUntrustedStanzaTest, TheBodyBesideTenThousandNestedElementsIsDelivere
     EXPECT_EQ(h.GetStatus(), Protocols::Online);
 }
 
-}  // namespace
-
 // Contacts speak only on an established session: a message or presence a
 // server slips in among the login's elements is dropped, and the login goes
 // on as if it had not come.
-class XmppStanzasBeforeTheSession : public XmppSession {
-protected:
-    void TearDown() override { h.Shutdown(); }
-    ContactListLog log;
-};
+class XmppStanzasBeforeTheSession : public XmppWatchedSession {};
 
 TEST_F(XmppStanzasBeforeTheSession, AreDroppedAndTheLoginGoesOn) {
-    log.Attach(h.services);
     h.SetStatus(Protocols::Online);
     h.Connected();
     h.Receive(std::string(kServerHeader) +
@@ -133,11 +135,7 @@ TEST_F(XmppStanzasBeforeTheSession, AreDroppedAndTheLoginGoesOn) {
     ASSERT_NE(bob, 0u);
 
     h.Receive("<message from='bob@example.org/desk' type='chat'><body>on time</body></message>");
-    h.Drain();
-    DrainList();
-    log.Sync();
-    std::vector<std::string> texts;
-    for (const Protocols::MessageInfo& message : log.TakeMessages())
-        texts.push_back(std::to_string(message.contactId) + " " + message.text.ToUtf8());
-    EXPECT_EQ(texts, std::vector<std::string>{std::to_string(bob) + " on time"});
+    EXPECT_EQ(Delivered(), std::vector<std::string>{std::to_string(bob) + " on time"});
 }
+
+}  // namespace
