@@ -13,7 +13,8 @@ using namespace XmppTest;
 namespace {
 
 // What the connection reads, as lines; a "success" ends the stream from
-// inside its delivery, as the login does.
+// inside its delivery, as the login does, and a "stream:error" drops the
+// connection, as a conflict does.
 class StreamLog final : public MXmppStreamReader {
 public:
     void OnStreamHeader(const XmlNode& header) override {
@@ -21,9 +22,13 @@ public:
         lines.push_back("header " + (id ? id->ToUtf8() : std::string()));
     }
     void OnStanza(const XmlNode& element) override {
-        lines.push_back(element.Name());
-        if (element.Name() == "success")
+        // Either ending frees the element.
+        const std::string name = element.Name();
+        lines.push_back(name);
+        if (name == "success")
             connection->ResetStream();
+        if (name == "stream:error")
+            connection->Drop();
     }
     size_t StanzaAllowance(const XmlNode& start) override { return start.GetAttr("roster") ? 4 << 20 : 0; }
     void OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) override {
@@ -52,6 +57,24 @@ TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWh
         }
         EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "success", "header s2", "stream:features"}));
     }
+}
+
+// Once the reader has dropped the connection, nothing more of the old
+// stream reaches it: a presence behind the error that ended the session
+// would otherwise show a contact online on an account gone offline.
+TEST(XmppConnectionAlone, NothingAfterTheStanzaThatDroppedTheConnectionIsDelivered) {
+    RecordingSockets sockets;
+    StreamLog log;
+    XmppConnection connection(log, [&sockets] { return &sockets; });
+    log.connection = &connection;
+    ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
+    connection.OnConnected();
+    const std::string input = "<stream:stream id='s1'><stream:error><conflict/></stream:error>"
+                              "<presence from='bob@example.org/pc'/>";
+    sockets.Queue(input);
+    EXPECT_NE(connection.OnData(static_cast<int>(input.size())), XmppConnection::ReadResult::Broken);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "stream:error"}));
+    EXPECT_FALSE(connection.IsOpen());
 }
 
 // The reader decides, by its start tag, which stanza may outgrow the usual
