@@ -39,23 +39,36 @@ public:
     std::vector<std::string> lines;
 };
 
-// The connection alone on the recording sockets: no account, no threads.
-TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWhateverTheSplit) {
-    const std::string input = "<stream:stream id='s1'><success/><stream:stream id='s2'><stream:features/>";
-    for (size_t piece : {size_t{1}, size_t{5}, input.size()}) {
-        SCOPED_TRACE(piece);
-        RecordingSockets sockets;
-        StreamLog log;
-        XmppConnection connection(log, [&sockets] { return &sockets; });
+// The connection alone on the recording sockets, connected: no account, no
+// threads.
+struct ConnectedAlone {
+    ConnectedAlone() {
         log.connection = &connection;
-        ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
+        EXPECT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
         connection.OnConnected();
+    }
+    // The input in data events of `piece` bytes each.
+    void Arrive(const std::string& input, size_t piece) {
         for (size_t at = 0; at < input.size(); at += piece) {
             const std::string part = input.substr(at, piece);
             sockets.Queue(part);
             ASSERT_EQ(connection.OnData(static_cast<int>(part.size())), XmppConnection::ReadResult::Ok);
         }
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "success", "header s2", "stream:features"}));
+    }
+
+    RecordingSockets sockets;
+    StreamLog log;
+    XmppConnection connection{log, [this] { return &sockets; }};
+};
+
+TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWhateverTheSplit) {
+    const std::string input = "<stream:stream id='s1'><success/><stream:stream id='s2'><stream:features/>";
+    for (size_t piece : {size_t{1}, size_t{5}, input.size()}) {
+        SCOPED_TRACE(piece);
+        ConnectedAlone alone;
+        alone.Arrive(input, piece);
+        EXPECT_EQ(alone.log.lines,
+                  (std::vector<std::string>{"header s1", "success", "header s2", "stream:features"}));
     }
 }
 
@@ -63,18 +76,11 @@ TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWh
 // stream reaches it: a presence behind the error that ended the session
 // would otherwise show a contact online on an account gone offline.
 TEST(XmppConnectionAlone, NothingAfterTheStanzaThatDroppedTheConnectionIsDelivered) {
-    RecordingSockets sockets;
-    StreamLog log;
-    XmppConnection connection(log, [&sockets] { return &sockets; });
-    log.connection = &connection;
-    ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
-    connection.OnConnected();
-    const std::string input = "<stream:stream id='s1'><stream:error><conflict/></stream:error>"
-                              "<presence from='bob@example.org/pc'/>";
-    sockets.Queue(input);
-    EXPECT_NE(connection.OnData(static_cast<int>(input.size())), XmppConnection::ReadResult::Broken);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "stream:error"}));
-    EXPECT_FALSE(connection.IsOpen());
+    ConnectedAlone alone;
+    alone.Arrive("<stream:stream id='s1'><stream:error><conflict/></stream:error><presence from='bob@example.org/pc'/>",
+                 1024);
+    EXPECT_EQ(alone.log.lines, (std::vector<std::string>{"header s1", "stream:error"}));
+    EXPECT_FALSE(alone.connection.IsOpen());
 }
 
 // The reader decides, by its start tag, which stanza may outgrow the usual
@@ -84,21 +90,11 @@ TEST(XmppConnectionAlone, OnlyTheStanzaTheReaderAllowsMayOutgrowTheUsualLimit) {
     const std::string filler(2 << 20, 'x');
     const std::string allowed = "<iq roster='1'><query><item>" + filler + "</item></query></iq>";
     const std::string refused = "<message><body>" + filler + "</body></message>";
-    RecordingSockets sockets;
-    StreamLog log;
-    XmppConnection connection(log, [&sockets] { return &sockets; });
-    ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
-    connection.OnConnected();
-    const std::string input = "<stream:stream id='s1'>" + allowed + refused + "<presence/>";
-    for (size_t at = 0; at < input.size(); at += 64 * 1024) {
-        const std::string part = input.substr(at, 64 * 1024);
-        sockets.Queue(part);
-        ASSERT_EQ(connection.OnData(static_cast<int>(part.size())), XmppConnection::ReadResult::Ok);
-    }
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "iq",
-                                                   "dropped message " + std::to_string(refused.size()) + " > " +
-                                                       std::to_string(XmlParserLimits().maxStanzaBytes),
-                                                   "presence"}));
+    ConnectedAlone alone;
+    alone.Arrive("<stream:stream id='s1'>" + allowed + refused + "<presence/>", 64 * 1024);
+    const std::string dropped = "dropped message " + std::to_string(refused.size()) + " > " +
+                                std::to_string(XmlParserLimits().maxStanzaBytes);
+    EXPECT_EQ(alone.log.lines, (std::vector<std::string>{"header s1", "iq", dropped, "presence"}));
 }
 
 class XmppConnectionTest : public ::testing::Test {
