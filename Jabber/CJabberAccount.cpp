@@ -20,7 +20,7 @@ CJabberAccount::~CJabberAccount() {
     // account's thread any more, so its threads can be stopped and its
     // socket dropped here.
     StopReconnect();
-    connection.Drop(false);
+    connection.Drop();
     bytestreams.CloseAll();
 }
 

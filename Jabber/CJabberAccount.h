@@ -96,12 +96,6 @@ public:
     // account stays offline.
     int OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) override;
 
-    // A server that took the connection but has not let the account in by
-    // this time is given up on, with a text, and tried again later. The
-    // call-back runs on the account's thread.
-    static constexpr unsigned int kSignOnTimeoutMs = 30000;
-    static unsigned int SignOnTimedOut(void* account);
-
 private:
     int Connect(Protocols::Status wanted);
     // Sends the bytes as they are (the stream's end tag, the keep-alive blank).
@@ -185,6 +179,7 @@ private:
     int OnShutdown() override;
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override;
+    void GiveUpSignOn() override;
     int GetIntendedStatus() override { return IntendedStatus(GetStatus(), wantedStatus, reconnectTarget); }
     int AddGroup(const CYolString& name) override;
     int ReloadSettings() override;

@@ -43,7 +43,7 @@ int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) 
         return 0;
     if (code == 0) {
         connection.OnConnected();
-        StartTimer(kSignOnTimeoutMs, &CJabberAccount::SignOnTimedOut, this);
+        StartSignOnTimeout();
         login.Begin();
         return 0;
     }
@@ -64,13 +64,9 @@ int CJabberAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString&
     return 0;
 }
 
-unsigned int CJabberAccount::SignOnTimedOut(void* context) {
-    auto* account = static_cast<CJabberAccount*>(context);
-    if (account == nullptr || account->status != Protocols::Connecting)
-        return 0;
-    account->LoseConnection();
-    account->ShowText(JabberPlugin::UiString(JabberStrNoAnswer));
-    return 0;
+void CJabberAccount::GiveUpSignOn() {
+    LoseConnection();
+    ShowText(JabberPlugin::UiString(JabberStrNoAnswer));
 }
 
 int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {

@@ -12,8 +12,8 @@
 int CJabberAccount::Disconnect() {
     wantedStatus = Protocols::Offline;
     login.Stop();
-    StopTimer(&CJabberAccount::SignOnTimedOut, this);
-    connection.Drop(true);
+    StopSignOnTimeout();
+    connection.Drop();
     if (status == Protocols::Offline)
         return 0;
 

@@ -22,7 +22,7 @@ void CJabberAccount::LoginRefused(LoginFailure why) {
 }
 
 void CJabberAccount::LoginEstablished() {
-    StopTimer(&CJabberAccount::SignOnTimedOut, this);
+    StopSignOnTimeout();
     toldConnectError = CYolString();
     status = wantedStatus;
     ReportStatus(status);

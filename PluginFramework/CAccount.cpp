@@ -464,6 +464,13 @@ bool CAccount::StartTimer(unsigned int delayMs, TimerCallback callback, void* co
     return false;
 }
 
+unsigned int CAccount::SignOnTimedOut(void* context) {
+    auto* account = static_cast<CAccount*>(context);
+    if (account != nullptr && account->GetStatus() == Connecting)
+        account->GiveUpSignOn();
+    return 0;
+}
+
 bool CAccount::StopTimer(TimerCallback callback, void* context) {
     if (!IsOnAccountThread())
         return false;

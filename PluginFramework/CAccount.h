@@ -160,6 +160,16 @@ public:
     // posts SetStatus to the account itself.
     static constexpr unsigned int DefaultReconnectDelay = 15000;
 
+    // One time-out for a whole sign-on, from the connect to the server's
+    // acceptance; no step of the login restarts it. A server that takes the
+    // connection and never answers would otherwise leave the account
+    // connecting for good.
+    static constexpr unsigned int kSignOnTimeoutMs = 30000;
+    // The time-out's call-back: when it fires while the account still
+    // connects, the account gives the sign-on up (GiveUpSignOn); any later
+    // fire changes nothing.
+    static unsigned int SignOnTimedOut(void* account);
+
 protected:
     virtual int OnInit();
     virtual int OnReady();
@@ -214,6 +224,12 @@ protected:
     virtual int OnSocketError(Sockets::CYolSocket* socket, const CYolString& text);
     virtual int OnOtherEvent(const YOL_GUID& channel, int event, Services::CEventArg* first,
                              Services::CEventArg* second);
+
+    bool StartSignOnTimeout() { return StartTimer(kSignOnTimeoutMs, &CAccount::SignOnTimedOut, this); }
+    bool StopSignOnTimeout() { return StopTimer(&CAccount::SignOnTimedOut, this); }
+    // The server did not accept the sign-on in time: the protocol class ends
+    // the connection, says so, and tries again as after any lost connection.
+    virtual void GiveUpSignOn() {}
 
     // GetIntendedStatus of a protocol class from what it keeps: the status
     // it shows now, the status its login under way was asked for, and the

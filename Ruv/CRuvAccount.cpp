@@ -212,7 +212,7 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
 
 void CRuvAccount::Disconnect() {
     ownStatus.ClearWanted();
-    StopTimer(&CRuvAccount::SignOnTimedOut, this);
+    StopSignOnTimeout();
     connection.Drop();
     icons.Ended();
     login.Stop();
@@ -251,7 +251,7 @@ int CRuvAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
         return 0;
     if (code == 0) {
         if (!signedOn)
-            StartTimer(kSignOnTimeoutMs, &CRuvAccount::SignOnTimedOut, this);
+            StartSignOnTimeout();
         return 0;
     }
     const int wanted = ownStatus.Wanted();
@@ -316,18 +316,12 @@ void CRuvAccount::EndConnection(int stringId, bool reconnect) {
         StartReconnection();
 }
 
-unsigned int CRuvAccount::SignOnTimedOut(void* context) {
-    auto* account = static_cast<CRuvAccount*>(context);
-    if (account == nullptr || account->status != Protocols::Connecting)
-        return 0;
-    account->EndConnection(RuvStrNoAnswer, true);
-    return 0;
-}
+void CRuvAccount::GiveUpSignOn() { EndConnection(RuvStrNoAnswer, true); }
 
 void CRuvAccount::OwnStatusReported(int reported) {
     const int confirmed = RuvStatus::Refined(reported, ownStatus.Wanted());
     signedOn = true;
-    StopTimer(&CRuvAccount::SignOnTimedOut, this);
+    StopSignOnTimeout();
     if (confirmed == status)
         return;
     status = static_cast<Protocols::Status>(confirmed);

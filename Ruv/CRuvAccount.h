@@ -72,11 +72,6 @@ public:
     const RuvFileTransfer& FileTransfers() const { return fileTransfer; }
 
     static unsigned int KeepAliveTimer(void* account);
-    // A server that took the connection but has not signed the account on
-    // by this time is given up on, with a text, and tried again later. The
-    // call-back runs on the account's thread.
-    static constexpr uint32_t kSignOnTimeoutMs = 30000;
-    static unsigned int SignOnTimedOut(void* account);
     // The icon service's keep-alive: 60 s while its link is ready.
     static unsigned int IconLinkTimer(void* account);
     const RuvBuddyIcons& BuddyIcons() const { return icons; }
@@ -90,6 +85,7 @@ protected:
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override { return status; }
+    void GiveUpSignOn() override;
     int GetIntendedStatus() override { return IntendedStatus(status, ownStatus.Wanted(), reconnectTarget); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int SetLanguage(const CYolString& language) override;

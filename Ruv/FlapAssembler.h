@@ -13,6 +13,7 @@
 class FlapAssembler {
 public:
     enum class Result { NeedMore, Frame, Broken };
+    using Frame = std::string_view;
 
     void Append(std::string_view bytes) { buffer.append(bytes); }
     // The next whole frame; the view stays valid until the next call of

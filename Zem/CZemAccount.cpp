@@ -209,7 +209,7 @@ int CZemAccount::Connect(Protocols::Status wanted) {
     requestedStatus = wantedStatus = wanted;
     // One time-out for the whole login, from the first connect to the
     // server's acceptance: no step restarts it.
-    StartTimer(kSignOnTimeoutMs, &CZemAccount::OnSignOnTimeout, this);
+    StartSignOnTimeout();
     ReportStatus(Protocols::Connecting);
     return 0;
 }
@@ -220,7 +220,7 @@ void CZemAccount::Disconnect() {
     fileTransfer.EndSession();
     connection.Drop();
     login.Stop();
-    StopTimer(&CZemAccount::OnSignOnTimeout, this);
+    StopSignOnTimeout();
     if (status == Protocols::Offline)
         return;
     status = Protocols::Offline;
@@ -389,17 +389,13 @@ unsigned int CZemAccount::OnTypingTimer(void* context) {
     return account->typing.Expire(CYolClock::Current().Now()) ? 1000 : 0;
 }
 
-unsigned int CZemAccount::OnSignOnTimeout(void* context) {
-    auto* account = static_cast<CZemAccount*>(context);
-    if (account == nullptr || account->status != Protocols::Connecting)
-        return 0;
-    account->LoseConnection();
-    account->ShowText(ZemPlugin::UiString(ZemStrNoAnswer));
-    return 0;
+void CZemAccount::GiveUpSignOn() {
+    LoseConnection();
+    ShowText(ZemPlugin::UiString(ZemStrNoAnswer));
 }
 
 void CZemAccount::LoginAccepted() {
-    StopTimer(&CZemAccount::OnSignOnTimeout, this);
+    StopSignOnTimeout();
     status = requestedStatus;
     ReportStatus(status);
 }

@@ -93,12 +93,6 @@ public:
     static constexpr unsigned int kShortestKeepAliveSeconds = 5;
     static constexpr unsigned int kLongestKeepAliveSeconds = 3600;
     static unsigned int OnTypingTimer(void* account);
-    // A login not done by this time after it began (the redirect, the
-    // session connection, the greeting and the credentials together) is
-    // given up on, with a text, and tried again later. The call-back runs on
-    // the account's thread.
-    static constexpr unsigned int kSignOnTimeoutMs = 30000;
-    static unsigned int OnSignOnTimeout(void* account);
 
     CYolString GetProtocolName() override { return CYolString(u"Zem"); }
 
@@ -109,6 +103,7 @@ protected:
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override { return status; }
+    void GiveUpSignOn() override;
     int GetIntendedStatus() override { return IntendedStatus(status, wantedStatus, reconnectTarget); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int GetContactStatus(unsigned int contact, Protocols::ContactStatusInfo* out) override;

@@ -1,10 +1,6 @@
 #include "MrimConnection.h"
 
-#include "CSocketsManager.h"
-#include "PluginConnect.h"
-
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -39,93 +35,29 @@ bool ParseRedirectText(std::string_view text, CYolString& host, unsigned int& po
 }
 
 int MrimConnection::Open(unsigned int owner, const CYolString& host, unsigned int port, bool isRedirect) {
-    Sockets::CSocketsManager* service = sockets();
-    if (!service)
-        return PluginConnect::NoService;
-    Drop();
-    socket = service->CreateSocket(owner);
-    if (!socket)
-        return PluginConnect::NoSocket;
-    Sockets::ConnectionSettings settings;
-    service->GetSettings(settings);
-    settings.host = host;
-    settings.port = port;
-    settings.secure = 0;
-    if (int result = service->Connect(socket, settings); result != 0) {
-        Drop();
-        return result;
-    }
-    redirect = isRedirect;
-    return 0;
-}
-
-void MrimConnection::Drop() {
-    dropped.Close(socket);
-    socket = nullptr;
-    redirect = false;
     redirectText.clear();
-    // A packet being handled still points into the assembler's buffer: it
-    // is emptied once the handler has returned.
-    if (delivering)
-        clearAfterDelivery = true;
-    else
-        assembler.Clear();
+    const int result = PluginFramedConnection::Open(owner, host, port);
+    redirect = result == 0 && isRedirect;
+    return result;
 }
 
 MrimConnection::ReadResult MrimConnection::OnData(int byteCount) {
-    Sockets::CSocketsManager* service = sockets();
-    if (!service || !socket || byteCount <= 0)
-        return ReadResult::Ok;
-    // Only what this event announced is read: later bytes bring their own
-    // event, so a server that never stops cannot starve the account's queue.
-    size_t announced = static_cast<size_t>(byteCount);
-    char chunk[16384];
-    while (announced > 0 && socket) {
-        int wanted = static_cast<int>(std::min(announced, sizeof(chunk)));
-        int received = service->Receive(socket, chunk, wanted, 0);
-        if (received < 1)
-            return ReadResult::Failed;
-        announced -= std::min(announced, static_cast<size_t>(received));
-        std::string_view bytes(chunk, static_cast<size_t>(received));
-        if (redirect) {
-            // The redirector answers with one write: what this event
-            // brought is the whole text, whether or not a line end closes
-            // it and whether or not the redirector hangs up afterwards.
-            redirectText.append(bytes);
-            if (redirectText.size() > kMaxRedirectText)
-                return ReadResult::Broken;
-            if (announced == 0)
-                FinishRedirect();
-            continue;
-        }
-        assembler.Append(bytes);
-        if (!Deliver())
-            return ReadResult::Broken;
-    }
-    return ReadResult::Ok;
-}
-
-bool MrimConnection::Deliver() {
-    MrimPacket packet;
-    while (socket) {
-        MrimPacketAssembler::Result result = assembler.Next(packet);
-        if (result == MrimPacketAssembler::Result::Broken)
-            return false;
-        if (result == MrimPacketAssembler::Result::NeedMore)
-            return true;
-        delivering = true;
-        reader.OnPacket(packet);
-        delivering = false;
-        if (clearAfterDelivery) {
-            clearAfterDelivery = false;
-            assembler.Clear();
-        }
-    }
-    return true;
+    if (!IsRedirect())
+        return PluginFramedConnection::OnData(byteCount);
+    // The redirector answers with one write: what this event brought is the
+    // whole text, whether or not a line end closes it and whether or not the
+    // redirector hangs up afterwards.
+    const ReadResult result = Read(byteCount, [this](std::string_view bytes) {
+        redirectText.append(bytes);
+        return redirectText.size() <= kMaxRedirectText;
+    });
+    if (result == ReadResult::Ok && byteCount > 0 && IsRedirect())
+        FinishRedirect();
+    return result;
 }
 
 void MrimConnection::OnRedirectClosed() {
-    if (redirect)
+    if (IsRedirect())
         FinishRedirect();
 }
 
@@ -135,11 +67,4 @@ void MrimConnection::FinishRedirect() {
     bool valid = ParseRedirectText(redirectText, host, port);
     Drop();
     reader.OnRedirect(valid, host, port);
-}
-
-bool MrimConnection::Send(std::string_view bytes) {
-    Sockets::CSocketsManager* service = sockets();
-    if (!service || !socket || bytes.empty() || bytes.size() > INT_MAX)
-        return false;
-    return service->Send(socket, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
 }

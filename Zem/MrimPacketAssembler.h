@@ -19,6 +19,7 @@ public:
     static constexpr size_t kMaxBody = size_t{8} << 20;
 
     enum class Result { NeedMore, Packet, Broken };
+    using Frame = MrimPacket;
 
     void Append(std::string_view bytes) { buffer.append(bytes); }
     // The next whole packet; its body view stays valid until the next call

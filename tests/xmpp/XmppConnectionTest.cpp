@@ -13,7 +13,8 @@ using namespace XmppTest;
 namespace {
 
 // What the connection reads, as lines; a "success" ends the stream from
-// inside its delivery, as the login does.
+// inside its delivery, as the login does, and a "stream:error" drops the
+// connection, as a conflict does.
 class StreamLog final : public MXmppStreamReader {
 public:
     void OnStreamHeader(const XmlNode& header) override {
@@ -21,9 +22,13 @@ public:
         lines.push_back("header " + (id ? id->ToUtf8() : std::string()));
     }
     void OnStanza(const XmlNode& element) override {
-        lines.push_back(element.Name());
-        if (element.Name() == "success")
+        // Either ending frees the element.
+        const std::string name = element.Name();
+        lines.push_back(name);
+        if (name == "success")
             connection->ResetStream();
+        if (name == "stream:error")
+            connection->Drop();
     }
     size_t StanzaAllowance(const XmlNode& start) override { return start.GetAttr("roster") ? 4 << 20 : 0; }
     void OnStanzaDropped(const XmlNode& element, uint64_t bytes, size_t limit) override {
@@ -34,24 +39,48 @@ public:
     std::vector<std::string> lines;
 };
 
-// The connection alone on the recording sockets: no account, no threads.
-TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWhateverTheSplit) {
-    const std::string input = "<stream:stream id='s1'><success/><stream:stream id='s2'><stream:features/>";
-    for (size_t piece : {size_t{1}, size_t{5}, input.size()}) {
-        SCOPED_TRACE(piece);
-        RecordingSockets sockets;
-        StreamLog log;
-        XmppConnection connection(log, [&sockets] { return &sockets; });
+// The connection alone on the recording sockets, connected: no account, no
+// threads.
+struct ConnectedAlone {
+    ConnectedAlone() {
         log.connection = &connection;
-        ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
+        EXPECT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
         connection.OnConnected();
+    }
+    // The input in data events of `piece` bytes each.
+    void Arrive(const std::string& input, size_t piece) {
         for (size_t at = 0; at < input.size(); at += piece) {
             const std::string part = input.substr(at, piece);
             sockets.Queue(part);
             ASSERT_EQ(connection.OnData(static_cast<int>(part.size())), XmppConnection::ReadResult::Ok);
         }
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "success", "header s2", "stream:features"}));
     }
+
+    RecordingSockets sockets;
+    StreamLog log;
+    XmppConnection connection{log, [this] { return &sockets; }};
+};
+
+TEST(XmppConnectionAlone, StreamEndedDuringADeliveryHandsTheRestToTheNewStreamWhateverTheSplit) {
+    const std::string input = "<stream:stream id='s1'><success/><stream:stream id='s2'><stream:features/>";
+    for (size_t piece : {size_t{1}, size_t{5}, input.size()}) {
+        SCOPED_TRACE(piece);
+        ConnectedAlone alone;
+        alone.Arrive(input, piece);
+        EXPECT_EQ(alone.log.lines,
+                  (std::vector<std::string>{"header s1", "success", "header s2", "stream:features"}));
+    }
+}
+
+// Once the reader has dropped the connection, nothing more of the old
+// stream reaches it: a presence behind the error that ended the session
+// would otherwise show a contact online on an account gone offline.
+TEST(XmppConnectionAlone, NothingAfterTheStanzaThatDroppedTheConnectionIsDelivered) {
+    ConnectedAlone alone;
+    alone.Arrive("<stream:stream id='s1'><stream:error><conflict/></stream:error><presence from='bob@example.org/pc'/>",
+                 1024);
+    EXPECT_EQ(alone.log.lines, (std::vector<std::string>{"header s1", "stream:error"}));
+    EXPECT_FALSE(alone.connection.IsOpen());
 }
 
 // The reader decides, by its start tag, which stanza may outgrow the usual
@@ -61,21 +90,11 @@ TEST(XmppConnectionAlone, OnlyTheStanzaTheReaderAllowsMayOutgrowTheUsualLimit) {
     const std::string filler(2 << 20, 'x');
     const std::string allowed = "<iq roster='1'><query><item>" + filler + "</item></query></iq>";
     const std::string refused = "<message><body>" + filler + "</body></message>";
-    RecordingSockets sockets;
-    StreamLog log;
-    XmppConnection connection(log, [&sockets] { return &sockets; });
-    ASSERT_EQ(connection.Open(7, U("example.org"), 5222, false), 0);
-    connection.OnConnected();
-    const std::string input = "<stream:stream id='s1'>" + allowed + refused + "<presence/>";
-    for (size_t at = 0; at < input.size(); at += 64 * 1024) {
-        const std::string part = input.substr(at, 64 * 1024);
-        sockets.Queue(part);
-        ASSERT_EQ(connection.OnData(static_cast<int>(part.size())), XmppConnection::ReadResult::Ok);
-    }
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"header s1", "iq",
-                                                   "dropped message " + std::to_string(refused.size()) + " > " +
-                                                       std::to_string(XmlParserLimits().maxStanzaBytes),
-                                                   "presence"}));
+    ConnectedAlone alone;
+    alone.Arrive("<stream:stream id='s1'>" + allowed + refused + "<presence/>", 64 * 1024);
+    const std::string dropped = "dropped message " + std::to_string(refused.size()) + " > " +
+                                std::to_string(XmlParserLimits().maxStanzaBytes);
+    EXPECT_EQ(alone.log.lines, (std::vector<std::string>{"header s1", "iq", dropped, "presence"}));
 }
 
 class XmppConnectionTest : public ::testing::Test {

@@ -141,7 +141,7 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
     {
         std::lock_guard guard(manager.lock);
         for (const Protocols::TimerRequest& timer : manager.timers)
-            if (timer.info.callback == &CZemAccount::OnSignOnTimeout)
+            if (timer.info.callback == &CZemAccount::SignOnTimedOut)
                 signOn = timer;
         EXPECT_TRUE(manager.texts.empty());
     }

@@ -1,4 +1,4 @@
-#include "RuvConnection.h"
+#include "PluginConnectionSocket.h"
 
 #include "CSocketsManager.h"
 #include "PluginConnect.h"
@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 
-int RuvConnection::Open(unsigned int owner, const CYolString& host, unsigned int port) {
+PluginConnectionSocket::~PluginConnectionSocket() { Drop(); }
+
+int PluginConnectionSocket::Open(unsigned int owner, const CYolString& host, unsigned int port, bool secure) {
     Sockets::CSocketsManager* service = sockets();
     if (!service)
         return PluginConnect::NoService;
@@ -18,7 +20,7 @@ int RuvConnection::Open(unsigned int owner, const CYolString& host, unsigned int
     service->GetSettings(settings);
     settings.host = host;
     settings.port = port;
-    settings.secure = 0;
+    settings.secure = secure ? 1 : 0;
     if (int result = service->Connect(socket, settings); result != 0) {
         Drop();
         return result;
@@ -26,20 +28,19 @@ int RuvConnection::Open(unsigned int owner, const CYolString& host, unsigned int
     return 0;
 }
 
-RuvConnection::~RuvConnection() { Drop(); }
-
-void RuvConnection::Drop() {
-    dropped.Close(socket);
+void PluginConnectionSocket::Drop() {
+    if (rule == PluginDropRule::KeepUntilClosed) {
+        dropped.Close(socket);
+    } else if (Sockets::CSocketsManager* service = sockets(); service && socket && service->IsValidSocket(socket)) {
+        service->Close(socket);
+        service->DestroySocket(socket);
+    }
     socket = nullptr;
-    // A frame being handled still points into the assembler's buffer: it is
-    // emptied once the handler has returned.
-    if (delivering)
-        clearAfterDelivery = true;
-    else
-        assembler.Clear();
+    ForgetWhenIdle();
 }
 
-RuvConnection::ReadResult RuvConnection::OnData(int byteCount) {
+PluginConnectionSocket::ReadResult PluginConnectionSocket::Read(int byteCount,
+                                                                const std::function<bool(std::string_view)>& take) {
     Sockets::CSocketsManager* service = sockets();
     if (!service || !socket || byteCount <= 0)
         return ReadResult::Ok;
@@ -47,7 +48,7 @@ RuvConnection::ReadResult RuvConnection::OnData(int byteCount) {
     // event, so a server that never stops cannot starve the account's queue.
     size_t announced = static_cast<size_t>(byteCount);
     char chunk[16384];
-    // A handler may replace the connection (the login hands over to the
+    // A handler may replace the connection (a login hands over to the
     // session server): the rest of this event belonged to the old socket.
     Sockets::CYolSocket* const reading = socket;
     while (announced > 0 && socket == reading) {
@@ -56,34 +57,13 @@ RuvConnection::ReadResult RuvConnection::OnData(int byteCount) {
         if (received < 1)
             return ReadResult::Failed;
         announced -= std::min(announced, static_cast<size_t>(received));
-        assembler.Append(std::string_view(chunk, static_cast<size_t>(received)));
-        if (!Deliver())
+        if (!take(std::string_view(chunk, static_cast<size_t>(received))))
             return ReadResult::Broken;
     }
     return ReadResult::Ok;
 }
 
-bool RuvConnection::Deliver() {
-    std::string_view frame;
-    Sockets::CYolSocket* const reading = socket;
-    while (socket != nullptr && socket == reading) {
-        FlapAssembler::Result result = assembler.Next(frame);
-        if (result == FlapAssembler::Result::Broken)
-            return false;
-        if (result == FlapAssembler::Result::NeedMore)
-            return true;
-        delivering = true;
-        reader.OnFrame(frame);
-        delivering = false;
-        if (clearAfterDelivery) {
-            clearAfterDelivery = false;
-            assembler.Clear();
-        }
-    }
-    return true;
-}
-
-bool RuvConnection::Send(std::string_view bytes) {
+bool PluginConnectionSocket::Send(std::string_view bytes) {
     Sockets::CSocketsManager* service = sockets();
     if (!service || !socket || bytes.empty() || bytes.size() > INT_MAX)
         return false;
