@@ -56,13 +56,7 @@ void ZemFileTransfer::Apply(CZemTransfer* transfer, TransferStep step) {
         Drop(transfer);
 }
 
-size_t ZemFileTransfer::Count() {
-    Lock guard(lock);
-    return transfers.size();
-}
-
 void ZemFileTransfer::EndSession() {
-    Lock guard(lock);
     while (!transfers.empty())
         Fail(transfers.front().get(), ZemFTState::Failed);
 }
@@ -70,7 +64,6 @@ void ZemFileTransfer::EndSession() {
 // ---- the user's commands ----
 
 int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
-    Lock guard(lock);
     const ZemContact* entry = contacts.FindByItem(contact);
     const int64_t size = TransferFileSize(path);
     const CYolString name = TransferBaseName(path);
@@ -78,7 +71,7 @@ int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     if (entry == nullptr || size <= 0 || size > UINT32_MAX || name.IsEmpty() || name.Find(0, CYolString(u";")) >= 0 ||
         FindByFile(contact, name) != nullptr)
         return -1;
-    auto transfer = std::make_unique<CZemTransfer>(sink, ports);
+    auto transfer = std::make_unique<CZemTransfer>(sink, ports, links);
     transfer->outgoing = true;
     transfer->peer = entry->address;
     transfer->contact = contact;
@@ -99,7 +92,6 @@ int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
 }
 
 void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindByFile(contact, fileName);
     if (transfer == nullptr || transfer->outgoing || transfer->connState != TransferConnState::Idle)
         return;
@@ -113,7 +105,6 @@ void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNam
 }
 
 void ZemFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileName) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindByFile(contact, fileName);
     if (transfer == nullptr)
         return;
@@ -125,7 +116,6 @@ void ZemFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNam
 // ---- packets of the session ----
 
 void ZemFileTransfer::OnOffer(const MrimPacket& packet) {
-    Lock guard(lock);
     std::optional<MrimTransferOffer> offer = ParseTransferOffer(packet.body);
     const ZemContact* sender = offer ? contacts.FindByAddress(offer->from) : nullptr;
     if (sender == nullptr || FindBySession(offer->sessionId, offer->from) != nullptr)
@@ -133,7 +123,7 @@ void ZemFileTransfer::OnOffer(const MrimPacket& packet) {
     std::vector<MrimOfferedFile> files = ParseFileList(offer->fileList);
     if (files.empty())
         return;
-    auto transfer = std::make_unique<CZemTransfer>(sink, ports);
+    auto transfer = std::make_unique<CZemTransfer>(sink, ports, links);
     transfer->peer = sender->address;
     transfer->contact = sender->clItemId;
     transfer->sessionId = offer->sessionId;
@@ -148,7 +138,6 @@ void ZemFileTransfer::OnOffer(const MrimPacket& packet) {
 }
 
 void ZemFileTransfer::OnAnswer(const MrimPacket& packet) {
-    Lock guard(lock);
     std::optional<MrimTransferAnswer> answer = ParseTransferAnswer(packet.body);
     CZemTransfer* transfer = answer ? FindBySession(answer->sessionId, answer->from) : nullptr;
     if (transfer == nullptr)
@@ -176,7 +165,6 @@ void ZemFileTransfer::ToProxy(CZemTransfer& transfer, const MrimProxyAnswer& ans
 }
 
 void ZemFileTransfer::OnProxy(const MrimPacket& packet) {
-    Lock guard(lock);
     std::optional<MrimProxyAnswer> answer = ParseProxyPacket(packet.body, false);
     CZemTransfer* transfer = answer ? FindBySession(answer->sessionId, answer->from) : nullptr;
     if (transfer == nullptr || answer->dataType != 2 || transfer->connState != TransferConnState::Idle)
@@ -187,7 +175,6 @@ void ZemFileTransfer::OnProxy(const MrimPacket& packet) {
 }
 
 void ZemFileTransfer::OnProxyAck(const MrimPacket& packet) {
-    Lock guard(lock);
     std::optional<MrimProxyAnswer> answer = ParseProxyPacket(packet.body, true);
     CZemTransfer* transfer = answer ? FindBySession(answer->sessionId, answer->from) : nullptr;
     if (transfer == nullptr || transfer->connState != TransferConnState::Idle)
@@ -201,25 +188,21 @@ void ZemFileTransfer::OnProxyAck(const MrimPacket& packet) {
 // ---- the transfer connections ----
 
 void ZemFileTransfer::OnSocketConnected(int socket, int code) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket))
         Apply(transfer, transfer->OnConnected(code));
 }
 
 void ZemFileTransfer::OnSocketData(int socket, const uint8_t* data, size_t size) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket))
         Apply(transfer, transfer->OnData(std::string_view(reinterpret_cast<const char*>(data), size)));
 }
 
 void ZemFileTransfer::OnSocketSendResult(int socket, int result) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket))
         Apply(transfer, transfer->OnSendResult(result));
 }
 
 void ZemFileTransfer::OnSocketClosed(int socket, int) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket)) {
         Apply(transfer, transfer->OnClosed());
     }
