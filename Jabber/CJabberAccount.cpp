@@ -21,7 +21,7 @@ CJabberAccount::~CJabberAccount() {
     // socket dropped here.
     StopReconnect();
     connection.Drop();
-    bytestreams.CloseAll();
+    transferSlots.CloseAll();
 }
 
 Sockets::CSocketsManager* CJabberAccount::SocketsService() const {

@@ -19,7 +19,7 @@
 
 #include "CAccount.h"
 #include "CPluginListAdapter.h"
-#include "CTransferSockets.h"
+#include "CTransferSlots.h"
 #include "CReconnectWait.h"
 #include "CWorkQueue.h"
 #include "CYolCriticalSection.h"
@@ -72,8 +72,7 @@ class CJabberAccount : public Protocols::CAccount,
                        private MXmppLoginOwner,
                        private MXmppStreamReader,
                        private XmppDetailsEvents,
-                       private XmppTransferPorts,
-                       private XmppBytestreamSockets {
+                       private XmppTransferPorts {
 public:
     CJabberAccount(Services::CServicesManager* servicesManager, unsigned int accountId, unsigned int managerClientId,
                    int kind);
@@ -354,31 +353,24 @@ private:
     // The user directory is the "users" service of the account's server.
     XmppSearch search{*this, contactList, *this, vcard, [this] { return CYolString(u"users.") + settings.server; }};
 
-    // ---- file transfer ----
-    // The transfers' bytestream sockets are the account's too, so their
-    // events come on the account's queue thread like everything else.
+    // ---- file transfer (JabberFileTransfer.cpp) ----
 public:
     XmppFileTransfer& Transfers() { return transfers; }
 
 protected:
-    int SendFile(unsigned int contact, CYolString path) override;
-    int AcceptFile(unsigned int contact, CYolString fileName, CYolString targetPath) override;
-    int RefuseFile(unsigned int contact, CYolString fileName) override;
     int OnSocketSendError(Sockets::CYolSocket* socket, int code) override;
 
 private:
-    // Socket events of a bytestream; false when the socket is none of theirs.
-    bool OnTransferSocketEvent(Sockets::CYolSocket* socket, int event, int value);
-    void ReportProgress(const Protocols::FTProgress& progress) override;
     CYolString BoundJid() override { return login.BoundJid(); }
     CYolString BytestreamProxy() override;
-    int Connect(const CYolString& host, uint32_t port) override;
-    bool Send(int socket, const std::string& bytes) override;
-    void Close(int socket) override;
 
-    // The bytestream sockets, by the numbers the transfers know them by.
-    CTransferSockets bytestreams{[this] { return SocketsService(); }};
-    XmppFileTransfer transfers{*this, contacts, contactList, *this, *this};
+    // The file commands and the bytestream sockets; they outlive the
+    // transfers.
+    CTransferSlots transferSlots{*this, [this] { return SocketsService(); },
+                                 [this]() -> MTransferList& { return transfers; },
+                                 [this] { return status > Protocols::Connecting; },
+                                 CTransferSlots::SendAnswer::AlwaysZero};
+    XmppFileTransfer transfers{*this, contacts, contactList, *this, transferSlots};
 
     // ---- descriptions and settings ----
 public:

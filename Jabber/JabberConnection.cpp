@@ -37,7 +37,7 @@ int CJabberAccount::Connect(Protocols::Status wanted) {
 }
 
 int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) {
-    if (OnTransferSocketEvent(connected, Sockets::SocketEvent::ConnectResult, code))
+    if (transferSlots.Route(connected, Sockets::SocketEvent::ConnectResult, code))
         return 0;
     if (!connection.Owns(connected))
         return 0;
@@ -70,7 +70,7 @@ void CJabberAccount::GiveUpSignOn() {
 }
 
 int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {
-    if (OnTransferSocketEvent(closed, Sockets::SocketEvent::Closed, code))
+    if (transferSlots.Route(closed, Sockets::SocketEvent::Closed, code))
         return 0;
     if (!connection.Owns(closed))
         return 0;
@@ -88,7 +88,7 @@ void CJabberAccount::LoseConnection() {
 }
 
 int CJabberAccount::OnSocketData(Sockets::CYolSocket* from, int byteCount) {
-    if (OnTransferSocketEvent(from, Sockets::SocketEvent::DataAvailable, byteCount))
+    if (transferSlots.Route(from, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
     if (status == Protocols::Offline || !connection.Owns(from))
         return 0;

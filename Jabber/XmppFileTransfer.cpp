@@ -65,21 +65,17 @@ CYolString RandomSid() {
 }  // namespace
 
 XmppFileTransfer::XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list,
-                                   XmppTransferPorts& ports, XmppBytestreamSockets& sockets)
-    : sink(sink), contacts(contacts), list(list), ports(ports), sockets(sockets) {}
+                                   XmppTransferPorts& ports, MTransferLinks& links)
+    : sink(sink), contacts(contacts), list(list), ports(ports), links(links) {}
 
 XmppFileTransfer::~XmppFileTransfer() {
-    Lock guard(lock);
     for (auto& session : sessions)
         if (session->socket != 0)
-            sockets.Close(session->socket);
+            links.CloseTransfer(session->socket);
 }
 
 IqAnswer XmppFileTransfer::AnswerTo(void (XmppFileTransfer::*handler)(const XmlNode&)) {
-    return [this, handler](const XmlNode& iq) {
-        Lock guard(lock);
-        (this->*handler)(iq);
-    };
+    return [this, handler](const XmlNode& iq) { (this->*handler)(iq); };
 }
 
 XmppFileTransfer::Session* XmppFileTransfer::AnsweredSession(const XmlNode& iq) {
@@ -121,16 +117,6 @@ XmppFileTransfer::Session* XmppFileTransfer::FindBySocket(int socket) {
     return nullptr;
 }
 
-bool XmppFileTransfer::OwnsSocket(int socket) {
-    Lock guard(lock);
-    return FindBySocket(socket) != nullptr;
-}
-
-size_t XmppFileTransfer::SessionCount() {
-    Lock guard(lock);
-    return sessions.size();
-}
-
 void XmppFileTransfer::DropSession(Session* session) {
     for (auto it = sessions.begin(); it != sessions.end(); ++it)
         if (it->get() == session) {
@@ -158,7 +144,7 @@ void XmppFileTransfer::Report(const Session& session, FTState state, bool activa
     progress.outgoing = session.outgoing ? 1 : 0;
     progress.totalSize = static_cast<unsigned int>(session.totalSize);
     progress.doneSize = static_cast<unsigned int>(session.doneSize);
-    ports.ReportProgress(progress);
+    links.ReportProgress(progress);
 }
 
 void XmppFileTransfer::ReportWithoutSizes(const Session& session, FTState state) {
@@ -167,11 +153,10 @@ void XmppFileTransfer::ReportWithoutSizes(const Session& session, FTState state)
     progress.fileName = session.fileName;
     progress.state = static_cast<unsigned int>(state);
     progress.outgoing = session.outgoing ? 1 : 0;
-    ports.ReportProgress(progress);
+    links.ReportProgress(progress);
 }
 
 void XmppFileTransfer::EndSession() {
-    Lock guard(lock);
     while (!sessions.empty()) {
         Session* session = sessions.front().get();
         // Nothing can be sent any more: the stream is gone.
@@ -198,7 +183,6 @@ void XmppFileTransfer::AnswerSiError(const IqRequest& request, const char* condi
 }
 
 void XmppFileTransfer::OnSiRequest(const XmlNode& iq, const IqRequest& request) {
-    Lock guard(lock);
     const XmlNode* si = iq.FindChildInNs("si", JabberNs::Si);
     const CYolString* profile = si ? si->GetAttr("profile") : nullptr;
     if (profile == nullptr || profile->ToUtf8() != JabberNs::SiFileTransfer) {
@@ -252,7 +236,6 @@ void XmppFileTransfer::HandleSiOffer(const XmlNode& iq, const IqRequest& request
 // ---- the user's commands ----
 
 void XmppFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) {
-    Lock guard(lock);
     Session* session = FindByFile(contact, fileName);
     if (session == nullptr || session->outgoing || session->accepted)
         return;
@@ -280,7 +263,6 @@ void XmppFileTransfer::SendSiAccept(Session& session) {
 }
 
 void XmppFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileName) {
-    Lock guard(lock);
     Session* session = FindByFile(contact, fileName);
     if (session == nullptr)
         return;
@@ -300,22 +282,21 @@ void XmppFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNa
     DropSession(session);
 }
 
-void XmppFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
-    Lock guard(lock);
+int XmppFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     const CYolString bareJid = list.Key(contact);
     if (bareJid.IsEmpty())
-        return;
+        return -1;
     CYolString peerJid;
     {
         CYolCriticalSection::Guard contactsGuard(contacts.Lock());
         if (contacts.FindContact(ContactKindRoster, bareJid) == nullptr)
-            return;
+            return -1;
         // Without a known resource the offer goes to the bare JID, never to "jid/".
         peerJid = contacts.FullJidForSend(bareJid);
     }
     int64_t size = TransferFileSize(path);
     if (size <= 0 || size > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
-        return;
+        return -1;
     auto owned = std::make_unique<Session>();
     Session& session = *owned;
     session.contact = contact;
@@ -347,6 +328,7 @@ void XmppFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     if (!ports.BytestreamProxy().IsEmpty())
         field.AddChild("option").AddTextChild("value", JabberNs::Bytestreams);
     session.iqNumber = sink.SendIq(iq, AnswerTo(&XmppFileTransfer::OnSiAnswer));
+    return 0;
 }
 
 // ---- the peer's answer to our offer ----
@@ -392,7 +374,7 @@ void XmppFileTransfer::SendTransferChunk(Session& session) {
     }
     if (session.method == TransferMethod::InBandBytestreams) {
         SendIbbData(session, chunk);
-    } else if (!sockets.Send(session.socket, chunk)) {
+    } else if (!links.SendTransfer(session.socket, chunk)) {
         FailSession(&session);
         return;
     }

@@ -7,14 +7,13 @@
 // XmppFileTransfer.cpp, each stream method in a file of its own
 // (XmppSocks5Bytestream.cpp, XmppInBandBytestream.cpp).
 //
-// Threads: stanzas and commands come on the account's queue thread; the
-// events of bytestream sockets may come on another. One lock serialises
-// every entry point, so sessions and the list are never touched by two
-// threads at once; the sink and the ports are called under it.
+// Runs on the account's queue thread, as every network's transfers do
+// (CTransferSockets.h): the stanzas, the answers to our requests, the
+// commands and the bytestream sockets' events all come there.
 
 #include "JabberContacts.h"
 #include "JabberIq.h"
-#include "CTransferSockets.h"
+#include "CTransferSlots.h"
 #include "ProtocolRecords.h"
 #include "XmppContactListPorts.h"
 #include "XmppStanzaSink.h"
@@ -22,50 +21,39 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 // The state a transfer report carries.
 enum class FTState : unsigned int { Offered = 0, Progress = 1, Completed = 2, Cancelled = 3, Failed = 4 };
 
-// What the transfers need of their account.
+// What the transfers need of their account beyond the reports and the
+// bytestream sockets every network's transfers use (MTransferLinks).
 class XmppTransferPorts {
 public:
     virtual ~XmppTransferPorts() = default;
-    virtual void ReportProgress(const Protocols::FTProgress& progress) = 0;
     // The full JID the server bound for this session.
     virtual CYolString BoundJid() = 0;
     // The bytestream proxy's JID when the account uses one; else empty.
     virtual CYolString BytestreamProxy() = 0;
 };
 
-// Plain TCP connections to stream hosts; their events come back through
-// XmppFileTransfer's OnSocket* calls with the number Connect gave.
-class XmppBytestreamSockets {
-public:
-    virtual ~XmppBytestreamSockets() = default;
-    // A socket connecting to host:port; 0 when none could be made.
-    virtual int Connect(const CYolString& host, uint32_t port) = 0;
-    virtual bool Send(int socket, const std::string& bytes) = 0;
-    // Closes and forgets the socket; no event comes for it any more.
-    virtual void Close(int socket) = 0;
-};
-
-class XmppFileTransfer final : public MTransferSocketEvents {
+class XmppFileTransfer final : public MTransferList {
 public:
     static constexpr size_t kChunkSize = 2048;
 
     XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppTransferPorts& ports,
-                     XmppBytestreamSockets& sockets);
+                     MTransferLinks& links);
     ~XmppFileTransfer();
     XmppFileTransfer(const XmppFileTransfer&) = delete;
     XmppFileTransfer& operator=(const XmppFileTransfer&) = delete;
 
     // ---- the user's commands ----
-    void SendFile(unsigned int contact, const CYolString& path);
-    void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath);
-    void RefuseFile(unsigned int contact, const CYolString& fileName);
+    // 0 when the offer went out; -1 for a contact off the roster or a file
+    // that is missing, empty or too large.
+    int SendFile(unsigned int contact, const CYolString& path) override;
+    void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) override;
+    void RefuseFile(unsigned int contact, const CYolString& fileName) override;
 
     // ---- requests a peer or proxy sends ----
     void OnSiRequest(const XmlNode& iq, const IqRequest& request);
@@ -83,15 +71,14 @@ public:
     void OnSocketData(int socket, const uint8_t* data, size_t size) override;
     void OnSocketSendResult(int socket, int result) override;
     void OnSocketClosed(int socket, int code) override;
-    bool OwnsSocket(int socket);
+    bool OwnsSocket(int socket) { return FindBySocket(socket) != nullptr; }
 
     // The session ended: every transfer stops, reported as failed.
     void EndSession();
-    size_t SessionCount();
+    size_t SessionCount() const { return sessions.size(); }
 
 private:
     using Session = CTransferSession;
-    using Lock = std::lock_guard<std::recursive_mutex>;
 
     // Session list.
     Session* FindByIqNumber(int number);
@@ -145,9 +132,8 @@ private:
     CJabberContactMap& contacts;
     XmppListModel& list;
     XmppTransferPorts& ports;
-    XmppBytestreamSockets& sockets;
+    MTransferLinks& links;
 
-    std::recursive_mutex lock;
     // In creation order: the in-band pump serves the first that waits.
     std::vector<std::unique_ptr<Session>> sessions;
 };

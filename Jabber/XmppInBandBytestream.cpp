@@ -83,7 +83,6 @@ void XmppFileTransfer::SendIbbClose(Session& session) {
 }
 
 void XmppFileTransfer::OnSendResult(int result) {
-    Lock guard(lock);
     if (result != 0)
         return;
     // One chunk per send result, for the oldest outgoing in-band stream.
@@ -97,7 +96,6 @@ void XmppFileTransfer::OnSendResult(int result) {
 // ---- receiver ----
 
 void XmppFileTransfer::OnIbbRequest(const XmlNode& iq, const IqRequest& request) {
-    Lock guard(lock);
     const XmlNode* element = iq.GetFirstChild();
     const CYolString* sid = XmlNode::GetAttr(element, "sid");
     Session* session = sid && request.from ? FindBySid(*sid, request.from) : nullptr;
@@ -138,7 +136,6 @@ bool XmppFileTransfer::OnIbbMessage(const XmlNode& message) {
     const CYolString* type = message.GetAttr("type");
     if ((type != nullptr && type->ToUtf8() == "error") || message.GetChild("error") != nullptr)
         return true;
-    Lock guard(lock);
     HandleIbbData(*data, message.GetAttr("from"));
     return true;
 }

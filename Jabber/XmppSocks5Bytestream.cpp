@@ -93,7 +93,6 @@ void XmppFileTransfer::OnActivateResult(const XmlNode& iq) {
 // ---- receiver ----
 
 void XmppFileTransfer::OnStreamHostOffer(const XmlNode& iq, const IqRequest& request) {
-    Lock guard(lock);
     const XmlNode* query = iq.FindChildInNs("query", JabberNs::Bytestreams);
     const CYolString* sid = XmlNode::GetAttr(query, "sid");
     Session* session = sid && request.from ? FindBySid(*sid, request.from) : nullptr;
@@ -152,23 +151,22 @@ void XmppFileTransfer::ConnectStreamHost(Session& session) {
     session.socksState = Session::SocksIdle;
     session.socksReader = XmppSocks5Reader();
     const StreamHostInfo& host = session.streamHosts.front();
-    session.socket = sockets.Connect(host.host, host.port);
+    session.socket = links.ConnectTransfer(host.host, host.port);
     if (session.socket == 0)
         FailSession(&session);
 }
 
 void XmppFileTransfer::CloseSocket(Session& session) {
     if (session.socket != 0)
-        sockets.Close(session.socket);
+        links.CloseTransfer(session.socket);
     session.socket = 0;
 }
 
 void XmppFileTransfer::OnSocketConnected(int socket, int code) {
-    Lock guard(lock);
     Session* session = FindBySocket(socket);
     if (session == nullptr || session->socksState != Session::SocksIdle)
         return;
-    if (code != 0 || !sockets.Send(socket, XmppSocks5::Greeting())) {
+    if (code != 0 || !links.SendTransfer(socket, XmppSocks5::Greeting())) {
         FailSession(session);
         return;
     }
@@ -190,7 +188,7 @@ void XmppFileTransfer::OnSocksReply(Session& session, const uint8_t* data, size_
         if (session.socksState == Session::GreetingSent) {
             const CYolString& initiator = session.outgoing ? session.ownJid : session.peerJid;
             const CYolString& target = session.outgoing ? session.peerJid : session.ownJid;
-            if (!sockets.Send(session.socket, XmppSocks5::ConnectRequest(session.sid, initiator, target))) {
+            if (!links.SendTransfer(session.socket, XmppSocks5::ConnectRequest(session.sid, initiator, target))) {
                 FailSession(&session);
                 return;
             }
@@ -209,7 +207,6 @@ void XmppFileTransfer::OnSocksReply(Session& session, const uint8_t* data, size_
 }
 
 void XmppFileTransfer::OnSocketData(int socket, const uint8_t* data, size_t size) {
-    Lock guard(lock);
     Session* session = FindBySocket(socket);
     if (session == nullptr)
         return;
@@ -222,7 +219,6 @@ void XmppFileTransfer::OnSocketData(int socket, const uint8_t* data, size_t size
 }
 
 void XmppFileTransfer::OnSocketSendResult(int socket, int result) {
-    Lock guard(lock);
     Session* session = FindBySocket(socket);
     if (session == nullptr || session->socksState != Session::Sending || !session->activated)
         return;
@@ -233,7 +229,6 @@ void XmppFileTransfer::OnSocketSendResult(int socket, int result) {
 }
 
 void XmppFileTransfer::OnSocketClosed(int socket, int) {
-    Lock guard(lock);
     Session* session = FindBySocket(socket);
     if (session == nullptr)
         return;

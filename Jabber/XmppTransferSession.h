@@ -3,8 +3,8 @@
 // direction: who it is with, the stream it negotiated, and (as its
 // CTransferFile) how far it got and the file itself.
 //
-// The session list (XmppFileTransfer) owns the sessions and serialises every
-// touch of them under its lock.
+// The session list (XmppFileTransfer) owns the sessions; both run on the
+// account's queue thread.
 
 #include "CTransferFile.h"
 #include "CYolString.h"

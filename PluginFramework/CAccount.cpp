@@ -1,6 +1,7 @@
 #include "CAccount.h"
 
 #include "CContactList.h"
+#include "CTransferSlots.h"
 #include "YolGuids.h"
 
 #include <array>
@@ -323,12 +324,22 @@ int CAccount::OnContact82(unsigned int, bool) { return 0; }
 int CAccount::OnNotify84(unsigned int) { return 0; }
 int CAccount::SetStringList(CYolArray<CYolString>) { return 0; }
 int CAccount::ReloadSettings() { return 0; }
-int CAccount::AcceptFile(unsigned int, CYolString, CYolString) { return 0; }
-int CAccount::SendFile(unsigned int, CYolString) { return 0; }
-int CAccount::RefuseFile(unsigned int, CYolString) { return 0; }
+int CAccount::AcceptFile(unsigned int contact, CYolString fileName, CYolString targetPath) {
+    return transferSlots ? transferSlots->AcceptFile(contact, fileName, targetPath) : 0;
+}
+int CAccount::SendFile(unsigned int contact, CYolString path) {
+    return transferSlots ? transferSlots->SendFile(contact, path) : 0;
+}
+int CAccount::RefuseFile(unsigned int contact, CYolString fileName) {
+    return transferSlots ? transferSlots->RefuseFile(contact, fileName) : 0;
+}
 int CAccount::OnSocketConnected(Sockets::CYolSocket*, int) { return 0; }
 int CAccount::OnSocketData(Sockets::CYolSocket*, int) { return 0; }
-int CAccount::OnSocketSendError(Sockets::CYolSocket*, int) { return 0; }
+int CAccount::OnSocketSendError(Sockets::CYolSocket* socket, int code) {
+    if (transferSlots != nullptr)
+        transferSlots->SendResult(socket, code);
+    return 0;
+}
 int CAccount::OnSocketClosed(Sockets::CYolSocket*, int) { return 0; }
 int CAccount::OnSocketProgress(Sockets::CYolSocket*, const CYolString&) { return 0; }
 int CAccount::OnSocketError(Sockets::CYolSocket*, const CYolString&) { return 0; }

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+class CTransferSlots;
 class CYolMenuInfo;
 namespace YolTabDlg {
 class CDlgInfo;
@@ -156,6 +157,12 @@ public:
     bool StopTimer(TimerCallback callback, void* context);
     bool IsTimerRunning(TimerCallback callback, void* context) const;
 
+    // The file-transfer slots of the protocol class (CTransferSlots.h) hand
+    // themselves over here: they then answer SendFile, AcceptFile and
+    // RefuseFile, and take the results of sends on their sockets; null
+    // takes them back.
+    void ServeTransfers(CTransferSlots* slots) { transferSlots = slots; }
+
     // Milliseconds a protocol class waits before its automatic reconnection
     // posts SetStatus to the account itself.
     static constexpr unsigned int DefaultReconnectDelay = 15000;
@@ -267,6 +274,7 @@ private:
     // Timers this account asked for and has not seen fire or stopped.
     std::vector<TimerRequest> timers;
     unsigned int nextTimerRequest = 1;
+    CTransferSlots* transferSlots = nullptr;
 };
 
 }  // namespace Protocols

@@ -1,11 +1,24 @@
 #pragma once
 // CTransferSockets: the plain TCP connections an account opens for its file
-// transfers, through the sockets service and owned by the account, so their
-// events arrive on the account's queue thread. Each gets a small number the
+// transfers, through the sockets service. Each gets a small number the
 // transfers name it by; a closed one is kept until its close is reported
 // (CClosedSockets), so its late events are known as stale. The data of an
 // event is read whole, a bounded block at a time, and handed on block by
-// block. Runs on the account's queue thread.
+// block.
+//
+// Threads, for the file transfers of every network: everything a transfer
+// list and its sessions do runs on the account's queue thread, one handler
+// at a time. These sockets are made with the account's events-client key,
+// so the sockets service posts each of their events (connect result, data,
+// close, and the result of every send, which is posted as well and never
+// delivered inside the Send that caused it) to the account's queue. The
+// program's commands come as account commands on that queue; the session's
+// frames or stanzas are read there from the account's own socket; the
+// answers to the transfers' requests and the timers' call-backs arrive
+// there too. So a transfer list holds no lock, and its handlers may call
+// out (the sink, the reports, the sockets) freely. A thread of a plug-in
+// that wants a transfer to act posts to the account (CAccount::PostToSelf)
+// instead of calling in.
 
 #include "CClosedSockets.h"
 #include "CYolString.h"

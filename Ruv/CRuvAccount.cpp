@@ -247,7 +247,7 @@ void CRuvAccount::StartReconnection() {
 int CRuvAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
     if (icons.OnSocketConnected(socket, code))
         return 0;
-    if (RouteTransferEvent(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
+    if (transferSlots.Route(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
         return 0;
     if (code == 0) {
         if (!signedOn)
@@ -265,7 +265,7 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
     if (!SocketsService())
         return -1;
     if (icons.OnSocketData(socket, byteCount) ||
-        RouteTransferEvent(socket, Sockets::SocketEvent::DataAvailable, byteCount))
+        transferSlots.Route(socket, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
     if (!connection.Owns(socket) || status == Protocols::Offline)
         return 0;
@@ -283,7 +283,7 @@ int CRuvAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     // The login connection is dropped by the account itself when the
     // session server takes over, so a close of the socket in use is always
     // a lost connection.
-    if (RouteTransferEvent(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
+    if (transferSlots.Route(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
     const int wanted = ownStatus.Wanted();

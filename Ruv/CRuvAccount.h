@@ -21,7 +21,7 @@
 #include "CRuvSettings.h"
 #include "CSkinManager.h"
 #include "RuvBuddyIcons.h"
-#include "CTransferSockets.h"
+#include "CTransferSlots.h"
 #include "RuvConnection.h"
 #include "RuvFileTransfer.h"
 #include "RuvLogin.h"
@@ -99,11 +99,6 @@ protected:
     int OnSocketConnected(Sockets::CYolSocket* socket, int code) override;
     int OnSocketData(Sockets::CYolSocket* socket, int byteCount) override;
     int OnSocketClosed(Sockets::CYolSocket* socket, int code) override;
-    int OnSocketSendError(Sockets::CYolSocket* socket, int code) override;
-    // File transfers (RuvTransferSlots.cpp).
-    int SendFile(unsigned int contact, CYolString path) override;
-    int AcceptFile(unsigned int contact, CYolString fileName, CYolString targetPath) override;
-    int RefuseFile(unsigned int contact, CYolString fileName) override;
     int OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) override;
     // The contact list's commands (RuvAccountSlots.cpp).
     int AddGroup(const CYolString& name) override;
@@ -184,16 +179,10 @@ private:
     }
     void MenuChangePrivacyList(unsigned int contact, RuvPrivacyList list, bool add) override;
 
-    // --- transfer ports (RuvTransferSlots.cpp) ---
-    void ReportProgress(const Protocols::FTProgress& progress) override;
-    int ConnectTransfer(const CYolString& host, uint32_t port) override;
-    bool SendTransfer(int socket, std::string_view bytes) override;
-    void CloseTransfer(int socket) override;
+    // --- transfer ports ---
     CYolString OwnScreenName() override { return settings.login; }
     CYolString ProxyHost() override { return Store().GetTransferProxy(); }
     uint32_t ProxyPort() override { return Store().GetTransferProxyPort(); }
-    // True when the socket is a transfer's (its event went there).
-    bool RouteTransferEvent(Sockets::CYolSocket* socket, int event, int value);
 
     // --- frame reader ---
     void OnFrame(std::string_view frame) override;
@@ -286,10 +275,14 @@ private:
                                    [this] { return settings.typingNotification; }}};
     RuvLogin login{*this, *this, ownStatus};
     RuvMenus menus{*this, servicesManager};
-    // Declared before the transfers, whose sessions close their sockets as
-    // they go.
-    CTransferSockets transferSockets{[this] { return SocketsService(); }};
-    RuvFileTransfer fileTransfer{*this, session.list, *this};
+    // The file commands and the transfers' sockets; declared before the
+    // transfers, whose sessions close their sockets as they go. The offer
+    // travels on the session.
+    CTransferSlots transferSlots{*this, [this] { return SocketsService(); },
+                                 [this]() -> MTransferList& { return fileTransfer; },
+                                 [this] { return status > Protocols::Connecting; },
+                                 CTransferSlots::SendAnswer::AlwaysZero};
+    RuvFileTransfer fileTransfer{*this, session.list, *this, transferSlots};
     CReconnectWait reconnectWait{[this] {
         PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
     }};

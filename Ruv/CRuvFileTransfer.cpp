@@ -13,10 +13,11 @@ CYolString DottedAddress(uint32_t address) {
     return CYolString::FromUtf8(text);
 }
 
-CRuvFileTransfer::CRuvFileTransfer(RuvPacketSink& sink, MRuvTransferPorts& ports, const CYolString& screenName,
-                                   unsigned int contactId, RuvCookie cookie, const CYolString& path, uint32_t size)
+CRuvFileTransfer::CRuvFileTransfer(RuvPacketSink& sink, MRuvTransferPorts& ports, MTransferLinks& links,
+                                   const CYolString& screenName, unsigned int contactId, RuvCookie cookie,
+                                   const CYolString& path, uint32_t size)
     : screenName(screenName), contactId(contactId), cookie(cookie), fileName(TransferBaseName(path)), sink(sink),
-      ports(ports) {
+      ports(ports), links(links) {
     file.fileName = path;
     file.totalSize = size;
 }
@@ -30,12 +31,12 @@ void CRuvFileTransfer::Report(RuvFTState reported, bool activate) {
     progress.outgoing = Has(kSending) ? 1 : 0;
     progress.totalSize = TotalSize();
     progress.doneSize = DoneSize();
-    ports.ReportProgress(progress);
+    links.ReportProgress(progress);
 }
 
 void CRuvFileTransfer::Disconnect() {
     if (socket != 0)
-        ports.CloseTransfer(socket);
+        links.CloseTransfer(socket);
     socket = 0;
     inbox.clear();
 }
@@ -45,10 +46,10 @@ RuvTransferStep CRuvFileTransfer::Connect() {
     Set(kConnectAsked);
     if (Has(kJoinPeer)) {
         state = Idle;
-        socket = ports.ConnectTransfer(DottedAddress(address), port);
+        socket = links.ConnectTransfer(DottedAddress(address), port);
     } else {
         state = ConnectingProxy;
-        socket = ports.ConnectTransfer(ports.ProxyHost(), ports.ProxyPort());
+        socket = links.ConnectTransfer(ports.ProxyHost(), ports.ProxyPort());
     }
     return socket != 0 ? RuvTransferStep::Going : RuvTransferStep::Failed;
 }

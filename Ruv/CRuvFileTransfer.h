@@ -10,6 +10,7 @@
 // Runs on the account's queue thread, like the list.
 
 #include "CTransferFile.h"
+#include "CTransferSlots.h"
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 #include "RuvMessagePackets.h"
@@ -19,14 +20,10 @@
 #include <string>
 #include <string_view>
 
-// What the sessions need of their account.
+// What the sessions need of their account beyond the reports and the
+// connections every network's transfers use (MTransferLinks).
 class MRuvTransferPorts {
 public:
-    virtual void ReportProgress(const Protocols::FTProgress& progress) = 0;
-    // Plain TCP connections, named by a number (0: none could be made).
-    virtual int ConnectTransfer(const CYolString& host, uint32_t port) = 0;
-    virtual bool SendTransfer(int socket, std::string_view bytes) = 0;
-    virtual void CloseTransfer(int socket) = 0;
     virtual CYolString OwnScreenName() = 0;
     // The network's rendezvous proxy that creates proxy sessions.
     virtual CYolString ProxyHost() = 0;
@@ -67,8 +64,9 @@ public:
     // misbehaving.
     static constexpr size_t kMaxIdleBytes = 64 * 1024;
 
-    CRuvFileTransfer(RuvPacketSink& sink, MRuvTransferPorts& ports, const CYolString& screenName,
-                     unsigned int contactId, RuvCookie cookie, const CYolString& path, uint32_t size);
+    CRuvFileTransfer(RuvPacketSink& sink, MRuvTransferPorts& ports, MTransferLinks& links,
+                     const CYolString& screenName, unsigned int contactId, RuvCookie cookie, const CYolString& path,
+                     uint32_t size);
     CRuvFileTransfer(const CRuvFileTransfer&) = delete;
     CRuvFileTransfer& operator=(const CRuvFileTransfer&) = delete;
     // A received file that did not complete is removed with the session.
@@ -117,12 +115,13 @@ private:
     RuvTransferStep OnHeader(std::string_view header);
     RuvTransferStep SendNextChunk();
     RuvTransferStep WriteReceived(std::string_view bytes);
-    bool Send(std::string_view bytes) { return socket != 0 && ports.SendTransfer(socket, bytes); }
+    bool Send(std::string_view bytes) { return socket != 0 && links.SendTransfer(socket, bytes); }
     bool SendHeader(uint16_t type);
     RuvRendezvousTarget Target() const { return {cookie, screenName, address, port}; }
 
     RuvPacketSink& sink;
     MRuvTransferPorts& ports;
+    MTransferLinks& links;
     // Path, sizes and the bytes themselves.
     CTransferFile file;
     // Bytes received and not yet read as a packet or header.

@@ -68,7 +68,7 @@ CRuvFileTransfer* RuvFileTransfer::Create(const CRuvListItem& peer, RuvCookie co
     if (FindByName(peer.contactId, path) != nullptr || Find(peer.contactId, cookie) != nullptr)
         return nullptr;
     sessions.push_back(
-        std::make_unique<CRuvFileTransfer>(sink, ports, peer.name, peer.contactId, cookie, path, size));
+        std::make_unique<CRuvFileTransfer>(sink, ports, links, peer.name, peer.contactId, cookie, path, size));
     CRuvFileTransfer* session = sessions.back().get();
     session->Set(flags);
     if (session->Has(CRuvFileTransfer::kOffered))
@@ -108,21 +108,22 @@ void RuvFileTransfer::SendCancel(RuvCookie cookie, const CYolString& screenName)
 
 // ---- the user's commands ----
 
-void RuvFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
+int RuvFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     const CRuvListItem* peer = list.FindByContact(contact);
     const int64_t size = TransferFileSize(path);
     if (peer == nullptr || peer->name.IsEmpty() || size <= 0 || size > UINT32_MAX || TransferBaseName(path).IsEmpty())
-        return;
+        return -1;
     RuvCookie cookie;
     CYolRand::Secure(&cookie.first, sizeof cookie.first);
     CYolRand::Secure(&cookie.second, sizeof cookie.second);
     CRuvFileTransfer* session = Create(*peer, cookie, path, static_cast<uint32_t>(size), CRuvFileTransfer::kSending);
     if (session == nullptr)
-        return;
+        return -1;
     ++session->requestNumber;
     // The peer answers with where to meet it (a redirect).
     sink.Send(CFileOfferPacket(sink.NextSequence(), kOfferRequestId, cookie, peer->name, session->fileName,
                                session->TotalSize(), session->requestNumber));
+    return 0;
 }
 
 void RuvFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) {

@@ -10,32 +10,32 @@
 // a file that is there. Finished, failed and cancelled sessions are
 // reported and removed.
 //
-// Runs on the account's queue thread: the commands, the session's frames
-// and the transfer sockets' events (the account owns those sockets) all
-// come there, so a session is never removed under a running handler.
+// Runs on the account's queue thread, as every network's transfers do
+// (CTransferSockets.h), so a session is never removed under a running
+// handler.
 
 #include "CRuvFileTransfer.h"
-#include "CTransferSockets.h"
+#include "CTransferSlots.h"
 #include "RuvServerList.h"
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
-class RuvFileTransfer final : public MTransferSocketEvents {
+class RuvFileTransfer final : public MTransferList {
 public:
-    RuvFileTransfer(RuvPacketSink& sink, CRuvServerList& list, MRuvTransferPorts& ports)
-        : sink(sink), list(list), ports(ports) {}
+    RuvFileTransfer(RuvPacketSink& sink, CRuvServerList& list, MRuvTransferPorts& ports, MTransferLinks& links)
+        : sink(sink), list(list), ports(ports), links(links) {}
     RuvFileTransfer(const RuvFileTransfer&) = delete;
     RuvFileTransfer& operator=(const RuvFileTransfer&) = delete;
 
     // ---- the user's commands ----
-    // Offers the file at `path`; nothing for an unknown contact, a missing
-    // or empty file, or a second transfer of it to the same contact.
-    void SendFile(unsigned int contact, const CYolString& path);
-    void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath);
-    // Refuses an offer or cancels a transfer under way, in either direction.
-    void RefuseFile(unsigned int contact, const CYolString& fileName);
+    // Offers the file at `path`; -1 and nothing sent for an unknown
+    // contact, a missing or empty file, or a second transfer of it to the
+    // same contact.
+    int SendFile(unsigned int contact, const CYolString& path) override;
+    void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) override;
+    void RefuseFile(unsigned int contact, const CYolString& fileName) override;
 
     // ---- what the server relays ----
     // A channel-2 message; true when it was a file-transfer rendezvous.
@@ -70,5 +70,6 @@ private:
     RuvPacketSink& sink;
     CRuvServerList& list;
     MRuvTransferPorts& ports;
+    MTransferLinks& links;
     std::vector<std::unique_ptr<CRuvFileTransfer>> sessions;
 };

@@ -244,7 +244,7 @@ void CZemAccount::LoseConnection() {
 }
 
 int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
-    if (RouteTransferEvent(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
+    if (transferSlots.Route(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
         return 0;
     if (code != 0) {
         if (code == -3) {
@@ -263,7 +263,7 @@ int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
 int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
     if (!SocketsService())
         return -1;
-    if (RouteTransferEvent(socket, Sockets::SocketEvent::DataAvailable, byteCount))
+    if (transferSlots.Route(socket, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
     if (!connection.Owns(socket) || status == Protocols::Offline)
         return 0;
@@ -276,7 +276,7 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
 }
 
 int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
-    if (RouteTransferEvent(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
+    if (transferSlots.Route(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
     // A first connection closed before it said anything named no server;

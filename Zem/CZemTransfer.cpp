@@ -30,7 +30,7 @@ CZemTransfer::File& CZemTransfer::AddFile(std::string offered, uint32_t size) {
 
 void CZemTransfer::CloseSocket() {
     if (socket != 0)
-        ports.CloseTransfer(socket);
+        links.CloseTransfer(socket);
     socket = 0;
     inbox.clear();
 }
@@ -47,7 +47,7 @@ void CZemTransfer::Report(ZemFTState state, bool activate) {
         progress.totalSize = static_cast<unsigned int>(file->data.totalSize);
         progress.doneSize = static_cast<unsigned int>(file->data.doneSize);
     }
-    ports.ReportProgress(progress);
+    links.ReportProgress(progress);
 }
 
 void CZemTransfer::DiscardCurrent() {
@@ -63,7 +63,7 @@ TransferStep CZemTransfer::ConnectNext(TransferConnState mode) {
         // Nobody listens on what such a client announces: no use trying.
         if (IsPlaceholder(address))
             continue;
-        socket = ports.ConnectTransfer(address.host, address.port);
+        socket = links.ConnectTransfer(address.host, address.port);
         if (socket != 0) {
             connState = connectMode = mode;
             return TransferStep::Going;
@@ -90,14 +90,14 @@ TransferStep CZemTransfer::OnConnected(int code) {
         return SendHello();
     }
     connState = TransferConnState::ProxyWait;
-    return ports.SendTransfer(socket, BuildProxyHello(proxyId)) ? TransferStep::Going : TransferStep::Failed;
+    return links.SendTransfer(socket, BuildProxyHello(proxyId)) ? TransferStep::Going : TransferStep::Failed;
 }
 
 TransferStep CZemTransfer::SendHello() {
     std::string hello(kHello);
     hello += To1251Bytes(ports.OwnAddress());
     hello.push_back('\0');
-    return ports.SendTransfer(socket, hello) ? TransferStep::Going : TransferStep::Failed;
+    return links.SendTransfer(socket, hello) ? TransferStep::Going : TransferStep::Failed;
 }
 
 TransferStep CZemTransfer::OnData(std::string_view bytes) {
@@ -164,7 +164,7 @@ TransferStep CZemTransfer::RequestNextFile() {
             std::string request(kGetFile);
             request += file.offered;
             request.push_back('\0');
-            return ports.SendTransfer(socket, request) ? TransferStep::Going : TransferStep::Failed;
+            return links.SendTransfer(socket, request) ? TransferStep::Going : TransferStep::Failed;
         }
         // An empty file has no data to ask for.
         if (!file.data.AppendToFile(nullptr, 0))
@@ -195,7 +195,7 @@ TransferStep CZemTransfer::SendNextChunk() {
     if (!file.data.TakeChunk(kChunkSize, chunk))
         return TransferStep::Failed;
     Report(ZemFTState::Progress, first);
-    return ports.SendTransfer(socket, chunk) ? TransferStep::Going : TransferStep::Failed;
+    return links.SendTransfer(socket, chunk) ? TransferStep::Going : TransferStep::Failed;
 }
 
 TransferStep CZemTransfer::SendingDone() {

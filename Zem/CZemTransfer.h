@@ -5,10 +5,11 @@
 // It runs the connection's side of the transfer (connect, the proxy's
 // greeting, the hello texts, the file requests, the data) and tells its
 // list, by the step each call returns, when the transfer is over or failed.
-// The list (ZemFileTransfer) owns it and serialises every touch under its
-// lock.
+// The list (ZemFileTransfer) owns it; both run on the account's queue
+// thread.
 
 #include "CTransferFile.h"
+#include "CTransferSlots.h"
 #include "CYolString.h"
 #include "MrimPacketSink.h"
 #include "MrimTransferPackets.h"
@@ -38,15 +39,11 @@ enum class TransferConnState : uint8_t {
 // it failed (report it, drop it and what it received).
 enum class TransferStep { Going, Over, Failed };
 
-// What the transfers need of their account.
+// What the transfers need of their account beyond the reports and the
+// connections every network's transfers use (MTransferLinks).
 class MZemTransferPorts {
 public:
-    virtual void ReportProgress(const Protocols::FTProgress& progress) = 0;
     virtual CYolString OwnAddress() = 0;
-    // Plain TCP connections, named by a number (0: none could be made).
-    virtual int ConnectTransfer(const CYolString& host, uint32_t port) = 0;
-    virtual bool SendTransfer(int socket, std::string_view bytes) = 0;
-    virtual void CloseTransfer(int socket) = 0;
 
 protected:
     ~MZemTransferPorts() = default;
@@ -64,7 +61,8 @@ public:
         CTransferFile data;   // path, size and bytes done
     };
 
-    CZemTransfer(MrimPacketSink& sink, MZemTransferPorts& ports) : sink(sink), ports(ports) {}
+    CZemTransfer(MrimPacketSink& sink, MZemTransferPorts& ports, MTransferLinks& links)
+        : sink(sink), ports(ports), links(links) {}
     CZemTransfer(const CZemTransfer&) = delete;
     CZemTransfer& operator=(const CZemTransfer&) = delete;
     ~CZemTransfer() { CloseSocket(); }
@@ -116,6 +114,7 @@ private:
 
     MrimPacketSink& sink;
     MZemTransferPorts& ports;
+    MTransferLinks& links;
     // How the current connection was made: a failed one goes on the same way.
     TransferConnState connectMode = TransferConnState::ConnectingDirect;
     // Bytes of the proxy's answer and of greeting texts not yet whole.

@@ -56,13 +56,7 @@ void ZemFileTransfer::Apply(CZemTransfer* transfer, TransferStep step) {
         Drop(transfer);
 }
 
-size_t ZemFileTransfer::Count() {
-    Lock guard(lock);
-    return transfers.size();
-}
-
 void ZemFileTransfer::EndSession() {
-    Lock guard(lock);
     while (!transfers.empty())
         Fail(transfers.front().get(), ZemFTState::Failed);
 }
@@ -70,7 +64,6 @@ void ZemFileTransfer::EndSession() {
 // ---- the user's commands ----
 
 int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
-    Lock guard(lock);
     const ZemContact* entry = contacts.FindByItem(contact);
     const int64_t size = TransferFileSize(path);
     const CYolString name = TransferBaseName(path);
@@ -78,7 +71,7 @@ int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     if (entry == nullptr || size <= 0 || size > UINT32_MAX || name.IsEmpty() || name.Find(0, CYolString(u";")) >= 0 ||
         FindByFile(contact, name) != nullptr)
         return -1;
-    auto transfer = std::make_unique<CZemTransfer>(sink, ports);
+    auto transfer = std::make_unique<CZemTransfer>(sink, ports, links);
     transfer->outgoing = true;
     transfer->peer = entry->address;
     transfer->contact = contact;
@@ -99,7 +92,6 @@ int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
 }
 
 void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindByFile(contact, fileName);
     if (transfer == nullptr || transfer->outgoing || transfer->connState != TransferConnState::Idle)
         return;
@@ -113,7 +105,6 @@ void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNam
 }
 
 void ZemFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileName) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindByFile(contact, fileName);
     if (transfer == nullptr)
         return;
@@ -125,14 +116,13 @@ void ZemFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNam
 // ---- packets of the session ----
 
 void ZemFileTransfer::OnOffer(const MrimTransferOffer& offer) {
-    Lock guard(lock);
     const ZemContact* sender = contacts.FindByAddress(offer.from);
     if (sender == nullptr || FindBySession(offer.sessionId, offer.from) != nullptr)
         return;
     std::vector<MrimOfferedFile> files = ParseFileList(offer.fileList);
     if (files.empty())
         return;
-    auto transfer = std::make_unique<CZemTransfer>(sink, ports);
+    auto transfer = std::make_unique<CZemTransfer>(sink, ports, links);
     transfer->peer = sender->address;
     transfer->contact = sender->clItemId;
     transfer->sessionId = offer.sessionId;
@@ -147,7 +137,6 @@ void ZemFileTransfer::OnOffer(const MrimTransferOffer& offer) {
 }
 
 void ZemFileTransfer::OnAnswer(const MrimTransferAnswer& answer) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
     if (transfer == nullptr)
         return;
@@ -174,7 +163,6 @@ void ZemFileTransfer::ToProxy(CZemTransfer& transfer, const MrimProxyAnswer& ans
 }
 
 void ZemFileTransfer::OnProxy(const MrimProxyAnswer& answer) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
     if (transfer == nullptr || answer.dataType != 2 || transfer->connState != TransferConnState::Idle)
         return;
@@ -184,7 +172,6 @@ void ZemFileTransfer::OnProxy(const MrimProxyAnswer& answer) {
 }
 
 void ZemFileTransfer::OnProxyAck(const MrimProxyAnswer& answer) {
-    Lock guard(lock);
     CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
     if (transfer == nullptr || transfer->connState != TransferConnState::Idle)
         return;
@@ -197,25 +184,21 @@ void ZemFileTransfer::OnProxyAck(const MrimProxyAnswer& answer) {
 // ---- the transfer connections ----
 
 void ZemFileTransfer::OnSocketConnected(int socket, int code) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket))
         Apply(transfer, transfer->OnConnected(code));
 }
 
 void ZemFileTransfer::OnSocketData(int socket, const uint8_t* data, size_t size) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket))
         Apply(transfer, transfer->OnData(std::string_view(reinterpret_cast<const char*>(data), size)));
 }
 
 void ZemFileTransfer::OnSocketSendResult(int socket, int result) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket))
         Apply(transfer, transfer->OnSendResult(result));
 }
 
 void ZemFileTransfer::OnSocketClosed(int socket, int) {
-    Lock guard(lock);
     if (CZemTransfer* transfer = FindBySocket(socket)) {
         Apply(transfer, transfer->OnClosed());
     }

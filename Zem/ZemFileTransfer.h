@@ -5,13 +5,10 @@
 // their acknowledgements) and the events of the transfer connections, and
 // reports every step to the program's transfers window.
 //
-// Threads: the session's packets and the commands come on the account's
-// queue thread, and so do the transfer sockets' events, since the account
-// owns those sockets; one lock serialises every entry point all the same,
-// so the list and its transfers are never touched by two threads at once
-// wherever a caller runs. The sink and the ports are called under it.
+// Runs on the account's queue thread, as every network's transfers do
+// (CTransferSockets.h).
 
-#include "CTransferSockets.h"
+#include "CTransferSlots.h"
 #include "CZemContactList.h"
 #include "CZemTransfer.h"
 #include "MrimPacketSink.h"
@@ -19,14 +16,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <vector>
 
-class ZemFileTransfer final : public MTransferSocketEvents {
+class ZemFileTransfer final : public MTransferList {
 public:
-    ZemFileTransfer(MrimPacketSink& sink, const CZemContactList& contacts, MZemTransferPorts& ports)
-        : sink(sink), contacts(contacts), ports(ports), random(std::random_device{}()) {}
+    ZemFileTransfer(MrimPacketSink& sink, const CZemContactList& contacts, MZemTransferPorts& ports,
+                    MTransferLinks& links)
+        : sink(sink), contacts(contacts), ports(ports), links(links), random(std::random_device{}()) {}
     ZemFileTransfer(const ZemFileTransfer&) = delete;
     ZemFileTransfer& operator=(const ZemFileTransfer&) = delete;
 
@@ -34,10 +31,9 @@ public:
     // 0 when the offer went out; -1 for an unknown contact, a file that is
     // missing, empty, too large or badly named, a second transfer of the
     // same file to the same contact, or a session that is not there.
-    int SendFile(unsigned int contact, const CYolString& path);
-    void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath);
-    // Refuses an offer or cancels a transfer under way, in either direction.
-    void RefuseFile(unsigned int contact, const CYolString& fileName);
+    int SendFile(unsigned int contact, const CYolString& path) override;
+    void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) override;
+    void RefuseFile(unsigned int contact, const CYolString& fileName) override;
 
     // ---- packets of the session ----
     void OnOffer(const MrimTransferOffer& offer);
@@ -53,11 +49,9 @@ public:
 
     // The session ended: every transfer stops, reported as failed.
     void EndSession();
-    size_t Count();
+    size_t Count() const { return transfers.size(); }
 
 private:
-    using Lock = std::lock_guard<std::recursive_mutex>;
-
     // A transfer is named by its session id together with its peer, so
     // nobody else can answer for it.
     CZemTransfer* FindBySession(uint32_t sessionId, const CYolString& from);
@@ -74,7 +68,7 @@ private:
     MrimPacketSink& sink;
     const CZemContactList& contacts;
     MZemTransferPorts& ports;
+    MTransferLinks& links;
     std::mt19937 random;
-    std::recursive_mutex lock;
     std::vector<std::unique_ptr<CZemTransfer>> transfers;
 };

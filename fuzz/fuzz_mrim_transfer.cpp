@@ -20,7 +20,7 @@
 
 namespace {
 
-class Ports final : public MZemTransferPorts {
+class Ports final : public MZemTransferPorts, public MTransferLinks {
 public:
     void ReportProgress(const Protocols::FTProgress&) override {}
     CYolString OwnAddress() override { return CYolString(u"alice@mail.ru"); }
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZemTest::LoadList(list, ZemTest::ListBody({"Friends"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1}}));
     list.Reconcile();
     Ports ports;
-    ZemFileTransfer transfers(sink, list, ports);
+    ZemFileTransfer transfers(sink, list, ports, ports);
     MrimPacketAssembler assembler;
     assembler.Append(input.rest);
     MrimPacket packet;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadProxyHelloReply(packet.body);
     }
     for (bool outgoing : {false, true}) {
-        CZemTransfer transfer(sink, ports);
+        CZemTransfer transfer(sink, ports, ports);
         transfer.outgoing = outgoing;
         transfer.peer = CYolString(u"bob@mail.ru");
         transfer.folder = CYolString::FromUtf8(files.folder);

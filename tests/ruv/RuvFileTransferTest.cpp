@@ -153,7 +153,7 @@ TEST(RuvTransferWire, DecodeFileNameByCharset) {
 // A list with the peer, the transfers over recording ports, and a folder.
 class RuvTransferFlow : public TempFolderTest {
 protected:
-    RuvTransferFlow() : transfers(rig.sink, rig.session.list, ports) {
+    RuvTransferFlow() : transfers(rig.sink, rig.session.list, ports, ports) {
         rig.Receive(ListFrame({{"G", 7, 0, 1, {}}, {"100300", 7, 1, 0, {}}}));
         peer = rig.session.list.FindBuddy(CYolString(u"100300"))->contactId;
         rig.Sent();
@@ -413,7 +413,7 @@ TEST_F(RuvTransferFlow, ReceivedHeadersAreFramedAndChecked) {
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);
         TempFolder other;
-        RuvFileTransfer list(rig.sink, rig.session.list, ports);
+        RuvFileTransfer list(rig.sink, rig.session.list, ports, ports);
         list.OnRendezvous(
             RuvTest::View(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("x.txt", 10)))));
         list.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(other.PathOf("x.txt")));

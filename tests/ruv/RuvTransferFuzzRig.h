@@ -22,7 +22,7 @@ struct TransferFuzzRig {
     static constexpr RuvCookie kCookie{0x01020304, 0x05060708};
     static constexpr RuvCookie kSentCookie{0x0A0B0C0D, 0x0E0F1011};
 
-    TransferFuzzRig() : transfers(rig.sink, rig.session.list, ports) {
+    TransferFuzzRig() : transfers(rig.sink, rig.session.list, ports, ports) {
         char pattern[] = "/tmp/fuzz_oscar_transfer.XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
             std::abort();

@@ -16,7 +16,7 @@
 
 namespace RuvTest {
 
-class FakeTransferPorts final : public MRuvTransferPorts {
+class FakeTransferPorts final : public MRuvTransferPorts, public MTransferLinks {
 public:
     void ReportProgress(const Protocols::FTProgress& progress) override {
         reports.push_back(progress);

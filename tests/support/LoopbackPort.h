@@ -32,6 +32,8 @@ public:
     LoopbackPort& operator=(const LoopbackPort&) = delete;
 
     unsigned int port = 0;
+    // The listening socket, for a test that answers what connects.
+    int Fd() const { return fd; }
 
 private:
     int fd = -1;

@@ -28,7 +28,7 @@ using Lines = std::vector<std::string>;
 // one and " out" for an outgoing one.
 class RecordingPorts final : public XmppTransferPorts {
 public:
-    void ReportProgress(const Protocols::FTProgress& p) override {
+    void ReportProgress(const Protocols::FTProgress& p) {
         std::string name = p.fileName.ToUtf8();
         name = name.substr(name.rfind('/') + 1);
         reports.push_back(std::to_string(p.state) + " " + name + " " + std::to_string(p.doneSize) + "/" +
@@ -42,17 +42,20 @@ public:
     std::string proxy;
 };
 
-class RecordingSockets final : public XmppBytestreamSockets {
+// The bytestream sockets; the reports go to the ports' record.
+class RecordingSockets final : public MTransferLinks {
 public:
-    int Connect(const CYolString& host, uint32_t port) override {
+    explicit RecordingSockets(RecordingPorts& ports) : ports(ports) {}
+    void ReportProgress(const Protocols::FTProgress& p) override { ports.ReportProgress(p); }
+    int ConnectTransfer(const CYolString& host, uint32_t port) override {
         log.push_back("connect " + host.ToUtf8() + ":" + std::to_string(port));
         return refuse ? 0 : ++last;
     }
-    bool Send(int socket, const std::string& bytes) override {
+    bool SendTransfer(int socket, std::string_view bytes) override {
         sent[socket] += bytes;
         return true;
     }
-    void Close(int socket) override { log.push_back("close " + std::to_string(socket)); }
+    void CloseTransfer(int socket) override { log.push_back("close " + std::to_string(socket)); }
 
     Lines TakeLog() { return std::exchange(log, {}); }
     std::string TakeSent(int socket) { return std::exchange(sent[socket], {}); }
@@ -60,6 +63,9 @@ public:
     std::map<int, std::string> sent;
     int last = 0;
     bool refuse = false;
+
+private:
+    RecordingPorts& ports;
 };
 
 class NoRosterPush final : public XmppIqResponder {
@@ -83,7 +89,7 @@ struct TransferFixture : ::testing::Test, TempFolder {
     CJabberContactMap contacts;
     XmppFeatureTest::RecordingContactList list;
     RecordingPorts ports;
-    RecordingSockets sockets;
+    RecordingSockets sockets{ports};
     XmppFileTransfer transfers{sink, contacts, list, ports, sockets};
     NoRosterPush rosterPush;
     XmppResponderSet responders{sink, rosterPush, transfers};

@@ -19,7 +19,7 @@ namespace {
 
 using namespace ZemTest;
 
-class RecordingPorts final : public MZemTransferPorts {
+class RecordingPorts final : public MZemTransferPorts, public MTransferLinks {
 public:
     void ReportProgress(const Protocols::FTProgress& p) override {
         reports.push_back(std::to_string(p.state) + " " + p.fileName.ToUtf8() + " " + std::to_string(p.doneSize) +
@@ -98,7 +98,7 @@ protected:
     RecordingListModel model;
     CZemContactList list{model, [](const CYolString&) {}};
     RecordingPorts ports;
-    ZemFileTransfer transfers{sink, list, ports};
+    ZemFileTransfer transfers{sink, list, ports, ports};
     unsigned int bob = 0;
     std::string kept;
 };

@@ -1,0 +1,103 @@
+#pragma once
+// CTransferSlots: an account's answers to the program's file-transfer
+// commands (send, accept, refuse or cancel), the transfer reports it posts
+// to the program, and the plain TCP connections its transfers open
+// (CTransferSockets), the same for every network. What a network does with
+// a file lives behind MTransferList; the sessions reach their connections
+// and the program through MTransferLinks, which the slots implement. The
+// slots hand themselves to their account (CAccount::ServeTransfers), whose
+// file commands and send results then come here; the account routes the
+// other events of its sockets through Route before its own connection's.
+//
+// Runs on the account's queue thread, like everything it calls into: see
+// CTransferSockets.h for why every entry point of a transfer list arrives
+// there and none of them needs a lock.
+
+#include "CTransferSockets.h"
+#include "CYolString.h"
+#include "ProtocolRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace Protocols {
+class CAccount;
+}
+
+// What the transfer sessions of any network use of their account: the
+// reports towards the program's transfers window and their connections,
+// named by a number (0: none could be made).
+class MTransferLinks {
+public:
+    virtual void ReportProgress(const Protocols::FTProgress& progress) = 0;
+    virtual int ConnectTransfer(const CYolString& host, uint32_t port) = 0;
+    virtual bool SendTransfer(int socket, std::string_view bytes) = 0;
+    // Closes the socket; no event reaches the transfers for it any more.
+    virtual void CloseTransfer(int socket) = 0;
+
+protected:
+    ~MTransferLinks() = default;
+};
+
+// A network's file transfers as the slots drive them: the user's commands
+// and the events of the connections they opened.
+class MTransferList : public MTransferSocketEvents {
+public:
+    // 0 when the offer went out; -1 when it could not.
+    virtual int SendFile(unsigned int contact, const CYolString& path) = 0;
+    virtual void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) = 0;
+    // Refuses an offer or cancels a transfer under way, in either direction.
+    virtual void RefuseFile(unsigned int contact, const CYolString& fileName) = 0;
+
+protected:
+    ~MTransferList() = default;
+};
+
+class CTransferSlots final : public MTransferLinks {
+public:
+    // What SendFile answers: 0 whatever came of the command, or 0 when the
+    // offer went out and -1 when it did not.
+    enum class SendAnswer : uint8_t { AlwaysZero, OfferSent };
+    // The list is looked up when a slot needs it, so it may be a member of
+    // the account declared after the slots (whose sessions close their
+    // sockets through the slots as they go).
+    using ListLookup = std::function<MTransferList&()>;
+    // Whether the account is signed in: offers travel on its session.
+    using Online = std::function<bool()>;
+
+    CTransferSlots(Protocols::CAccount& account, CTransferSockets::SocketsLookup sockets, ListLookup list,
+                   Online online, SendAnswer answer);
+    ~CTransferSlots();
+    CTransferSlots(const CTransferSlots&) = delete;
+    CTransferSlots& operator=(const CTransferSlots&) = delete;
+
+    // ---- the program's commands ----
+    // Without a session nothing is offered.
+    int SendFile(unsigned int contact, const CYolString& path);
+    // Both answer 0.
+    int AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath);
+    int RefuseFile(unsigned int contact, const CYolString& fileName);
+
+    // ---- the account's socket events ----
+    // Hands the event to the transfers when the socket is one of theirs;
+    // true when it was (a closed one's late events are swallowed).
+    bool Route(Sockets::CYolSocket* socket, int event, int value);
+    // The result of a send on the socket, routed as above.
+    bool SendResult(Sockets::CYolSocket* socket, int code);
+    // Every socket the transfers still hold is closed.
+    void CloseAll() { sockets.CloseAll(); }
+
+    // ---- MTransferLinks ----
+    void ReportProgress(const Protocols::FTProgress& progress) override;
+    int ConnectTransfer(const CYolString& host, uint32_t port) override;
+    bool SendTransfer(int socket, std::string_view bytes) override;
+    void CloseTransfer(int socket) override;
+
+private:
+    Protocols::CAccount& account;
+    CTransferSockets sockets;
+    ListLookup list;
+    Online online;
+    SendAnswer answer;
+};
