@@ -109,7 +109,7 @@ int RevokeAuthorizationPicked(unsigned int contact, void* clientKey) {
 }  // namespace
 
 int CJabberAccount::GetContactMenu(unsigned int contact, CYolMenuInfo* menu) {
-    if (status <= Protocols::Connecting || ContactListService() == nullptr || menu == nullptr)
+    if (!status.SignedIn() || ContactListService() == nullptr || menu == nullptr)
         return 0;
     menuServices.store(servicesManager);
     uint8_t subscription = 0;
@@ -160,7 +160,7 @@ int CJabberAccount::GetAccountMenu(unsigned int menuKind, CYolMenuInfo* menu) {
         CYolString title = GetProtocolName();
         title += u" ";
         title += GetOwnBareJid();
-        FillJabberStatusMenu(*menu, JabberPlugin::StatusList(kind), title, accountId, wantedStatus);
+        FillJabberStatusMenu(*menu, JabberPlugin::StatusList(kind), title, accountId, status.Asked());
     } else if (menuKind == 1) {
         {
             std::lock_guard<std::mutex> hold(mailboxLock);

@@ -8,7 +8,7 @@
 #include "CSocketsManager.h"
 
 int CJabberAccount::SendFile(unsigned int contact, CYolString path) {
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         transfers.SendFile(contact, path);
     return 0;
 }

@@ -17,7 +17,6 @@
 // ever share a number.
 
 #include "CAccount.h"
-#include "CReconnectWait.h"
 #include "CRuvSettings.h"
 #include "CSkinManager.h"
 #include "RuvBuddyIcons.h"
@@ -62,14 +61,7 @@ public:
     void RestartSequence() override;
     uint32_t RandomRequestId() override;
 
-    Protocols::Status CurrentStatus() const { return status; }
-    RuvLogin::LoginState CurrentLoginState() const { return login.State(); }
     const CRuvSettings& Settings() const { return settings; }
-    bool SignedOn() const { return signedOn; }
-    uint8_t PrivacyMode() const { return session.privacy.Mode(); }
-    const CRuvServerList& ServerList() const { return session.list; }
-    const RuvOwnStatus& OwnStatus() const { return ownStatus; }
-    const RuvFileTransfer& FileTransfers() const { return fileTransfer; }
 
     static unsigned int KeepAliveTimer(void* account);
     // A server that took the connection but has not signed the account on
@@ -79,7 +71,6 @@ public:
     static unsigned int SignOnTimedOut(void* account);
     // The icon service's keep-alive: 60 s while its link is ready.
     static unsigned int IconLinkTimer(void* account);
-    const RuvBuddyIcons& BuddyIcons() const { return icons; }
 
     CYolString GetProtocolName() override { return CYolString(u"Ruv"); }
 
@@ -89,8 +80,8 @@ protected:
     int OnShutdown() override;
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
-    int GetStatus() override { return status; }
-    int GetIntendedStatus() override { return IntendedStatus(status, ownStatus.Wanted(), reconnectTarget); }
+    int GetStatus() override { return status.Shown(); }
+    int GetIntendedStatus() override { return status.Intended(); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int SetLanguage(const CYolString& language) override;
     int ReloadSettings() override;
@@ -167,11 +158,9 @@ private:
     void SessionActivated() override;
 
     // --- menus owner ---
-    bool MenuOnline() const override { return status > Protocols::Connecting; }
+    bool MenuOnline() const override { return status.SignedIn(); }
     const CYolString& MenuLogin() const override { return settings.login; }
-    Protocols::Status MenuWantedStatus() const override {
-        return static_cast<Protocols::Status>(ownStatus.Wanted());
-    }
+    Protocols::Status MenuWantedStatus() const override { return status.Asked(); }
     uint8_t MenuPrivacyMode() const override { return session.privacy.Mode(); }
     bool MenuPrivacyInStatusBar() const override { return settings.showPrivStatusInStatusbar; }
     bool MenuListAvailable() override { return ContactListService() != nullptr; }
@@ -229,7 +218,6 @@ private:
     Sockets::CSocketsManager* SocketsService() const;
 
     CRuvSettings settings;
-    Protocols::Status status = Protocols::Offline;
     bool signedOn = false;
     bool joined = false;
     std::atomic<uint32_t> flapSequence;
@@ -239,7 +227,7 @@ private:
 
     CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }};
     RuvSession session{*this, contactList,
-                       {[this] { return static_cast<int>(status); }, [this](int value) { PrivacyStatus(value); },
+                       {[this] { return static_cast<int>(status.Shown()); }, [this](int value) { PrivacyStatus(value); },
                         [this](const CYolString& text) { ShowText(text); },
                         [this](int image) { ShowPrivacyMode(image); }, [this] { return settings.typingNotification; },
                         [this] { return login.State() == RuvLogin::LoginState::Established; },
@@ -250,7 +238,7 @@ private:
     RuvDetailStoreAdapter detailStore{accountId, [this] { return ContactListService(); },
                                       [this] { return ProtocolsManagerService(); }};
     RuvDetails details{*this, contactList, detailStore,
-                       {[this] { return status > Protocols::Connecting; }, [this] { return settings.login; },
+                       {[this] { return status.SignedIn(); }, [this] { return settings.login; },
                         [this](unsigned int contact, const CYolString& nick) {
                             session.edits.RenameContact(contact, nick);
                         },
@@ -287,18 +275,13 @@ private:
                                                           servicesManager->GetService(SkinManagerGuid))
                                                     : nullptr;
                          }}};
-    RuvOwnStatus ownStatus{*this, {[this] { return static_cast<int>(status); },
-                                   [this] { return settings.typingNotification; }}};
+    RuvOwnStatus ownStatus{*this, status,
+                           {[this] { return static_cast<int>(status.Shown()); },
+                            [this] { return settings.typingNotification; }}};
     RuvLogin login{*this, *this, ownStatus};
     RuvMenus menus{*this, servicesManager};
     // Declared before the transfers, whose sessions close their sockets as
     // they go.
     CTransferSockets transferSockets{[this] { return SocketsService(); }};
     RuvFileTransfer fileTransfer{*this, session.list, *this};
-    CReconnectWait reconnectWait{[this] {
-        PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
-    }};
-    // Kept from the wait's start until the next SetStatus, the one the wait
-    // posts included.
-    Protocols::Status reconnectTarget = Protocols::Offline;
 };

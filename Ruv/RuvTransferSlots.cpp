@@ -8,7 +8,7 @@
 
 int CRuvAccount::SendFile(unsigned int contact, CYolString path) {
     // The offer travels on the session.
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         fileTransfer.SendFile(contact, path);
     return 0;
 }

@@ -17,7 +17,6 @@
 // anywhere never shares a number with another.
 
 #include "CAccount.h"
-#include "CReconnectWait.h"
 #include "CTransferSockets.h"
 #include "CYolString.h"
 #include "CZemContactList.h"
@@ -82,11 +81,7 @@ public:
     bool SendPacket(MrimPacketType type, std::string_view body, uint32_t sequence = 0) override;
     uint32_t NextSequence() override { return sequence.fetch_add(1); }
 
-    Protocols::Status CurrentStatus() const { return status; }
-    LoginState CurrentLoginState() const { return login.State(); }
     const ZemSettings& Settings() const { return settings; }
-    const CZemContactList& ContactTable() const { return contactList; }
-    const MrimMail& Mailbox() const { return mail; }
 
     static unsigned int OnPingTimer(void* account);
     // Bounds of the keep-alive period the server names, in seconds.
@@ -108,8 +103,8 @@ protected:
     int OnShutdown() override;
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
-    int GetStatus() override { return status; }
-    int GetIntendedStatus() override { return IntendedStatus(status, wantedStatus, reconnectTarget); }
+    int GetStatus() override { return status.Shown(); }
+    int GetIntendedStatus() override { return status.Intended(); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int GetContactStatus(unsigned int contact, Protocols::ContactStatusInfo* out) override;
     int GetAccountMenu(unsigned int kind, CYolMenuInfo* menu) override;
@@ -148,7 +143,7 @@ private:
     // --- login owner ---
     const CYolString& LoginName() const override { return settings.login; }
     const CYolString& LoginPassword() const override { return settings.password; }
-    int LoginStatus() const override { return requestedStatus; }
+    int LoginStatus() const override { return status.Asked(); }
     bool OpenSession(const CYolString& host, unsigned int port) override;
     void StartKeepAlive(unsigned int seconds) override;
     void LoginAccepted() override;
@@ -157,7 +152,7 @@ private:
     void RedirectFailed() override;
 
     // --- mailbox owner ---
-    bool LoggedIn() const override { return status > Protocols::Connecting; }
+    bool LoggedIn() const override { return status.SignedIn(); }
     const CYolString& MailLogin() const override { return settings.login; }
     bool EmailNotify() const override { return settings.emailNotify != 0; }
     bool HideEmailButton() const override { return settings.hideEmailBtn != 0; }
@@ -170,8 +165,8 @@ private:
     void OwnDetailsReady() override;
 
     // --- menus owner ---
-    bool MenuLoggedIn() const override { return status > Protocols::Connecting; }
-    Protocols::Status MenuRequestedStatus() const override { return requestedStatus; }
+    bool MenuLoggedIn() const override { return status.SignedIn(); }
+    Protocols::Status MenuRequestedStatus() const override { return status.Asked(); }
     const CYolString& MenuLogin() const override { return settings.login; }
     unsigned int MenuUnreadMail() const override { return mail.Unread(); }
     bool MenuListAvailable() override { return ContactListService() != nullptr; }
@@ -225,9 +220,6 @@ private:
     CL::CContactList* ContactListService() const;
 
     ZemSettings settings;
-    Protocols::Status status = Protocols::Offline;
-    Protocols::Status requestedStatus = Protocols::Offline;
-    Protocols::Status wantedStatus = Protocols::Offline;
     std::atomic<uint32_t> sequence{1};
     CYolString redirectHost;
     unsigned int redirectPort = 0;
@@ -247,12 +239,6 @@ private:
     // events come on its queue thread; they outlive the transfers.
     CTransferSockets transferSockets{[this] { return SocketsService(); }};
     ZemFileTransfer fileTransfer{*this, contactList, *this};
-    CReconnectWait reconnectWait{[this] {
-        PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
-    }};
-    // Kept from the wait's start until the next SetStatus, the one the wait
-    // posts included.
-    Protocols::Status reconnectTarget = Protocols::Offline;
     // Shared with the own-details pages, which outlive neither it nor us.
     std::shared_ptr<ZemOwnDetailsLink> ownDetailsLink = std::make_shared<ZemOwnDetailsLink>();
 };

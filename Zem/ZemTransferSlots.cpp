@@ -7,7 +7,7 @@
 #include "CSocketsManager.h"
 
 int CZemAccount::SendFile(unsigned int contact, CYolString path) {
-    return status > Protocols::Connecting ? fileTransfer.SendFile(contact, path) : -1;
+    return status.SignedIn() ? fileTransfer.SendFile(contact, path) : -1;
 }
 
 int CZemAccount::AcceptFile(unsigned int contact, CYolString fileName, CYolString targetPath) {

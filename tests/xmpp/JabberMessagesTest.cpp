@@ -399,24 +399,26 @@ TEST_F(XmppMessagesTest, NoticesFromAnyoneButTheOwnServerAreDropped) {
 }
 
 TEST_F(XmppMessagesTest, NoticesAreDroppedWhileEmailNotifyIsOff) {
-    h.account->MutableSettings().emailNotify = false;
+    h.SetByte("EmailNotify", 0);
+    h.Command(Protocols::AccountCommand::ReloadSettings);
     h.Receive(kTwoMails);
     EXPECT_TRUE(h.Events(Protocols::AccountEvent::Notification).empty());
 }
 
-TEST_F(XmppMessagesTest, WebmailLinkSignsTheOwnBareJid) {
-    XmppAccountSettings& settings = h.account->MutableSettings();
+TEST(XmppMailNotices, WebmailLinkSignsTheOwnBareJid) {
+    XmppAccountSettings settings;
+    const XmppMailNotices mail{settings, [](const Protocols::NotificationInfo&) {}};
     settings.userName = U("user");
     settings.server = U("yol.im");
     settings.password = U("secret");
     settings.passwordHashed = 0;
-    const std::string link = h.account->BuildWebmailLink().ToUtf8();
+    const std::string link = mail.WebmailLink().ToUtf8();
     EXPECT_EQ(link, "http://passport.yol.im/reg/test?user=user%40yol.im&hash=8486e04d65b764ca29257faa0b15b3af"
                     "&project=yolvantum&retpath=http%3a%2f%2fmail.yol.im%2f");
     settings.passwordHashed = 1;
     for (int i = 0; i < 16; ++i)
         settings.mailPasswordHash[i] = static_cast<uint8_t>(i);
-    EXPECT_NE(h.account->BuildWebmailLink().ToUtf8().find("&hash=000102030405060708090a0b0c0d0e0f&"),
+    EXPECT_NE(mail.WebmailLink().ToUtf8().find("&hash=000102030405060708090a0b0c0d0e0f&"),
               std::string::npos);
 }
 
