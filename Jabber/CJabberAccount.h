@@ -164,10 +164,6 @@ private:
 
     // ---- account ----
 public:
-    int GetKind() const { return kind; }
-    const YOL_GUID& GetProtocolGuid() const { return *GetJabberFlavour(kind).protocol; }
-    int GetFirstStatusImage() const { return GetJabberFlavour(kind).firstStatusImage; }
-    const XmppAccountSettings& Settings() const { return settings; }
 
     CYolString GetProtocolName() override;
 
@@ -286,8 +282,6 @@ public:
                         const CYolString& extra) {
         messages.Deliver(jid, messageKind, flags, text, extra);
     }
-    CYolString BuildWebmailLink() const { return mail.WebmailLink(); }
-    unsigned int UnreadMailCount() const { return mail.UnreadCount(); }
     size_t PendingReceiptCount() const { return messages.PendingReceiptCount(); }
     // The session ended: no delivery event can name its messages any more.
     void ClearPendingReceipts() { messages.ClearPendingReceipts(); }

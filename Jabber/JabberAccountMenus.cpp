@@ -165,7 +165,7 @@ int CJabberAccount::GetAccountMenu(unsigned int menuKind, CYolMenuInfo* menu) {
         {
             std::lock_guard<std::mutex> hold(mailboxLock);
             MailboxTargets()[clientId] =
-                MailboxTarget{servicesManager, managerClientId, protocolId, accountId, BuildWebmailLink()};
+                MailboxTarget{servicesManager, managerClientId, protocolId, accountId, mail.WebmailLink()};
         }
         FillJabberMailboxMenu(*menu, JabberPlugin::UiString(JabberStrMailbox), JabberPlugin::UiString(JabberStrOpenInbox),
                               JabberPlugin::ImageId(JabberImgMailbox), OpenInboxPicked, clientId);

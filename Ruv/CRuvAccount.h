@@ -61,7 +61,6 @@ public:
     void RestartSequence() override;
     uint32_t RandomRequestId() override;
 
-    const CRuvSettings& Settings() const { return settings; }
 
     static unsigned int KeepAliveTimer(void* account);
     // A server that took the connection but has not signed the account on
@@ -133,9 +132,7 @@ public:
     void PostSearchRequest(const TSearchRequest& request);
     void PostOwnDetailsSave(const CTLVCol& changes);
     void PostOwnDetailsRequest();
-    // The details model and the meta service; on the account's queue
-    // thread only (the pane-set slots run there).
-    RuvDetails& Details() { return details; }
+    // The meta service; on the account's queue thread only.
     RuvMetaService& Meta() { return meta; }
 
     // The privacy-list commands of the contact menu: `type` is the list's

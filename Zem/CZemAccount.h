@@ -81,7 +81,6 @@ public:
     bool SendPacket(MrimPacketType type, std::string_view body, uint32_t sequence = 0) override;
     uint32_t NextSequence() override { return sequence.fetch_add(1); }
 
-    const ZemSettings& Settings() const { return settings; }
 
     static unsigned int OnPingTimer(void* account);
     // Bounds of the keep-alive period the server names, in seconds.

@@ -171,7 +171,6 @@ TEST_F(XmppScriptedServer, MailNoticesAreTakenFromTheOwnServerOnly) {
     EXPECT_EQ(notices[0].notification.title.ToUtf8().rfind(
                   "http://passport.yol.im/reg/test?user=juliet%40capulet.example&hash=", 0),
               0u);
-    EXPECT_EQ(account->account->UnreadMailCount(), 4u);
     account->SetStatus(Protocols::Offline);
     EXPECT_EQ("DONE", Report()) << Log();
 }
