@@ -205,7 +205,6 @@ protected:
     // ---- login ----
 public:
     const CYolString& GetOwnJid() const { return login.BoundJid(); }
-    bool IsLegacyOnly() const { return login.IsLegacyOnly(); }
 
 private:
     // What the login asks of the account.

@@ -308,7 +308,6 @@ TEST_F(XmppLoginTest, HeaderWithoutVersionStartsIqAuthAtOnceWithTheDigest) {
     std::string sent = h->TakeSent();
     EXPECT_EQ("<iq type='get' id='yol_N'><query xmlns='jabber:iq:auth'><username>juliet</username></query></iq>",
               WithoutIds(sent));
-    EXPECT_TRUE(h->account->IsLegacyOnly());
     Answer(sent, "result", "<query xmlns='jabber:iq:auth'><username/><digest/><password/><resource/></query>");
     sent = h->TakeSent();
     // SHA-1 of the stream id "s1" and the password.
