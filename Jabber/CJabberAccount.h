@@ -277,10 +277,6 @@ private:
     // ---- messages ----
 public:
     void OnMessage(const XmlNode& stanza);
-    void DeliverMessage(const CYolString& jid, Protocols::MessageKind messageKind, int flags, const CYolString& text,
-                        const CYolString& extra) {
-        messages.Deliver(jid, messageKind, flags, text, extra);
-    }
     size_t PendingReceiptCount() const { return messages.PendingReceiptCount(); }
     // The session ended: no delivery event can name its messages any more.
     void ClearPendingReceipts() { messages.ClearPendingReceipts(); }

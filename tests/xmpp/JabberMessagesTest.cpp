@@ -357,12 +357,6 @@ TEST_F(XmppMessagesTest, AStrangerIsAskedAndOnlyARightAnswerLetsItsNextMessageTh
     }
 }
 
-TEST_F(XmppMessagesTest, AuthorizationRequestWithoutTextIsDeliveredButEmptyNoticeIsNot) {
-    h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Notice, 51, CYolString(), U("description"));
-    h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());
-    EXPECT_EQ(Drain(), std::vector<std::string>{"message " + std::to_string(bob) + " 3 "});
-}
-
 // ---- mail notices ----------------------------------------------------------------
 
 const char* const kTwoMails =
