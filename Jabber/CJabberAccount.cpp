@@ -66,7 +66,7 @@ int CJabberAccount::SetStatus(Protocols::Status wanted) {
     StopReconnect();
     if (wanted == Protocols::Offline) {
         toldConnectError = CYolString();
-        if (wantedStatus != Protocols::Offline || status != Protocols::Offline)
+        if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
             Disconnect();
     } else if (wanted != Protocols::Connecting) {
         Connect(wanted);
@@ -74,13 +74,11 @@ int CJabberAccount::SetStatus(Protocols::Status wanted) {
     return 0;
 }
 
-int CJabberAccount::GetStatus() { return status == Protocols::Connecting ? Protocols::Connecting : wantedStatus; }
-
 int CJabberAccount::AddGroup(const CYolString& name) {
     unsigned int group = CreateGroup(name);
     // The roster of a session on its way knows nothing of this group yet:
     // its synchronisation must not take it for a stale one.
-    if (group != 0 && status != Protocols::Offline)
+    if (group != 0 && status.Shown() != Protocols::Offline)
         roster.KeepGroupBeforeRoster(group);
     return 0;
 }

@@ -20,7 +20,6 @@
 #include "CAccount.h"
 #include "CPluginListAdapter.h"
 #include "CTransferSlots.h"
-#include "CReconnectWait.h"
 #include "CWorkQueue.h"
 #include "CYolCriticalSection.h"
 #include "CYolString.h"
@@ -83,8 +82,6 @@ public:
     // Serialises the element and sends it; false when nothing went.
     bool SendStanza(const XmlNode& element) override;
 
-    Protocols::Status GetPresenceStatus() const { return status; }
-    Protocols::Status GetWantedStatus() const { return wantedStatus; }
     bool IsCompressionActive() const override { return connection.IsCompressionActive(); }
 
     int OnSocketConnected(Sockets::CYolSocket* socket, int code) override;
@@ -109,16 +106,12 @@ private:
     // What the connection reads of the stream.
     void OnStreamHeader(const XmlNode& header) override;
 
-    Protocols::Status status = Protocols::Offline;
-    Protocols::Status wantedStatus = Protocols::Offline;
-    Protocols::Status reconnectStatus = Protocols::Offline;
     XmppConnection connection{*this, [this] { return SocketsService(); }};
 
     // ---- router ----
 public:
     int SendIq(XmlNode& iq, IqAnswer answer, int key = 0) override;
     int NextStanzaNumber() override { return pendingIqs.NextNumber(); }
-    XmppPendingIqs& PendingIqs() { return pendingIqs; }
 
     // The keep-alive timer's call-back (it runs on the account's thread):
     // milliseconds until the next blank, 0 to end.
@@ -165,11 +158,6 @@ private:
 
     // ---- account ----
 public:
-    int GetKind() const { return kind; }
-    const YOL_GUID& GetProtocolGuid() const { return *GetJabberFlavour(kind).protocol; }
-    int GetFirstStatusImage() const { return GetJabberFlavour(kind).firstStatusImage; }
-    const XmppAccountSettings& Settings() const { return settings; }
-    XmppAccountSettings& MutableSettings() { return settings; }
 
     CYolString GetProtocolName() override;
 
@@ -177,9 +165,9 @@ private:
     int OnInit() override;
     int OnShutdown() override;
     int SetStatus(Protocols::Status status) override;
-    int GetStatus() override;
+    int GetStatus() override { return status.Shown(); }
     void GiveUpSignOn() override;
-    int GetIntendedStatus() override { return IntendedStatus(GetStatus(), wantedStatus, reconnectTarget); }
+    int GetIntendedStatus() override { return status.Intended(); }
     int AddGroup(const CYolString& name) override;
     int ReloadSettings() override;
 
@@ -188,27 +176,14 @@ private:
     CYolString statusMessages[5];
 
     // ---- disconnect ----
-public:
+private:
     // Starts the wait before the next connection attempt (with "KeepAlive").
     void StartReconnect();
-    bool IsReconnectPending() const { return reconnectWait.IsPending(); }
-
-private:
     int Disconnect();
     void OnStreamError(const XmlNode& element);
     // Cancels a waiting reconnection.
     void StopReconnect();
     void ShowText(const CYolString& text);
-
-    // Posts SetStatus(reconnectStatus) to the account itself when the wait
-    // ends; the status cannot change while a wait is armed (every SetStatus
-    // cancels it first).
-    CReconnectWait reconnectWait{[this] {
-        PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
-    }};
-    // Kept from the wait's start until it is stopped: by the next SetStatus,
-    // the one the wait posts included.
-    Protocols::Status reconnectTarget = Protocols::Offline;
 
     // ---- slots ----
 public:
@@ -225,7 +200,6 @@ protected:
     // ---- login ----
 public:
     const CYolString& GetOwnJid() const { return login.BoundJid(); }
-    bool IsLegacyOnly() const { return login.IsLegacyOnly(); }
 
 private:
     // What the login asks of the account.
@@ -300,12 +274,6 @@ private:
     // ---- messages ----
 public:
     void OnMessage(const XmlNode& stanza);
-    void DeliverMessage(const CYolString& jid, Protocols::MessageKind messageKind, int flags, const CYolString& text,
-                        const CYolString& extra) {
-        messages.Deliver(jid, messageKind, flags, text, extra);
-    }
-    CYolString BuildWebmailLink() const { return mail.WebmailLink(); }
-    unsigned int UnreadMailCount() const { return mail.UnreadCount(); }
     size_t PendingReceiptCount() const { return messages.PendingReceiptCount(); }
     // The session ended: no delivery event can name its messages any more.
     void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
@@ -315,8 +283,7 @@ protected:
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
-    XmppMessages messages{*this,         contacts, contactList,
-                          contactStatus, caps,     [this] { return status > Protocols::Connecting; }};
+    XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,
                                               NewNotificationInfoEventArg(notification));
@@ -368,7 +335,7 @@ private:
     // transfers.
     CTransferSlots transferSlots{*this, [this] { return SocketsService(); },
                                  [this]() -> MTransferList& { return transfers; },
-                                 [this] { return status > Protocols::Connecting; },
+                                 [this] { return status.SignedIn(); },
                                  CTransferSlots::SendAnswer::AlwaysZero};
     XmppFileTransfer transfers{*this, contacts, contactList, *this, transferSlots};
 

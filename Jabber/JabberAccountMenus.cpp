@@ -109,7 +109,7 @@ int RevokeAuthorizationPicked(unsigned int contact, void* clientKey) {
 }  // namespace
 
 int CJabberAccount::GetContactMenu(unsigned int contact, CYolMenuInfo* menu) {
-    if (status <= Protocols::Connecting || ContactListService() == nullptr || menu == nullptr)
+    if (!status.SignedIn() || ContactListService() == nullptr || menu == nullptr)
         return 0;
     menuServices.store(servicesManager);
     const uint8_t subscription = contactList.Flag(contact, XmppValueName::Subscription);
@@ -158,12 +158,12 @@ int CJabberAccount::GetAccountMenu(unsigned int menuKind, CYolMenuInfo* menu) {
         CYolString title = GetProtocolName();
         title += u" ";
         title += GetOwnBareJid();
-        FillJabberStatusMenu(*menu, JabberPlugin::StatusList(kind), title, accountId, wantedStatus);
+        FillJabberStatusMenu(*menu, JabberPlugin::StatusList(kind), title, accountId, status.Asked());
     } else if (menuKind == 1) {
         {
             std::lock_guard<std::mutex> hold(mailboxLock);
             MailboxTargets()[clientId] =
-                MailboxTarget{servicesManager, managerClientId, protocolId, accountId, BuildWebmailLink()};
+                MailboxTarget{servicesManager, managerClientId, protocolId, accountId, mail.WebmailLink()};
         }
         FillJabberMailboxMenu(*menu, JabberPlugin::UiString(JabberStrMailbox), JabberPlugin::UiString(JabberStrOpenInbox),
                               JabberPlugin::ImageId(JabberImgMailbox), OpenInboxPicked, clientId);

@@ -10,13 +10,12 @@
 int CJabberAccount::Connect(Protocols::Status wanted) {
     if (wanted == Protocols::Offline)
         return -2;
-    if (status == Protocols::Connecting) {
-        wantedStatus = wanted;
-        reconnectStatus = wanted;
+    if (status.Shown() == Protocols::Connecting) {
+        status.Ask(wanted);
         return 0;
     }
-    if (status >= Protocols::Online) {
-        wantedStatus = wanted;
+    if (status.SignedIn()) {
+        status.Ask(wanted);
         ApplyStatus(wanted);
         ReportStatus(wanted);
         return 0;
@@ -29,9 +28,7 @@ int CJabberAccount::Connect(Protocols::Status wanted) {
     if (int result = connection.Open(clientId, settings.host, settings.hostPort, settings.useSsl); result != 0)
         return result;
 
-    status = Protocols::Connecting;
-    wantedStatus = wanted;
-    reconnectStatus = wanted;
+    status.BeginLogin(wanted);
     ReportStatus(Protocols::Connecting);
     return 0;
 }
@@ -47,12 +44,10 @@ int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) 
         login.Begin();
         return 0;
     }
-    Protocols::Status restore = wantedStatus;
+    const bool wanted = status.Asked() != Protocols::Offline;
     Disconnect();
-    if (code != -3 && restore != Protocols::Offline) {
-        reconnectStatus = restore;
+    if (code != -3 && wanted)
         StartReconnect();
-    }
     return 0;
 }
 
@@ -79,18 +74,16 @@ int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {
 }
 
 void CJabberAccount::LoseConnection() {
-    Protocols::Status restore = wantedStatus;
-    if (restore == Protocols::Offline)
+    if (status.Asked() == Protocols::Offline)
         return;
     Disconnect();
-    reconnectStatus = restore;
     StartReconnect();
 }
 
 int CJabberAccount::OnSocketData(Sockets::CYolSocket* from, int byteCount) {
     if (transferSlots.Route(from, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
-    if (status == Protocols::Offline || !connection.Owns(from))
+    if (status.Shown() == Protocols::Offline || !connection.Owns(from))
         return 0;
     if (connection.OnData(byteCount) == XmppConnection::ReadResult::Broken)
         LoseConnection();

@@ -48,13 +48,13 @@ void CJabberAccount::PublishVCard() { PostToSelf(JabberDetailsGuid, PublishVCard
 bool CJabberAccount::OnDetailsEvent(const YOL_GUID& channel, int event) {
     if (channel != JabberDetailsGuid)
         return false;
-    if (event == PublishVCardEvent && status > Protocols::Connecting)
+    if (event == PublishVCardEvent && status.SignedIn())
         vcard.Publish();
     return true;
 }
 
 int CJabberAccount::CreateOwnDetailsPanes(YolTabDlg::CDlgInfo* panes) {
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         vcard.Request(GetOwnBareJid(), XmppVCard::kOwnTarget);
     AppendPanes<CEditGeneralPan, CEditHomePan, CEditWorkPan, CEditCompanyPan, CEditPhonesPan, CEditPersonalPan,
                 CEditAboutPan>(panes, [this]<typename Page>() { return NewPage<Page>(this); });
@@ -62,7 +62,7 @@ int CJabberAccount::CreateOwnDetailsPanes(YolTabDlg::CDlgInfo* panes) {
 }
 
 int CJabberAccount::CreateContactDetailsPanes(unsigned int contact, YolTabDlg::CDlgInfo* panes) {
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         if (const CYolString jid = contactList.Key(contact); !jid.IsEmpty())
             vcard.Request(jid, static_cast<int>(contact));
     AppendPanes<CViewGeneralPan, CViewHomePan, CViewWorkPan, CViewCompanyPan, CViewPhonesPan, CViewPersonalPan,
@@ -89,7 +89,7 @@ int CJabberAccount::CreateSettingsPanes(YolTabDlg::CDlgInfo* panes) {
     }
     draft->settings = settings;
     draft->kind = kind;
-    draft->online = status != Protocols::Offline;
+    draft->online = status.Shown() != Protocols::Offline;
     draft->storedUserName = settings.userName;
     draft->storedServer = settings.server;
     auto* expert = NewPage<CExpertPan>(this, draft);
@@ -106,7 +106,7 @@ int CJabberAccount::CreateSettingsPanes(YolTabDlg::CDlgInfo* panes) {
 }
 
 int CJabberAccount::StartSearch(int page) {
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         search.Start(page);
     else
         SearchResult(nullptr);

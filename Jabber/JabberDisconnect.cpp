@@ -10,14 +10,13 @@
 
 
 int CJabberAccount::Disconnect() {
-    wantedStatus = Protocols::Offline;
+    status.Drop();
     login.Stop();
     StopSignOnTimeout();
     connection.Drop();
-    if (status == Protocols::Offline)
+    if (!status.ShowOffline())
         return 0;
 
-    status = Protocols::Offline;
     StopTimer(&CJabberAccount::KeepAlive, this);
     ReportStatus(Protocols::Offline);
     if (CL::CContactList* list = ContactListService()) {
@@ -75,16 +74,12 @@ void CJabberAccount::StartReconnect() {
         return;
     // One wait at a time: a new failure replaces the wait of an older one.
     StopReconnect();
-    if (reconnectStatus == Protocols::Offline || reconnectStatus == Protocols::Connecting)
-        return;
-    reconnectTarget = reconnectStatus;
     // Due a delay after the failure on the system's clock, which tests
     // replace.
-    reconnectWait.Start(CYolClock::Current().TickCount64() + reconnectDelay);
-    reconnectDelay = DefaultReconnectDelay;
+    if (status.WaitToReconnect(CYolClock::Current().TickCount64() + reconnectDelay))
+        reconnectDelay = DefaultReconnectDelay;
 }
 
 void CJabberAccount::StopReconnect() {
-    reconnectWait.Cancel();
-    reconnectTarget = Protocols::Offline;
+    status.StopWaiting();
 }

@@ -24,8 +24,8 @@ void CJabberAccount::LoginRefused(LoginFailure why) {
 void CJabberAccount::LoginEstablished() {
     StopSignOnTimeout();
     toldConnectError = CYolString();
-    status = wantedStatus;
-    ReportStatus(status);
+    status.Show(status.Asked());
+    ReportStatus(status.Shown());
     if (settings.keepAlive)
         StartTimer(kKeepAliveMs, &CJabberAccount::KeepAlive, this);
 

@@ -155,7 +155,7 @@ int CJabberAccount::SendIq(XmlNode& iq, IqAnswer answer, int key) {
 
 unsigned int CJabberAccount::KeepAlive(void* context) {
     auto* account = static_cast<CJabberAccount*>(context);
-    if (!account || account->status < Protocols::Online)
+    if (!account || !account->status.SignedIn())
         return 0;
     account->SendText(" ");
     return kKeepAliveMs;

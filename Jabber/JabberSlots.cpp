@@ -30,7 +30,7 @@ int CJabberAccount::SetLanguage(const CYolString& language) {
 
 void CJabberAccount::PublishStatusIcons() {
     Protocols::StatusInfo info;
-    if (JabberPlugin::FindStatus(kind, status, info))
+    if (JabberPlugin::FindStatus(kind, status.Shown(), info))
         SendAccountEvent(Protocols::AccountEvent::AddStatusIcon, NewUIntArrayEventArg(info.icon));
     if (kind == JabberKindYol && settings.showEmailButton) {
         CYolArray<unsigned int> mailbox;
@@ -70,7 +70,7 @@ void CJabberAccount::OnRosterResult(const XmlNode& iq) {
     if (!roster.OnResult(IqStanza(iq)))
         return;
     presence.RosterArrived();
-    ApplyStatus(wantedStatus);
+    ApplyStatus(status.Asked());
 }
 
 int CJabberAccount::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
@@ -106,8 +106,10 @@ int CJabberAccount::DeleteGroup(unsigned int group) {
 // --- presence ----------------------------------------------------------------------------
 
 void CJabberAccount::ApplyStatus(Protocols::Status wanted) {
-    if (status >= Protocols::Online)
-        status = presence.Apply(wanted);
+    if (!status.SignedIn())
+        return;
+    presence.Apply(wanted);
+    status.Show(wanted);
 }
 
 void CJabberAccount::OnPresence(const XmlNode& stanza) {
@@ -129,13 +131,13 @@ void CJabberAccount::BuildContactStatus(unsigned int contact, Protocols::Contact
 
 int CJabberAccount::SetXStatus(unsigned int id, const CYolString& title, const CYolString& description) {
     presence.SetXStatus(id, title, description);
-    if (status >= Protocols::Online)
-        presence.Send(wantedStatus, true);
+    if (status.SignedIn())
+        presence.Send(status.Asked(), true);
     return 0;
 }
 
 void CJabberAccount::SendSubscription(unsigned int contact, const char* type) {
-    if (status >= Protocols::Online)
+    if (status.SignedIn())
         presence.SendSubscription(contact, type);
 }
 
@@ -146,7 +148,7 @@ int CJabberAccount::SetAuthorization(unsigned int contact, bool grant) {
 
 int CJabberAccount::RequestContactInfo(unsigned int contact) {
     presence.ShowStatusText(contact);
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         vcard.RequestOnce(contact);
     return 0;
 }

@@ -182,7 +182,12 @@ struct CAccount::Dispatch {
 };
 
 CAccount::CAccount(Services::CServicesManager* manager, unsigned int account, unsigned int managerClient)
-    : servicesManager(manager), accountId(account), managerClientId(managerClient) {
+    : servicesManager(manager),
+      accountId(account),
+      managerClientId(managerClient),
+      status([this](Status target) {
+          PostToSelf(ProtocolsManagerGuid, AccountCommand::SetStatus, NewStatusEventArg(target));
+      }) {
     ++liveAccounts;
     if (servicesManager == nullptr)
         return;
@@ -283,16 +288,6 @@ int CAccount::GetLogin(CYolString*) { return 0; }
 int CAccount::SetStatus(Status) { return 0; }
 int CAccount::GetStatus() { return 0; }
 int CAccount::GetIntendedStatus() { return GetStatus(); }
-
-int CAccount::IntendedStatus(int current, int loginTarget, int reconnectTarget) {
-    if (current > Connecting)
-        return current;
-    if (reconnectTarget > Connecting)
-        return reconnectTarget;
-    if (current == Connecting && loginTarget > Connecting)
-        return loginTarget;
-    return Offline;
-}
 
 int CAccount::GetStatusInfo(Status, StatusInfo*) { return 0; }
 int CAccount::GetAccountMenu(unsigned int, CYolMenuInfo*) { return 0; }

@@ -24,6 +24,7 @@
 // (CEventArgFactory.h); use the New...EventArg helpers, never new one.
 
 #include "AccountEvents.h"
+#include "CAccountStatus.h"
 #include "CEventArg.h"
 #include "CEventArgFactory.h"
 #include "CEventsClient.h"
@@ -188,7 +189,7 @@ protected:
     // account, or a login still being tried, is not the user's choice: the
     // status the account is trying to get back counts, not the offline or
     // connecting it shows. Answers GetStatus() unless a protocol class knows
-    // better (see IntendedStatus).
+    // better (see CAccountStatus::Intended).
     virtual int GetIntendedStatus();
     virtual int GetStatusInfo(Status status, StatusInfo* out);
     virtual int GetAccountMenu(unsigned int kind, CYolMenuInfo* menu);
@@ -238,13 +239,6 @@ protected:
     // the connection, says so, and tries again as after any lost connection.
     virtual void GiveUpSignOn() {}
 
-    // GetIntendedStatus of a protocol class from what it keeps: the status
-    // it shows now, the status its login under way was asked for, and the
-    // status its reconnection will ask for (offline when no reconnection is
-    // waiting or on its way to the account's queue). Anything else, a
-    // refused login or the user's offline, is offline.
-    static int IntendedStatus(int current, int loginTarget, int reconnectTarget);
-
     Services::CServicesManager* servicesManager;
     unsigned int accountId;
     unsigned int managerClientId;
@@ -252,6 +246,9 @@ protected:
     unsigned int reconnectDelay = DefaultReconnectDelay;
     YOL_GUID protocolId{};
     CEventArgFactory* argFactory = nullptr;
+    // The protocol class's own status and its reconnection: a wait that
+    // comes due posts SetStatus of its target to the account.
+    CAccountStatus status;
 
 private:
     struct Dispatch;

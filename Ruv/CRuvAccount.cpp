@@ -53,7 +53,7 @@ void CRuvAccount::ShowIcon(const CYolString& screenName, std::string_view hash, 
 
 CRuvAccount::~CRuvAccount() {
     icons.Ended();
-    reconnectWait.Cancel();
+    status.StopWaiting();
     connection.Drop();
 }
 
@@ -85,8 +85,8 @@ int CRuvAccount::OnInit() {
 // them: its status, then its privacy mode when the settings show it there.
 int CRuvAccount::OnReady() {
     Protocols::StatusInfo info;
-    info.status = status;
-    RuvPlugin::FindStatus(status, info);
+    info.status = status.Shown();
+    RuvPlugin::FindStatus(status.Shown(), info);
     SendAccountEvent(Protocols::AccountEvent::AddStatusIcon, NewUIntArrayEventArg(info.icon));
     if (settings.showPrivStatusInStatusbar) {
         CYolArray<unsigned int> privacy;
@@ -98,7 +98,7 @@ int CRuvAccount::OnReady() {
 
 int CRuvAccount::OnShutdown() {
     Disconnect();
-    reconnectWait.Cancel();
+    status.StopWaiting();
     Store().Save(settings);
     Store().SetListCache(session.list.CacheBytes());
     icons.ReleasePictures();
@@ -169,10 +169,9 @@ void CRuvAccount::RestartSequence() { flapSequence = FlapSequenceBase(CYolRand::
 uint32_t CRuvAccount::RandomRequestId() { return CYolRand::Rand(); }
 
 int CRuvAccount::SetStatus(Protocols::Status value) {
-    reconnectWait.Cancel();
-    reconnectTarget = Protocols::Offline;
+    status.StopWaiting();
     if (value == Protocols::Offline) {
-        if (ownStatus.Wanted() != Protocols::Offline || status != Protocols::Offline)
+        if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
             Disconnect();
         return 0;
     }
@@ -182,12 +181,12 @@ int CRuvAccount::SetStatus(Protocols::Status value) {
 }
 
 int CRuvAccount::Connect(Protocols::Status wanted) {
-    if (status == Protocols::Connecting) {
+    if (status.Shown() == Protocols::Connecting) {
         // The activation at the end of the login sets what is wanted then.
-        ownStatus.SetWanted(wanted);
+        status.Ask(wanted);
         return 0;
     }
-    if (status != Protocols::Offline) {
+    if (status.Shown() != Protocols::Offline) {
         ownStatus.SetOnlineStatus(wanted);
         return 0;
     }
@@ -195,7 +194,7 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
     login.Stop();
     const CRuvSettingsStore store = Store();
     const int result = connection.Open(GetClientId(), store.GetServer(), store.GetPort());
-    ownStatus.SetWanted(wanted);
+    status.Ask(wanted);
     if (result != 0) {
         // A connect that cannot even start is said, and tried again unless
         // the service says it is pointless.
@@ -205,20 +204,19 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
         return result;
     }
     login.Begin();
-    status = Protocols::Connecting;
+    status.BeginLogin(wanted);
     ReportStatus(Protocols::Connecting);
     return 0;
 }
 
 void CRuvAccount::Disconnect() {
-    ownStatus.ClearWanted();
+    status.Drop();
     StopSignOnTimeout();
     connection.Drop();
     icons.Ended();
     login.Stop();
-    if (status == Protocols::Offline)
+    if (!status.ShowOffline())
         return;
-    status = Protocols::Offline;
     StopTimer(&CRuvAccount::KeepAliveTimer, this);
     session.Ended();
     details.Forget();
@@ -237,11 +235,7 @@ void CRuvAccount::StartReconnection() {
             index = 0;
         store.SetLastServerIndex(static_cast<unsigned char>(index));
     }
-    const int target = ownStatus.ToRestore();
-    if (target <= Protocols::Connecting)
-        return;
-    reconnectTarget = static_cast<Protocols::Status>(target);
-    reconnectWait.Start(CYolClock::Current().TickCount64() + reconnectDelay);
+    status.WaitToReconnect(CYolClock::Current().TickCount64() + reconnectDelay);
 }
 
 int CRuvAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
@@ -254,9 +248,9 @@ int CRuvAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
             StartSignOnTimeout();
         return 0;
     }
-    const int wanted = ownStatus.Wanted();
+    const bool wanted = status.Asked() != Protocols::Offline;
     Disconnect();
-    if (code != kNoRetry && wanted != Protocols::Offline)
+    if (code != kNoRetry && wanted)
         StartReconnection();
     return 0;
 }
@@ -267,7 +261,7 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
     if (icons.OnSocketData(socket, byteCount) ||
         transferSlots.Route(socket, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
-    if (!connection.Owns(socket) || status == Protocols::Offline)
+    if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
     RuvConnection::ReadResult result = connection.OnData(byteCount);
     if (result == RuvConnection::ReadResult::Failed)
@@ -286,9 +280,9 @@ int CRuvAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     if (transferSlots.Route(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
-    const int wanted = ownStatus.Wanted();
+    const bool wanted = status.Asked() != Protocols::Offline;
     Disconnect();
-    if (wanted != Protocols::Offline)
+    if (wanted)
         StartReconnection();
     return 0;
 }
@@ -319,15 +313,15 @@ void CRuvAccount::EndConnection(int stringId, bool reconnect) {
 void CRuvAccount::GiveUpSignOn() { EndConnection(RuvStrNoAnswer, true); }
 
 void CRuvAccount::OwnStatusReported(int reported) {
-    const int confirmed = RuvStatus::Refined(reported, ownStatus.Wanted());
+    const int confirmed = RuvStatus::Refined(reported, status.Asked());
     signedOn = true;
     StopSignOnTimeout();
-    if (confirmed == status)
+    if (confirmed == status.Shown())
         return;
-    status = static_cast<Protocols::Status>(confirmed);
-    session.privacy.FollowStatus(confirmed, ownStatus.Wanted(), Store().GetAutoSwitchPrivacy() != 0,
+    status.Show(static_cast<Protocols::Status>(confirmed));
+    session.privacy.FollowStatus(confirmed, status.Asked(), Store().GetAutoSwitchPrivacy() != 0,
                                  login.State() == RuvLogin::LoginState::Established);
-    ReportStatus(status);
+    ReportStatus(status.Shown());
 }
 
 void CRuvAccount::SessionActivated() {
@@ -338,7 +332,7 @@ void CRuvAccount::SessionActivated() {
 
 unsigned int CRuvAccount::KeepAliveTimer(void* context) {
     auto* account = static_cast<CRuvAccount*>(context);
-    if (account == nullptr || account->status <= Protocols::Connecting)
+    if (account == nullptr || !account->status.SignedIn())
         return 0;
     account->Send(CFlapPacket(5, account->NextSequence()));
     return kKeepAliveMs;

@@ -17,7 +17,6 @@
 // ever share a number.
 
 #include "CAccount.h"
-#include "CReconnectWait.h"
 #include "CRuvSettings.h"
 #include "CSkinManager.h"
 #include "RuvBuddyIcons.h"
@@ -62,19 +61,10 @@ public:
     void RestartSequence() override;
     uint32_t RandomRequestId() override;
 
-    Protocols::Status CurrentStatus() const { return status; }
-    RuvLogin::LoginState CurrentLoginState() const { return login.State(); }
-    const CRuvSettings& Settings() const { return settings; }
-    bool SignedOn() const { return signedOn; }
-    uint8_t PrivacyMode() const { return session.privacy.Mode(); }
-    const CRuvServerList& ServerList() const { return session.list; }
-    const RuvOwnStatus& OwnStatus() const { return ownStatus; }
-    const RuvFileTransfer& FileTransfers() const { return fileTransfer; }
 
     static unsigned int KeepAliveTimer(void* account);
     // The icon service's keep-alive: 60 s while its link is ready.
     static unsigned int IconLinkTimer(void* account);
-    const RuvBuddyIcons& BuddyIcons() const { return icons; }
 
     CYolString GetProtocolName() override { return CYolString(u"Ruv"); }
 
@@ -84,9 +74,9 @@ protected:
     int OnShutdown() override;
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
-    int GetStatus() override { return status; }
+    int GetStatus() override { return status.Shown(); }
     void GiveUpSignOn() override;
-    int GetIntendedStatus() override { return IntendedStatus(status, ownStatus.Wanted(), reconnectTarget); }
+    int GetIntendedStatus() override { return status.Intended(); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int SetLanguage(const CYolString& language) override;
     int ReloadSettings() override;
@@ -133,9 +123,7 @@ public:
     void PostSearchRequest(const TSearchRequest& request);
     void PostOwnDetailsSave(const CTLVCol& changes);
     void PostOwnDetailsRequest();
-    // The details model and the meta service; on the account's queue
-    // thread only (the pane-set slots run there).
-    RuvDetails& Details() { return details; }
+    // The meta service; on the account's queue thread only.
     RuvMetaService& Meta() { return meta; }
 
     // The privacy-list commands of the contact menu: `type` is the list's
@@ -158,11 +146,9 @@ private:
     void SessionActivated() override;
 
     // --- menus owner ---
-    bool MenuOnline() const override { return status > Protocols::Connecting; }
+    bool MenuOnline() const override { return status.SignedIn(); }
     const CYolString& MenuLogin() const override { return settings.login; }
-    Protocols::Status MenuWantedStatus() const override {
-        return static_cast<Protocols::Status>(ownStatus.Wanted());
-    }
+    Protocols::Status MenuWantedStatus() const override { return status.Asked(); }
     uint8_t MenuPrivacyMode() const override { return session.privacy.Mode(); }
     bool MenuPrivacyInStatusBar() const override { return settings.showPrivStatusInStatusbar; }
     bool MenuListAvailable() override { return ContactListService() != nullptr; }
@@ -213,7 +199,6 @@ private:
     Sockets::CSocketsManager* SocketsService() const;
 
     CRuvSettings settings;
-    Protocols::Status status = Protocols::Offline;
     bool signedOn = false;
     bool joined = false;
     std::atomic<uint32_t> flapSequence;
@@ -223,7 +208,7 @@ private:
 
     CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }};
     RuvSession session{*this, contactList,
-                       {[this] { return static_cast<int>(status); }, [this](int value) { PrivacyStatus(value); },
+                       {[this] { return static_cast<int>(status.Shown()); }, [this](int value) { PrivacyStatus(value); },
                         [this](const CYolString& text) { ShowText(text); },
                         [this](int image) { ShowPrivacyMode(image); }, [this] { return settings.typingNotification; },
                         [this] { return login.State() == RuvLogin::LoginState::Established; },
@@ -234,7 +219,7 @@ private:
     RuvDetailStoreAdapter detailStore{accountId, [this] { return ContactListService(); },
                                       [this] { return ProtocolsManagerService(); }};
     RuvDetails details{*this, contactList, detailStore,
-                       {[this] { return status > Protocols::Connecting; }, [this] { return settings.login; },
+                       {[this] { return status.SignedIn(); }, [this] { return settings.login; },
                         [this](unsigned int contact, const CYolString& nick) {
                             session.edits.RenameContact(contact, nick);
                         },
@@ -271,8 +256,9 @@ private:
                                                           servicesManager->GetService(SkinManagerGuid))
                                                     : nullptr;
                          }}};
-    RuvOwnStatus ownStatus{*this, {[this] { return static_cast<int>(status); },
-                                   [this] { return settings.typingNotification; }}};
+    RuvOwnStatus ownStatus{*this, status,
+                           {[this] { return static_cast<int>(status.Shown()); },
+                            [this] { return settings.typingNotification; }}};
     RuvLogin login{*this, *this, ownStatus};
     RuvMenus menus{*this, servicesManager};
     // The file commands and the transfers' sockets; declared before the
@@ -280,13 +266,7 @@ private:
     // travels on the session.
     CTransferSlots transferSlots{*this, [this] { return SocketsService(); },
                                  [this]() -> MTransferList& { return fileTransfer; },
-                                 [this] { return status > Protocols::Connecting; },
+                                 [this] { return status.SignedIn(); },
                                  CTransferSlots::SendAnswer::AlwaysZero};
     RuvFileTransfer fileTransfer{*this, session.list, *this, transferSlots};
-    CReconnectWait reconnectWait{[this] {
-        PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
-    }};
-    // Kept from the wait's start until the next SetStatus, the one the wait
-    // posts included.
-    Protocols::Status reconnectTarget = Protocols::Offline;
 };

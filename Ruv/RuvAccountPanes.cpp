@@ -64,6 +64,6 @@ void CRuvAccount::ApplyChangedSettings(const CRuvSettings& before) {
             SendAccountEvent(Protocols::AccountEvent::SetStatusIcon, NewStatusIconEventArg(info));
         }
     }
-    if (settings.typingNotification != before.typingNotification && status > Protocols::Connecting)
+    if (settings.typingNotification != before.typingNotification && status.SignedIn())
         ownStatus.SendCapabilities();
 }

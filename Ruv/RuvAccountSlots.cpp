@@ -68,9 +68,9 @@ int CRuvAccount::GetContactStatus(unsigned int contact, Protocols::ContactStatus
 }
 
 void CRuvAccount::PrivacyStatus(int value) {
-    ownStatus.SetWanted(value);
-    status = static_cast<Protocols::Status>(value);
-    ReportStatus(status);
+    status.Ask(static_cast<Protocols::Status>(value));
+    status.Show(static_cast<Protocols::Status>(value));
+    ReportStatus(status.Shown());
 }
 
 void CRuvAccount::ShowPrivacyMode(int image) {

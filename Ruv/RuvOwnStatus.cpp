@@ -5,14 +5,14 @@
 #include "RuvPackets.h"
 #include "RuvStatuses.h"
 
-void RuvOwnStatus::SetOnlineStatus(int status, bool always) {
+void RuvOwnStatus::SetOnlineStatus(int value, bool always) {
     const int old = ports.confirmed();
-    wanted = toRestore = status;
-    if (status == old && !always)
+    status.Ask(static_cast<Protocols::Status>(value));
+    if (value == old && !always)
         return;
-    const uint16_t word = RuvStatus::ToWord(RuvStatus::Sendable(status));
+    const uint16_t word = RuvStatus::ToWord(RuvStatus::Sendable(value));
     sink.Send(CSetStatusPacket(sink.NextSequence(), sink.RandomRequestId(), 0x1000, word, false));
-    if (RuvStatus::TravelsAsCapability(old) || RuvStatus::TravelsAsCapability(status))
+    if (RuvStatus::TravelsAsCapability(old) || RuvStatus::TravelsAsCapability(value))
         SendCapabilities();
 }
 
@@ -21,7 +21,7 @@ void RuvOwnStatus::SendCapabilities() {
         return;
     // The status being set, not the last one the server confirmed: the
     // capability is what tells the peers of a mood.
-    sink.Send(CSetCapsPacket(sink.NextSequence(), 4, ports.typingNotices(), RuvCapabilities::OwnListed(wanted, xStatus)));
+    sink.Send(CSetCapsPacket(sink.NextSequence(), 4, ports.typingNotices(), RuvCapabilities::OwnListed(status.Asked(), xStatus)));
 }
 
 void RuvOwnStatus::SetXStatus(int id, const CYolString& title, const CYolString& description) {

@@ -1,12 +1,13 @@
 #pragma once
 // RuvOwnStatus: the status the user asked for and how the account tells the
 // server: the status word, and the capability list that carries what the
-// word cannot (the moods and lunch, the extended status). It owns the wanted
-// status, the status a reconnection restores and the extended status with
-// its title and description; the status the server confirmed stays with the
-// account, which it asks for.
+// word cannot (the moods and lunch, the extended status). It owns the
+// extended status with its title and description; the status asked for is
+// the account's (a status being set here is asked for there), and so is the
+// status the server confirmed, which it asks for.
 // Runs on the account's queue thread.
 
+#include "CAccountStatus.h"
 #include "CYolString.h"
 #include "RuvPacketSink.h"
 
@@ -18,7 +19,8 @@ public:
         std::function<int()> confirmed;          // the status the server confirmed (0 offline, 1 connecting)
         std::function<bool()> typingNotices;     // the typing capability is announced
     };
-    RuvOwnStatus(RuvPacketSink& sink, Ports ports) : sink(sink), ports(std::move(ports)) {}
+    RuvOwnStatus(RuvPacketSink& sink, Protocols::CAccountStatus& status, Ports ports)
+        : sink(sink), status(status), ports(std::move(ports)) {}
 
     // A status request on an open connection: the word goes out unless the
     // status is already the one in force, and the capabilities follow when
@@ -35,20 +37,15 @@ public:
     // description), announced at once when connected.
     void SetXStatus(int id, const CYolString& title, const CYolString& description);
 
-    int Wanted() const { return wanted; }
-    int ToRestore() const { return toRestore; }
-    void SetWanted(int status) { wanted = toRestore = status; }
-    // The user asked to go offline: nothing is to be restored.
-    void ClearWanted() { wanted = 0; }
+    int Wanted() const { return status.Asked(); }
     int XStatus() const { return xStatus; }
     const CYolString& XStatusTitle() const { return xStatusTitle; }
     const CYolString& XStatusDescription() const { return xStatusDescription; }
 
 private:
     RuvPacketSink& sink;
+    Protocols::CAccountStatus& status;
     Ports ports;
-    int wanted = 0;
-    int toRestore = 0;
     int xStatus = 0;
     CYolString xStatusTitle;
     CYolString xStatusDescription;

@@ -29,7 +29,7 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
               model.SetTyping(contact->clItemId, typingNow);
       }),
       messages(*this, contactList, model, typing,
-               {[this] { return status > Protocols::Connecting; }, [](int id) { return ZemPlugin::UiString(id); },
+               {[this] { return status.SignedIn(); }, [](int id) { return ZemPlugin::UiString(id); },
                 [](int index) { return static_cast<int>(ZemPlugin::ImageId(index)); },
                 [] { return CYolClock::Current().Now(); },
                 [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); },
@@ -39,7 +39,7 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
 }
 
 CZemAccount::~CZemAccount() {
-    reconnectWait.Cancel();
+    status.StopWaiting();
     connection.Drop();
 }
 
@@ -70,7 +70,7 @@ int CZemAccount::OnReady() {
 
 int CZemAccount::OnShutdown() {
     Disconnect();
-    reconnectWait.Cancel();
+    status.StopWaiting();
     SaveSettings();
     if (joined) {
         ZemPlugin::Leave(servicesManager);
@@ -163,7 +163,7 @@ void CZemAccount::ReportStatus(Protocols::Status value) {
 }
 
 void CZemAccount::PublishOwnDetailsLink() {
-    const bool open = !mail.SessionKey().IsEmpty() && status > Protocols::Connecting;
+    const bool open = !mail.SessionKey().IsEmpty() && status.SignedIn();
     ownDetailsLink->Set(open ? mail.OwnDetailsAddress() : CYolString());
 }
 
@@ -174,16 +174,15 @@ void CZemAccount::ShowText(const CYolString& text) {
 bool CZemAccount::SendPacket(MrimPacketType type, std::string_view body, uint32_t number) {
     if (number == 0)
         number = NextSequence();
-    if (status == Protocols::Offline)
+    if (status.Shown() == Protocols::Offline)
         return false;
     return connection.Send(BuildMrimPacket(type, number, body));
 }
 
 int CZemAccount::SetStatus(Protocols::Status value) {
-    reconnectWait.Cancel();
-    reconnectTarget = Protocols::Offline;
+    status.StopWaiting();
     if (value == Protocols::Offline) {
-        if (requestedStatus != Protocols::Offline || status != Protocols::Offline)
+        if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
             Disconnect();
         return 0;
     }
@@ -193,10 +192,10 @@ int CZemAccount::SetStatus(Protocols::Status value) {
 }
 
 int CZemAccount::Connect(Protocols::Status wanted) {
-    if (status != Protocols::Offline) {
-        requestedStatus = wantedStatus = wanted;
-        if (status != Protocols::Connecting) {
-            status = wanted;
+    if (status.Shown() != Protocols::Offline) {
+        status.Ask(wanted);
+        if (status.SignedIn()) {
+            status.Show(wanted);
             SendPacket(MrimPacketType::ChangeStatus, BuildChangeStatusBody(wanted));
             ReportStatus(wanted);
         }
@@ -205,8 +204,7 @@ int CZemAccount::Connect(Protocols::Status wanted) {
     if (int result = connection.Open(GetClientId(), settings.server, settings.port, true); result != 0)
         return result;
     login.Begin();
-    status = Protocols::Connecting;
-    requestedStatus = wantedStatus = wanted;
+    status.BeginLogin(wanted);
     // One time-out for the whole login, from the first connect to the
     // server's acceptance: no step restarts it.
     StartSignOnTimeout();
@@ -215,15 +213,14 @@ int CZemAccount::Connect(Protocols::Status wanted) {
 }
 
 void CZemAccount::Disconnect() {
-    requestedStatus = Protocols::Offline;
+    status.Drop();
     // The offers and answers travel on the session: no transfer outlives it.
     fileTransfer.EndSession();
     connection.Drop();
     login.Stop();
     StopSignOnTimeout();
-    if (status == Protocols::Offline)
+    if (!status.ShowOffline())
         return;
-    status = Protocols::Offline;
     StopTimer(&CZemAccount::OnPingTimer, this);
     StopTimer(&CZemAccount::OnTypingTimer, this);
     messages.FailPending();
@@ -235,12 +232,8 @@ void CZemAccount::Disconnect() {
 }
 
 void CZemAccount::LoseConnection() {
-    const Protocols::Status target = wantedStatus;
     Disconnect();
-    if (target <= Protocols::Connecting)
-        return;
-    reconnectTarget = target;
-    reconnectWait.Start(CYolClock::Current().TickCount64() + reconnectDelay);
+    status.WaitToReconnect(CYolClock::Current().TickCount64() + reconnectDelay);
 }
 
 int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
@@ -249,7 +242,7 @@ int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
     if (code != 0) {
         if (code == -3) {
             Disconnect();
-            wantedStatus = Protocols::Offline;
+            status.Refused();
         } else {
             LoseConnection();
         }
@@ -265,7 +258,7 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return -1;
     if (transferSlots.Route(socket, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
-    if (!connection.Owns(socket) || status == Protocols::Offline)
+    if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
     MrimConnection::ReadResult result = connection.OnData(byteCount);
     if (result == MrimConnection::ReadResult::Failed)
@@ -306,7 +299,7 @@ int CZemAccount::OnOtherEvent(const YOL_GUID& channel, int event, Services::CEve
                               Services::CEventArg* second) {
     if (channel != ZemProtocolGuid)
         return 0;
-    if (event == kRedirectEvent && status == Protocols::Connecting)
+    if (event == kRedirectEvent && status.Shown() == Protocols::Connecting)
         login.OnRedirect(redirectValid, redirectHost, redirectPort);
     if (event == kSearchQueryEvent && first != nullptr)
         directory.SetQuery(static_cast<Services::CEventArg_Data<ZemSearchQuery>*>(first)->data);
@@ -376,7 +369,7 @@ void CZemAccount::StartKeepAlive(unsigned int seconds) {
 
 unsigned int CZemAccount::OnPingTimer(void* context) {
     auto* account = static_cast<CZemAccount*>(context);
-    if (account == nullptr || account->status <= Protocols::Connecting)
+    if (account == nullptr || !account->status.SignedIn())
         return 0;
     account->SendPacket(MrimPacketType::Ping, {});
     return KeepAliveMs(account->login.PingPeriod());
@@ -396,20 +389,20 @@ void CZemAccount::GiveUpSignOn() {
 
 void CZemAccount::LoginAccepted() {
     StopSignOnTimeout();
-    status = requestedStatus;
-    ReportStatus(status);
+    status.Show(status.Asked());
+    ReportStatus(status.Shown());
 }
 
 void CZemAccount::LoginRefused(const CYolString& reason) {
     if (!reason.IsEmpty())
         ShowText(reason);
-    wantedStatus = Protocols::Offline;
+    status.Refused();
     Disconnect();
 }
 
 void CZemAccount::LoggedOut(bool otherComputer) {
     if (otherComputer)
         ShowText(ZemPlugin::UiString(ZemStrOtherComputer));
-    wantedStatus = Protocols::Offline;
+    status.Refused();
     Disconnect();
 }

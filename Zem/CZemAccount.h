@@ -17,7 +17,6 @@
 // anywhere never shares a number with another.
 
 #include "CAccount.h"
-#include "CReconnectWait.h"
 #include "CTransferSlots.h"
 #include "CYolString.h"
 #include "CZemContactList.h"
@@ -82,11 +81,6 @@ public:
     bool SendPacket(MrimPacketType type, std::string_view body, uint32_t sequence = 0) override;
     uint32_t NextSequence() override { return sequence.fetch_add(1); }
 
-    Protocols::Status CurrentStatus() const { return status; }
-    LoginState CurrentLoginState() const { return login.State(); }
-    const ZemSettings& Settings() const { return settings; }
-    const CZemContactList& ContactTable() const { return contactList; }
-    const MrimMail& Mailbox() const { return mail; }
 
     static unsigned int OnPingTimer(void* account);
     // Bounds of the keep-alive period the server names, in seconds.
@@ -102,9 +96,9 @@ protected:
     int OnShutdown() override;
     int GetLogin(CYolString* out) override;
     int SetStatus(Protocols::Status status) override;
-    int GetStatus() override { return status; }
+    int GetStatus() override { return status.Shown(); }
     void GiveUpSignOn() override;
-    int GetIntendedStatus() override { return IntendedStatus(status, wantedStatus, reconnectTarget); }
+    int GetIntendedStatus() override { return status.Intended(); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int GetContactStatus(unsigned int contact, Protocols::ContactStatusInfo* out) override;
     int GetAccountMenu(unsigned int kind, CYolMenuInfo* menu) override;
@@ -139,7 +133,7 @@ private:
     // --- login owner ---
     const CYolString& LoginName() const override { return settings.login; }
     const CYolString& LoginPassword() const override { return settings.password; }
-    int LoginStatus() const override { return requestedStatus; }
+    int LoginStatus() const override { return status.Asked(); }
     bool OpenSession(const CYolString& host, unsigned int port) override;
     void StartKeepAlive(unsigned int seconds) override;
     void LoginAccepted() override;
@@ -148,7 +142,7 @@ private:
     void RedirectFailed() override;
 
     // --- mailbox owner ---
-    bool LoggedIn() const override { return status > Protocols::Connecting; }
+    bool LoggedIn() const override { return status.SignedIn(); }
     const CYolString& MailLogin() const override { return settings.login; }
     bool EmailNotify() const override { return settings.emailNotify != 0; }
     bool HideEmailButton() const override { return settings.hideEmailBtn != 0; }
@@ -161,8 +155,8 @@ private:
     void OwnDetailsReady() override;
 
     // --- menus owner ---
-    bool MenuLoggedIn() const override { return status > Protocols::Connecting; }
-    Protocols::Status MenuRequestedStatus() const override { return requestedStatus; }
+    bool MenuLoggedIn() const override { return status.SignedIn(); }
+    Protocols::Status MenuRequestedStatus() const override { return status.Asked(); }
     const CYolString& MenuLogin() const override { return settings.login; }
     unsigned int MenuUnreadMail() const override { return mail.Unread(); }
     bool MenuListAvailable() override { return ContactListService() != nullptr; }
@@ -208,9 +202,6 @@ private:
     CL::CContactList* ContactListService() const;
 
     ZemSettings settings;
-    Protocols::Status status = Protocols::Offline;
-    Protocols::Status requestedStatus = Protocols::Offline;
-    Protocols::Status wantedStatus = Protocols::Offline;
     std::atomic<uint32_t> sequence{1};
     CYolString redirectHost;
     unsigned int redirectPort = 0;
@@ -230,15 +221,9 @@ private:
     // transfers. An offer answers whether it went out.
     CTransferSlots transferSlots{*this, [this] { return SocketsService(); },
                                  [this]() -> MTransferList& { return fileTransfer; },
-                                 [this] { return status > Protocols::Connecting; },
+                                 [this] { return status.SignedIn(); },
                                  CTransferSlots::SendAnswer::OfferSent};
     ZemFileTransfer fileTransfer{*this, contactList, *this, transferSlots};
-    CReconnectWait reconnectWait{[this] {
-        PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::SetStatus, NewStatusEventArg(reconnectTarget));
-    }};
-    // Kept from the wait's start until the next SetStatus, the one the wait
-    // posts included.
-    Protocols::Status reconnectTarget = Protocols::Offline;
     // Shared with the own-details pages, which outlive neither it nor us.
     std::shared_ptr<ZemOwnDetailsLink> ownDetailsLink = std::make_shared<ZemOwnDetailsLink>();
 };

@@ -8,13 +8,13 @@
 #include "ZemStatuses.h"
 
 int CZemAccount::RequestContactInfo(unsigned int contact) {
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         directory.RequestDetails(contact);
     return 0;
 }
 
 int CZemAccount::StartSearch(int page) {
-    if (status > Protocols::Connecting)
+    if (status.SignedIn())
         directory.StartSearch(page);
     else
         SearchResult(nullptr);

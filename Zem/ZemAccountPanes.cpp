@@ -49,7 +49,7 @@ int CZemAccount::CreateOwnDetailsPanes(YolTabDlg::CDlgInfo* panes) {
 }
 
 int CZemAccount::CreateContactDetailsPanes(unsigned int contact, YolTabDlg::CDlgInfo* panes) {
-    if (status > Protocols::Connecting && contactList.FindByItem(contact) != nullptr)
+    if (status.SignedIn() && contactList.FindByItem(contact) != nullptr)
         directory.RequestDetails(contact);
     if (panes == nullptr)
         return 0;

@@ -88,7 +88,7 @@ void CZemAccount::SendListChange(MrimPacketType type, uint32_t reserved, const s
 }
 
 int CZemAccount::AddGroup(const CYolString& name) {
-    if (status > Protocols::Connecting && !name.IsEmpty()) {
+    if (status.SignedIn() && !name.IsEmpty()) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::AddContact, number, contactList.AddGroup(number, name));
     }
@@ -96,7 +96,7 @@ int CZemAccount::AddGroup(const CYolString& name) {
 }
 
 int CZemAccount::RenameGroup(unsigned int group, const CYolString& name) {
-    if (status > Protocols::Connecting) {
+    if (status.SignedIn()) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::ModifyContact, number, contactList.RenameGroup(number, group, name));
     }
@@ -104,7 +104,7 @@ int CZemAccount::RenameGroup(unsigned int group, const CYolString& name) {
 }
 
 int CZemAccount::DeleteGroup(unsigned int group) {
-    if (status > Protocols::Connecting) {
+    if (status.SignedIn()) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::ModifyContact, number, contactList.RemoveGroup(number, group));
     }
@@ -112,7 +112,7 @@ int CZemAccount::DeleteGroup(unsigned int group) {
 }
 
 int CZemAccount::AddContact(const CYolString& address, const CYolString& name, unsigned int group) {
-    if (status > Protocols::Connecting && !address.IsEmpty() && !name.IsEmpty() && group != 0) {
+    if (status.SignedIn() && !address.IsEmpty() && !name.IsEmpty() && group != 0) {
         const uint32_t number = NextSequence();
         SendListChange(
             MrimPacketType::AddContact, number,
@@ -122,7 +122,7 @@ int CZemAccount::AddContact(const CYolString& address, const CYolString& name, u
 }
 
 int CZemAccount::RenameContact(unsigned int contact, const CYolString& name) {
-    if (status > Protocols::Connecting) {
+    if (status.SignedIn()) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::ModifyContact, number, contactList.RenameContact(number, contact, name));
     }
@@ -130,7 +130,7 @@ int CZemAccount::RenameContact(unsigned int contact, const CYolString& name) {
 }
 
 int CZemAccount::MoveContact(unsigned int contact, unsigned int group) {
-    if (status > Protocols::Connecting) {
+    if (status.SignedIn()) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::ModifyContact, number, contactList.MoveContact(number, contact, group));
     }
@@ -138,7 +138,7 @@ int CZemAccount::MoveContact(unsigned int contact, unsigned int group) {
 }
 
 int CZemAccount::DeleteContact(unsigned int contact) {
-    if (status > Protocols::Connecting) {
+    if (status.SignedIn()) {
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::ModifyContact, number, contactList.RemoveContact(number, contact));
     }

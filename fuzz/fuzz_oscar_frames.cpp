@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RuvTest::RecordingPacketSink sink;
     Owner owner;
     owner.settings.login = CYolString(u"100200");
-    RuvOwnStatus own(sink, {[] { return 2; }, [] { return true; }});
-    own.SetWanted(5);
+    Protocols::CAccountStatus status{[](Protocols::Status) {}};
+    RuvOwnStatus own(sink, status, {[] { return 2; }, [] { return true; }});
+    status.Ask(static_cast<Protocols::Status>(5));
     RuvLogin login(sink, owner, own);
     login.Begin();
     FlapAssembler assembler;

@@ -102,7 +102,9 @@ protected:
     }
     // The privacy modes written into the list by what went out since the
     // last take: the mode byte of each visibility item added or updated.
-    std::vector<int> SentModes() {
+    // The privacy modes written to the server's list; `records` gets each
+    // write's kind (13/08 add, 13/09 modify) and item id.
+    std::vector<int> SentModes(std::vector<std::string>* records = nullptr) {
         std::vector<int> modes;
         const std::string sent = sockets.TakeSent();
         for (size_t at = 0; at + 6 <= sent.size();) {
@@ -117,6 +119,8 @@ protected:
             const std::string item = snac.substr(12 + name);
             if (Hex(item.substr(4, 2)) != "0004")
                 continue;
+            if (records != nullptr)
+                records->push_back(kind + " " + Hex(item.substr(2, 2)));
             const size_t mode = item.find(Bytes("00ca0001"), 8);
             modes.push_back(mode == std::string::npos ? -1 : static_cast<uint8_t>(item[mode + 4]));
         }
@@ -185,10 +189,13 @@ TEST_F(RuvAccountHarness, TheLoginConnectionsEventsStopCountingOnceTheSessionTak
     SocketEvent(login, Sockets::SocketEvent::ConnectResult, -1);
     SocketEvent(login, Sockets::SocketEvent::Closed, 0);
     EXPECT_FALSE(sockets.IsValidSocket(login));
-    EXPECT_EQ(account->CurrentStatus(), Protocols::Connecting);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
     Receive(session, RuvTest::Hello());
     EXPECT_EQ(Hex(sockets.TakeSent().substr(6)), "00000001" "00060001ff");
-    EXPECT_EQ(account->CurrentLoginState(), RuvLogin::LoginState::Families);
+    // The session's login waits for the server's families and answers them
+    // with the versions it uses.
+    Receive(session, Snac(1, 3, Bytes("00010013")));
+    EXPECT_EQ(Hex(sockets.TakeSent().substr(6, 4)), "00010017");
 }
 
 TEST_F(RuvAccountHarness, AFailedConnectComesBackAfterTheDelayUnlessTheServiceSaysNot) {
@@ -201,7 +208,7 @@ TEST_F(RuvAccountHarness, AFailedConnectComesBackAfterTheDelayUnlessTheServiceSa
         const size_t before = Connects();
         SetStatus(Protocols::Online);
         SocketEvent(Socket(before), Sockets::SocketEvent::ConnectResult, c.code);
-        EXPECT_EQ(account->CurrentStatus(), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
         clock.Advance(CRuvAccount::DefaultReconnectDelay);
         // The reconnection posts to the account; a status query queues
         // behind it.
@@ -243,7 +250,7 @@ TEST_F(RuvAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheU
 TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(account->CurrentStatus(), Protocols::Online);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
     // Besides the sign-on's time-outs, one keep-alive.
     auto timers = Events(Protocols::AccountEvent::SetTimer);
     std::erase_if(timers, [](const auto& e) { return e.timer.info.callback != &CRuvAccount::KeepAliveTimer; });
@@ -270,8 +277,9 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     Receive(icons, RuvTest::Hello());
     Receive(icons, Snac(1, 3, Bytes("00010010")));
     Receive(icons, Snac(1, 7, Bytes("0000")));
-    ASSERT_NE(account->BuddyIcons().Link(), nullptr);
-    EXPECT_TRUE(account->BuddyIcons().Link()->Ready());
+    // The link is ready: it has told the icon server so, and keeps alive
+    // from now on.
+    EXPECT_NE(Hex(sockets.TakeSent()).find("00010002"), std::string::npos);
     auto timers = Events(Protocols::AccountEvent::SetTimer);
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_EQ(timers[0].timer.info.callback, &CRuvAccount::IconLinkTimer);
@@ -288,9 +296,11 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     for (const auto& kill : Events(Protocols::AccountEvent::KillTimer))
         killed = killed || kill.timerInfo.callback == &CRuvAccount::IconLinkTimer;
     EXPECT_TRUE(killed);
-    EXPECT_EQ(account->BuddyIcons().Link(), nullptr);
     EXPECT_FALSE(sockets.IsValidSocket(icons));
     EXPECT_EQ(Fire(timers[0].timer), 0);
+    EXPECT_TRUE(sockets.TakeSent().empty());
+    // No link is left: an icon frame on the old socket goes nowhere.
+    Receive(icons, Snac(1, 7, Bytes("0000")));
     EXPECT_TRUE(sockets.TakeSent().empty());
 }
 
@@ -321,14 +331,15 @@ TEST_F(RuvAccountHarness, AConfirmedStatusBringsItsPrivacyModeAndItsIcon) {
         SetStatus(step.wanted);
         sockets.TakeSent();
         Receive(session, Snac(1, 0x0F, Bytes(std::string("0137 0000 0001 00060004 0000") + step.word)));
-        EXPECT_EQ(account->CurrentStatus(), step.wanted);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), step.wanted);
         EXPECT_EQ(SentModes(), step.mode < 0 ? std::vector<int>{} : std::vector<int>{step.mode});
         // The status bar's privacy icon follows the mode.
         const auto icons = Events(Protocols::AccountEvent::SetStatusIcon);
         ASSERT_EQ(icons.size(), step.mode < 0 ? 0u : 1u);
         if (step.mode > 0) {
             EXPECT_EQ(icons[0].iconIndex, 1);
-            EXPECT_EQ(account->PrivacyMode(), step.mode);
+            ASSERT_EQ(icons[0].icon.Count(), 1);
+            EXPECT_EQ(icons[0].icon[0], RuvPlugin::ImageId(RuvPrivacy::ModeImage(step.mode)));
         }
     }
 }
@@ -342,14 +353,19 @@ TEST_F(RuvAccountHarness, AnInvisibleStatusConfirmedBeforeTheListWaitsForItsActi
     Receive(session, Snac(1, 0x18, Bytes("00010004")));
     Receive(session, Snac(1, 7, Bytes("0000")));
     sockets.TakeSent();
+    Events(0);
     Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
     EXPECT_TRUE(SentModes().empty());
-    EXPECT_EQ(account->PrivacyMode(), 3);
+    const auto icons = Events(Protocols::AccountEvent::SetStatusIcon);
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_EQ(icons[0].icon.Count(), 1);
+    EXPECT_EQ(icons[0].icon[0], RuvPlugin::ImageId(RuvPrivacy::ModeImage(3)));
     // The server's list holds the mode of the last session; the one the
-    // status brought replaces it.
+    // status brought replaces it, in the list's own record, now mirrored.
     Receive(session, Snac(0x13, 6, Bytes("00 0001" "0000 0000 0009 0004 0005 00ca000104" "00000000")));
-    EXPECT_EQ(SentModes(), std::vector<int>{3});
-    EXPECT_EQ(account->ServerList().Items().size(), 1u);
+    std::vector<std::string> records;
+    EXPECT_EQ(SentModes(&records), std::vector<int>{3});
+    EXPECT_EQ(records, std::vector<std::string>{"00130009 0009"});
 }
 
 }  // namespace

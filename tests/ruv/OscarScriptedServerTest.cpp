@@ -67,7 +67,7 @@ TEST_F(OscarScriptedServer, SignsOnThroughTheRedirectAndActivatesAfterTheWholeLi
     Start({"login", "--parts", "3"});
     EXPECT_EQ("SIGNED ON", Report()) << Log();
     EXPECT_TRUE(account->WaitForStatus(Protocols::Online)) << Log();
-    EXPECT_TRUE(account->account->SignedOn());
+    EXPECT_EQ(account->GetStatus(), Protocols::Online);
     account->SetStatus(Protocols::Offline);
     EXPECT_EQ("DONE", Report()) << Log();
     EXPECT_EQ(account->GetStatus(), Protocols::Offline);

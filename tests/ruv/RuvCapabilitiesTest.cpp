@@ -232,8 +232,9 @@ TEST(RuvOwnCapabilities, TheListCarriesTheExtendedStatusThenTheStatusThenTyping)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " x" + std::to_string(c.xStatus));
         RuvTest::RecordingPacketSink sink;
-        RuvOwnStatus own(sink, {[] { return Protocols::Online; }, [&] { return c.typing; }});
-        own.SetWanted(c.status);
+        Protocols::CAccountStatus status{[](Protocols::Status) {}};
+        RuvOwnStatus own(sink, status, {[] { return Protocols::Online; }, [&] { return c.typing; }});
+        status.Ask(static_cast<Protocols::Status>(c.status));
         own.SetXStatus(c.xStatus, CYolString(u"title"), CYolString(u"text"));
         ASSERT_EQ(sink.frames.size(), 1u);
         EXPECT_EQ(Hex(sink.frames[0].substr(6, 4)), "00020004");
@@ -244,7 +245,8 @@ TEST(RuvOwnCapabilities, TheListCarriesTheExtendedStatusThenTheStatusThenTyping)
 TEST(RuvOwnCapabilities, OfflineTheExtendedStatusIsKeptForTheNextSignOn) {
     RuvTest::RecordingPacketSink sink;
     int confirmed = Protocols::Offline;
-    RuvOwnStatus own(sink, {[&] { return confirmed; }, [] { return false; }});
+    Protocols::CAccountStatus status{[](Protocols::Status) {}};
+    RuvOwnStatus own(sink, status, {[&] { return confirmed; }, [] { return false; }});
     own.SetXStatus(7, CYolString(u"Dinner"), CYolString(u"soup"));
     EXPECT_TRUE(sink.frames.empty());
     EXPECT_EQ(own.XStatus(), 7);

@@ -52,7 +52,7 @@ protected:
         owner.settings.login = CYolString(u"7");
         std::string digest = Bytes("5ebe2294ecd0e0f08eab7690d2a6ee69");
         std::copy(digest.begin(), digest.end(), owner.settings.passwordDigest.begin());
-        own.SetWanted(Protocols::Online);
+        status.Ask(Protocols::Online);
     }
     // Runs the login up to the state that waits for the server's list.
     void UpToList() {
@@ -72,7 +72,8 @@ protected:
 
     RuvTest::RecordingPacketSink sink;
     RecordingOwner owner;
-    RuvOwnStatus own{sink, {[this] { return owner.confirmed; }, [] { return true; }}};
+    Protocols::CAccountStatus status{[](Protocols::Status) {}};
+    RuvOwnStatus own{sink, status, {[this] { return owner.confirmed; }, [] { return true; }}};
     RuvLogin login{sink, owner, own};
     RuvSession* session = nullptr;
 };
@@ -141,7 +142,7 @@ TEST_F(RuvLoginFlow, TheFirstCompleteListActivatesTheSessionOnce) {
 
 TEST_F(RuvLoginFlow, ActivationSetsAWantedStatusThatDiffersFromTheConfirmedOne) {
     UpToList();
-    own.SetWanted(Protocols::AtHome);
+    status.Ask(Protocols::AtHome);
     Receive(Snac(0x13, 6, Bytes("00 0000 00000000")));
     EXPECT_EQ(sink.TakeKinds(),
               (std::vector<std::string>{"02/04", "04/02", "01/1e", "02/04", "01/02", "13/07", "01/11", "04/10"}));
@@ -213,7 +214,8 @@ TEST_F(RuvLoginFlow, AFailedSessionConnectIsRetried) {
 TEST(RuvOwnStatus, StatusWordAndCapabilitiesFollowTheStatusBeingSet) {
     RuvTest::RecordingPacketSink sink;
     int confirmed = Protocols::Online;
-    RuvOwnStatus own(sink, {[&] { return confirmed; }, [] { return false; }});
+    Protocols::CAccountStatus status{[](Protocols::Status) {}};
+    RuvOwnStatus own(sink, status, {[&] { return confirmed; }, [] { return false; }});
     struct Case {
         int from;
         int to;
@@ -231,7 +233,7 @@ TEST(RuvOwnStatus, StatusWordAndCapabilitiesFollowTheStatusBeingSet) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
         confirmed = c.from;
         own.SetOnlineStatus(c.to);
-        EXPECT_EQ(own.ToRestore(), c.to);
+        EXPECT_EQ(status.Asked(), c.to);
         auto frames = sink.frames;
         EXPECT_EQ(sink.TakeKinds(), c.sent);
         if (!c.word.empty()) {

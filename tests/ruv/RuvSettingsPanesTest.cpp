@@ -37,6 +37,12 @@ protected:
         dialog.script = [&](auto& d) { script(d); };
         return dialog.Run(windows.Parent());
     }
+    // What the account reads at its next reload.
+    CRuvSettings StoredSettings() {
+        CRuvSettings read;
+        CRuvSettingsStore(&a.manager, LiveRuvAccount::kAccountId).Load(read);
+        return read;
+    }
     std::string Value(const char* key) {
         CYolString value;
         a.manager.GetAccountString(LiveRuvAccount::kAccountId, U(key), value, false);
@@ -113,7 +119,7 @@ TEST_F(RuvSettingsPanes, APasswordIsStoredAsTheDigestOfItsFirstEightCharacters) 
     a.Command(Protocols::AccountCommand::ReloadSettings);
     unsigned char expected[16];
     CMD5::Hash("abcdefgh", 8, expected);
-    const auto& digest = a.account->Settings().passwordDigest;
+    const auto digest = StoredSettings().passwordDigest;
     EXPECT_TRUE(std::equal(digest.begin(), digest.end(), expected));
 }
 
@@ -124,7 +130,7 @@ TEST_F(RuvSettingsPanes, UncheckingSavePasswordForgetsItEvenWithOneTyped) {
         windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
     });
     a.Command(Protocols::AccountCommand::ReloadSettings);
-    for (uint8_t byte : a.account->Settings().passwordDigest)
+    for (uint8_t byte : StoredSettings().passwordDigest)
         EXPECT_EQ(byte, 0);
 }
 

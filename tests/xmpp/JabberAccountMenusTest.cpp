@@ -137,7 +137,10 @@ TEST_F(JabberAccountFlavour, MailboxItemOpensTheSignedWebmailLink) {
     auto opened = h->Events(AccountEvent::OpenUrl);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].account, XmppAccountHarness::kAccountId);
-    EXPECT_EQ(opened[0].text.ToUtf8(), h->account->BuildWebmailLink().ToUtf8());
+    // The link of the account's stored settings.
+    XmppAccountSettings stored;
+    stored.Load(&h->services, XmppAccountHarness::kAccountId, JabberKindYol);
+    EXPECT_EQ(opened[0].text.ToUtf8(), XmppMailNotices(stored, nullptr).WebmailLink().ToUtf8());
     EXPECT_EQ(opened[0].text.ToUtf8().rfind(kWebmailCheckUrl, 0), 0u);
 
     EXPECT_EQ(Menu(*h, 2).Count(), 0);
@@ -145,8 +148,10 @@ TEST_F(JabberAccountFlavour, MailboxItemOpensTheSignedWebmailLink) {
 
 TEST_F(JabberAccountFlavour, SettingsAreLoadedAtInitAndSavedAtShutdown) {
     Start(JabberKindYandex, "alice");
-    EXPECT_EQ(h->account->Settings().Login().ToUtf8(), "alice@ya.ru");
-    EXPECT_TRUE(h->account->Settings().loaded);
+    // Loaded: the login is the one stored, with the flavour's server.
+    CYolString loaded;
+    h->Command(Protocols::AccountCommand::GetLogin, new CEventArg_Data<CYolString*>(&loaded));
+    EXPECT_EQ(loaded.ToUtf8(), "alice@ya.ru");
     EXPECT_FALSE(h->manager.HasValue("SrvSpecDword5"));
 
     h->Shutdown();

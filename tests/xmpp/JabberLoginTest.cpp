@@ -149,16 +149,16 @@ protected:
     // is shown, no reconnection.
     void ExpectRefused(const std::string& sent, const std::string& text = "Invalid account name or password") {
         EXPECT_EQ(kStreamEnd, sent);
-        EXPECT_EQ(Protocols::Offline, h->account->GetPresenceStatus());
+        EXPECT_EQ(Protocols::Offline, h->GetStatus());
         auto texts = h->Events(Protocols::AccountEvent::ShowText);
         ASSERT_EQ(1u, texts.size());
         EXPECT_EQ(text, texts[0].text.ToUtf8());
-        EXPECT_FALSE(h->account->IsReconnectPending());
+        EXPECT_FALSE(h->ReconnectPending());
     }
 
     // Expects the account online with the roster and disco requests out.
     void ExpectOnline(const std::string& sent) {
-        EXPECT_EQ(Protocols::Online, h->account->GetPresenceStatus());
+        EXPECT_EQ(Protocols::Online, h->GetStatus());
         EXPECT_NE(std::string::npos, WithoutIds(sent).find("<iq type='get' id='yol_N'><query xmlns='jabber:iq:roster'/></iq>"))
             << sent;
         EXPECT_NE(std::string::npos, WithoutIds(sent).find("<iq type='get' to='capulet.example' id='yol_N'><query "
@@ -178,7 +178,7 @@ protected:
 
 TEST_F(XmppLoginTest, OpensTheStreamWithTheHeader) {
     EXPECT_EQ(kClientHeader, Start());
-    EXPECT_EQ(Protocols::Connecting, h->account->GetPresenceStatus());
+    EXPECT_EQ(Protocols::Connecting, h->GetStatus());
 }
 
 TEST_F(XmppLoginTest, FeaturesChooseTheLogin) {
@@ -207,7 +207,7 @@ TEST_F(XmppLoginTest, FeaturesChooseTheLogin) {
         Start();
         h->Receive(Header() + Features(c.features));
         EXPECT_EQ(c.sent, WithoutIds(h->TakeSent()));
-        EXPECT_EQ(Protocols::Connecting, h->account->GetPresenceStatus());
+        EXPECT_EQ(Protocols::Connecting, h->GetStatus());
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(XmppLoginTest, DigestMd5WithSessionGoesOnline) {
     Answer(sent, "result", "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>juliet@capulet.example/Yol</jid></bind>");
     sent = h->TakeSent();
     EXPECT_EQ("<iq type='set' id='yol_N'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>", WithoutIds(sent));
-    EXPECT_EQ(Protocols::Connecting, h->account->GetPresenceStatus());
+    EXPECT_EQ(Protocols::Connecting, h->GetStatus());
     EXPECT_EQ("juliet@capulet.example/Yol", h->account->GetOwnJid().ToUtf8());
     Answer(sent, "result");
     ExpectOnline(h->TakeSent());
@@ -308,7 +308,6 @@ TEST_F(XmppLoginTest, HeaderWithoutVersionStartsIqAuthAtOnceWithTheDigest) {
     std::string sent = h->TakeSent();
     EXPECT_EQ("<iq type='get' id='yol_N'><query xmlns='jabber:iq:auth'><username>juliet</username></query></iq>",
               WithoutIds(sent));
-    EXPECT_TRUE(h->account->IsLegacyOnly());
     Answer(sent, "result", "<query xmlns='jabber:iq:auth'><username/><digest/><password/><resource/></query>");
     sent = h->TakeSent();
     // SHA-1 of the stream id "s1" and the password.
@@ -400,7 +399,7 @@ TEST_F(XmppLoginTest, FailuresEndTheLoginAsTheTableSays) {
             ExpectRefused(sent, "The server offers no sign-in method this program supports");
         } else {
             EXPECT_EQ(kStreamEnd, sent);
-            EXPECT_EQ(Protocols::Connecting, h->account->GetPresenceStatus()) << "the server closes the socket later";
+            EXPECT_EQ(Protocols::Connecting, h->GetStatus()) << "the server closes the socket later";
             EXPECT_TRUE(h->Events(Protocols::AccountEvent::ShowText).empty());
         }
     }
@@ -422,7 +421,7 @@ TEST_F(XmppLoginTest, LoginElementsAfterTheLoginChangeNothing) {
         LogIn();
         h->Receive(element);
         EXPECT_EQ("", h->TakeSent());
-        EXPECT_EQ(Protocols::Online, h->account->GetPresenceStatus());
+        EXPECT_EQ(Protocols::Online, h->GetStatus());
         EXPECT_TRUE(h->Events(Protocols::AccountEvent::ShowText).empty());
     }
 }
@@ -473,7 +472,7 @@ TEST_F(XmppLoginTest, TopLevelElementsGoByNamespaceNeverByPrefix) {
     const std::string bind = h->TakeSent();
     h->Receive("<c:iq xmlns:c='jabber:client' type='result' id='" + LastId(bind) +
                "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></c:iq>");
-    EXPECT_EQ(Protocols::Online, h->account->GetPresenceStatus());
+    EXPECT_EQ(Protocols::Online, h->GetStatus());
     h->Events();
     h->Receive("<s:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></s:error>");
     auto texts = h->Events(Protocols::AccountEvent::ShowText);
@@ -521,11 +520,11 @@ TEST_F(XmppLoginTest, StreamErrorsAfterTheLogin) {
         auto texts = h->Events(Protocols::AccountEvent::ShowText);
         ASSERT_EQ(1u, texts.size());
         EXPECT_EQ(c.shown, texts[0].text.ToUtf8());
-        EXPECT_EQ(c.offline ? Protocols::Offline : Protocols::Online, h->account->GetPresenceStatus());
+        EXPECT_EQ(c.offline ? Protocols::Offline : Protocols::Online, h->GetStatus());
         if (!c.offline) {
             EXPECT_EQ(kStreamEnd, sent);
         }
-        EXPECT_FALSE(h->account->IsReconnectPending());
+        EXPECT_FALSE(h->ReconnectPending());
     }
 }
 

@@ -114,6 +114,14 @@ TEST(MailNotifyReader, ReadsEachMessageWithItsLastSender) {
     EXPECT_EQ(Notices(notify), "[last@a|Hi & bye][\xD0\xB8@b|]");
 }
 
+TEST(XmppMailNotices, UnreadCountKeepsTheLastPositiveValue) {
+    XmppAccountSettings settings;
+    XmppMailNotices mail{settings, [](const Protocols::NotificationInfo&) { ADD_FAILURE() << "no mail was new"; }};
+    mail.OnNotice(ParseMail("<x xmlns='yol:mail:notify'><unread count='3'/></x>"));
+    mail.OnNotice(ParseMail("<x xmlns='yol:mail:notify'><unread count='0'/></x>"));
+    EXPECT_EQ(mail.UnreadCount(), 3u);
+}
+
 TEST(MailNotifyReader, UnreadEndsTheReading) {
     MailNotify notify = ParseMailNotify(ParseMail(
         "<x xmlns='yol:mail:notify'><unread count='7'/>"

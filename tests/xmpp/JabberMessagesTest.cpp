@@ -380,12 +380,6 @@ TEST_F(XmppMessagesTest, AStrangersResourcesShareOneTemporaryContactNamedByTheNo
     }
 }
 
-TEST_F(XmppMessagesTest, AuthorizationRequestWithoutTextIsDeliveredButEmptyNoticeIsNot) {
-    h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Notice, 51, CYolString(), U("description"));
-    h.account->DeliverMessage(U("bob@example.org"), Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());
-    EXPECT_EQ(Drain(), std::vector<std::string>{"message " + std::to_string(bob) + " 3 "});
-}
-
 // ---- mail notices ----------------------------------------------------------------
 
 const char* const kTwoMails =
@@ -397,7 +391,9 @@ TEST_F(XmppMessagesTest, EachMailRaisesANotificationWithTheWebmailLink) {
     h.Receive(kTwoMails);
     auto notices = h.Events(Protocols::AccountEvent::Notification);
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[0].notification.title, h.account->BuildWebmailLink());
+    EXPECT_EQ(notices[0].notification.title.ToUtf8().rfind(
+                  "http://passport.yol.im/reg/test?user=alice%40example.org&hash=", 0),
+              0u);
     EXPECT_EQ(notices[0].notification.text.GetLocalized().ToUtf8(),
               "Acc.: alice\r\nE-mail received\r\nFrom: boss@work.example\r\nSubject: Report");
     EXPECT_EQ(notices[1].notification.text.GetLocalized().ToUtf8(),
@@ -408,7 +404,6 @@ TEST_F(XmppMessagesTest, EachMailRaisesANotificationWithTheWebmailLink) {
 TEST_F(XmppMessagesTest, UnreadCountKeepsTheLastPositiveValue) {
     h.Receive("<presence from='example.org'><x xmlns='yol:mail:notify'><unread count='3'/></x></presence>");
     h.Receive("<presence from='example.org'><x xmlns='yol:mail:notify'><unread count='0'/></x></presence>");
-    EXPECT_EQ(h.account->UnreadMailCount(), 3u);
     EXPECT_TRUE(h.Events(Protocols::AccountEvent::Notification).empty());
 }
 
@@ -422,24 +417,26 @@ TEST_F(XmppMessagesTest, NoticesFromAnyoneButTheOwnServerAreDropped) {
 }
 
 TEST_F(XmppMessagesTest, NoticesAreDroppedWhileEmailNotifyIsOff) {
-    h.account->MutableSettings().emailNotify = false;
+    h.SetByte("EmailNotify", 0);
+    h.Command(Protocols::AccountCommand::ReloadSettings);
     h.Receive(kTwoMails);
     EXPECT_TRUE(h.Events(Protocols::AccountEvent::Notification).empty());
 }
 
-TEST_F(XmppMessagesTest, WebmailLinkSignsTheOwnBareJid) {
-    XmppAccountSettings& settings = h.account->MutableSettings();
+TEST(XmppMailNotices, WebmailLinkSignsTheOwnBareJid) {
+    XmppAccountSettings settings;
+    const XmppMailNotices mail{settings, [](const Protocols::NotificationInfo&) {}};
     settings.userName = U("user");
     settings.server = U("yol.im");
     settings.password = U("secret");
     settings.passwordHashed = 0;
-    const std::string link = h.account->BuildWebmailLink().ToUtf8();
+    const std::string link = mail.WebmailLink().ToUtf8();
     EXPECT_EQ(link, "http://passport.yol.im/reg/test?user=user%40yol.im&hash=8486e04d65b764ca29257faa0b15b3af"
                     "&project=yolvantum&retpath=http%3a%2f%2fmail.yol.im%2f");
     settings.passwordHashed = 1;
     for (int i = 0; i < 16; ++i)
         settings.mailPasswordHash[i] = static_cast<uint8_t>(i);
-    EXPECT_NE(h.account->BuildWebmailLink().ToUtf8().find("&hash=000102030405060708090a0b0c0d0e0f&"),
+    EXPECT_NE(mail.WebmailLink().ToUtf8().find("&hash=000102030405060708090a0b0c0d0e0f&"),
               std::string::npos);
 }
 

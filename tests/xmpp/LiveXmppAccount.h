@@ -85,6 +85,10 @@ public:
         Command(Protocols::AccountCommand::SetStatus, new Services::CEventArg_Data<Protocols::Status>(status));
     }
     int GetStatus() { return Command(Protocols::AccountCommand::GetStatus); }
+    // The status a later start would set again.
+    int GetIntendedStatus() { return Command(Protocols::AccountCommand::GetIntendedStatus); }
+    // Offline with a status to get back: a reconnection is waiting.
+    bool ReconnectPending() { return GetStatus() == Protocols::Offline && GetIntendedStatus() > Protocols::Connecting; }
 
     // Checks `done` (on the test's thread) now and whenever the account
     // reported something or the contact list changed, until it holds or

@@ -514,6 +514,10 @@ public:
         return Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(status));
     }
     int GetStatus() { return Command(Protocols::AccountCommand::GetStatus); }
+    // The status a later start would set again.
+    int GetIntendedStatus() { return Command(Protocols::AccountCommand::GetIntendedStatus); }
+    // Offline with a status to get back: a reconnection is waiting.
+    bool ReconnectPending() { return GetStatus() == Protocols::Offline && GetIntendedStatus() > Protocols::Connecting; }
 
     // --- the socket, as the sockets service reports it ------------------------------------
     Sockets::CYolSocket* Socket() {

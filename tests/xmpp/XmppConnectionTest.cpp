@@ -150,10 +150,10 @@ TEST_F(XmppConnectionTest, FailedConnectResultReconnectsUnlessItIsMinus3) {
         h.SetStatus(Protocols::Online);
         h.Connected(c.code);
         EXPECT_EQ(h.GetStatus(), Protocols::Offline);
-        EXPECT_EQ(h.account->IsReconnectPending(), c.reconnects);
+        EXPECT_EQ(h.ReconnectPending(), c.reconnects);
         EXPECT_EQ(h.sockets.LiveSockets(), 0);
         h.SetStatus(Protocols::Offline);  // cancels the wait
-        EXPECT_FALSE(h.account->IsReconnectPending());
+        EXPECT_FALSE(h.ReconnectPending());
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(XmppConnectionTest, MalformedStreamDropsTheConnection) {
     h.Receive(std::string("<iq type='get'\0", 15));
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
     EXPECT_EQ(h.sockets.LiveSockets(), 0);
-    EXPECT_TRUE(h.account->IsReconnectPending());
+    EXPECT_TRUE(h.ReconnectPending());
 }
 
 // ------------------------------------------------------------------ compression

@@ -55,7 +55,7 @@ TEST_F(XmppDisconnectTest, SaslFailureShowsInvalidLoginAndStaysOffline) {
     auto texts = h.Events(Protocols::AccountEvent::ShowText);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text.ToUtf8(), "Invalid account name or password");
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
 }
 
 TEST_F(XmppDisconnectTest, ConflictShowsItsLineAndGoesOfflineForGood) {
@@ -64,7 +64,7 @@ TEST_F(XmppDisconnectTest, ConflictShowsItsLineAndGoesOfflineForGood) {
               "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced</text></stream:error>");
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
     EXPECT_EQ(h.sockets.LiveSockets(), 0);
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
     auto events = h.Events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.back().event, Protocols::AccountEvent::ShowText);
@@ -94,17 +94,17 @@ TEST_F(XmppDisconnectTest, DroppedConnectionReconnectsWithTheLastStatusAfterTheD
     }
     EXPECT_EQ(offline, 1);
     EXPECT_EQ(killed, 1);
-    ASSERT_TRUE(h.account->IsReconnectPending());
+    ASSERT_TRUE(h.ReconnectPending());
     clock.Advance(14999);
     EXPECT_EQ(Connects(), 1u);
-    EXPECT_TRUE(h.account->IsReconnectPending());
+    EXPECT_TRUE(h.ReconnectPending());
     clock.Advance(1);
     EXPECT_EQ(Connects(), 2u);
     EXPECT_EQ(h.GetStatus(), Protocols::Connecting);
     // The status it connects for is the one it lost.
     h.Connected();
     h.TakeSent();
-    EXPECT_EQ(h.account->GetWantedStatus(), Protocols::Away);
+    EXPECT_EQ(h.GetIntendedStatus(), Protocols::Away);
 }
 
 TEST_F(XmppDisconnectTest, WithoutKeepAliveADroppedConnectionStaysOffline) {
@@ -112,35 +112,39 @@ TEST_F(XmppDisconnectTest, WithoutKeepAliveADroppedConnectionStaysOffline) {
     Online();
     h.Closed();
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
 }
 
 TEST_F(XmppDisconnectTest, ASecondFailureReplacesTheFirstWait) {
     Online();
     h.Closed();
-    ASSERT_TRUE(h.account->IsReconnectPending());
-    // A second failure before the first wait ended: still one attempt.
+    ASSERT_TRUE(h.ReconnectPending());
+    // A second failure before the first wait ended: still one attempt,
+    // a delay after the second.
     clock.Advance(5000);
-    h.account->StartReconnect();
+    h.SetStatus(Protocols::Online);
+    ASSERT_EQ(Connects(), 2u);
+    h.Closed();
+    ASSERT_TRUE(h.ReconnectPending());
     clock.Advance(14999);
-    EXPECT_EQ(Connects(), 1u);
+    EXPECT_EQ(Connects(), 2u);
     clock.Advance(1);
-    EXPECT_EQ(Connects(), 2u);
+    EXPECT_EQ(Connects(), 3u);
     clock.Advance(60000);
-    EXPECT_EQ(Connects(), 2u);
+    EXPECT_EQ(Connects(), 3u);
 }
 
 TEST_F(XmppDisconnectTest, GoingOfflineOrShuttingDownCancelsTheWait) {
     Online();
     h.Closed();
-    ASSERT_TRUE(h.account->IsReconnectPending());
+    ASSERT_TRUE(h.ReconnectPending());
     h.SetStatus(Protocols::Offline);
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
     h.SetStatus(Protocols::Online);
     h.Closed();
-    ASSERT_TRUE(h.account->IsReconnectPending());
+    ASSERT_TRUE(h.ReconnectPending());
     h.Shutdown();
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
     clock.Advance(30000);
     EXPECT_EQ(Connects(), 2u);
 }

@@ -287,6 +287,7 @@ TEST(XmppLoginStates, LegacyOnlyOutlivesTheConnectionAndTheStreamIdFeedsTheDiges
     LoginRig r;
     r.DriveTo(LoginState::StreamStart);
     r.login.OnStreamHeader(ServerHeader(false));
+    EXPECT_TRUE(r.login.IsLegacyOnly());
     r.Answer("result", "<query xmlns='jabber:iq:auth'><digest/></query>");
     EXPECT_EQ(r.Sent(), kIqAuthGet +
                           "<iq type='set' id='yol_N'><query xmlns='jabber:iq:auth'><username>juliet</username>"

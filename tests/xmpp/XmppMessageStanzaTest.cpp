@@ -99,6 +99,14 @@ const MessageCase kMessages[] = {
 
 }  // namespace
 
+TEST_F(XmppMessageStanzaTest, AuthorizationRequestWithoutTextIsDeliveredButEmptyNoticeIsNot) {
+    messages.Deliver(U("bob@example.org"), Protocols::MessageKind::Notice, 51, CYolString(), U("description"));
+    messages.Deliver(U("bob@example.org"), Protocols::MessageKind::Authorization, 0, CYolString(), CYolString());
+    EXPECT_EQ(list.received,
+              (std::vector<Received>{
+                  {"bob@example.org", static_cast<unsigned int>(Protocols::MessageKind::Authorization), ""}}));
+}
+
 TEST_F(XmppMessageStanzaTest, EachKindOfMessageReachesTheListAsText) {
     for (const MessageCase& c : kMessages) {
         list.received.clear();

@@ -189,7 +189,7 @@ TEST_F(XmppPresenceTest, ContactStatusShowsGroupSubscriptionAndNotInList) {
     unsigned int zed = ContactOf("zed@example.org");
     h.Receive("<presence from='bob@example.org/r'><show>away</show></presence>");
 
-    int first = h.account->GetFirstStatusImage();
+    int first = GetJabberFlavour(JabberKindXmpp).firstStatusImage;
     auto image = [](int index) { return JabberPlugin::ImageId(index); };
     ContactStatusInfo info;
     h.Command(Cmd::GetContactStatus, Arg(bob), new Services::CEventArg_Data<ContactStatusInfo*>(&info));

@@ -274,5 +274,5 @@ TEST_F(XmppRosterTest, ARosterTooLargeEvenForItsAllowanceEndsTheSessionWithAText
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text.ToUtf8(), "The contact list on the server is too large to load");
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
 }

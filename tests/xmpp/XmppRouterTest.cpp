@@ -37,10 +37,20 @@ protected:
     }
     XmppAccountHarness h;
     std::vector<AccountEventRecord> online;  // the events of going online
-    // Any answer serves: the table hands it back, nobody calls it here.
-    const IqAnswer handler = [](const XmlNode&) {};
-    XmppPendingIqs& pending() { return h.account->PendingIqs(); }
+    // Sends a request to `to` (empty: the own server) through the account;
+    // `answered` is set when an answer reaches its handler. The stanza id.
+    std::string Ask(const char* to, bool& answered) {
+        XmlNode iq = MakeIq("get", -1, U(to));
+        iq.AddQuery("urn:example:ping");
+        return "yol_" + std::to_string(h.account->SendIq(iq, [&answered](const XmlNode&) { answered = true; }));
+    }
+    void Answer(const std::string& id, const char* from) {
+        h.Receive("<iq type='result' id='" + id + "'" + (from ? std::string(" from='") + from + "'" : "") + "/>");
+    }
 };
+
+// Any answer serves: the table hands it back, nobody calls it here.
+const IqAnswer kHandler = [](const XmlNode&) {};
 
 TEST_F(XmppRouterTest, AnswersAreTakenOnlyFromTheAddressedJid) {
     struct Case {
@@ -70,15 +80,16 @@ TEST_F(XmppRouterTest, AnswersAreTakenOnlyFromTheAddressedJid) {
         {"alice@example.org", "alice@example.org", true},
         {"alice@example.org", "mallory@evil.org", false},
     };
-    int id = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to) + " <- " + (c.from ? c.from : "(none)"));
-        pending().Add(++id, 0, handler, U(c.to));
-        CYolString from = U(c.from ? c.from : "");
-        EXPECT_EQ(pending().Take(id, c.from ? &from : nullptr) != nullptr, c.taken);
+        bool answered = false;
+        const std::string id = Ask(c.to, answered);
+        Answer(id, c.from);
+        EXPECT_EQ(answered, c.taken);
         // A refused answer leaves the request waiting for the real one.
-        CYolString real = U(c.to);
-        EXPECT_EQ(pending().Take(id, c.to[0] ? &real : nullptr) != nullptr, !c.taken);
+        answered = false;
+        Answer(id, c.to[0] ? c.to : nullptr);
+        EXPECT_EQ(answered, !c.taken);
     }
 }
 
@@ -94,27 +105,28 @@ TEST_F(XmppRouterTest, SpoofedResultDoesNotReachTheHandler) {
     EXPECT_TRUE(h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org")) != nullptr);
 }
 
-TEST_F(XmppRouterTest, PendingAnswersExpireAfterTwoMinutes) {
+TEST(XmppPendingIqs, PendingAnswersExpireAfterTwoMinutes) {
+    XmppPendingIqs pending{[](const CYolString&) { return false; }};
     CYolManualClock clock(1000000);
     CYolClock* previous = CYolClock::Install(&clock);
-    pending().Add(501, 0, handler);
-    pending().Add(502, 0, handler);
+    pending.Add(501, 0, kHandler);
+    pending.Add(502, 0, kHandler);
     clock.Advance(kPendingIqLifetimeMs - 1);
-    EXPECT_NE(pending().Take(501, nullptr), nullptr);
+    EXPECT_NE(pending.Take(501, nullptr), nullptr);
     clock.Advance(1);
-    EXPECT_EQ(pending().Take(502, nullptr), nullptr);
-    EXPECT_EQ(pending().Count(), 0);
+    EXPECT_EQ(pending.Take(502, nullptr), nullptr);
+    EXPECT_EQ(pending.Count(), 0);
     CYolClock::Install(previous);
 }
 
-TEST_F(XmppRouterTest, SameKeyKeepsOnlyTheNewestRequest) {
-    pending().Clear();
-    pending().Add(601, 9, handler);
-    pending().Add(602, 9, handler);
-    pending().Add(603, 0, handler);
-    EXPECT_EQ(pending().Count(), 2);
-    EXPECT_EQ(pending().Take(601, nullptr), nullptr);
-    EXPECT_NE(pending().Take(602, nullptr), nullptr);
+TEST(XmppPendingIqs, SameKeyKeepsOnlyTheNewestRequest) {
+    XmppPendingIqs pending{[](const CYolString&) { return false; }};
+    pending.Add(601, 9, kHandler);
+    pending.Add(602, 9, kHandler);
+    pending.Add(603, 0, kHandler);
+    EXPECT_EQ(pending.Count(), 2);
+    EXPECT_EQ(pending.Take(601, nullptr), nullptr);
+    EXPECT_NE(pending.Take(602, nullptr), nullptr);
 }
 
 TEST_F(XmppRouterTest, RequestsNobodyHandlesAreRefused) {

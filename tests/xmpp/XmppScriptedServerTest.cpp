@@ -132,7 +132,7 @@ TEST_F(XmppScriptedServer, RefusedLoginsEndTheStreamAndTellTheUser) {
         Start(scenario, false);
         EXPECT_EQ("DONE", Report()) << Log();
         EXPECT_TRUE(ShowedInvalidLogin());
-        EXPECT_EQ(Protocols::Offline, account->account->GetPresenceStatus());
+        EXPECT_EQ(Protocols::Offline, account->GetStatus());
         account.reset();
     }
 }
@@ -146,8 +146,8 @@ TEST_F(XmppScriptedServer, AServerWithNoSignInMethodWeKnowIsAFailedLogin) {
         Start(scenario, false);
         EXPECT_EQ("DONE", Report()) << Log();
         EXPECT_TRUE(ShowedText("The server offers no sign-in method this program supports"));
-        EXPECT_EQ(Protocols::Offline, account->account->GetPresenceStatus());
-        EXPECT_FALSE(account->account->IsReconnectPending());
+        EXPECT_EQ(Protocols::Offline, account->GetStatus());
+        EXPECT_FALSE(account->ReconnectPending());
         account.reset();
     }
 }
@@ -171,7 +171,6 @@ TEST_F(XmppScriptedServer, MailNoticesAreTakenFromTheOwnServerOnly) {
     EXPECT_EQ(notices[0].notification.title.ToUtf8().rfind(
                   "http://passport.yol.im/reg/test?user=juliet%40capulet.example&hash=", 0),
               0u);
-    EXPECT_EQ(account->account->UnreadMailCount(), 4u);
     account->SetStatus(Protocols::Offline);
     EXPECT_EQ("DONE", Report()) << Log();
 }

@@ -60,7 +60,7 @@ TEST_F(XmppUntrustedStanzaTest, AMessageTooLargeIsDroppedAloneAndTheUserIsTold) 
                              "A message from bob@example.org was too large to receive and has been dropped."});
     EXPECT_TRUE(Delivered().empty());
     EXPECT_EQ(h.GetStatus(), Protocols::Online);
-    EXPECT_FALSE(h.account->IsReconnectPending());
+    EXPECT_FALSE(h.ReconnectPending());
 
     h.Receive("<message from='bob@example.org/desk' type='chat'><body>still there?</body></message>");
     EXPECT_EQ(Delivered(), std::vector<std::string>{std::to_string(bob) + " still there?"});

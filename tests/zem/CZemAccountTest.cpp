@@ -125,10 +125,18 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
     SocketEvent(redirect, Sockets::SocketEvent::ConnectResult, -1);
     SocketEvent(redirect, Sockets::SocketEvent::Closed, 0);
     EXPECT_FALSE(sockets.IsValidSocket(redirect));
-    EXPECT_EQ(account->CurrentStatus(), Protocols::Connecting);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
     SocketEvent(session, Sockets::SocketEvent::ConnectResult, 0);
     EXPECT_EQ(ToHex(sockets.TakeSent().substr(12, 4)), "01100000");
-    EXPECT_EQ(account->CurrentLoginState(), LoginState::Greeting);
+    // The login greets the session server and waits for its answer: the
+    // greeting's answer brings the credentials. (The redirect's late bytes
+    // were never read; they go first.)
+    {
+        std::lock_guard guard(sockets.lock);
+        sockets.chunks.clear();
+    }
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    EXPECT_EQ(ToHex(sockets.TakeSent().substr(12, 4)), "38100000");
     EXPECT_TRUE(sockets.IsValidSocket(session));
 }
 
@@ -146,11 +154,11 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
         EXPECT_TRUE(manager.texts.empty());
     }
     ASSERT_NE(signOn.info.callback, nullptr);
-    EXPECT_EQ(account->CurrentStatus(), Protocols::Connecting);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
 
     services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
                        new CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);
-    EXPECT_EQ(account->CurrentStatus(), Protocols::Offline);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
     SettleManager();
     std::lock_guard guard(manager.lock);
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
@@ -223,16 +231,15 @@ TEST_F(ZemAccountHarness, PacketsAreTakenOnlyOnTheirSideOfTheLogin) {
     EXPECT_EQ(sent(), std::vector<uint32_t>{Wire(MrimPacketType::Login)});
     Receive(session, message);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(account->CurrentLoginState(), LoginState::Credentials);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
 
     Receive(session, ZemTest::Packet(MrimPacketType::LoginAck, 0, {}));
-    ASSERT_EQ(account->CurrentStatus(), Protocols::Online);
+    ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
     sent();
     Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
     Receive(session, ZemTest::Packet(MrimPacketType::LoginReject, 0, MrimBodyWriter().LPS("late").Take()));
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(account->CurrentStatus(), Protocols::Online);
-    EXPECT_EQ(account->CurrentLoginState(), LoginState::Established);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
 
     // The same message once the session is there is taken, and receipted.
     Receive(session, message);
@@ -268,7 +275,7 @@ TEST_F(ZemAccountHarness, TheServersKeepAlivePeriodIsHeldBetweenItsBounds) {
     Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
     EXPECT_EQ(pingDelay(before), 30);
     Receive(session, ZemTest::Packet(MrimPacketType::LoginAck, 0, {}));
-    ASSERT_GE(account->CurrentStatus(), Protocols::Online);
+    ASSERT_GE(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
 
     const struct {
         uint32_t seconds;
