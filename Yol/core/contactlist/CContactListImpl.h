@@ -433,6 +433,8 @@ private:
     void AddSubEntry(MContact& meta, const MContactSubContact& entry);
     void RemoveSubEntry(MContact& meta, int index);
     void Resolve(MContact& meta, int index, Contact* contact);
+    // contactMeta: the contact is now held by that meta contact.
+    void HoldContact(unsigned int contactId, unsigned int metaId);
     // What a run of contacts filed one after another under one hold of the
     // lock shares: each group's meta group, found by name once per run.
     struct FilingRun {

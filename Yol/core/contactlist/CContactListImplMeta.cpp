@@ -128,10 +128,8 @@ int CContactListImpl::CountResolved(const MContact& meta) {
 void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& entry) {
     meta.subContacts.Add(entry);
     ++subIndex[SubKey(entry.accountKey, entry.login)][meta.id];
-    if (entry.contact != nullptr) {
-        contactMeta.Erase(entry.contact->id);
-        contactMeta.Insert(entry.contact->id, meta.id);
-    }
+    if (entry.contact != nullptr)
+        HoldContact(entry.contact->id, meta.id);
 }
 
 void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
@@ -163,8 +161,15 @@ void CContactListImpl::Resolve(MContact& meta, int index, Contact* contact) {
         if (!stillHeld)
             contactMeta.Erase(previous->id);
     }
-    contactMeta.Erase(contact->id);
-    contactMeta.Insert(contact->id, meta.id);
+    HoldContact(contact->id, meta.id);
+}
+
+void CContactListImpl::HoldContact(unsigned int contactId, unsigned int metaId) {
+    // Set in place: an erase of a contact not held yet (the usual case)
+    // would walk the tree for nothing.
+    const auto [held, added] = contactMeta.Insert(contactId, metaId);
+    if (!added)
+        *held = metaId;
 }
 
 // --------------------------------------------------------- merged status
