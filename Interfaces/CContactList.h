@@ -18,6 +18,8 @@
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 
+#include <vector>
+
 namespace CL {
 
 // The kind of an item, from the top two bits of its id.
@@ -41,6 +43,15 @@ inline constexpr bool IsMetaContactId(unsigned int id) { return KindOf(id) == It
 struct CLItemInfo {
     unsigned int parentId = 0;
     unsigned int itemId = 0;
+};
+
+// One contact of a list an account adds whole (CContactList::AddContacts).
+struct NewContact {
+    unsigned int groupId = 0;  // 0: outside groups
+    CYolString login;          // "SrvLogName"
+    CYolString alias;          // "CL Alias"
+    Protocols::ContactStatusInfo status;
+    unsigned int contactId = 0;  // answered: the new contact, 0 when it was not added
 };
 
 class CContactList {
@@ -171,9 +182,18 @@ public:
     // the slot above.
     virtual unsigned int RetireAccountItems(unsigned int accountId) = 0;
 
+    // --- a list delivered whole -------------------------------------------------------------
+    // Adds the contacts in order, each as AddContact, its login and alias
+    // set with SetItemString, then NotifyContactAdded would, with the same
+    // events, and answers each one's id. One call for a list of thousands:
+    // the model asks for the account's key once and files the contacts
+    // into meta contacts in runs rather than one round trip per value.
+    // The status may be moved from. Kept last, as the slots above.
+    virtual void AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) = 0;
+
 protected:
     // The model is destroyed by the core, never through this interface; the
-    // interface holds its 63 slots and nothing else.
+    // interface holds its 64 slots and nothing else.
     ~CContactList() = default;
 };
 

@@ -80,6 +80,10 @@ void CPluginListAdapter::ShowContact(unsigned int contact, const Protocols::Cont
     Run([&](CL::CContactList& list) { list.NotifyContactAdded(contact, status); });
 }
 
+void CPluginListAdapter::AddContacts(std::vector<CL::NewContact>& contacts) {
+    Run([&](CL::CContactList& list) { list.AddContacts(accountId, contacts); });
+}
+
 void CPluginListAdapter::RemoveContact(unsigned int contact) {
     Run([&](CL::CContactList& list) { list.RemoveContact(contact); });
 }

@@ -24,6 +24,7 @@ public:
     unsigned int FindGroup(const CYolString& name) override;
     unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) override;
     void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
+    void AddContacts(std::vector<CL::NewContact>& contacts) override;
     void RemoveContact(unsigned int contact) override;
     void MoveContact(unsigned int contact, unsigned int group) override;
     unsigned int ParentOf(unsigned int item) override;

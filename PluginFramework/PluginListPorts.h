@@ -3,6 +3,7 @@
 // their own terms. The account puts CPluginListAdapter behind it; tests put
 // a small recording fake. Every call comes from the account's queue thread.
 
+#include "CContactList.h"
 #include "CYolString.h"
 #include "PluginMessageDelivery.h"
 #include "ProtocolRecords.h"
@@ -35,6 +36,16 @@ public:
     // A new contact with its login and alias, not yet shown.
     virtual unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) = 0;
     virtual void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;
+    // New contacts of a list the server delivered whole, each added and
+    // shown in order as AddContact and ShowContact would; each answers its
+    // contact (0: not added). The statuses may be moved from.
+    virtual void AddContacts(std::vector<CL::NewContact>& contacts) {
+        for (CL::NewContact& added : contacts) {
+            added.contactId = AddContact(added.groupId, added.login, added.alias);
+            if (added.contactId != 0)
+                ShowContact(added.contactId, added.status);
+        }
+    }
     virtual void RemoveContact(unsigned int contact) = 0;
     virtual void MoveContact(unsigned int contact, unsigned int group) = 0;
     virtual unsigned int ParentOf(unsigned int item) = 0;

@@ -179,9 +179,20 @@ void CRuvServerList::Sync() {
         if (item.type == RuvItemType::Group && item.groupId != 0)
             SyncGroup(item, groups);
     const size_t serverItems = items.size();
+    // Buddies the contact list does not have yet go to it in one call.
+    NewBuddies added;
     for (size_t i = 0; i < serverItems; ++i)
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
-            SyncBuddy(items[i], contacts);
+            SyncBuddy(items[i], i, contacts, added);
+    model.AddContacts(added.contacts);
+    for (size_t k = 0; k < added.contacts.size(); ++k) {
+        CRuvListItem& buddy = items[added.positions[k]];
+        SetContact(buddy, added.contacts[k].contactId);
+        // A new contact has no list flags yet: any the server's lists give
+        // it are written, and its status shown again with them.
+        if (buddy.contactId != 0 && WriteListFlags(buddy, true))
+            ShowStatus(buddy);
+    }
     for (const auto& [key, left] : contacts) {
         if (left.group != 0) {
             model.RemoveContact(left.contact);
@@ -208,7 +219,7 @@ void CRuvServerList::SyncGroup(CRuvListItem& group, std::vector<RuvListedItem>& 
     SetContact(group, model.CreateGroup(group.name));
 }
 
-void CRuvServerList::SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts) {
+void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedContacts& contacts, NewBuddies& added) {
     const CRuvListItem* group = FindGroup(buddy.groupId);
     if (group == nullptr || group->contactId == 0)
         return;
@@ -222,7 +233,14 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts) {
             model.SetAlias(buddy.contactId, alias);
         contacts.erase(found);
     } else {
-        SetContact(buddy, AddToContactList(group->contactId, buddy.name, alias.IsEmpty() ? buddy.name : alias));
+        CL::NewContact& contact = added.contacts.emplace_back();
+        contact.groupId = group->contactId;
+        contact.login = buddy.name;
+        contact.alias = alias.IsEmpty() ? buddy.name : alias;
+        // Shown as a new contact in a group: no list flags yet.
+        ComposeStatus(FindBuddy(buddy.name), true, nullptr, contact.status);
+        added.positions.push_back(position);
+        return;
     }
     if (buddy.contactId != 0 && WriteListFlags(buddy))
         ShowStatus(buddy);
@@ -239,14 +257,14 @@ unsigned int CRuvServerList::AddToContactList(unsigned int group, const CYolStri
     return contact;
 }
 
-bool CRuvServerList::WriteListFlags(const CRuvListItem& item) {
+bool CRuvServerList::WriteListFlags(const CRuvListItem& item, bool fresh) {
     const RuvListMembership in = Membership(item.name);
     const unsigned char wanted[] = {in.visible, in.invisible, in.ignore};
     static constexpr const char16_t* kNames[] = {RuvValueName::InVisibleList, RuvValueName::InInvisibleList,
                                                  RuvValueName::InIgnoreList};
     bool changed = false;
     for (int i = 0; i < 3; ++i)
-        changed = changed || model.Flag(item.contactId, kNames[i]) != wanted[i];
+        changed = changed || (fresh ? 0 : model.Flag(item.contactId, kNames[i])) != wanted[i];
     if (changed)
         for (int i = 0; i < 3; ++i)
             model.SetFlag(item.contactId, kNames[i], wanted[i]);
@@ -296,11 +314,17 @@ void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString
                                         Protocols::ContactStatusInfo& out) {
     if (!model.Available())
         return;
+    const CRuvListItem* item = FindBuddy(key);
+    ComposeStatus(item, model.ParentOf(contactId) != 0,
+                  [&](const char16_t* flag) { return model.Flag(contactId, flag) != 0; }, out);
+}
+
+void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
+                                   const std::function<bool(const char16_t*)>& flagged,
+                                   Protocols::ContactStatusInfo& out) {
     out.icons = CYolArray<CYolArray<unsigned int>>();
     out.extraIcons = CYolArray<CYolArray<unsigned int>>();
     out.icons.growStep = out.extraIcons.growStep = 1;
-    const CRuvListItem* item = FindBuddy(key);
-    const bool grouped = model.ParentOf(contactId) != 0;
     if (item == nullptr || !grouped) {
         out.status = Protocols::Offline;
         out.icons.Add(Icon({item == nullptr && grouped ? kOffline : kNotInList}));
@@ -326,7 +350,7 @@ void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString
                       {RuvValueName::InInvisibleList, kInInvisibleList},
                       {RuvValueName::InIgnoreList, kInIgnoreList}};
     for (const auto& listIcon : kListIcons)
-        if (model.Flag(contactId, listIcon.flag) != 0)
+        if (flagged && flagged(listIcon.flag))
             out.extraIcons.Add(Icon({listIcon.image}));
     if (IsAwaitingAuthorization(*item))
         out.extraIcons.Add(Icon({kAwaitingAuthorization}));

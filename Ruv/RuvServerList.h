@@ -19,6 +19,7 @@
 #include "RuvListRecords.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -113,8 +114,8 @@ public:
     // A contact in `group` (0: outside groups) with its status shown.
     unsigned int AddToContactList(unsigned int group, const CYolString& name, const CYolString& alias);
     // Writes the three list flags of the item's contact; true when any
-    // changed.
-    bool WriteListFlags(const CRuvListItem& item);
+    // changed. A fresh contact is known to have none yet.
+    bool WriteListFlags(const CRuvListItem& item, bool fresh = false);
     // The connection ended: every contact is offline, and a list cut off
     // in the middle is dropped, not continued by the next connection's.
     void ConnectionEnded();
@@ -129,10 +130,21 @@ private:
     // The account's contacts in the contact list by their names' one form.
     using ListedContacts = std::map<std::u16string, RuvListedItem>;
     void SyncGroup(CRuvListItem& group, std::vector<RuvListedItem>& groups);
-    void SyncBuddy(CRuvListItem& buddy, ListedContacts& contacts);
+    // Buddies of a delivered list new to the contact list: what it is given
+    // for each, and the buddy's place in the table.
+    struct NewBuddies {
+        std::vector<CL::NewContact> contacts;
+        std::vector<size_t> positions;
+    };
+    void SyncBuddy(CRuvListItem& buddy, size_t position, ListedContacts& contacts, NewBuddies& added);
     void AddBaseIcon(const CRuvListItem& item, Protocols::ContactStatusInfo& out);
     // The status record of the contact whose key (its screen name) is `key`.
     void BuildContactStatus(unsigned int contactId, const CYolString& key, Protocols::ContactStatusInfo& out);
+    // The status record of a buddy (null: none listed under the name) whose
+    // contact is in a group or not; `flagged` tells the contact's list flags
+    // (none without it).
+    void ComposeStatus(const CRuvListItem* item, bool grouped, const std::function<bool(const char16_t*)>& flagged,
+                       Protocols::ContactStatusInfo& out);
 
     // The index of the whole table, caught up with the items added since.
     const RuvListIndex& Indexed() const;

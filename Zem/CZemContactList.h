@@ -150,7 +150,15 @@ private:
     bool TakeContactAddition(uint32_t sequence, uint32_t result, uint32_t newId);
     void ShowStatus(const ZemContact& contact);
     void BuildStatus(const ZemContact* contact, unsigned int item, Protocols::ContactStatusInfo& out);
-    void WriteListFlags(const ZemContact& contact, bool& changed);
+    // The status record of a contact (null: none) shown in a group or not;
+    // `flagged` tells the item's flags (none without it).
+    void ComposeStatus(const ZemContact* contact, bool listed, const std::function<bool(const char16_t*)>& flagged,
+                       Protocols::ContactStatusInfo& out);
+    // Writes the listed contact's authorization and list flags, and shows
+    // its status again when they changed or it is online. A fresh contact
+    // is known to have no flags yet.
+    void WriteFlagsAndStatus(const ZemContact& contact, bool fresh);
+    void WriteListFlags(const ZemContact& contact, bool& changed, bool fresh = false);
 
     ZemListModel& model;
     std::function<void(const CYolString&)> showText;

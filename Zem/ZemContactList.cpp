@@ -58,6 +58,10 @@ void CZemContactList::Reconcile() {
         live.push_back(&group);
     }
     std::vector<ZemListedItem> unmatched;
+    // Contacts new to the contact list go to it in one call, then have
+    // their flags and status written as the others do.
+    std::vector<CL::NewContact> added;
+    std::vector<ZemContact*> addedContacts;
     for (ZemContact& contact : contacts) {
         if (contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden))
             continue;
@@ -78,19 +82,23 @@ void CZemContactList::Reconcile() {
             if (model.Alias(contact.clItemId) != contact.nick)
                 model.SetAlias(contact.clItemId, contact.nick);
         } else {
-            contact.clItemId = ShowNewContact(home->clGroupId, contact, false);
-            if (contact.clItemId == 0)
-                continue;
+            CL::NewContact& entry = added.emplace_back();
+            entry.groupId = home->clGroupId;
+            entry.login = contact.address;
+            entry.alias = contact.nick;
+            // Shown in a group, with no flags yet.
+            ComposeStatus(&contact, true, nullptr, entry.status);
+            addedContacts.push_back(&contact);
+            continue;
         }
-        const unsigned char auth = (contact.serverFlags & ZemFlags::kAuthPending) ? 1 : 0;
-        bool changed = WireToStatus(contact.status, contact.statusUri) > Protocols::Connecting;
-        if (model.Flag(contact.clItemId, ZemValueName::AuthRequired) != auth) {
-            model.SetFlag(contact.clItemId, ZemValueName::AuthRequired, auth);
-            changed = true;
-        }
-        WriteListFlags(contact, changed);
-        if (changed)
-            ShowStatus(contact);
+        WriteFlagsAndStatus(contact, false);
+    }
+    model.AddContacts(added);
+    for (size_t i = 0; i < added.size(); ++i) {
+        ZemContact& contact = *addedContacts[i];
+        contact.clItemId = added[i].contactId;
+        if (contact.clItemId != 0)
+            WriteFlagsAndStatus(contact, true);
     }
     for (const auto& [key, id] : contactIndex)
         model.RemoveContact(id);
@@ -99,7 +107,19 @@ void CZemContactList::Reconcile() {
     model.EndUpdate();
 }
 
-void CZemContactList::WriteListFlags(const ZemContact& contact, bool& changed) {
+void CZemContactList::WriteFlagsAndStatus(const ZemContact& contact, bool fresh) {
+    const unsigned char auth = (contact.serverFlags & ZemFlags::kAuthPending) ? 1 : 0;
+    bool changed = WireToStatus(contact.status, contact.statusUri) > Protocols::Connecting;
+    if ((fresh ? 0 : model.Flag(contact.clItemId, ZemValueName::AuthRequired)) != auth) {
+        model.SetFlag(contact.clItemId, ZemValueName::AuthRequired, auth);
+        changed = true;
+    }
+    WriteListFlags(contact, changed, fresh);
+    if (changed)
+        ShowStatus(contact);
+}
+
+void CZemContactList::WriteListFlags(const ZemContact& contact, bool& changed, bool fresh) {
     static constexpr struct {
         const char16_t* name;
         uint32_t bit;
@@ -108,7 +128,7 @@ void CZemContactList::WriteListFlags(const ZemContact& contact, bool& changed) {
                   {ZemValueName::InIgnoreList, ZemFlags::kIgnoreList}};
     for (const auto& list : kLists) {
         const unsigned char value = (contact.flags & list.bit) ? 1 : 0;
-        if (model.Flag(contact.clItemId, list.name) != value) {
+        if ((fresh ? 0 : model.Flag(contact.clItemId, list.name)) != value) {
             model.SetFlag(contact.clItemId, list.name, value);
             changed = true;
         }
@@ -201,9 +221,15 @@ void CZemContactList::BuildContactStatus(unsigned int item, Protocols::ContactSt
 void CZemContactList::BuildStatus(const ZemContact* contact, unsigned int item, Protocols::ContactStatusInfo& out) {
     if (!model.Available())
         return;
+    ComposeStatus(contact, model.ParentOf(item) != 0,
+                  [&](const char16_t* flag) { return model.Flag(item, flag) != 0; }, out);
+}
+
+void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
+                                    const std::function<bool(const char16_t*)>& flagged,
+                                    Protocols::ContactStatusInfo& out) {
     out.icons = CYolArray<CYolArray<unsigned int>>();
     out.extraIcons = CYolArray<CYolArray<unsigned int>>();
-    const bool listed = model.ParentOf(item) != 0;
     CYolArray<unsigned int> icon;
     if (contact == nullptr || !listed) {
         if (contact == nullptr)
@@ -228,7 +254,7 @@ void CZemContactList::BuildStatus(const ZemContact* contact, unsigned int item, 
                    {ZemValueName::InInvisibleList, ZemStatus::kImageInvisibleList},
                    {ZemValueName::InIgnoreList, ZemStatus::kImageIgnoreList}};
     for (const auto& extra : kExtras) {
-        if (model.Flag(item, extra.name) == 0)
+        if (!flagged || !flagged(extra.name))
             continue;
         CYolArray<unsigned int> image;
         image.Add(imageIds(extra.image));

@@ -3,6 +3,8 @@
 
 #include "ClTestSupport.h"
 
+#include <sstream>
+
 namespace ClTest {
 namespace {
 
@@ -195,6 +197,92 @@ TEST_F(MetaTest, AGroupedContactIsFiledIntoTheMetaGroupOfItsGroupsName) {
     // shares the meta group.
     unsigned int other = Contact(kAccountB, Group(kAccountB, "FRIENDS"), "2");
     EXPECT_EQ(model->GetParentId(model->GetMetaContactOf(other)), friends);
+}
+
+// A list added whole does what adding its contacts one by one does: the
+// same ids answered, values, events and filing, a contact refused by a group
+// of another account included, and a saved meta contact resolved.
+TEST_F(MetaTest, AListAddedWholeMatchesItsContactsAddedOneByOne) {
+    const unsigned int foreign = Group(kAccountC, "C1");
+    Events();
+    struct Entry {
+        int group;  // index into the account's groups; -1 none, -2 the other account's
+        const char* login;
+        unsigned int status;
+    };
+    const Entry entries[] = {{0, "a", 2}, {0, "w", 3}, {1, "c", 1}, {-1, "d", 5}, {-2, "x", 2}, {1, "a", 4}};
+
+    // The account's list; the lines it raised with every id named by its
+    // place among the ids it made, so that the two accounts compare.
+    auto run = [&](unsigned int account, const std::string& key, bool whole) {
+        const unsigned int saved = model->AddMetaContact(0, whole ? 91 : 90, W("Saved"), W("w"), W(key));
+        const unsigned int groups[] = {Group(account, key + "-1"), Group(account, key + "-2")};
+        auto groupOf = [&](const Entry& entry) {
+            return entry.group == -2 ? foreign : entry.group < 0 ? 0u : groups[entry.group];
+        };
+        std::vector<unsigned int> ids;
+        if (whole) {
+            std::vector<CL::NewContact> list;
+            for (const Entry& entry : entries) {
+                CL::NewContact& added = list.emplace_back();
+                added.groupId = groupOf(entry);
+                added.login = W(entry.login);
+                added.alias = W(std::string("Alias ") + entry.login);
+                added.status = Status(entry.status);
+            }
+            model->AddContacts(account, list);
+            for (const CL::NewContact& added : list)
+                ids.push_back(added.contactId);
+        } else {
+            for (const Entry& entry : entries) {
+                const unsigned int id = model->AddContact(account, groupOf(entry));
+                if (id != 0) {
+                    model->SetItemString(id, W("SrvLogName"), W(entry.login));
+                    model->SetItemString(id, W("CL Alias"), W(std::string("Alias ") + entry.login));
+                    model->NotifyContactAdded(id, Status(entry.status));
+                }
+                ids.push_back(id);
+            }
+        }
+        std::vector<std::string> lines = Events();
+        std::map<std::string, std::string> names{{Hex(saved), "saved"}, {Hex(foreign), "foreign"}};
+        std::vector<unsigned int> known{groups[0], groups[1]};
+        for (unsigned int id : ids)
+            if (id != 0)
+                for (unsigned int related : {id, model->GetMetaContactOf(id)})
+                    known.insert(known.end(), {related, model->GetParentId(related)});
+        for (unsigned int id : known)
+            names.emplace(Hex(id), "#" + std::to_string(names.size()));
+        auto name = [&](const std::string& hex) {
+            auto found = names.find(hex);
+            return found != names.end() ? found->second : "?" + hex;
+        };
+        std::vector<std::string> shown;
+        for (const std::string& line : lines) {
+            std::istringstream words(line);
+            std::string event, id, second;
+            words >> event >> id >> second;
+            const size_t colon = second.find(':');
+            second = colon != std::string::npos ? name(second.substr(0, colon)) + second.substr(colon) : second;
+            shown.push_back(event + " " + name(id) + " " + second);
+        }
+        std::vector<std::string> values;
+        for (unsigned int id : ids)
+            values.push_back(id == 0 ? "refused"
+                                     : Text(id, "SrvLogName") + "/" + Text(id, "CL Alias") + " in " +
+                                           name(Hex(model->GetParentId(id))) + ", meta " +
+                                           name(Hex(model->GetMetaContactOf(id))) + " " +
+                                           Text(model->GetMetaContactOf(id), "CL Alias"));
+        return std::make_pair(shown, values);
+    };
+
+    const auto oneByOne = run(kAccountA, "Ruv1", false);
+    const auto whole = run(kAccountB, "Ruv2", true);
+    EXPECT_EQ(whole.first, oneByOne.first);
+    EXPECT_EQ(whole.second, oneByOne.second);
+    EXPECT_EQ(whole.second[4], "refused");
+    EXPECT_EQ(whole.second[0], "a/Alias a in #2, meta #5 Alias a");
+    EXPECT_EQ(whole.second[1], "w/Alias w in #2, meta saved Saved");
 }
 
 TEST_F(MetaTest, NewMetaContactsTakeTheSmallestFreeNumber) {

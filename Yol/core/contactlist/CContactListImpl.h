@@ -214,6 +214,7 @@ public:
     void SetShowBirthdayBalloon(bool show) override;
     void NotifyMessageNotSent(unsigned int contactId, const Protocols::MessageInfo& message) override;
     unsigned int RetireAccountItems(unsigned int accountId) override;
+    void AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) override;
 
     // --- settings of the preferences ---------------------------------------------------
     bool GetAntispamEnable();
@@ -376,7 +377,8 @@ private:
     bool IsRetired(const ItemEntry& entry);
     bool IsRetiredItem(unsigned int id);  // groups and listed contacts
     unsigned int AddGroupLocked(unsigned int accountId);
-    unsigned int AddContactLocked(unsigned int accountId, unsigned int groupId);
+    // The new contact's id, 0 when refused; `made` answers the contact.
+    unsigned int AddContactLocked(unsigned int accountId, unsigned int groupId, Contact** made = nullptr);
     void SetValues(unsigned int id, const CYolArray<Database::CRecord>& values);
     static CYolString ValueString(const CLItem& item, const char16_t* name);
     static bool ValueByte(const CLItem& item, const char16_t* name, unsigned char& out);
@@ -431,10 +433,23 @@ private:
     void AddSubEntry(MContact& meta, const MContactSubContact& entry);
     void RemoveSubEntry(MContact& meta, int index);
     void Resolve(MContact& meta, int index, Contact* contact);
-    // Files a contact that was just added into a meta contact.
-    void FileContact(Contact& contact, const CYolString& accountKey);
+    // contactMeta: the contact is now held by that meta contact.
+    void HoldContact(unsigned int contactId, unsigned int metaId);
+    // What a run of contacts filed one after another under one hold of the
+    // lock shares: each group's meta group, found by name once per run.
+    struct FilingRun {
+        std::vector<std::pair<unsigned int, MGroup*>> metaGroupOf;  // group id -> its meta group
+    };
+    // Files a contact that was just added into a meta contact. login and
+    // alias are its values when the caller has them at hand.
+    void FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run = nullptr,
+                     const CYolString* login = nullptr, const CYolString* alias = nullptr);
+    // The meta group a new meta contact for a contact of that group goes to,
+    // made when missing; null when none can be.
+    MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
     // A new meta contact in the meta group for the contact; the meta contact.
-    MContact* FileIntoNewMetaContact(Contact& contact, MGroup& group, const CYolString& accountKey);
+    MContact* FileIntoNewMetaContact(Contact& contact, MGroup& group, const CYolString& accountKey,
+                                     const CYolString& login, const CYolString& name);
     // The contact leaves the meta contact holding it (may release the lock).
     void LeaveMetaContact(unsigned int contactId);
     // Takes a meta contact out of its meta group and frees it.

@@ -6,6 +6,7 @@
 #include "CContactListImplShared.h"
 #include "CProtocolsManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -132,7 +133,7 @@ unsigned int CContactListImpl::AddContact(unsigned int accountId, unsigned int g
     return AddContactLocked(accountId, groupId);
 }
 
-unsigned int CContactListImpl::AddContactLocked(unsigned int accountId, unsigned int groupId) {
+unsigned int CContactListImpl::AddContactLocked(unsigned int accountId, unsigned int groupId, Contact** made) {
     Group* group = nullptr;
     if (groupId != 0) {
         // The group must be one of the same account: a contact filed under a
@@ -161,6 +162,8 @@ unsigned int CContactListImpl::AddContactLocked(unsigned int accountId, unsigned
         else if (account != nullptr)
             account->topLevel.Insert(id, true);
         MarkChanged();
+        if (made != nullptr)
+            *made = raw;
         return id;
     } catch (const std::bad_alloc&) {
         return 0;
@@ -271,6 +274,39 @@ void CContactListImpl::NotifyContactAdded(unsigned int contactId, const Protocol
         FileContact(*contact, accountKey);
 }
 
+void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) {
+    if (contacts.empty())
+        return;
+    EnterAccount(accountId);
+    // Asked of the protocols manager once, without the lock.
+    const CYolString accountKey = AccountKeyOf(accountId);
+    // In runs, the lock given up between them, so that the window and the
+    // other accounts are not held up for the whole of a list of thousands.
+    constexpr size_t kRun = 512;
+    {
+        Locked held(*this);
+        subIndex.reserve(subIndex.size() + contacts.size());
+    }
+    for (size_t first = 0; first < contacts.size(); first += kRun) {
+        Locked held(*this);
+        FilingRun run;
+        const size_t end = std::min(contacts.size(), first + kRun);
+        for (size_t i = first; i < end; ++i) {
+            NewContact& added = contacts[i];
+            Contact* contact = nullptr;
+            added.contactId = AddContactLocked(accountId, added.groupId, &contact);
+            if (added.contactId == 0)
+                continue;
+            SetValueString(*contact, kLoginName, added.login);
+            SetValueString(*contact, kAliasName, added.alias);
+            contact->status = added.status;
+            Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
+                  NewArg(Paired(contact->groupId, std::move(added.status))));
+            FileContact(*contact, accountKey, &run, &added.login, &added.alias);
+        }
+    }
+}
+
 void CContactListImpl::SetContactStatus(unsigned int contactId, const Protocols::ContactStatusInfo& status) {
     Locked held(*this);
     ItemEntry* entry = IsContactId(contactId) ? FindGroupOrContact(contactId) : nullptr;
@@ -351,10 +387,23 @@ bool CContactListImpl::ValueDword(const CLItem& item, const char16_t* name, unsi
     return true;
 }
 
+// The names the model sets on every item, made once: a record copies its
+// name, and a copy of a made string shares its text.
+static CYolString StoredName(const char16_t* name) {
+    // Never destroyed: items freed at exit may still share them.
+    static const CYolString& login = *new CYolString(kLoginName);
+    static const CYolString& alias = *new CYolString(kAliasName);
+    if (name == kLoginName)
+        return login;
+    if (name == kAliasName)
+        return alias;
+    return CYolString(name);
+}
+
 Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const char16_t* name) {
     if (const Database::CRecord* record = FindValue(item, name))
         return const_cast<Database::CRecord*>(record);
-    int index = Database::AddRecord(item.values, Database::CRecord(CYolString(name), nullptr, 0));
+    int index = Database::AddRecord(item.values, Database::CRecord(StoredName(name), nullptr, 0));
     return index >= 0 ? &item.values[index] : nullptr;
 }
 

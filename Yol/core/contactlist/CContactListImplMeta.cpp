@@ -128,10 +128,8 @@ int CContactListImpl::CountResolved(const MContact& meta) {
 void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& entry) {
     meta.subContacts.Add(entry);
     ++subIndex[SubKey(entry.accountKey, entry.login)][meta.id];
-    if (entry.contact != nullptr) {
-        contactMeta.Erase(entry.contact->id);
-        contactMeta.Insert(entry.contact->id, meta.id);
-    }
+    if (entry.contact != nullptr)
+        HoldContact(entry.contact->id, meta.id);
 }
 
 void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
@@ -163,8 +161,15 @@ void CContactListImpl::Resolve(MContact& meta, int index, Contact* contact) {
         if (!stillHeld)
             contactMeta.Erase(previous->id);
     }
-    contactMeta.Erase(contact->id);
-    contactMeta.Insert(contact->id, meta.id);
+    HoldContact(contact->id, meta.id);
+}
+
+void CContactListImpl::HoldContact(unsigned int contactId, unsigned int metaId) {
+    // Set in place: an erase of a contact not held yet (the usual case)
+    // would walk the tree for nothing.
+    const auto [held, added] = contactMeta.Insert(contactId, metaId);
+    if (!added)
+        *held = metaId;
 }
 
 // --------------------------------------------------------- merged status
@@ -420,8 +425,9 @@ void CContactListImpl::DestroyMetaContact(unsigned int metaContactId) {
 
 // ------------------------------------------------------------------ filing
 
-void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKey) {
-    CYolString login = ValueString(contact, kLoginName);
+void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run,
+                                   const CYolString* knownLogin, const CYolString* knownAlias) {
+    const CYolString login = knownLogin != nullptr ? *knownLogin : ValueString(contact, kLoginName);
     // A meta contact still waiting for a contact of these strings; a second
     // contact with the same login on the account (a buddy listed in two
     // groups) does not take the entries of the first.
@@ -451,24 +457,36 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         return;
     }
 
+    if (MGroup* metaGroup = MetaGroupForGroup(contact.groupId, run))
+        FileIntoNewMetaContact(contact, *metaGroup, accountKey, login,
+                               knownAlias != nullptr ? *knownAlias : ValueString(contact, kAliasName));
+}
+
+CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
+    // Within a run the lock is never given up and no meta group is renamed,
+    // so the first answer for a group holds for the rest of the run.
+    if (run != nullptr)
+        for (const auto& [group, metaGroup] : run->metaGroupOf)
+            if (group == groupId)
+                return metaGroup;
     CYolString groupName;
-    if (contact.groupId != 0)
-        if (Group* group = FindGroup(contact.groupId))
+    if (groupId != 0)
+        if (Group* group = FindGroup(groupId))
             groupName = ValueString(*group, kLoginName);
     MGroup* metaGroup = FindMetaGroupByName(groupName);
     if (metaGroup == nullptr)
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
-    if (metaGroup != nullptr)
-        FileIntoNewMetaContact(contact, *metaGroup, accountKey);
+    if (run != nullptr && metaGroup != nullptr)
+        run->metaGroupOf.emplace_back(groupId, metaGroup);
+    return metaGroup;
 }
 
 CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& contact, MGroup& group,
-                                                                     const CYolString& accountKey) {
+                                                                     const CYolString& accountKey,
+                                                                     const CYolString& login,
+                                                                     const CYolString& name) {
     if (!IsMetaContactId(nextMetaContactId))
         return nullptr;
-    CYolString login = ValueString(contact, kLoginName);
-    CYolString name = ValueString(contact, kAliasName);
-    CYolString groupName = ValueString(group, kLoginName);
     MContact* added = nullptr;
     try {
         auto meta = std::make_unique<MContact>();
@@ -488,6 +506,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
     ++numberUse[added->number];
 
     MServerStoreLink* store = group.id != 0 ? Store() : nullptr;
+    const CYolString groupName = store != nullptr ? ValueString(group, kLoginName) : CYolString();
     if (store != nullptr)
         store->MetaAdded(clientId, added->number, groupName, name);
     AddSubEntry(*added, MContactSubContact{&contact, accountKey, login});

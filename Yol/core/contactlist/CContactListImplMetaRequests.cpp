@@ -230,7 +230,7 @@ void CContactListImpl::MoveContactToMetaContactNow(unsigned int contactId, unsig
             FileContact(*contact, kept.accountKey);
             return;
         }
-        FileIntoNewMetaContact(*contact, *group, kept.accountKey);
+        FileIntoNewMetaContact(*contact, *group, kept.accountKey, kept.login, ValueString(*contact, kAliasName));
         return;
     }
     int before = CountResolved(*target);
