@@ -392,4 +392,17 @@ private:
     bool initialised = false;
 };
 
+// One session of `input`: the account `make` makes, with this login and a
+// password, asked to go online before the first step; messages and files go
+// to `peer` while the account has no contact of its own.
+template <typename Account, typename Make>
+void RunSession(const char* folderName, Make make, const char* login, std::string_view input, std::string_view peer)
+{
+    AccountSessionRig<Account> rig(folderName, make);
+    rig.manager.strings["SrvLogName"] = login;
+    rig.manager.strings["SrvLogPass"] = "secret";
+    rig.Start(Protocols::Online);
+    rig.Run(input, peer);
+}
+
 } // namespace Fuzz

@@ -15,13 +15,11 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::AccountSessionRig<CZemAccount> rig(
-        "fuzz_mrim_session", [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
+    Fuzz::RunSession<CZemAccount>(
+        "fuzz_mrim_session",
+        [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
             return new CZemAccount(&services, id, manager);
-        });
-    rig.manager.strings["SrvLogName"] = "alice@mail.ru";
-    rig.manager.strings["SrvLogPass"] = "secret";
-    rig.Start(Protocols::Online);
-    rig.Run(std::string_view(reinterpret_cast<const char*>(data), size), "bob@mail.ru");
+        },
+        "alice@mail.ru", std::string_view(reinterpret_cast<const char*>(data), size), "bob@mail.ru");
     return 0;
 }

@@ -15,13 +15,11 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::AccountSessionRig<CRuvAccount> rig(
-        "fuzz_oscar_account_session", [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
+    Fuzz::RunSession<CRuvAccount>(
+        "fuzz_oscar_account_session",
+        [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
             return new CRuvAccount(&services, id, manager);
-        });
-    rig.manager.strings["SrvLogName"] = "100200";
-    rig.manager.strings["SrvLogPass"] = "secret";
-    rig.Start(Protocols::Online);
-    rig.Run(std::string_view(reinterpret_cast<const char*>(data), size), "100300");
+        },
+        "100200", std::string_view(reinterpret_cast<const char*>(data), size), "100300");
     return 0;
 }

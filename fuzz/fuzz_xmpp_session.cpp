@@ -15,15 +15,13 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::AccountSessionRig<CJabberAccount> rig(
-        "fuzz_xmpp_session", [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
+    Fuzz::RunSession<CJabberAccount>(
+        "fuzz_xmpp_session",
+        [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
             auto* account = new CJabberAccount(&services, id, manager, JabberKindXmpp);
             account->SetProtocolId(*GetJabberFlavour(JabberKindXmpp).protocol);
             return account;
-        });
-    rig.manager.strings["SrvLogName"] = "alice@example.org";
-    rig.manager.strings["SrvLogPass"] = "secret";
-    rig.Start(Protocols::Online);
-    rig.Run(std::string_view(reinterpret_cast<const char*>(data), size), "bob@example.org");
+        },
+        "alice@example.org", std::string_view(reinterpret_cast<const char*>(data), size), "bob@example.org");
     return 0;
 }
