@@ -12,7 +12,12 @@ void CReconnectWait::Start(uint64_t tick) {
     }
     CYolClock::AddObserver(this);
     observing = true;
-    waiter = std::thread([this] { Run(); });
+    // A manual clock tells its observers of every move, so the wait needs no
+    // thread of its own: the account's fuzz targets run thousands of
+    // sessions a second under one, and a thread per lost connection cost
+    // them most of that.
+    if (dynamic_cast<CYolManualClock*>(&CYolClock::Current()) == nullptr)
+        waiter = std::thread([this] { Run(); });
 }
 
 void CReconnectWait::Cancel() {

@@ -5,12 +5,19 @@
 // Targets of a stream take the input in chunks whose size its first byte
 // chooses, and targets of records read every frame with each record.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace Fuzz {
 
@@ -82,6 +89,56 @@ struct ChunkedInput {
     const std::size_t chunk;
     const std::string_view rest;
 };
+
+// The process's scratch folder /tmp/<name>.<pid>, made on first use. A
+// folder per input cost a target most of its speed, so targets empty it
+// between inputs instead (EmptyFolder). libFuzzer ends without running
+// destructors, so the folder is removed by the replay driver's exit, or else
+// by the next process that makes one of the same name and finds its owner
+// gone.
+inline const std::string& ScratchFolder(const char* name)
+{
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder made = [name] {
+        namespace fs = std::filesystem;
+        const std::string prefix = std::string(name) + ".";
+        std::error_code ignored;
+        for (fs::directory_iterator it("/tmp", ignored), end; !ignored && it != end; it.increment(ignored)) {
+            const std::string entry = it->path().filename().string();
+            if (entry.rfind(prefix, 0) != 0)
+                continue;
+            const long owner = std::strtol(entry.c_str() + prefix.size(), nullptr, 10);
+            if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                std::error_code kept;
+                fs::remove_all(it->path(), kept);
+            }
+        }
+        Folder folder{"/tmp/" + prefix + std::to_string(::getpid())};
+        fs::create_directories(folder.path, ignored);
+        if (ignored)
+            std::abort();
+        return folder;
+    }();
+    return made.path;
+}
+
+// Removes everything inside `folder` except the entry named `keep`.
+inline void EmptyFolder(const std::string& folder, std::string_view keep = {})
+{
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored))
+        if (keep.empty() || it->path().filename() != keep) {
+            std::error_code kept;
+            std::filesystem::remove_all(it->path(), kept);
+        }
+}
 
 // Reads `frame` with one record; what the record makes of it goes.
 template <typename Record>

@@ -1,24 +1,25 @@
 // What a logged-in XMPP account does with the stanzas its stream hands it:
 // messages, presence, iq requests and results (roster pushes, disco, vCard,
 // version, ping), mail notices and stream errors, all through the account's
-// real handlers on its own queue thread, with the test harness's recording
-// sockets in place of the network. The first byte chooses the size of the
+// real handlers, run on the fuzzer's thread (AccountSessionRig.h), with
+// recording sockets in place of the network. The first byte chooses the size of the
 // reads the rest arrives in; the rest is what the server sends once the
 // account is online with a small roster.
 //
 // Beyond memory safety: whatever the account writes back is well-formed XML
 // (the writer escapes every text and attribute it copies from a stanza).
 
+#include "AccountSessionRig.h"
+#include "CJabberAccount.h"
 #include "FuzzSupport.h"
 #include "XmlStreamParser.h"
-#include "XmppAccountHarness.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-using namespace XmppTest;
+using Rig = Fuzz::AccountSessionRig<CJabberAccount>;
 
 namespace {
 
@@ -39,13 +40,11 @@ int RequestId(const std::string& sent, std::string_view child) {
 }
 
 // SASL PLAIN, resource binding and a roster of a group with two contacts
-// and one contact outside groups, as the harness's own sessions do.
-bool LogIn(XmppAccountHarness& h) {
-    h.SetValue("SrvLogName", "alice@example.org");
-    h.SetValue("SrvLogPass", "secret");
-    h.Init();
-    h.SetStatus(Protocols::Online);
-    h.Connected();
+// and one contact outside groups.
+bool LogIn(Rig& h) {
+    h.manager.strings["SrvLogName"] = "alice@example.org";
+    h.manager.strings["SrvLogPass"] = "secret";
+    h.Start(Protocols::Online);
     h.Receive(std::string(kHeader) +
               "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"
               "</mechanisms></stream:features>");
@@ -66,7 +65,6 @@ bool LogIn(XmppAccountHarness& h) {
               "<item jid='carol@example.org' subscription='to'><group>Friends</group></item>"
               "<item jid='dave@example.org' subscription='from'/></query></iq>");
     h.TakeSent();
-    h.Events();
     return true;
 }
 
@@ -78,12 +76,17 @@ void NoteStanza(XmlNode*, void*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    XmppAccountHarness h;
+    Rig h("fuzz_xmpp_account", [](Services::CServicesManager& services, unsigned int id, unsigned int manager) {
+        auto* account = new CJabberAccount(&services, id, manager, JabberKindXmpp);
+        account->SetProtocolId(*GetJabberFlavour(JabberKindXmpp).protocol);
+        return account;
+    });
     Fuzz::Check(LogIn(h));
 
     const size_t piece = data[0] == 0 ? size : data[0];
-    h.ReceiveInPieces(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), piece);
-    h.Events();
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    for (size_t at = 0; at < rest.size(); at += piece)
+        h.Receive(rest.substr(at, piece));
 
     XmlStreamParser replies;
     replies.SetCallback(2, XmlStreamParser::End, NoteStanza, nullptr);

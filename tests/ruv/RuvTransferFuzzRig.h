@@ -2,8 +2,11 @@
 // What the file-transfer fuzz targets share: a list holding the peer, a
 // receiving session accepted into a scratch folder and a sending session
 // of a small file, each brought to the point where its connection is up,
-// and the bytes of an input handed to both in chunks.
+// and the bytes of an input handed to both in chunks. The scratch folder is
+// made once per process and emptied (but for the file sent) after each
+// input: a folder per input held a target to a few hundred inputs a second.
 
+#include "FuzzSupport.h"
 #include "RuvFileTransfer.h"
 #include "RuvListTestSupport.h"
 #include "RuvTransferTestSupport.h"
@@ -22,17 +25,24 @@ struct TransferFuzzRig {
     static constexpr RuvCookie kCookie{0x01020304, 0x05060708};
     static constexpr RuvCookie kSentCookie{0x0A0B0C0D, 0x0E0F1011};
 
-    TransferFuzzRig() : transfers(rig.sink, rig.session.list, ports, ports) {
-        char pattern[] = "/tmp/fuzz_oscar_transfer.XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
+    TransferFuzzRig() : folder(Folder()), transfers(rig.sink, rig.session.list, ports, ports) {
         rig.Receive(ListFrame({{"G", 7, 0, 1, {}}, {"100300", 7, 1, 0, {}}}));
         peer = rig.session.list.FindBuddy(CYolString(u"100300"))->contactId;
     }
-    ~TransferFuzzRig() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+    ~TransferFuzzRig() { Fuzz::EmptyFolder(folder, "out.bin"); }
+
+    // The process's scratch folder, with the file the sending session offers.
+    static const std::string& Folder() {
+        static const std::string& made = [] () -> const std::string& {
+            const std::string& path = Fuzz::ScratchFolder("fuzz_oscar_transfer");
+            FILE* out = std::fopen((path + "/out.bin").c_str(), "wb");
+            if (out == nullptr)
+                std::abort();
+            std::fwrite(std::string(5000, 'x').data(), 1, 5000, out);
+            std::fclose(out);
+            return path;
+        }();
+        return made;
     }
 
     // A receiving session whose connection to the proxy is up, and a
@@ -46,11 +56,6 @@ struct TransferFuzzRig {
         transfers.OnSocketConnected(receiving, 0);
 
         const std::string sent = folder + "/out.bin";
-        FILE* out = std::fopen(sent.c_str(), "wb");
-        if (out == nullptr)
-            std::abort();
-        std::fwrite(std::string(5000, 'x').data(), 1, 5000, out);
-        std::fclose(out);
         transfers.SendFile(peer, CYolString::FromUtf8(sent));
         // The offer's cookie is random: the redirect answers it.
         const std::string offer = rig.sink.frames.empty() ? std::string() : rig.sink.frames.back().substr(16);
@@ -79,7 +84,7 @@ struct TransferFuzzRig {
         transfers.OnSocketClosed(socket, 0);
     }
 
-    std::string folder;
+    const std::string folder;
     SessionRig rig;
     FakeTransferPorts ports;
     RuvFileTransfer transfers;
