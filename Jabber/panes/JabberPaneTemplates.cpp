@@ -67,16 +67,7 @@ void AddRow(std::vector<DialogItemTemplate>& items, const Row& row, int& y) {
 }
 
 DialogTemplate Pane(std::initializer_list<Row> rows) {
-    DialogTemplate t;
-    t.style = WS_CHILD | DS_SETFONT | DS_CONTROL;
-    t.cx = 150;
-    t.cy = 160;
-    t.fontFace = u"Tahoma";
-    t.pointSize = 8;
-    int y = 4;
-    for (const Row& row : rows)
-        AddRow(t.items, row, y);
-    return t;
+    return PluginPane(rows, [](DialogTemplate& t, const Row& row, int& y) { AddRow(t.items, row, y); });
 }
 
 // The details pages come as editing and viewing twins with the same ids.

@@ -123,15 +123,7 @@ void AddField(DialogTemplate& t, const Field& f, int& y) {
 }
 
 DialogTemplate Pane(std::initializer_list<Field> fields) {
-    DialogTemplate t;
-    t.style = WS_CHILD | DS_SETFONT | DS_CONTROL;
-    t.cx = 150;
-    t.cy = 160;
-    t.fontFace = u"Tahoma";
-    int y = 4;
-    for (const Field& f : fields)
-        AddField(t, f, y);
-    return t;
+    return PluginPane(fields, [](DialogTemplate& t, const Field& f, int& y) { AddField(t, f, y); });
 }
 
 DialogTemplate AuthRequest() {

@@ -66,16 +66,7 @@ int Place(DialogTemplate& t, const Field& f, int y) {
 }
 
 DialogTemplate Page(std::initializer_list<Field> fields) {
-    DialogTemplate t;
-    t.style = WS_CHILD | DS_SETFONT | DS_CONTROL;
-    t.cx = 150;
-    t.cy = 160;
-    t.fontFace = u"Tahoma";
-    t.pointSize = 8;
-    int y = 4;
-    for (const Field& f : fields)
-        y += Place(t, f, y);
-    return t;
+    return PluginPane(fields, [](DialogTemplate& t, const Field& f, int& y) { y += Place(t, f, y); });
 }
 
 // The full-screen dialog that asks for the reason of an authorization request.
