@@ -220,6 +220,9 @@ public:
     // sockets go, so the next input starts where this one did.
     void Reset(bool received)
     {
+        // The final save a closing model makes, with the list the session
+        // left, as when the model went with every input.
+        contactList->SaveAccountLists();
         Announce(Protocols::ProtocolsManagerEvent::AccountRemoved);
         contactList->RemoveAccountTempContacts(kAccountId);
         services.Drain();
