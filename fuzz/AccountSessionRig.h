@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,18 +170,17 @@ private:
     }
 };
 
-// One account of type Account, made by `make(services, accountId,
-// managerKey)`, with the services it finds in the program.
-template <typename Account>
-class AccountSessionRig {
+// What the inputs of a process share, made once: the services, the
+// contact-list model, the settings, the recording sockets and the manager's
+// side. Making and tearing these down for every input cost more than many
+// sessions; Reset puts back what one input's account left in them.
+class SessionWorld {
 public:
     static constexpr unsigned int kAccountId = 0x20000001;
 
-    template <typename Make>
-    AccountSessionRig(const char* folderName, Make make)
+    explicit SessionWorld(const char* folderName)
         : folder(ScratchFolder(folderName))
     {
-        Clock();
         services.RegisterService(DatabaseGuid, static_cast<Database::CYolDatabase*>(&database));
         services.RegisterService(Protocols::EventArgFactoryGuid, static_cast<Protocols::CEventArgFactory*>(&factory));
         services.RegisterService(SocketsManagerGuid, static_cast<Sockets::CSocketsManager*>(&sockets));
@@ -192,20 +192,99 @@ public:
         managerKey = services.RegisterEventsClient(&manager, CYolString(u"Protocols manager"));
         contactList = std::make_unique<CL::CContactListImpl>(&services);
         services.BroadcastStarted();
-        account = make(services, kAccountId, managerKey);
-        // The model keeps items only for accounts the manager announced.
-        services.SendEvent(contactList->GetEventsClientId(), ProtocolsManagerGuid,
-                           Protocols::ProtocolsManagerEvent::AccountAdded,
+    }
+    ~SessionWorld()
+    {
+        contactList.reset();
+        services.StopAllQueues();
+        EmptyFolder(folder, "offered.bin");
+    }
+    SessionWorld(const SessionWorld&) = delete;
+    SessionWorld& operator=(const SessionWorld&) = delete;
+
+    // The world of this process. Every so many inputs it is made afresh, so
+    // what the model only counts up (its item ids) cannot run out in a long
+    // run.
+    static SessionWorld& Next(const char* folderName)
+    {
+        static std::unique_ptr<SessionWorld> world;
+        static unsigned int served = 0;
+        if (world == nullptr || ++served % 100000 == 0)
+            world = nullptr, world = std::make_unique<SessionWorld>(folderName);
+        return *world;
+    }
+
+    // Tells the model of the account, which then keeps its items.
+    void AccountAdded() { Announce(Protocols::ProtocolsManagerEvent::AccountAdded); }
+    // After the account is gone: its items, settings, timers, transfers and
+    // sockets go, so the next input starts where this one did.
+    void Reset(bool received)
+    {
+        // The final save a closing model makes, with the list the session
+        // left, as when the model went with every input.
+        contactList->SaveAccountLists();
+        Announce(Protocols::ProtocolsManagerEvent::AccountRemoved);
+        contactList->RemoveAccountTempContacts(kAccountId);
+        services.Drain();
+        database.Clear();
+        manager.strings.clear();
+        manager.numbers.clear();
+        manager.timers.clear();
+        manager.transfers.clear();
+        {
+            std::lock_guard guard(sockets.lock);
+            sockets.connects.clear();
+            sockets.live.clear();
+            sockets.chunks.clear();
+            sockets.sent.clear();
+        }
+        if (received)
+            EmptyFolder(folder, "offered.bin");
+    }
+
+    const std::string folder;
+    YolTest::InlineServicesManager services;
+    Protocols::CEventArgFactoryImpl factory;
+    YolTest::RecordingSockets sockets;
+    SessionManager manager;
+    MemoryDatabase database;
+    std::unique_ptr<CL::CContactListImpl> contactList;
+    unsigned int managerKey = 0;
+
+private:
+    void Announce(int event)
+    {
+        services.SendEvent(contactList->GetEventsClientId(), ProtocolsManagerGuid, event,
                            new Services::CEventArg_Data<unsigned int>(kAccountId), nullptr, true);
+    }
+};
+
+// One account of type Account, made by `make(services, accountId,
+// managerKey)`, in the process's world (SessionWorld), for one input.
+template <typename Account>
+class AccountSessionRig {
+public:
+    static constexpr unsigned int kAccountId = SessionWorld::kAccountId;
+
+    template <typename Make>
+    AccountSessionRig(const char* folderName, Make make)
+        : world((Clock(), SessionWorld::Next(folderName))),
+          folder(world.folder),
+          services(world.services),
+          sockets(world.sockets),
+          manager(world.manager),
+          contactList(world.contactList)
+    {
+        account = make(services, kAccountId, world.managerKey);
+        // The model keeps items only for accounts the manager announced.
+        world.AccountAdded();
     }
     ~AccountSessionRig()
     {
         if (initialised)
             Command(Protocols::AccountCommand::Shutdown);
         account->Destroy();
-        contactList.reset();
-        services.StopAllQueues();
-        EmptyFolder(folder, "offered.bin");
+        world.Reset(received);
     }
     AccountSessionRig(const AccountSessionRig&) = delete;
     AccountSessionRig& operator=(const AccountSessionRig&) = delete;
@@ -295,6 +374,7 @@ public:
                 continue;
             const unsigned int contact = it->contactId;
             const CYolString name = it->fileName;
+            received = received || accept;
             if (accept)
                 Command(Protocols::AccountCommand::AcceptFile, new Services::CEventArg_Data<unsigned int>(contact),
                         new Services::CEventArg_Data<Protocols::StringPair>(
@@ -324,14 +404,12 @@ public:
 
     std::string TakeSent() { return sockets.TakeSent(); }
 
-    const std::string folder;
-    YolTest::InlineServicesManager services;
-    Protocols::CEventArgFactoryImpl factory;
-    YolTest::RecordingSockets sockets;
-    SessionManager manager;
-    MemoryDatabase database;
-    std::unique_ptr<CL::CContactListImpl> contactList;
-    unsigned int managerKey = 0;
+    SessionWorld& world;
+    const std::string& folder;
+    YolTest::InlineServicesManager& services;
+    YolTest::RecordingSockets& sockets;
+    SessionManager& manager;
+    const std::unique_ptr<CL::CContactListImpl>& contactList;
     Account* account = nullptr;
 
 private:
@@ -390,6 +468,7 @@ private:
 
     size_t answered = 0;
     bool initialised = false;
+    bool received = false;  // a file may have been written to the folder
 };
 
 // One session of `input`: the account `make` makes, with this login and a

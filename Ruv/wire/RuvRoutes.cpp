@@ -31,7 +31,9 @@ constexpr auto Session = &To<&RuvFrameTargets::session, Handler>;
 template <auto Handler>
 void ListDuringLogin(const RuvFrameTargets& targets, const RuvFrame& frame) {
     Session<Handler>(targets, frame);
-    Login<&RuvLogin::OnListPart>(targets, frame);
+    // Named in full: clang 14 never emits the function a non-dependent use
+    // of the variable template points to, and the link fails.
+    To<&RuvFrameTargets::login, &RuvLogin::OnListPart>(targets, frame);
 }
 
 // A channel-2 message or a client's error answer is a transfer's when the

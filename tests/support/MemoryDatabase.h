@@ -77,6 +77,12 @@ public:
         return v ? *v : std::vector<uint8_t>{};
     }
 
+    // Forgets every value.
+    void Clear() {
+        std::lock_guard<std::mutex> hold(lock);
+        values.clear();
+    }
+
 private:
     using Key = std::pair<std::string, std::string>;
 
