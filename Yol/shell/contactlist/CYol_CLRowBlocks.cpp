@@ -3,12 +3,16 @@
 #include "CYol_CLItemKinds.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace CL {
 
 namespace {
 constexpr int kRunSize = 16;
 constexpr size_t kBlockRuns = 32;
+// Units of a name kept folded in its key: most names fit whole, and
+// neighbours in a long sorted list rarely agree over more.
+constexpr int kHeadUnits = 12;
 
 // The kinds of row the order tells apart: unread events first, then the
 // status class (0 offline, 1 connecting, 2 online).
@@ -16,45 +20,99 @@ int StatusClass(const CYol_CLContactItem& row) { return row.status.status == 0 ?
 int Kind(const CYol_CLContactItem& row) { return (row.pending.Count() > 0 ? 3 : 0) + StatusClass(row); }
 }  // namespace
 
-// Per kind of row, whether the rows summed up hold one and the greatest
-// name among them. Summaries merge by taking the greater, so a block's is
-// the merge of its runs'.
+// What the order of two rows depends on. The head packs the first folded
+// units four to a word, the first unit in the top bits, so comparing words
+// compares the units in order.
+struct CYol_CLRowBlocks::Key {
+    std::uint64_t head[kHeadUnits / 4] = {};
+    std::uint32_t length = 0;
+    std::uint8_t kind = 0;
+};
+
+struct CYol_CLRowBlocks::Entry {
+    Key key;
+    CYol_CLContactItem* row = nullptr;
+};
+
+namespace {
+using Key = CYol_CLRowBlocks::Key;
+using Entry = CYol_CLRowBlocks::Entry;
+
+Key KeyOf(const CYol_CLContactItem& row) {
+    Key key;
+    key.kind = static_cast<std::uint8_t>(Kind(row));
+    const int length = row.name.Length();
+    key.length = static_cast<std::uint32_t>(length);
+    const char16_t* units = row.name.c_str();
+    for (int i = 0; i < length && i < kHeadUnits; ++i)
+        key.head[i / 4] |= static_cast<std::uint64_t>(CYolString::ToLowerChar(units[i])) << (48 - 16 * (i % 4));
+    return key;
+}
+
+Entry EntryOf(CYol_CLContactItem& row) { return Entry{KeyOf(row), &row}; }
+
+// CYolString::Compare of the two names, settled by the keys unless both
+// names run past the head and agree over all of it.
+int CompareNames(const Key& a, const CYolString& aName, const Key& b, const CYolString& bName) {
+    const std::uint32_t common = std::min(a.length, b.length);
+    for (int word = 0; word < kHeadUnits / 4; ++word) {
+        const std::uint64_t diff = a.head[word] ^ b.head[word];
+        if (diff == 0)
+            continue;
+        const std::uint32_t at = static_cast<std::uint32_t>(word * 4 + std::countl_zero(diff) / 16);
+        if (at < common)
+            return a.head[word] < b.head[word] ? -1 : 1;
+        break;
+    }
+    if (common <= static_cast<std::uint32_t>(kHeadUnits))
+        return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
+    return aName.Compare(bName);
+}
+
+// Does the row of that key and name compare below the other row
+// (CYol_CLContactItem::Compare)?
+bool Below(const Key& key, const CYolString& name, const Entry& other) {
+    const bool mine = key.kind >= 3;
+    const bool theirs = other.key.kind >= 3;
+    if (mine != theirs)
+        return mine;
+    const int status = key.kind % 3;
+    const int otherStatus = other.key.kind % 3;
+    if (status == 0 && otherStatus == 2)
+        return false;
+    if (status == 2 && otherStatus == 0)
+        return true;
+    return CompareNames(key, name, other.key, other.row->name) < 0;
+}
+}  // namespace
+
+// Per kind of row, whether the rows summed up hold one and the one of the
+// greatest name among them. Summaries merge by taking the greater, so a
+// block's is the merge of its runs'.
 struct CYol_CLRowBlocks::Summary {
     bool dirty = true;
     bool any[6] = {};
-    CYolString greatest[6];
+    Entry greatest[6];
 
-    void Clear() {
-        for (int kind = 0; kind < 6; ++kind) {
-            any[kind] = false;
-            greatest[kind] = CYolString();
-        }
-    }
-    void Take(int kind, const CYolString& name) {
-        if (!any[kind] || greatest[kind].Compare(name) < 0)
-            greatest[kind] = name;
-        any[kind] = true;
+    void Clear() { std::fill(std::begin(any), std::end(any), false); }
+    void Take(const Entry& entry) {
+        Entry& top = greatest[entry.key.kind];
+        if (!any[entry.key.kind] || CompareNames(top.key, top.row->name, entry.key, entry.row->name) < 0)
+            top = entry;
+        any[entry.key.kind] = true;
     }
     void Merge(const Summary& other) {
         for (int kind = 0; kind < 6; ++kind)
             if (other.any[kind])
-                Take(kind, other.greatest[kind]);
+                Take(other.greatest[kind]);
     }
-    // Do the rows summed up hold one the row compares below?
-    bool Holds(const CYol_CLContactItem& row) const {
-        bool pending = row.pending.Count() > 0;
-        int status = StatusClass(row);
-        bool holds = pending && (any[0] || any[1] || any[2]);
-        int base = pending ? 3 : 0;
-        for (int cls = 0; cls < 3 && !holds; ++cls) {
-            if (!any[base + cls])
-                continue;
-            if (status == 2 && cls == 0)
-                holds = true;
-            else if (!(status == 0 && cls == 2))
-                holds = row.name.Compare(greatest[base + cls]) < 0;
-        }
-        return holds;
+    // Do the rows summed up hold one the row compares below? The greatest
+    // name of a kind answers for every row of that kind.
+    bool Holds(const Key& key, const CYolString& name) const {
+        for (int kind = 0; kind < 6; ++kind)
+            if (any[kind] && Below(key, name, greatest[kind]))
+                return true;
+        return false;
     }
 };
 
@@ -63,10 +121,18 @@ struct CYol_CLRowBlocks::Block : Summary {
     size_t index = 0;  // in blocks
 };
 
+// The run's rows in list order, their keys side by side.
 struct CYol_CLRowBlocks::Run : Summary {
-    CYol_CLContactItem* first = nullptr;
+    Entry entries[2 * kRunSize + 1];
     int count = 0;
     Block* block = nullptr;
+
+    int IndexOf(const CYol_CLContactItem* row) const {
+        int at = 0;
+        while (at < count && entries[at].row != row)
+            ++at;
+        return at;
+    }
 };
 
 namespace {
@@ -86,11 +152,8 @@ void CYol_CLRowBlocks::Refresh(Run& run) {
     if (!run.dirty)
         return;
     run.Clear();
-    CYol_CLItem* item = run.first;
-    for (int i = 0; i < run.count && item != nullptr; ++i, item = item->next) {
-        const auto& row = static_cast<const CYol_CLContactItem&>(*item);
-        run.Take(Kind(row), row.name);
-    }
+    for (int i = 0; i < run.count; ++i)
+        run.Take(run.entries[i]);
     run.dirty = false;
 }
 
@@ -119,30 +182,60 @@ void CYol_CLRowBlocks::SplitBlock(Block& block) {
 }
 
 CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
+    const Key key = KeyOf(row);
     for (const std::unique_ptr<Block>& block : blocks) {
         Refresh(*block);
-        if (!block->Holds(row))
+        if (!block->Holds(key, row.name))
             continue;
         for (const std::unique_ptr<Run>& run : block->runs) {
             Refresh(*run);
-            if (!run->Holds(row))
+            if (!run->Holds(key, row.name))
                 continue;
-            CYol_CLItem* item = run->first;
-            for (int i = 0; i < run->count && item != nullptr; ++i, item = item->next)
-                if (row.Compare(*item) < 0)
-                    return item;
+            for (int i = 0; i < run->count; ++i)
+                if (Below(key, row.name, run->entries[i]))
+                    return run->entries[i].row;
         }
     }
     return nullptr;
 }
 
-CYol_CLContactItem* CYol_CLRowBlocks::Find(unsigned int modelId) const {
-    auto it = byId.find(modelId);
-    return it != byId.end() ? it->second : nullptr;
+// ---------------------------------------------------------------- by id
+
+namespace {
+size_t HashOf(unsigned int modelId) {
+    return static_cast<size_t>((static_cast<std::uint64_t>(modelId) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+}  // namespace
+
+size_t CYol_CLRowBlocks::SlotOf(unsigned int modelId) const {
+    const size_t mask = slots.size() - 1;
+    size_t at = HashOf(modelId) & mask;
+    while (slots[at].row != nullptr && slots[at].id != modelId)
+        at = (at + 1) & mask;
+    return at;
 }
 
+void CYol_CLRowBlocks::Grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    for (const Slot& slot : old)
+        if (slot.row != nullptr)
+            slots[SlotOf(slot.id)] = slot;
+}
+
+CYol_CLContactItem* CYol_CLRowBlocks::Find(unsigned int modelId) const {
+    return slots.empty() ? nullptr : slots[SlotOf(modelId)].row;
+}
+
+// ------------------------------------------------------------- upkeep
+
 void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
-    byId[row.modelId] = &row;
+    if (2 * (used + 1) > slots.size())
+        Grow();
+    Slot& slot = slots[SlotOf(row.modelId)];
+    used += slot.row == nullptr ? 1 : 0;
+    slot = Slot{row.modelId, &row};
+
     auto* next = static_cast<CYol_CLContactItem*>(row.next);
     auto* prev = static_cast<CYol_CLContactItem*>(row.prev);
     Run* run = next != nullptr ? next->run : prev != nullptr ? prev->run : nullptr;
@@ -155,32 +248,31 @@ void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
         run->block = block.get();
         blocks.push_back(std::move(block));
     }
-    if (run->first == nullptr || run->first == next)
-        run->first = &row;
-    row.run = run;
+    // With no next row the row ends the list, and so its run.
+    const int at = next != nullptr ? run->IndexOf(next) : run->count;
+    std::move_backward(run->entries + at, run->entries + run->count, run->entries + run->count + 1);
+    run->entries[at] = EntryOf(row);
     ++run->count;
+    row.run = run;
     // A row joining only raises the greatest names: the summaries take it
     // as they stand.
     if (!run->dirty)
-        run->Take(Kind(row), row.name);
+        run->Take(run->entries[at]);
     if (!run->block->dirty)
-        run->block->Take(Kind(row), row.name);
+        run->block->Take(run->entries[at]);
     if (run->count > 2 * kRunSize)
         Split(*run);
 }
 
 void CYol_CLRowBlocks::Split(Run& run) {
     auto second = std::make_unique<Run>();
-    CYol_CLItem* item = run.first;
-    for (int i = 0; i < kRunSize; ++i)
-        item = item->next;
-    second->first = static_cast<CYol_CLContactItem*>(item);
     second->count = run.count - kRunSize;
     second->block = run.block;
+    std::copy(run.entries + kRunSize, run.entries + run.count, second->entries);
+    for (int i = 0; i < second->count; ++i)
+        second->entries[i].row->run = second.get();
     run.count = kRunSize;
     run.dirty = true;
-    for (int i = 0; i < second->count; ++i, item = item->next)
-        static_cast<CYol_CLContactItem*>(item)->run = second.get();
     Block& block = *run.block;
     const size_t at = PositionOf(block.runs, &run);
     block.runs.insert(block.runs.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(second));
@@ -190,18 +282,32 @@ void CYol_CLRowBlocks::Split(Run& run) {
 }
 
 void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
-    byId.erase(row.modelId);
+    if (!slots.empty()) {
+        // Backward-shift deletion keeps every probe chain unbroken.
+        const size_t mask = slots.size() - 1;
+        size_t hole = SlotOf(row.modelId);
+        if (slots[hole].row != nullptr) {
+            --used;
+            for (size_t at = (hole + 1) & mask; slots[at].row != nullptr; at = (at + 1) & mask) {
+                const size_t home = HashOf(slots[at].id) & mask;
+                if (((at - home) & mask) >= ((at - hole) & mask)) {
+                    slots[hole] = slots[at];
+                    hole = at;
+                }
+            }
+            slots[hole] = Slot{};
+        }
+    }
+
     Run* run = row.run;
     row.run = nullptr;
     if (run == nullptr)
         return;
+    const int at = run->IndexOf(&row);
+    std::move(run->entries + at + 1, run->entries + run->count, run->entries + at);
     --run->count;
     run->dirty = true;
     run->block->dirty = true;
-    if (run->first == &row) {
-        auto* next = static_cast<CYol_CLContactItem*>(row.next);
-        run->first = next != nullptr && next->run == run ? next : nullptr;
-    }
     if (run->count > 0)
         return;
     Block& block = *run->block;
@@ -215,10 +321,12 @@ void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
 }
 
 void CYol_CLRowBlocks::KeyChanged(CYol_CLContactItem& row) {
-    if (row.run == nullptr)
+    Run* run = row.run;
+    if (run == nullptr)
         return;
-    row.run->dirty = true;
-    row.run->block->dirty = true;
+    run->entries[run->IndexOf(&row)] = EntryOf(row);
+    run->dirty = true;
+    run->block->dirty = true;
 }
 
 }  // namespace CL

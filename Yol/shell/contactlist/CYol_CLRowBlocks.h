@@ -12,11 +12,18 @@
 // run is walked row by row, and the place found is the one the plain walk
 // from the first child finds, ties and all. A view of 20,000 rows is then
 // looked through in a few dozen summaries rather than hundreds.
+//
+// Each run keeps its rows' sort keys side by side (the kind and the first
+// units of the name folded to lower case), and the summaries keep copies of
+// them, so a look-up reads a few contiguous arrays and touches a row or its
+// text only when two names agree over the whole folded head: with thousands
+// of rows scattered over the heap, it is those reads that cost, not the
+// comparisons.
 
 #include "CYolString.h"
 
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace CL {
@@ -41,6 +48,8 @@ public:
     // The row's name changed while it kept its place.
     void KeyChanged(CYol_CLContactItem& row);
 
+    struct Key;
+    struct Entry;
     struct Summary;
     struct Run;
     struct Block;
@@ -54,7 +63,17 @@ private:
     // Each block owns a few dozen consecutive runs, so a run that comes or
     // goes moves only its own block's.
     std::vector<std::unique_ptr<Block>> blocks;
-    std::unordered_map<unsigned int, CYol_CLContactItem*> byId;
+
+    // Rows by model id: open addressing, so a look-up reads one slot
+    // rather than a bucket and a node of their own.
+    struct Slot {
+        unsigned int id = 0;
+        CYol_CLContactItem* row = nullptr;
+    };
+    size_t SlotOf(unsigned int modelId) const;
+    void Grow();
+    std::vector<Slot> slots;
+    size_t used = 0;
 };
 
 }  // namespace CL

@@ -7,6 +7,9 @@
 #include "ViewTestSupport.h"
 
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ViewTest {
 namespace {
@@ -30,10 +33,13 @@ std::string Order(const CYol_CLItem& parent) {
 // Runs `steps` steps of the script; `grow` of every 12 steps insert a row
 // (the rest change or remove one); the orders are compared every `every`
 // steps and at the end.
+// Short names, with ties and case-only differences.
+const std::vector<std::string> kShortNames = {"al", "Al", "bo", "BOB", "b", "cy", "Cy", "zed", "", "al "};
+
 void RunRowScript(std::mt19937& random, CL::CYol_CLGroupItem& group, CL::CYol_CLGroupViewItem& plain,
-                  std::vector<Twin>& rows, int steps, int grow, int every) {
+                  std::vector<Twin>& rows, const std::vector<std::string>& names, int steps, int grow, int every) {
     static unsigned int nextId = 0;
-    const char* names[] = {"al", "Al", "bo", "BOB", "b", "cy", "Cy", "zed", "", "al "};
+    const int nameCount = static_cast<int>(names.size());
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
     for (int step = 0; step < steps; ++step) {
         int action = rows.empty() ? 0 : pick(12) < grow ? 0 : 2 + pick(4);
@@ -44,7 +50,7 @@ void RunRowScript(std::mt19937& random, CL::CYol_CLGroupItem& group, CL::CYol_CL
             twin.indexed = new CYol_CLContactItem(id, status, false);
             twin.walked = new CYol_CLContactItem(id, status, false);
             twin.indexed->name = twin.walked->name =
-                CYolString::FromUtf8(names[pick(10)] + std::to_string(pick(1 + static_cast<int>(rows.size()) / 64)));
+                CYolString::FromUtf8(names[static_cast<size_t>(pick(nameCount))] + std::to_string(pick(1 + static_cast<int>(rows.size()) / 64)));
             twin.indexed->InsertInto(&group, -1);
             twin.walked->InsertInto(&plain, -1);
             rows.push_back(twin);
@@ -63,7 +69,7 @@ void RunRowScript(std::mt19937& random, CL::CYol_CLGroupItem& group, CL::CYol_CL
             } else if (action == 4) {
                 // A rename keeps the row in place; the order it breaks is
                 // the one both walks see.
-                CYolString name = CYolString::FromUtf8(names[pick(10)]);
+                CYolString name = CYolString::FromUtf8(names[static_cast<size_t>(pick(nameCount))]);
                 twin.indexed->name = twin.walked->name = name;
                 group.ChildKeyChanged(*twin.indexed);
                 if (pick(2) == 0) {
@@ -86,10 +92,12 @@ void RunRowScript(std::mt19937& random, CL::CYol_CLGroupItem& group, CL::CYol_CL
 
 // One group and its plain twin under a script of their own.
 struct RowScript {
-    explicit RowScript(unsigned int seed) : random(seed) {}
-    void Run(int steps, int grow, int every) { RunRowScript(random, group, plain, rows, steps, grow, every); }
+    explicit RowScript(unsigned int seed, std::vector<std::string> names = kShortNames)
+        : random(seed), names(std::move(names)) {}
+    void Run(int steps, int grow, int every) { RunRowScript(random, group, plain, rows, names, steps, grow, every); }
 
     std::mt19937 random;
+    std::vector<std::string> names;
     CL::CYol_CLGroupItem group{1, 1};
     CL::CYol_CLGroupViewItem plain;
     std::vector<Twin> rows;
@@ -99,6 +107,21 @@ TEST(RowIndexTest, FindsThePlacesThePlainWalkFinds) {
     RowScript script(20261211);
     script.Run(4000, 4, 1);
     ASSERT_GT(script.rows.size(), 200u);
+}
+
+// The index compares the first units of two names folded, and reads the
+// whole names only when those agree: names that agree over that head (or
+// differ only in case there, Cyrillic too) and part past it or end just at
+// it must still sort as the names do.
+TEST(RowIndexTest, NamesThatAgreeOverTheirFirstUnitsKeepThePlainWalksOrder) {
+    RowScript script(20261213, {"Alexander Petrov", "ALEXANDER PETROVA", "alexander pe", "alexander pet",
+                                "Alexander Pe ", "\xd0\x90\xd0\xbb\xd0\xb5\xd0\xba\xd1\x81\xd0\xb0\xd0\xbd\xd0\xb4\xd1\x80 "
+                                "\xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2",
+                                "\xd0\x90\xd0\x9b\xd0\x95\xd0\x9a\xd0\xa1\xd0\x90\xd0\x9d\xd0\x94\xd0\xa0 "
+                                "\xd0\x9f\xd0\x95\xd0\xa2\xd0\xa0\xd0\x9e\xd0\x92\xd0\x90",
+                                "alexander petrov", "Alexander", "b"});
+    script.Run(3000, 6, 1);
+    ASSERT_GT(script.rows.size(), 300u);
 }
 
 // Thousands of rows under one parent fill many runs and blocks of runs;
