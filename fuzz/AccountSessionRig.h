@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -225,6 +226,10 @@ public:
         contactList->SaveAccountLists();
         Announce(Protocols::ProtocolsManagerEvent::AccountRemoved);
         contactList->RemoveAccountTempContacts(kAccountId);
+        // The meta contacts the account's contacts were filed into outlive
+        // it: left, they pile up over a run, so the model grows (and slows)
+        // input by input and each input meets what earlier ones left.
+        contactList->PostClearMetaContacts();
         services.Drain();
         database.Clear();
         manager.strings.clear();
@@ -235,7 +240,10 @@ public:
             std::lock_guard guard(sockets.lock);
             sockets.connects.clear();
             sockets.live.clear();
-            sockets.chunks.clear();
+            // A fresh queue of reads: the old one's blocks go with it, so
+            // no input ends holding more of the heap than it found (the
+            // fuzzer rescans the whole heap for leaks after such an input).
+            std::deque<std::string>().swap(sockets.chunks);
             sockets.sent.clear();
         }
         if (received)

@@ -19,7 +19,6 @@
 #include "YolGuids.h"
 
 #include <cstddef>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -72,7 +71,7 @@ public:
             for (auto it = event.subscribers.begin(); it != event.subscribers.end();)
                 it = it->second == key ? event.subscribers.erase(it) : std::next(it);
         // What was queued for the client is dropped with its references.
-        for (auto it = queue.begin(); it != queue.end();) {
+        for (auto it = queue.begin() + static_cast<std::ptrdiff_t>(head); it != queue.end();) {
             if (it->client != key) {
                 ++it;
                 continue;
@@ -185,18 +184,20 @@ public:
         if (draining)
             return;
         draining = true;
-        while (!queue.empty()) {
-            const Posted next = queue.front();
-            queue.pop_front();
+        while (head < queue.size()) {
+            const Posted next = queue[head++];
             Deliver(next);
         }
+        queue.clear();
+        head = 0;
         draining = false;
     }
     // Drops what is still queued and forgets every client.
     void StopAllQueues() {
-        for (const Posted& left : queue)
-            GiveBack(left.arg, left.extra);
+        for (size_t at = head; at < queue.size(); ++at)
+            GiveBack(queue[at].arg, queue[at].extra);
         queue.clear();
+        head = 0;
         clients.clear();
         for (Event& event : events)
             event.subscribers.clear();
@@ -265,7 +266,13 @@ private:
     std::vector<Service> services;
     std::map<unsigned int, Services::CEventsClient*> clients;
     std::vector<Event> events;
-    std::deque<Posted> queue;
+    // Read from `head` on, and emptied (keeping its storage) once drained: a
+    // deque frees and takes blocks as its ends move, so a process that runs
+    // many short sessions (a fuzz target) would see its heap grow or shrink
+    // by a block at random, which its leak check takes for a leak and
+    // rescans the whole heap over.
+    std::vector<Posted> queue;
+    size_t head = 0;
     unsigned int nextServiceKey = 0x10000001;
     unsigned int nextClientKey = 0x20000001;
     unsigned int nextEventKey = 0x30000001;
