@@ -98,8 +98,6 @@ private:
     bool SendText(std::string_view text);
     Sockets::CSocketsManager* SocketsService() const;
     CL::CContactList* ContactListService() const;
-    // Sends an account event and the status record of `value`.
-    void ReportStatus(Protocols::Status value);
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
@@ -183,7 +181,6 @@ private:
     void OnStreamError(const XmlNode& element);
     // Cancels a waiting reconnection.
     void StopReconnect();
-    void ShowText(const CYolString& text);
 
     // ---- slots ----
 public:

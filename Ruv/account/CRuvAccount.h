@@ -189,8 +189,6 @@ private:
     // Reconnection after the delay, when a status is wanted and the
     // keep-alive setting allows it.
     void StartReconnection();
-    void ReportStatus(Protocols::Status value);
-    void ShowText(const CYolString& text);
     // A status the privacy mode imposes (invisible, invisible for all).
     void PrivacyStatus(int value);
     void ShowPrivacyMode(int image);
