@@ -82,8 +82,6 @@ public:
     // Serialises the element and sends it; false when nothing went.
     bool SendStanza(const XmlNode& element) override;
 
-    bool IsCompressionActive() const override { return connection.IsCompressionActive(); }
-
     int OnSocketConnected(Sockets::CYolSocket* socket, int code) override;
     int OnSocketData(Sockets::CYolSocket* socket, int byteCount) override;
     int OnSocketClosed(Sockets::CYolSocket* socket, int code) override;
@@ -185,8 +183,6 @@ private:
     // ---- slots ----
 public:
     void PublishStatusIcons();
-    // Puts a roster contact into the contact list and links the entry to it.
-    void AddContactItem(ContactRecord& entry, unsigned int group) { roster.AddContactItem(entry, group); }
 
 protected:
     int GetLogin(CYolString* out) override;
@@ -195,12 +191,10 @@ protected:
     int SetLanguage(const CYolString& language) override;
 
     // ---- login ----
-public:
-    const CYolString& GetOwnJid() const { return login.BoundJid(); }
-
 private:
     // What the login asks of the account.
     const XmppAccountSettings& LoginSettings() const override { return settings; }
+    bool IsCompressionActive() const override { return connection.IsCompressionActive(); }
     bool StartCompression() override;
     void ActivateCompression() override;
     void AbandonCompression() override;
@@ -215,7 +209,6 @@ private:
     // The features own their state; the account forwards its slots and the
     // stanzas of its router to them.
 public:
-    CJabberContactMap& Contacts() { return contacts; }
     unsigned int ContactIdOf(const CYolString& jid);
     void OnRosterResult(const XmlNode& iq);
     // Sends the presence of a wanted status once the session is up.
@@ -271,15 +264,15 @@ private:
     // ---- messages ----
 public:
     void OnMessage(const XmlNode& stanza);
-    size_t PendingReceiptCount() const { return messages.PendingReceiptCount(); }
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
 
 protected:
     int SendMessage(Protocols::MessageInfo message) override;
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
+    // The session ended: no delivery event can name its messages any more.
+    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
+
     XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,
@@ -294,8 +287,6 @@ public:
     // The own-details dialog saved the own values: the account publishes
     // them on its own thread.
     void PublishVCard();
-    // What the search pages fill in.
-    SearchParams& GetSearchParams() { return search.Params(); }
 
 protected:
     int CreateSearchPanes(YolTabDlg::CDlgInfo* panes) override;

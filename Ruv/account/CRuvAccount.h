@@ -123,8 +123,6 @@ public:
     void PostSearchRequest(const TSearchRequest& request);
     void PostOwnDetailsSave(const CTLVCol& changes);
     void PostOwnDetailsRequest();
-    // The meta service; on the account's queue thread only.
-    RuvMetaService& Meta() { return meta; }
 
     // The privacy-list commands of the contact menu: `type` is the list's
     // item type (2 visible, 3 invisible, 14 ignore).
