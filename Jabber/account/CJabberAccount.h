@@ -181,7 +181,7 @@ private:
     void StopReconnect();
 
     // ---- slots ----
-public:
+private:
     void PublishStatusIcons();
 
 protected:
@@ -208,7 +208,7 @@ private:
     // ---- contacts ----
     // The features own their state; the account forwards its slots and the
     // stanzas of its router to them.
-public:
+private:
     unsigned int ContactIdOf(const CYolString& jid);
     void OnRosterResult(const XmlNode& iq);
     // Sends the presence of a wanted status once the session is up.
@@ -262,7 +262,7 @@ private:
                           }};
 
     // ---- messages ----
-public:
+private:
     void OnMessage(const XmlNode& stanza);
 
 protected:
@@ -281,9 +281,6 @@ private:
 
     // ---- details ----
 public:
-    // Asks `jid` for its vCard for `target` (a contact's item, 0 the own
-    // details, -1 a search by JID); the request number.
-    int RequestVCard(const CYolString& jid, int target) { return vcard.Request(jid, target); }
     // The own-details dialog saved the own values: the account publishes
     // them on its own thread.
     void PublishVCard();
@@ -309,9 +306,6 @@ private:
     XmppSearch search{*this, contactList, *this, vcard, [this] { return CYolString(u"users.") + settings.server; }};
 
     // ---- file transfer (JabberFileTransfer.cpp) ----
-public:
-    XmppFileTransfer& Transfers() { return transfers; }
-
 protected:
     int OnSocketSendError(Sockets::CYolSocket* socket, int code) override;
 
@@ -328,7 +322,7 @@ private:
     XmppFileTransfer transfers{*this, contacts, contactList, *this, transferSlots};
 
     // ---- descriptions and settings ----
-public:
+private:
     void LoadSettings();
     void SaveSettings();
 
