@@ -411,6 +411,18 @@ int CAccount::SendAccountEvent(int event, Services::CEventArg* second) {
     return servicesManager->SendEvent(managerClientId, protocolId, event, id, second, false);
 }
 
+void CAccount::ShowText(const CYolString& text) {
+    SendAccountEvent(AccountEvent::ShowText, NewStringEventArg(text));
+}
+
+void CAccount::ReportStatus(Status value) {
+    StatusInfo info;
+    info.status = value;
+    GetStatusInfo(value, &info);
+    SendAccountEvent(AccountEvent::StatusChanged, NewStatusInfoEventArg(info));
+    StatusReported(value);
+}
+
 int CAccount::RaiseClearContacts() {
     unsigned int generation = 0;
     if (servicesManager != nullptr)

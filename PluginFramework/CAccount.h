@@ -123,6 +123,8 @@ public:
     // case (it is freed when nothing could be sent). The services manager's
     // result: 1 when queued, 0 or negative when not.
     int SendAccountEvent(int event, Services::CEventArg* second = nullptr);
+    // The program shows the text to the user (ShowText).
+    void ShowText(const CYolString& text);
 
     // The account's login changed: every group and contact the contact list
     // holds for it now goes, and nothing the account adds from here on does,
@@ -238,6 +240,28 @@ protected:
     // The server did not accept the sign-on in time: the protocol class ends
     // the connection, says so, and tries again as after any lost connection.
     virtual void GiveUpSignOn() {}
+
+    // Tells the program the account's status (StatusChanged), described as
+    // GetStatusInfo describes it; a status the plug-in has no row for goes
+    // as the bare value.
+    void ReportStatus(Status value);
+    // Called after each ReportStatus, for what follows the shown status.
+    virtual void StatusReported(Status) {}
+    // The status command of a plug-in that dials its own server: a waiting
+    // reconnection ends; offline disconnects when anything is up or asked
+    // for; connecting is no command; any other status is `connect`'s.
+    template <typename Connect, typename Disconnect>
+    int SetStatusWith(Status value, Connect connect, Disconnect disconnect) {
+        status.StopWaiting();
+        if (value == Offline) {
+            if (status.Asked() != Offline || status.Shown() != Offline)
+                disconnect();
+            return 0;
+        }
+        if (value == Connecting)
+            return 0;
+        return connect(value);
+    }
 
     Services::CServicesManager* servicesManager;
     unsigned int accountId;

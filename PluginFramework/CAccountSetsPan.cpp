@@ -149,7 +149,7 @@ bool CAccountSetsPan::ReadNumber(int control, unsigned int min, unsigned int max
 
 void CAccountSetsPan::TellUser(const CYolString& text) {
     if (account != nullptr)
-        account->SendAccountEvent(Protocols::AccountEvent::ShowText, account->NewStringEventArg(text));
+        account->ShowText(text);
 }
 
 namespace {

@@ -14,6 +14,28 @@ bool GetDefaultUiString(std::span<const char* const> table, int id, CYolString& 
     return true;
 }
 
+ProtocolInfo DescribeProtocol(const YOL_GUID& id, const char16_t* iconFile, const char16_t* name,
+                              const char16_t* displayName, const char16_t* pluginName) {
+    ProtocolInfo info;
+    info.id = id;
+    info.iconFile = iconFile;
+    info.name = name;
+    info.displayName = displayName;
+    info.authors = u"The Yol developers";
+    info.pluginName = pluginName;
+    return info;
+}
+
+bool FindStatusIn(const CYolArray<StatusInfo>& list, int status, StatusInfo& out) {
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list[i].status == status) {
+            out = list[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 HINSTANCE GetPluginModule() {
     static Platform::Module module{"protocol plug-in"};
     return &module;

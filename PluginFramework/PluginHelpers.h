@@ -4,6 +4,7 @@
 
 #include "CYolString.h"
 #include "PlatformTypes.h"
+#include "ProtocolRecords.h"
 
 #include <span>
 
@@ -16,6 +17,16 @@ namespace Protocols {
 //
 //     bool RuvDefaultString(int id, CYolString& out) { return Protocols::GetDefaultUiString(ruvStrings, id, out); }
 bool GetDefaultUiString(std::span<const char* const> table, int id, CYolString& out);
+
+// One protocol as a plug-in lists it to the program: its id, the icon file
+// in the plug-in's folder, the protocol family, this flavour's name and the
+// plug-in's name; the authors are the project's.
+ProtocolInfo DescribeProtocol(const YOL_GUID& id, const char16_t* iconFile, const char16_t* name,
+                              const char16_t* displayName, const char16_t* pluginName);
+
+// The row of `status` in a plug-in's status list, copied to `out`; false
+// (and `out` untouched) when the list has none.
+bool FindStatusIn(const CYolArray<StatusInfo>& list, int status, StatusInfo& out);
 
 // This plug-in library's module: one per library, since the framework is
 // linked into each one.

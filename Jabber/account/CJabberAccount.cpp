@@ -35,13 +35,6 @@ CL::CContactList* CJabberAccount::ContactListService() const {
 
 CYolString CJabberAccount::GetProtocolName() { return CYolString(GetJabberFlavour(kind).protocolName); }
 
-void CJabberAccount::ReportStatus(Protocols::Status value) {
-    Protocols::StatusInfo info;
-    if (!JabberPlugin::FindStatus(kind, value, info))
-        info.status = value;
-    SendAccountEvent(Protocols::AccountEvent::StatusChanged, NewStatusInfoEventArg(info));
-}
-
 int CJabberAccount::OnInit() {
     JabberPlugin::Join(servicesManager);
     LoadSettings();

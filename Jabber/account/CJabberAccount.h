@@ -82,8 +82,6 @@ public:
     // Serialises the element and sends it; false when nothing went.
     bool SendStanza(const XmlNode& element) override;
 
-    bool IsCompressionActive() const override { return connection.IsCompressionActive(); }
-
     int OnSocketConnected(Sockets::CYolSocket* socket, int code) override;
     int OnSocketData(Sockets::CYolSocket* socket, int byteCount) override;
     int OnSocketClosed(Sockets::CYolSocket* socket, int code) override;
@@ -98,8 +96,6 @@ private:
     bool SendText(std::string_view text);
     Sockets::CSocketsManager* SocketsService() const;
     CL::CContactList* ContactListService() const;
-    // Sends an account event and the status record of `value`.
-    void ReportStatus(Protocols::Status value);
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
@@ -183,13 +179,10 @@ private:
     void OnStreamError(const XmlNode& element);
     // Cancels a waiting reconnection.
     void StopReconnect();
-    void ShowText(const CYolString& text);
 
     // ---- slots ----
-public:
+private:
     void PublishStatusIcons();
-    // Puts a roster contact into the contact list and links the entry to it.
-    void AddContactItem(ContactRecord& entry, unsigned int group) { roster.AddContactItem(entry, group); }
 
 protected:
     int GetLogin(CYolString* out) override;
@@ -198,12 +191,10 @@ protected:
     int SetLanguage(const CYolString& language) override;
 
     // ---- login ----
-public:
-    const CYolString& GetOwnJid() const { return login.BoundJid(); }
-
 private:
     // What the login asks of the account.
     const XmppAccountSettings& LoginSettings() const override { return settings; }
+    bool IsCompressionActive() const override { return connection.IsCompressionActive(); }
     bool StartCompression() override;
     void ActivateCompression() override;
     void AbandonCompression() override;
@@ -217,8 +208,7 @@ private:
     // ---- contacts ----
     // The features own their state; the account forwards its slots and the
     // stanzas of its router to them.
-public:
-    CJabberContactMap& Contacts() { return contacts; }
+private:
     unsigned int ContactIdOf(const CYolString& jid);
     void OnRosterResult(const XmlNode& iq);
     // Sends the presence of a wanted status once the session is up.
@@ -272,17 +262,17 @@ private:
                           }};
 
     // ---- messages ----
-public:
+private:
     void OnMessage(const XmlNode& stanza);
-    size_t PendingReceiptCount() const { return messages.PendingReceiptCount(); }
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
 
 protected:
     int SendMessage(Protocols::MessageInfo message) override;
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
+    // The session ended: no delivery event can name its messages any more.
+    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
+
     XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,
@@ -291,14 +281,9 @@ private:
 
     // ---- details ----
 public:
-    // Asks `jid` for its vCard for `target` (a contact's item, 0 the own
-    // details, -1 a search by JID); the request number.
-    int RequestVCard(const CYolString& jid, int target) { return vcard.Request(jid, target); }
     // The own-details dialog saved the own values: the account publishes
     // them on its own thread.
     void PublishVCard();
-    // What the search pages fill in.
-    SearchParams& GetSearchParams() { return search.Params(); }
 
 protected:
     int CreateSearchPanes(YolTabDlg::CDlgInfo* panes) override;
@@ -321,9 +306,6 @@ private:
     XmppSearch search{*this, contactList, *this, vcard, [this] { return CYolString(u"users.") + settings.server; }};
 
     // ---- file transfer (JabberFileTransfer.cpp) ----
-public:
-    XmppFileTransfer& Transfers() { return transfers; }
-
 protected:
     int OnSocketSendError(Sockets::CYolSocket* socket, int code) override;
 
@@ -340,7 +322,7 @@ private:
     XmppFileTransfer transfers{*this, contacts, contactList, *this, transferSlots};
 
     // ---- descriptions and settings ----
-public:
+private:
     void LoadSettings();
     void SaveSettings();
 

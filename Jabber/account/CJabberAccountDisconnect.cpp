@@ -65,10 +65,6 @@ void CJabberAccount::OnStreamError(const XmlNode& element) {
     SendText("</stream:stream>");
 }
 
-void CJabberAccount::ShowText(const CYolString& text) {
-    SendAccountEvent(Protocols::AccountEvent::ShowText, NewStringEventArg(text));
-}
-
 void CJabberAccount::StartReconnect() {
     if (!settings.keepAlive)
         return;

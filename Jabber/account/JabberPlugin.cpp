@@ -7,6 +7,7 @@
 #include "JabberProtocolInfo.h"
 #include "JabberSkinImages.h"
 #include "JabberStrings.h"
+#include "PluginHelpers.h"
 #include "PluginLanguage.h"
 #include "YolGuids.h"
 #include "YolWMMUI_Controller.h"
@@ -139,14 +140,7 @@ bool FindStatus(int kind, int status, Protocols::StatusInfo& out) {
     std::lock_guard guard(s.lock);
     if (s.statusLists[kind].Count() == 0)
         RebuildStatusList(kind);
-    const CYolArray<Protocols::StatusInfo>& list = s.statusLists[kind];
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list[i].status == status) {
-            out = list[i];
-            return true;
-        }
-    }
-    return false;
+    return Protocols::FindStatusIn(s.statusLists[kind], status, out);
 }
 
 Protocols::CAccount* NewAccount(const YOL_GUID& protocol, Services::CServicesManager* manager,

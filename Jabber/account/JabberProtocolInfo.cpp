@@ -3,6 +3,7 @@
 #include "JabberNamespaces.h"
 #include "JabberStrings.h"
 #include "PluginExports.h"
+#include "PluginHelpers.h"
 #include "XStatusImages.h"
 
 #include <iterator>
@@ -32,8 +33,6 @@ const JabberFlavour kFlavours[kJabberKindCount] = {
 const int kDescriptionOrder[kJabberKindCount] = {
     JabberKindYol, JabberKindYandex, JabberKindGoogleTalk, JabberKindLiveJournal, JabberKindVKontakte, JabberKindXmpp,
 };
-
-constexpr const char16_t* kAuthors = u"The Yol developers";
 
 constexpr const char16_t* kImageNamesBefore[] = {
     u"xmpxmpp_stoffline.png", u"xmpxmpp_stconnect.png", u"xmpxmpp_stonline.png", u"xmpxmpp_stifa.png",
@@ -115,13 +114,8 @@ int JabberKindOf(const YOL_GUID& protocol) {
 void GetJabberProtocols(Services::CServicesManager*, CYolArray<Protocols::ProtocolInfo>& out) {
     for (int kind : kDescriptionOrder) {
         const JabberFlavour& flavour = kFlavours[kind];
-        Protocols::ProtocolInfo info;
-        info.id = *flavour.protocol;
-        info.iconFile = flavour.iconFile;
-        info.name = u"Jabber";
-        info.displayName = flavour.displayName;
-        info.authors = kAuthors;
-        info.pluginName = u"Jabber";
+        Protocols::ProtocolInfo info =
+            Protocols::DescribeProtocol(*flavour.protocol, flavour.iconFile, u"Jabber", flavour.displayName, u"Jabber");
         for (const char16_t* domain : flavour.domains) {
             if (domain == nullptr)
                 continue;

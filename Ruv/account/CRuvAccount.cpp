@@ -139,17 +139,6 @@ int CRuvAccount::SetLanguage(const CYolString& language) {
     return 0;
 }
 
-void CRuvAccount::ReportStatus(Protocols::Status value) {
-    Protocols::StatusInfo info;
-    info.status = value;
-    RuvPlugin::FindStatus(value, info);
-    SendAccountEvent(Protocols::AccountEvent::StatusChanged, NewStatusInfoEventArg(info));
-}
-
-void CRuvAccount::ShowText(const CYolString& text) {
-    SendAccountEvent(Protocols::AccountEvent::ShowText, NewStringEventArg(text));
-}
-
 bool CRuvAccount::Send(const CFlapPacket& packet) {
     if (!connection.IsOpen())
         return false;
@@ -169,15 +158,7 @@ void CRuvAccount::RestartSequence() { flapSequence = FlapSequenceBase(CYolRand::
 uint32_t CRuvAccount::RandomRequestId() { return CYolRand::Rand(); }
 
 int CRuvAccount::SetStatus(Protocols::Status value) {
-    status.StopWaiting();
-    if (value == Protocols::Offline) {
-        if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
-            Disconnect();
-        return 0;
-    }
-    if (value == Protocols::Connecting)
-        return 0;
-    return Connect(value);
+    return SetStatusWith(value, [this](Protocols::Status wanted) { return Connect(wanted); }, [this] { Disconnect(); });
 }
 
 int CRuvAccount::Connect(Protocols::Status wanted) {

@@ -123,8 +123,6 @@ public:
     void PostSearchRequest(const TSearchRequest& request);
     void PostOwnDetailsSave(const CTLVCol& changes);
     void PostOwnDetailsRequest();
-    // The meta service; on the account's queue thread only.
-    RuvMetaService& Meta() { return meta; }
 
     // The privacy-list commands of the contact menu: `type` is the list's
     // item type (2 visible, 3 invisible, 14 ignore).
@@ -189,8 +187,6 @@ private:
     // Reconnection after the delay, when a status is wanted and the
     // keep-alive setting allows it.
     void StartReconnection();
-    void ReportStatus(Protocols::Status value);
-    void ShowText(const CYolString& text);
     // A status the privacy mode imposes (invisible, invisible for all).
     void PrivacyStatus(int value);
     void ShowPrivacyMode(int image);

@@ -4,6 +4,7 @@
 #include "CRuvAccount.h"
 #include "CPluginShared.h"
 #include "CRuvClientRules.h"
+#include "PluginHelpers.h"
 #include "CSkinManager.h"
 #include "RuvStrings.h"
 #include "XStatusImages.h"
@@ -120,14 +121,7 @@ bool FindStatus(int status, Protocols::StatusInfo& out) {
 }
 
 void DescribeProtocols(Services::CServicesManager*, CYolArray<Protocols::ProtocolInfo>& out) {
-    Protocols::ProtocolInfo info;
-    info.id = RuvProtocolGuid;
-    info.iconFile = CYolString(u"ruv_proto.png");
-    info.name = CYolString(u"Ruv");
-    info.displayName = CYolString(u"Ruv");
-    info.authors = CYolString(u"The Yol developers");
-    info.pluginName = CYolString(u"vanruv");
-    out.Add(info);
+    out.Add(Protocols::DescribeProtocol(RuvProtocolGuid, u"ruv_proto.png", u"Ruv", u"Ruv", u"vanruv"));
 }
 
 Protocols::CAccount* NewAccount(const YOL_GUID& protocol, Services::CServicesManager* manager,

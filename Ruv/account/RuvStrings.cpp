@@ -1,5 +1,7 @@
 #include "RuvStrings.h"
 
+#include "PluginHelpers.h"
+
 #include <iterator>
 
 namespace {
@@ -174,9 +176,4 @@ constexpr const char* kEnglish[] = {
 
 }  // namespace
 
-bool RuvDefaultUiString(int id, CYolString& out) {
-    if (id < 0 || id >= static_cast<int>(std::size(kEnglish)))
-        return false;
-    out = CYolString::FromUtf8(kEnglish[id]);
-    return true;
-}
+bool RuvDefaultUiString(int id, CYolString& out) { return Protocols::GetDefaultUiString(kEnglish, id, out); }

@@ -154,21 +154,11 @@ int CZemAccount::SetLanguage(const CYolString& language) {
     return 0;
 }
 
-void CZemAccount::ReportStatus(Protocols::Status value) {
-    Protocols::StatusInfo info;
-    info.status = value;
-    ZemPlugin::FindStatus(value, info);
-    SendAccountEvent(Protocols::AccountEvent::StatusChanged, NewStatusInfoEventArg(info));
-    PublishOwnDetailsLink();
-}
+void CZemAccount::StatusReported(Protocols::Status) { PublishOwnDetailsLink(); }
 
 void CZemAccount::PublishOwnDetailsLink() {
     const bool open = !mail.SessionKey().IsEmpty() && status.SignedIn();
     ownDetailsLink->Set(open ? mail.OwnDetailsAddress() : CYolString());
-}
-
-void CZemAccount::ShowText(const CYolString& text) {
-    SendAccountEvent(Protocols::AccountEvent::ShowText, NewStringEventArg(text));
 }
 
 bool CZemAccount::SendPacket(MrimPacketType type, std::string_view body, uint32_t number) {
@@ -180,15 +170,7 @@ bool CZemAccount::SendPacket(MrimPacketType type, std::string_view body, uint32_
 }
 
 int CZemAccount::SetStatus(Protocols::Status value) {
-    status.StopWaiting();
-    if (value == Protocols::Offline) {
-        if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
-            Disconnect();
-        return 0;
-    }
-    if (value == Protocols::Connecting)
-        return 0;
-    return Connect(value);
+    return SetStatusWith(value, [this](Protocols::Status wanted) { return Connect(wanted); }, [this] { Disconnect(); });
 }
 
 int CZemAccount::Connect(Protocols::Status wanted) {

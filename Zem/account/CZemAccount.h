@@ -189,8 +189,8 @@ private:
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
-    void ReportStatus(Protocols::Status value);
-    void ShowText(const CYolString& text);
+    // The own-details pages' button follows the shown status.
+    void StatusReported(Protocols::Status) override;
     // Tells the own-details pages what their button opens now.
     void PublishOwnDetailsLink();
     void LoadSettings();

@@ -3,6 +3,7 @@
 #include "CPluginShared.h"
 #include "CPluginStatic.h"
 #include "CZemAccount.h"
+#include "PluginHelpers.h"
 #include "YolGuids.h"
 #include "ZemStatuses.h"
 #include "ZemStrings.h"
@@ -68,27 +69,13 @@ bool FindStatus(int status, Protocols::StatusInfo& out) {
     if (status == Protocols::InvisibleForAll)
         status = Protocols::Invisible;
     std::lock_guard guard(State().Lock());
-    CYolArray<Protocols::StatusInfo>& statuses = Statuses();
-    if (statuses.Count() == 0)
+    if (Statuses().Count() == 0)
         RebuildStatuses();
-    for (int i = 0; i < statuses.Count(); ++i) {
-        if (statuses[i].status == status) {
-            out = statuses[i];
-            return true;
-        }
-    }
-    return false;
+    return Protocols::FindStatusIn(Statuses(), status, out);
 }
 
 void DescribeProtocols(Services::CServicesManager*, CYolArray<Protocols::ProtocolInfo>& out) {
-    Protocols::ProtocolInfo info;
-    info.id = ZemProtocolGuid;
-    info.iconFile = CYolString(u"zem_proto.png");
-    info.name = CYolString(u"Zem");
-    info.displayName = CYolString(u"Mail.Ru Agent");
-    info.authors = CYolString(u"The Yol developers");
-    info.pluginName = CYolString(u"zem");
-    out.Add(info);
+    out.Add(Protocols::DescribeProtocol(ZemProtocolGuid, u"zem_proto.png", u"Zem", u"Mail.Ru Agent", u"zem"));
 }
 
 Protocols::CAccount* NewAccount(const YOL_GUID& protocol, Services::CServicesManager* manager,

@@ -98,6 +98,9 @@ Scenarios:
                   the server reads commands on standard input, answering
                   "OK <command>" to each: "hold" keeps the details replies
                   back, "release" sends the kept ones and stops keeping.
+                  With --criteria each search is first reported as
+                  "CRITERIA number|email|white <hex>", its criteria as the
+                  client wrote them after the subtype.
   answer          sign-ons of --user one after another, each given a list
                   that holds --peer, who is shown online at once and
                   answers every text "You wrote: TEXT" (reported
@@ -1064,6 +1067,9 @@ class Meta:
         handler = {0x04D0: self.on_info, 0x0C3A: self.on_save, 0x0569: self.on_number, 0x0573: self.on_email,
                    0x055F: self.on_white}.get(subtype)
         expect(handler is not None, "meta subtype %04x" % subtype)
+        searches = {0x0569: "number", 0x0573: "email", 0x055F: "white"}
+        if self.args.criteria and subtype in searches:
+            print("CRITERIA %s %s" % (searches[subtype], data.hex()), flush=True)
         handler(sequence, data)
 
     def on_info(self, sequence, data):
@@ -1228,4 +1234,5 @@ if __name__ == "__main__":
     parser.add_argument("--proxy-drop", type=int, default=None)
     parser.add_argument("--refused", default=None)
     parser.add_argument("--control", action="store_true")
+    parser.add_argument("--criteria", action="store_true")
     sys.exit(asyncio.run(main(parser.parse_args())))

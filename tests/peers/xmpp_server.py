@@ -216,8 +216,9 @@ class Connection:
             raise Mismatch("expected %s, got %r" % (what, iq))
         return iq
 
-    async def result(self, iq, inner=""):
-        await self.send("<iq type='result' id=%s>%s</iq>" % (quoteattr(iq.get("id")), inner))
+    async def result(self, iq, inner="", sender=None):
+        origin = " from=%s" % quoteattr(sender) if sender else ""
+        await self.send("<iq type='result'%s id=%s>%s</iq>" % (origin, quoteattr(iq.get("id")), inner))
 
 
 def log(line):
@@ -347,7 +348,9 @@ async def bind(c, session=True, error=False):
     await c.result(iq, "<bind xmlns='%s'><jid>%s</jid></bind>" % (NS_BIND, escape(full_jid(c.options))))
     if session:
         iq = await c.expect_iq("set", "session", NS_SESSION, "the session request")
-        await c.result(iq)
+        # From the JID just bound: only an account that took it as its own
+        # accepts the answer and goes online.
+        await c.result(iq, sender=full_jid(c.options))
 
 
 def full_jid(o):

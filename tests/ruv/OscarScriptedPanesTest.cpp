@@ -3,18 +3,23 @@
 // contact's details fill its pages once they arrive, and details that come
 // after the dialog closed are kept for the next time it opens; a page's one
 // changed field goes out as one change; a search from the pages brings its
-// hit into the dialog's results and opens the hit's details; and a refused
-// sign-on is put right on the account-settings pages.
+// hit into the dialog's results and opens the hit's details, and carries
+// what the search pages hold; and a refused sign-on is put right on the
+// account-settings pages.
 
 #include "RuvPanesSupport.h"
 
 #include "CYolWMUI_DetailsDlg.h"
 #include "CYolWMUI_FindUserDlg.h"
+#include "Controls/ControlButton.h"
 #include "MissingPeer.h"
 #include "FindUserHostSupport.h"
 #include "PeerProcess.h"
 #include "ProsodyFixture.h"
+#include "RuvMetaPackets.h"
 #include "RuvPaneTemplates.h"
+#include "RuvTestSupport.h"
+#include "WindowSystem/WindowFocus.h"
 
 #include <functional>
 #include <optional>
@@ -255,6 +260,237 @@ TEST_F(OscarScriptedPanes, AHitOfASearchFromThePagesOpensWithTheServersDetails) 
     };
     UI::CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
     EXPECT_TRUE(opened);
+}
+
+// The search pages inside the find-user dialog, signed on: what each page
+// writes into the search the account sends, read by the server, the page
+// shown choosing the kind of search, the age rows, and the refused number.
+class OscarScriptedSearchPages : public OscarScriptedPanes {
+protected:
+    enum : int { kByNumber = 0, kByEmail, kGlobal1, kGlobal2 };
+
+    void SetUp() override {
+        Serve({"--criteria"});
+        if (server)
+            SignOn();
+    }
+    void Open(const std::function<void(UI::CYolWMUI_FindUserDlg&)>& script) {
+        dialogs_test::Scripted<UI::CYolWMUI_FindUserDlg> dialog(&a.services, host, LiveRuvAccount::kAccountId);
+        dialog.script = [&](auto& d) { script(d); };
+        UI::CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
+    }
+    // Starts the search from the page at `index`: the criteria the server
+    // read ("CRITERIA <kind> <hex>"), after which the results reach the
+    // dialog up to the search's end.
+    std::string SearchFrom(UI::CYolWMUI_FindUserDlg& d, int index) {
+        d.SelectTab(d.TabIdAt(index));
+        windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        const std::string criteria = Report();
+        const std::string searched = Report();
+        EXPECT_EQ(searched.rfind("SEARCH ", 0), 0u) << searched << Log();
+        EndOfSearch();
+        return criteria;
+    }
+    // Hands the account's results to the dialog as the program does, up to
+    // the search's end; the number of hits.
+    int EndOfSearch() {
+        int hits = 0;
+        for (;;) {
+            std::optional<AccountEventRecord> result = WaitForEvent(E::SearchResult);
+            EXPECT_TRUE(result) << Log();
+            if (!result)
+                return hits;
+            UI::CYolWMUI_FindUserDlg::OnSearchResult(result->hasSecond ? &result->user : nullptr);
+            if (!result->hasSecond)
+                return hits;
+            ++hits;
+        }
+    }
+
+    // The criteria lines the server reports for each kind of search.
+    static std::string Criteria(const char* kind, const CFlapPacket& packet) {
+        // The criteria follow the FLAP and SNAC headers, the meta TLV's
+        // header and the meta request's own fields up to its subtype.
+        return std::string("CRITERIA ") + kind + " " + RuvTest::Hex(packet.Serialize().substr(32));
+    }
+    static std::string ByNumber(uint32_t number) { return Criteria("number", CSearchByNumberPacket(1, 0, 0, 0, number)); }
+    static std::string ByEmail(const char* email) {
+        return Criteria("email", CSearchByEmailPacket(1, 0, 0, 0, CYolString::FromUtf8(email)));
+    }
+    static std::string WhitePages(const TSearchRequest& r) { return Criteria("white", CWhitePagesSearchPacket(1, 0, 0, 0, r)); }
+
+    dialogs_test::DetailsHost host;
+};
+
+TEST_F(OscarScriptedSearchPages, EveryPageWritesItsFieldsAndThePageShownChoosesTheSearch) {
+    TSearchRequest r;
+    r.number = 100200;
+    r.email = CYolString(u"ann@example.org");
+    r.nickname = CYolString(u"ann");
+    r.firstName = CYolString(u"Анна");
+    r.lastName = CYolString(u"Smith");
+    r.gender = 1;
+    r.ageFrom = 60;
+    r.ageTo = 231;
+    r.maritalStatus = 20;
+    r.country = 7;
+    r.language = 36;
+    r.occupation = 5;
+    r.interestsCategory = 112;
+    r.city = CYolString(u"Moscow");
+    r.keywords = CYolString(u"chess");
+    r.onlineOnly = true;
+    Open([&](auto& d) {
+        ASSERT_EQ(d.TabCount(), 5);
+        const char* captions[] = {"By Ruv#", "By Email", "Global 1", "Global 2"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Caption(d, i), captions[i]);
+        const struct {
+            int page;
+            int id;
+            const char* text;
+        } labels[] = {{kByNumber, 1106, "Search by Ruv#:"}, {kByEmail, 1108, "Search by Email:"},
+                      {kGlobal1, 1110, "Global search:"},   {kGlobal1, 1111, "Nickname"},
+                      {kGlobal1, 1121, "Marital status"},    {kGlobal2, 1119, "Country"},
+                      {kGlobal2, 1121, "Language"},          {kGlobal2, 1129, "Keywords"},
+                      {kGlobal2, 1132, "Online only"}};
+        for (const auto& l : labels)
+            EXPECT_EQ(Text(Page(d, l.page), l.id), l.text) << l.id;
+        SetText(Page(d, kByNumber), 1107, "100200");
+        SetText(Page(d, kByEmail), 1109, "ann@example.org");
+        HWND g1 = Page(d, kGlobal1);
+        SetText(g1, 1112, "ann");
+        SetText(g1, 1114, "Анна");
+        SetText(g1, 1116, "Smith");
+        Select(g1, 1118, "Female");
+        Select(g1, 1120, "60 ...");
+        Select(g1, 1122, "Married");
+        HWND g2 = Page(d, kGlobal2);
+        Select(g2, 1120, "Russia");
+        Select(g2, 1122, "Russian");
+        Select(g2, 1126, "Computers");
+        Select(g2, 1128, "Music");
+        SetText(g2, 1124, "Moscow");
+        SetText(g2, 1130, "chess");
+        SendMessage(GetDlgItem(g2, 1131), BM_CLICK, 0, 0);
+        for (int i = 0; i < 4; ++i) {
+            d.SelectTab(d.TabIdAt(i));
+            windows.SaveGallery(d, std::string("ruv_search_") + std::to_string(i));
+        }
+        EXPECT_EQ(SearchFrom(d, kGlobal2), WhitePages(r)) << Log();
+        EXPECT_EQ(SearchFrom(d, kByNumber), ByNumber(100200)) << Log();
+        EXPECT_EQ(SearchFrom(d, kByEmail), ByEmail("ann@example.org")) << Log();
+        windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+    });
+}
+
+TEST_F(OscarScriptedSearchPages, EachPageStartsItsKindWithItsAgeRowsAndEmptyEntries) {
+    const struct {
+        int page;
+        const char* age;  // "": the empty first row
+        const char* kind;
+        unsigned char from, to;
+    } cases[] = {
+        {kByNumber, "13-17", "number", 13, 17},
+        {kByEmail, "30-39", "email", 30, 39},
+        {kGlobal1, "", "white", 0, 0},
+        {kGlobal2, "50-59", "white", 50, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        Open([&](auto& d) {
+            // The kind shows in the search that goes; the number and e-mail
+            // pages need something to search for.
+            SetText(Page(d, kByNumber), 1107, "100400");
+            SetText(Page(d, kByEmail), 1109, "alice@example.org");
+            HWND g1 = Page(d, kGlobal1);
+            if (*c.age != '\0')
+                Select(g1, 1120, c.age);
+            else
+                SendMessage(GetDlgItem(g1, 1120), CB_SETCURSEL, 0, 0);
+            // The empty first entries of the lists.
+            SendMessage(GetDlgItem(g1, 1118), CB_SETCURSEL, 0, 0);
+            SendMessage(GetDlgItem(Page(d, kGlobal2), 1120), CB_SETCURSEL, 0, 0);
+            // Filling again adds no row twice.
+            d.DoDataExchange(0);
+            EXPECT_EQ(Count(g1, 1120), 8);
+            EXPECT_EQ(Count(g1, 1118), static_cast<LRESULT>(CRuvDictionaries::Count(RuvDictionary::Genders) + 1));
+            const std::string criteria = SearchFrom(d, c.page);
+            EXPECT_EQ(criteria.substr(0, criteria.find(' ', 9)), std::string("CRITERIA ") + c.kind) << criteria;
+            // The white pages carry the age rows, and no gender or country.
+            TSearchRequest r;
+            r.number = 100400;
+            r.email = CYolString(u"alice@example.org");
+            r.ageFrom = c.from;
+            r.ageTo = c.to;
+            EXPECT_EQ(SearchFrom(d, kGlobal1), WhitePages(r)) << Log();
+            windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+        });
+    }
+}
+
+TEST_F(OscarScriptedSearchPages, ANumberThatIsNotOneIsRefusedOnItsField) {
+    const struct {
+        const char* typed;
+        bool refused;
+        unsigned int number;  // 0: nothing to search for, nothing goes
+    } cases[] = {{"12ab", true, 0}, {"99999999999", true, 0}, {"-1", true, 0}, {"", false, 0},
+                 {"4294967295", false, 4294967295u}};
+    for (const auto& c : cases) {
+        Open([&](auto& d) {
+            HWND page = Page(d, kByNumber);
+            SetText(page, 1107, c.typed);
+            d.SelectTab(d.TabIdAt(kByNumber));
+            windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+            EXPECT_EQ(d.IsBusy(), !c.refused) << c.typed;
+            if (c.refused) {
+                HWND focus = GetFocus();
+                EXPECT_TRUE(focus == GetDlgItem(page, 1107) || IsChild(GetDlgItem(page, 1107), focus)) << c.typed;
+            } else {
+                // A search that goes is the server's next line; one that
+                // cannot ends at once, and the next case's line shows that
+                // nothing went.
+                if (c.number != 0) {
+                    EXPECT_EQ(Report(), ByNumber(c.number)) << c.typed << Log();
+                }
+                EndOfSearch();
+            }
+            windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+        });
+        // Once the account's and the manager's queues took what the page posted.
+        a.DrainList();
+        std::vector<AccountEventRecord> told;
+        for (AccountEventRecord& e : seen)
+            if (e.event == E::ShowText)
+                told.push_back(e);
+        for (auto& e : a.manager.TakeEvents())
+            if (e.event == E::ShowText)
+                told.push_back(e);
+        seen.clear();
+        ASSERT_EQ(told.size(), c.refused ? 1u : 0u) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(told[0].text.ToUtf8(), "The Ruv# must be a number");
+        }
+        if (c.number != 0) {
+            EXPECT_EQ(Report().rfind("SEARCH number ", 0), 0u) << Log();
+        }
+    }
+}
+
+// Offline, a search ends at once with its empty result.
+TEST_F(OscarScriptedSearchPages, OfflineASearchEndsAtOnce) {
+    a.SetStatus(Protocols::Offline);
+    EXPECT_EQ(Report(), "DONE") << Log();
+    server.reset();
+    a.manager.TakeEvents();
+    Open([&](auto& d) {
+        SetText(Page(d, kByNumber), 1107, "100400");
+        d.SelectTab(d.TabIdAt(kByNumber));
+        windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        EXPECT_EQ(EndOfSearch(), 0);
+        EXPECT_FALSE(d.IsBusy());
+        windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+    });
 }
 
 // The server refuses the first sign-on, as a login the user mistyped.

@@ -236,8 +236,11 @@ TEST_F(XmppLoginTest, DigestMd5WithSessionGoesOnline) {
     sent = h->TakeSent();
     EXPECT_EQ("<iq type='set' id='yol_N'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>", WithoutIds(sent));
     EXPECT_EQ(Protocols::Connecting, h->GetStatus());
-    EXPECT_EQ("juliet@capulet.example/Yol", h->account->GetOwnJid().ToUtf8());
-    Answer(sent, "result");
+    // The JID the server bound speaks for the account from now on, and no
+    // other resource of it does.
+    h->Receive("<iq type='result' from='juliet@capulet.example/Other' id='" + LastId(sent) + "'/>");
+    EXPECT_EQ(Protocols::Connecting, h->GetStatus());
+    h->Receive("<iq type='result' from='juliet@capulet.example/Yol' id='" + LastId(sent) + "'/>");
     ExpectOnline(h->TakeSent());
 }
 
@@ -491,7 +494,7 @@ TEST_F(XmppLoginTest, ARefusedCompressionGoesOnUncompressed) {
     ASSERT_EQ("<compress xmlns='http://jabber.org/protocol/compress'><method>zlib</method></compress>",
               h->TakeSent());
     h->Receive("<failure xmlns='http://jabber.org/protocol/compress'><setup-failed/></failure>");
-    EXPECT_FALSE(h->account->IsCompressionActive());
+    // Plain bytes: the stream stays uncompressed.
     EXPECT_EQ(0u, h->TakeSent().find("<auth xmlns='" + kSasl + "' mechanism='PLAIN'>"));
     h->Receive("<success xmlns='" + kSasl + "'/>");
     EXPECT_EQ(kClientHeader, h->TakeSent()) << "the restarted stream's header goes out as it is";
@@ -553,7 +556,6 @@ TEST_F(XmppLoginTest, CompressionIsNegotiatedOnlyWhenOnAndZlibIsListed) {
         }
         EXPECT_EQ(compress, sent);
         h->Receive("<compressed xmlns='http://jabber.org/protocol/compress'/>");
-        EXPECT_TRUE(h->account->IsCompressionActive());
         EXPECT_EQ(kClientHeader, Inflate(h->TakeSent())) << "the restarted stream's header goes out deflated";
     }
 }

@@ -103,18 +103,24 @@ protected:
     }
     void TearDown() override { recorder.Detach(h.services); }
 
+    // The server pushes the contact into the roster and the contact comes
+    // online from `resource`; its item in the list.
     unsigned int AddRosterContact(const char* jid, const char* name, const char* resource) {
-        CJabberContactMap& map = h.account->Contacts();
-        ContactRecord* entry = map.FindOrAddContact(ContactKindRoster, U(jid));
-        entry->name = U(name);
-        entry->subscription = 3;
-        h.account->AddContactItem(*entry, 0);
-        map.UpdateResource(ContactKindRoster, U(jid) + u"/" + U(resource), Protocols::Online, CYolString(), 5);
-        return entry->contactId;
+        h.Receive(std::string("<iq type='set' id='push'><query xmlns='jabber:iq:roster'><item jid='") + jid +
+                  "' name='" + name + "' subscription='both'/></query></iq>");
+        Available(jid, resource, "<priority>5</priority>");
+        h.TakeSent();
+        return h.ContactOf(jid);
     }
-    ResourceRecord& Resource(const char* jid, const char* resource) {
-        ContactRecord* entry = h.account->Contacts().FindContact(ContactKindRoster, U(jid));
-        return entry->resources[static_cast<size_t>(entry->FindResource(U(resource)))];
+    void Available(const char* jid, const char* resource, const std::string& inner) {
+        h.Receive(std::string("<presence from='") + jid + "/" + resource + "'>" + inner + "</presence>");
+    }
+    // What the user's typing to `contact` writes.
+    std::string SentForTyping(unsigned int contact) {
+        h.TakeSent();
+        h.Command(Protocols::AccountCommand::SendTyping, new CEventArg_Data<unsigned int>(contact),
+                  new CEventArg_Data<bool>(true));
+        return h.TakeSent();
     }
 
     // Waits until everything the contact list raised so far was recorded:
@@ -196,7 +202,6 @@ TEST_F(XmppMessagesTest, ServiceRedirectShowsTheFirstSender) {
 TEST_F(XmppMessagesTest, ReceiptRequestIsAnsweredWithTheMessageId) {
     h.Receive("<message from='bob@example.org/phone' id='m1'><body>hi</body><request xmlns='urn:xmpp:receipts'/></message>");
     EXPECT_EQ(h.TakeSent(), "<message to='bob@example.org/phone'><received xmlns='urn:xmpp:receipts' id='m1'/></message>");
-    EXPECT_NE(Resource("bob@example.org", "phone").learnedFeatures & FeatureFlag(FeatureReceipts), 0u);
 }
 
 TEST_F(XmppMessagesTest, TwoDeliveredRequestsGiveOneAnswer) {
@@ -204,7 +209,6 @@ TEST_F(XmppMessagesTest, TwoDeliveredRequestsGiveOneAnswer) {
               "<x xmlns='jabber:x:event'><delivered/><composing/></x><x xmlns='jabber:x:event'><delivered/></x></message>");
     EXPECT_EQ(h.TakeSent(), "<message to='bob@example.org/phone'><x xmlns='jabber:x:event'><delivered/>"
                             "<id>m&apos;2</id></x></message>");
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org"))->pendingEventId, U("m'2"));
 }
 
 TEST_F(XmppMessagesTest, AccountNoticeIsGrantedOnlyForAService) {
@@ -214,15 +218,17 @@ TEST_F(XmppMessagesTest, AccountNoticeIsGrantedOnlyForAService) {
     EXPECT_EQ(h.TakeSent(), "<presence to='yol.im' type='subscribed'/>");
 }
 
+// The typing notice goes only to a contact whose last text carried a chat
+// state, and to the resource that wrote last, whatever the priorities.
 TEST_F(XmppMessagesTest, ChatStatesFollowTheLastMessage) {
-    ContactRecord* entry = h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org"));
+    Available("bob@example.org", "pc", "<priority>10</priority>");
     h.Receive("<message from='bob@example.org/phone'><body>a</body></message>");
-    EXPECT_EQ(entry->flags & ContactFlagChatStates, 0);
+    EXPECT_EQ(SentForTyping(bob), "");
     h.Receive("<message from='bob@example.org/phone'><body>b</body><active xmlns='http://jabber.org/protocol/chatstates'/></message>");
-    EXPECT_NE(entry->flags & ContactFlagChatStates, 0);
-    EXPECT_NE(Resource("bob@example.org", "phone").learnedFeatures & FeatureFlag(FeatureChatStates), 0u);
-    EXPECT_TRUE(Resource("bob@example.org", "phone").wroteToUs);
-    EXPECT_EQ(entry->lastMessageResource, 0);
+    EXPECT_EQ(SentForTyping(bob), "<message type='chat' to='bob@example.org/phone'>"
+                                  "<composing xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    h.Receive("<message from='bob@example.org/phone'><body>c</body></message>");
+    EXPECT_EQ(SentForTyping(bob), "");
 }
 
 // ---- outgoing messages and their acknowledgement ---------------------------------
@@ -240,7 +246,6 @@ TEST_F(XmppMessagesTest, OutgoingMessageAsksForEventsAndEscapesText) {
     EXPECT_EQ(WithoutNumbers(h.TakeSent()),
               "<message type='chat' to='bob@example.org/phone' id='yol_N'><body>a&lt;b &amp; &apos;c&apos;\n d</body>"
               "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>");
-    EXPECT_TRUE(Resource("bob@example.org", "phone").conversation);
 }
 
 TEST_F(XmppMessagesTest, ActiveOnlyForAResourceWithCapsThatShowedChatStates) {
@@ -250,9 +255,8 @@ TEST_F(XmppMessagesTest, ActiveOnlyForAResourceWithCapsThatShowedChatStates) {
     SendToBob(h, bob, "one", 1);
     EXPECT_EQ(h.TakeSent().find("<active"), std::string::npos);
 
-    ResourceRecord& resource = Resource("bob@example.org", "phone");
-    resource.capsNode = U("http://gajim.org");
-    resource.capsVer = U("1.8.0");
+    Available("bob@example.org", "phone",
+              "<priority>5</priority><c xmlns='http://jabber.org/protocol/caps' node='http://gajim.org' ver='1.8.0'/>");
     SendToBob(h, bob, "two", 2);
     EXPECT_NE(h.TakeSent().find("<body>two</body><active xmlns='http://jabber.org/protocol/chatstates'/><x"),
               std::string::npos);
@@ -271,7 +275,6 @@ TEST_F(XmppMessagesTest, DeliveryEventAcknowledgesOnceAndOnlyForItsContact) {
     h.Receive("<message from='bob@example.org/phone'>" + notice + "</message>");
     h.Receive("<message from='bob@example.org/phone'>" + notice + "</message>");
     EXPECT_EQ(Drain(), std::vector<std::string>{"ack " + std::to_string(bob) + " 4242"});
-    EXPECT_EQ(h.account->PendingReceiptCount(), 0u);
     EXPECT_NE(carol, bob);
 }
 
@@ -299,20 +302,22 @@ TEST_F(XmppMessagesTest, UnlistedSenderIsDroppedWhenTheListRefusesThem) {
     h.contactList->SetAntispamMsgsFromNIL(false);
     h.Receive("<message from='stranger@example.org/x'><body>spam</body></message>");
     EXPECT_EQ(Drain(), std::vector<std::string>{});
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("stranger@example.org")), nullptr);
+    // Refused, the stranger leaves nothing behind: no item in the list.
+    EXPECT_EQ(h.ContactOf("stranger@example.org"), 0u);
 }
 
 TEST_F(XmppMessagesTest, UnlistedSenderIsAddedOutsideGroupsBeforeTheMessage) {
     h.contactList->SetAntispamMsgsFromNIL(true);
     h.Receive("<message from='stranger@example.org/x'><body>hello</body></message>");
-    ContactRecord* entry = h.account->Contacts().FindContact(ContactKindRoster, U("stranger@example.org"));
-    ASSERT_NE(entry, nullptr);
-    const std::string id = std::to_string(entry->contactId);
+    const unsigned int stranger = h.ContactOf("stranger@example.org");
+    ASSERT_NE(stranger, 0u);
+    const std::string id = std::to_string(stranger);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"added " + id, "message " + id + " 0 hello"}));
-    EXPECT_EQ(h.contactList->GetParentId(entry->contactId), 0u);
-    CYolString login;
-    EXPECT_TRUE(h.contactList->GetItemString(entry->contactId, CYolString(ValueName::SrvLogName), login));
-    EXPECT_EQ(login, U("stranger@example.org"));
+    EXPECT_EQ(h.contactList->GetParentId(stranger), 0u);
+    // Admitted, the stranger is the account's contact: the next message goes
+    // to the same item.
+    h.Receive("<message from='stranger@example.org/x'><body>again</body></message>");
+    EXPECT_EQ(Drain(), std::vector<std::string>{"message " + id + " 0 again"});
 }
 
 // The question and the confirmation go to a stranger the account keeps no
@@ -344,12 +349,13 @@ TEST_F(XmppMessagesTest, AStrangerIsAskedAndOnlyARightAnswerLetsItsNextMessageTh
         h.Drain();
         const std::string confirmation = h.TakeSent();
         EXPECT_EQ(confirmation.find("<body>Thank you</body>") != std::string::npos, c.right) << confirmation;
-        if (c.right)
-            EXPECT_NE(confirmation.find(std::string("to='") + c.jid), std::string::npos) << confirmation;
-        ContactRecord* entry = h.account->Contacts().FindContact(ContactKindRoster, U(c.jid));
-        ASSERT_EQ(entry != nullptr, c.right);
         if (c.right) {
-            const std::string id = std::to_string(entry->contactId);
+            EXPECT_NE(confirmation.find(std::string("to='") + c.jid), std::string::npos) << confirmation;
+        }
+        const unsigned int admitted = h.ContactOf(c.jid);
+        ASSERT_EQ(admitted != 0, c.right);
+        if (c.right) {
+            const std::string id = std::to_string(admitted);
             EXPECT_EQ(Drain(), (std::vector<std::string>{"added " + id, "message " + id + " 0 hello"}));
         } else {
             EXPECT_EQ(Drain(), std::vector<std::string>{});

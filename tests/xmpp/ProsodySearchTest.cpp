@@ -8,15 +8,16 @@
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
 #include "ProsodyWithBob.h"
+#include "XmppPanesSupport.h"
 
-#include "YolTabDlg.h"
+#include "CYolWMUI_FindUserDlg.h"
+#include "FindUserHostSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace XmppPeers;
-namespace AccountCommand = Protocols::AccountCommand;
 
 
 const DirectoryComponent::User kDirectory[] = {
@@ -25,28 +26,22 @@ const DirectoryComponent::User kDirectory[] = {
     {"anna@localhost", "Аня", "Анна", "Смирнова", "anna@example.org", "Беларусь"},
 };
 
+// What is typed into the page's fields, by control.
+using Typed = std::vector<std::pair<int, std::string>>;
+
 struct SearchCase {
     const char* name;
     int page;
-    SearchParams criteria;
+    Typed criteria;
     bool plainReplies;
     const char* sent;                    // the criteria as the directory read them
     std::vector<std::string> found;      // "login nick first last email", in the directory's order
 };
 void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
 
-SearchParams ByEmail(const char* email) {
-    SearchParams params;
-    params.email = U(email);
-    return params;
-}
-SearchParams ByName(const char* nick, const char* first, const char* last, const char* country) {
-    SearchParams params;
-    params.nickname = U(nick);
-    params.firstName = U(first);
-    params.lastName = U(last);
-    params.country = U(country);
-    return params;
+Typed ByEmail(const char* email) { return {{1109, email}}; }
+Typed ByName(const char* nick, const char* first, const char* last, const char* country) {
+    return {{1112, nick}, {1114, first}, {1116, last}, {1117, country}};
 }
 
 class ProsodySearch : public testing::TestWithParam<SearchCase> {
@@ -54,6 +49,8 @@ protected:
     void SetUp() override {
         if (!RigAvailable())
             YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
+        windows.Start();
+        started = true;
         rig = std::make_unique<ProsodyRig>(ProsodyRig::Options{{{"alice", kAlicePassword}}, {}});
         ASSERT_TRUE(rig->Ready()) << rig->Failure();
         directory = std::make_unique<DirectoryComponent>(*rig);
@@ -66,26 +63,48 @@ protected:
         ASSERT_TRUE(account->WaitForStatus(Protocols::Online)) << "status " << account->GetStatus();
     }
 
-    // The search dialog opens, takes the criteria and starts the search on
-    // `page`; the results up to the end marker, false when it never came.
-    bool Search(int page, const SearchParams& criteria, std::vector<Protocols::UserInfo>& results) {
-        account->Command(AccountCommand::CreateSearchPanes, nullptr,
-                         new Services::CEventArg_Data<YolTabDlg::CDlgInfo*>(nullptr));
-        account->account->GetSearchParams() = criteria;
-        account->manager.TakeEvents();
-        account->Command(AccountCommand::StartSearch, LiveXmppAccount::Arg(static_cast<unsigned int>(page)));
-        return account->Eventually([&] {
-            for (const XmppTest::AccountEventRecord& record : account->manager.TakeEvents()) {
-                if (record.event != Protocols::AccountEvent::SearchResult)
-                    continue;
-                if (!record.hasSecond)
-                    return true;
-                results.push_back(record.user);
-            }
-            return false;
-        });
+    void TearDown() override {
+        directory.reset();
+        account.reset();
+        rig.reset();
+        if (started)
+            windows.Stop();
     }
 
+    // The find-user dialog: the criteria typed into `page`, the search
+    // started from it; the results up to the end marker, false when it
+    // never came.
+    bool Search(int page, const Typed& criteria, std::vector<Protocols::UserInfo>& results) {
+        using UI::CYolWMUI_FindUserDlg;
+        dialogs_test::DetailsHost host;
+        bool ended = false;
+        account->manager.TakeEvents();
+        dialogs_test::Scripted<CYolWMUI_FindUserDlg> dialog(&account->services, host, LiveXmppAccount::kAccountId);
+        dialog.script = [&](auto& d) {
+            d.SelectTab(d.TabIdAt(page));
+            for (const auto& [control, text] : criteria)
+                XmppPanesTest::SetText(XmppPanesTest::Page(d, page), control, text);
+            windows.SoftKey(d, UI::CYolWMUI_BigDlg::ELeft);
+            // What the application does with the account's results.
+            ended = account->Eventually([&] {
+                for (const XmppTest::AccountEventRecord& record : account->manager.TakeEvents()) {
+                    if (record.event != Protocols::AccountEvent::SearchResult)
+                        continue;
+                    CYolWMUI_FindUserDlg::OnSearchResult(record.hasSecond ? &record.user : nullptr);
+                    if (!record.hasSecond)
+                        return true;
+                    results.push_back(record.user);
+                }
+                return false;
+            });
+            windows.SoftKey(d, UI::CYolWMUI_BigDlg::ERight);
+        };
+        CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
+        return ended;
+    }
+
+    dialogs_test::DialogWindows windows;
+    bool started = false;
     std::unique_ptr<ProsodyRig> rig;
     std::unique_ptr<DirectoryComponent> directory;
     std::unique_ptr<LiveXmppAccount> account;

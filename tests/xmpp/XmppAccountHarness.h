@@ -591,6 +591,33 @@ public:
         services.SendEvent(managerKey, ServicesManagerGuid, 0, nullptr, nullptr, true);
     }
 
+    // The account's contact of that login in the contact-list model, once
+    // the account and the model have taken what was posted; 0: none.
+    unsigned int ContactOf(std::string_view jid) {
+        Drain();
+        services.SendEvent(contactList->GetEventsClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true);
+        CYolArray<CL::CLItemInfo> rows;
+        contactList->GetAccountItems(kAccountId, rows);
+        for (const CL::CLItemInfo& row : rows) {
+            CYolString login;
+            if (row.itemId != 0 && contactList->GetItemString(row.itemId, U("SrvLogName"), login) && login == U(jid))
+                return row.itemId;
+        }
+        return 0;
+    }
+    // Whether the account keeps no roster entry for `jid`: its message is
+    // then a stranger's, which the list (taking strangers, asking nothing)
+    // adds as a new contact outside groups. An entry would take the message
+    // to the entry's own item, or to none.
+    bool WritesAsStranger(std::string_view jid) {
+        contactList->SetAntispamEnable(false);
+        contactList->SetAntispamMsgsFromNIL(true);
+        const unsigned int before = ContactOf(jid);
+        Receive("<message from='" + std::string(jid) + "/x'><body>hi</body></message>");
+        const unsigned int after = ContactOf(jid);
+        return after != 0 && after != before && contactList->GetParentId(after) == 0;
+    }
+
     // A timer the account asked for fires now, on the account's thread.
     int FireTimer(const Protocols::TimerRequest& request) {
         return services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,

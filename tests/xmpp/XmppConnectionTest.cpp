@@ -247,19 +247,19 @@ protected:
                   std::string::npos)
             << sent;
         h.Receive("<compressed xmlns='http://jabber.org/protocol/compress'/>");
-        ASSERT_TRUE(h.account->IsCompressionActive());
+        // The restarted stream's header is the first thing the server inflates.
+        restartHeader = h.TakeSent();
+        ASSERT_EQ(server.Inflate(restartHeader).rfind("<?xml version='1.0' encoding='UTF-8'?><stream:stream", 0), 0u);
     }
     ServerZlib server;
+    std::string restartHeader;
 };
 
 TEST_F(XmppCompressionTest, RestartedStreamHeaderGoesOutDeflated) {
-    std::string sent = h.TakeSent();
-    EXPECT_EQ(sent.find("<stream:stream"), std::string::npos);
-    EXPECT_EQ(server.Inflate(sent).rfind("<?xml version='1.0' encoding='UTF-8'?><stream:stream", 0), 0u);
+    EXPECT_EQ(restartHeader.find("<stream:stream"), std::string::npos);
 }
 
 TEST_F(XmppCompressionTest, LargeCompressedStanzaFollowedBySilenceIsHandledWhole) {
-    server.Inflate(h.TakeSent());
     // Compresses to far less than one read, inflates to many buffers: no
     // further data event will come for what the inflater still holds.
     std::string id(300000, 'q');
@@ -270,7 +270,6 @@ TEST_F(XmppCompressionTest, LargeCompressedStanzaFollowedBySilenceIsHandledWhole
 }
 
 TEST_F(XmppCompressionTest, SplitCompressedInputIsReassembled) {
-    server.Inflate(h.TakeSent());
     std::string bytes = server.Deflate(std::string(XmppAccountHarness::kServerHeader) + Ping("z1") + Ping("z2"));
     h.ReceiveInPieces(bytes, 3);
     std::string replies = server.Inflate(h.TakeSent());
@@ -279,7 +278,6 @@ TEST_F(XmppCompressionTest, SplitCompressedInputIsReassembled) {
 }
 
 TEST_F(XmppCompressionTest, EachDataEventInflatesAllItAnnouncedAndReadsNoFurther) {
-    server.Inflate(h.TakeSent());
     std::string id(300000, 'q');
     std::string first = server.Deflate(std::string(XmppAccountHarness::kServerHeader) + Ping(id));
     std::string second = server.Deflate(Ping("z2"));

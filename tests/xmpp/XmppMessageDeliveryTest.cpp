@@ -116,7 +116,6 @@ TEST_P(XmppUnsentMessage, ComesBackWholeAndWaitsForNoReceipt) {
     EXPECT_EQ(Lines("notsent"), std::vector<std::string>{"notsent " + std::to_string(contact) + " 7 Привет\r\nещё раз"})
         << GetParam().label;
     EXPECT_EQ(WrittenNumbers(), std::vector<int>{}) << GetParam().label;
-    EXPECT_EQ(h.account->PendingReceiptCount(), 0u) << GetParam().label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, XmppUnsentMessage,
@@ -143,9 +142,11 @@ TEST_F(XmppMessageDelivery, MessageThatWentIsNotReportedAndWaitsForItsReceipt) {
     Send(bob, 8, "hi");
     const std::vector<int> numbers = WrittenNumbers();
     ASSERT_EQ(numbers.size(), 1u);
-    EXPECT_EQ(h.account->PendingReceiptCount(), 1u);
     Receipt(numbers[0]);
     EXPECT_EQ(Lines(""), std::vector<std::string>{"ack " + Bob() + " 8"});
+    // Taken by its receipt: the same receipt again acknowledges nothing.
+    Receipt(numbers[0]);
+    EXPECT_EQ(Lines(""), std::vector<std::string>{});
 }
 
 // ---- receipts wait as long as they may come -----------------------------------------
@@ -156,7 +157,6 @@ TEST_F(XmppMessageDelivery, EveryReceiptOfALongBurstAcknowledgesItsMessage) {
         Send(bob, id, "m" + std::to_string(id));
     const std::vector<int> numbers = WrittenNumbers();
     ASSERT_EQ(numbers.size(), kBurst);
-    EXPECT_EQ(h.account->PendingReceiptCount(), kBurst);
     // The oldest message's receipt comes last.
     for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
         Receipt(*it);
@@ -164,7 +164,10 @@ TEST_F(XmppMessageDelivery, EveryReceiptOfALongBurstAcknowledgesItsMessage) {
     ASSERT_EQ(acks.size(), kBurst);
     EXPECT_EQ(acks.front(), "ack " + Bob() + " " + std::to_string(kBurst));
     EXPECT_EQ(acks.back(), "ack " + Bob() + " 1");
-    EXPECT_EQ(h.account->PendingReceiptCount(), 0u);
+    // Each waited once.
+    for (int number : numbers)
+        Receipt(number);
+    EXPECT_EQ(Lines("ack "), std::vector<std::string>{});
 }
 
 TEST_F(XmppMessageDelivery, ReceiptCountsOnlyWithinItsLifetime) {
@@ -186,7 +189,6 @@ TEST_F(XmppMessageDelivery, ReceiptCountsOnlyWithinItsLifetime) {
     clock.Advance(XmppMessages::kPendingReceiptLifetimeMs);
     Receipt(forgotten);
     EXPECT_EQ(Lines("ack "), std::vector<std::string>{});
-    EXPECT_EQ(h.account->PendingReceiptCount(), 0u);
 }
 
 TEST_F(XmppMessageDelivery, SessionEndForgetsTheReceiptsItWaitedFor) {
@@ -195,7 +197,6 @@ TEST_F(XmppMessageDelivery, SessionEndForgetsTheReceiptsItWaitedFor) {
     const std::vector<int> numbers = WrittenNumbers();
     ASSERT_EQ(numbers.size(), 3u);
     h.Closed();
-    EXPECT_EQ(h.account->PendingReceiptCount(), 0u);
 
     // The next session knows nothing of them, even when a late receipt comes.
     LogIn();

@@ -3,6 +3,7 @@
 // answered, and the sent messages they acknowledge, stanza by stanza on a
 // recording sink and contact list.
 
+#include "CYolClock.h"
 #include "RecordingStanzaSink.h"
 #include "XmppCapabilities.h"
 #include "XmppFeatureSupport.h"
@@ -148,6 +149,7 @@ TEST_F(XmppMessageStanzaTest, SentMessageIsAcknowledgedOnceAndOnlyByItsContact) 
     EXPECT_EQ(sink.Take(), Sent{"<message type='chat' to='bob@example.org/phone' id='yol_1'><body>hello</body>"
                                 "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>"});
     EXPECT_EQ(messages.PendingReceiptCount(), 1u);
+    EXPECT_TRUE(contacts.FindContact(ContactKindRoster, U("bob@example.org"))->resources[0].conversation);
 
     const char* acknowledgements[] = {
         // Another contact naming our id, an id that is not ours, a number
@@ -258,4 +260,36 @@ TEST_F(XmppMessageStanzaTest, TheUsersTypingGoesOnlyToAContactKnownToReadIt) {
     EXPECT_FALSE(messages.SendChatState(bob, true)) << "not while the session is down";
     sessionOpen = true;
     EXPECT_FALSE(messages.SendChatState(9999, true)) << "not for an item the account does not have";
+}
+
+// A message whose receipt did not come within its lifetime is forgotten,
+// not only refused: the table keeps nothing for it.
+TEST_F(XmppMessageStanzaTest, AMessagePastItsLifetimeLeavesTheTable) {
+    CYolManualClock clock(5000000, 1700000000);
+    CYolClock* previous = CYolClock::Install(&clock);
+    Protocols::MessageInfo message;
+    message.contactId = list.ContactOf("bob@example.org");
+    message.messageId = 5;
+    message.text = U("old");
+    ASSERT_TRUE(messages.Send(message));
+    EXPECT_EQ(messages.PendingReceiptCount(), 1u);
+    clock.Advance(XmppMessages::kPendingReceiptLifetimeMs);
+    Receive("<message from='bob@example.org/phone'><received xmlns='urn:xmpp:receipts' id='yol_1'/></message>");
+    EXPECT_EQ(list.TakeLog(), Sent{});
+    EXPECT_EQ(messages.PendingReceiptCount(), 0u);
+    CYolClock::Install(previous);
+}
+
+// What a text teaches about its sender's resource: that it writes to us,
+// that it is the one to answer, and whether it shows chat states.
+TEST_F(XmppMessageStanzaTest, ATextMarksItsResourceAndTeachesChatStates) {
+    const ContactRecord* bob = contacts.FindContact(ContactKindRoster, U("bob@example.org"));
+    Receive("<message from='bob@example.org/phone'><body>a</body></message>");
+    EXPECT_EQ(bob->flags & ContactFlagChatStates, 0);
+    Receive("<message from='bob@example.org/phone'><body>b</body>"
+            "<active xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    EXPECT_NE(bob->flags & ContactFlagChatStates, 0);
+    EXPECT_NE(bob->resources[0].learnedFeatures & FeatureFlag(FeatureChatStates), 0u);
+    EXPECT_TRUE(bob->resources[0].wroteToUs);
+    EXPECT_EQ(bob->lastMessageResource, 0);
 }

@@ -106,6 +106,45 @@ TEST_F(XmppPresenceStanzaTest, PresenceNotForAListedContactChangesNothing) {
         EXPECT_EQ(sink.Take(), std::vector<std::string>{}) << stanza;
     }
     EXPECT_TRUE(Bob().resources.empty());
+    EXPECT_EQ(contacts.FindContact(ContactKindRoster, U("stranger@example.org")), nullptr);
+}
+
+TEST_F(XmppPresenceStanzaTest, UnavailableLastResourceGoesOfflineWithItsText) {
+    Receive("<presence from='bob@example.org/one'><priority>3</priority><status>here</status></presence>");
+    Receive("<presence from='bob@example.org/Two'><priority>-7</priority><show>away</show></presence>");
+    ASSERT_EQ(Bob().resources.size(), 2u);
+    EXPECT_EQ(Bob().resources[1].priority, -7);
+    EXPECT_EQ(Bob().summary.statusText.ToUtf8(), "here");
+    Receive("<presence from='bob@example.org/two' type='unavailable'/>");
+    Receive("<presence from='bob@example.org/ONE' type='unavailable'><status>gone home</status></presence>");
+    EXPECT_TRUE(Bob().resources.empty());
+    EXPECT_EQ(list.items[bobId].shownStatus, static_cast<unsigned int>(Offline));
+    EXPECT_EQ(Bob().summary.statusText.ToUtf8(), "gone home");
+}
+
+TEST_F(XmppPresenceStanzaTest, PriorityIsReadSigned) {
+    struct Case {
+        const char* text;
+        int priority;
+    } cases[] = {{"-1", -1}, {"200", 127}, {"-300", -128}, {"x", 0}, {"255", 127}};
+    for (const Case& c : cases) {
+        Receive(std::string("<presence from='bob@example.org/r'><priority>") + c.text + "</priority></presence>");
+        ASSERT_EQ(Bob().resources.size(), 1u);
+        EXPECT_EQ(Bob().resources[0].priority, c.priority) << c.text;
+    }
+}
+
+TEST_F(XmppPresenceStanzaTest, PresenceTakesCapsAndExtendedStatus) {
+    Receive("<presence from='bob@example.org/r'><status>Coffee. Black</status>"
+            "<c xmlns='http://jabber.org/protocol/caps' node='http://psi-im.org/caps' ver='0.15' ext='cs'/>"
+            "<x xmlns='http://yol.im/x-status' id='10'><title>Coffee</title></x></presence>");
+    const ResourceRecord& shown = Bob().summary;
+    EXPECT_EQ(shown.capsNode.ToUtf8(), "http://psi-im.org/caps");
+    EXPECT_EQ(shown.capsVer.ToUtf8(), "0.15");
+    EXPECT_EQ(shown.capsExt.ToUtf8(), "cs");
+    EXPECT_EQ(shown.xStatusId, 10);
+    EXPECT_EQ(shown.xStatusTitle.ToUtf8(), "Coffee");
+    EXPECT_EQ(shown.xStatusDescription.ToUtf8(), " Black");
 }
 
 TEST_F(XmppPresenceStanzaTest, MoodAndExtendedStatusFollowTheChosenResource) {

@@ -19,7 +19,6 @@ protected:
         bob = ContactOf("bob@example.org");
         ASSERT_NE(bob, 0u);
     }
-    const ContactRecord& Bob() { return *h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org")); }
     std::string SentAfterStatus(Status status) {
         h.SetStatus(status);
         return h.TakeSent();
@@ -113,28 +112,10 @@ TEST_F(XmppPresenceTest, UnavailableLastResourceGoesOfflineWithItsText) {
     OnlineWithBob();
     h.Receive("<presence from='bob@example.org/one'><priority>3</priority><status>here</status></presence>");
     h.Receive("<presence from='bob@example.org/Two'><priority>-7</priority><show>away</show></presence>");
-    ASSERT_EQ(Bob().resources.size(), 2u);
-    EXPECT_EQ(Bob().resources[1].priority, -7);
-    EXPECT_EQ(Bob().summary.statusText.ToUtf8(), "here");
+    EXPECT_EQ(Shown(bob).status, static_cast<unsigned int>(Online));
     h.Receive("<presence from='bob@example.org/two' type='unavailable'/>");
     h.Receive("<presence from='bob@example.org/ONE' type='unavailable'><status>gone home</status></presence>");
-    EXPECT_TRUE(Bob().resources.empty());
     EXPECT_EQ(Shown(bob).status, static_cast<unsigned int>(Offline));
-    EXPECT_EQ(Bob().summary.statusText.ToUtf8(), "gone home");
-}
-
-TEST_F(XmppPresenceTest, PriorityIsReadSigned) {
-    OnlineWithBob();
-    struct Case {
-        const char* text;
-        int priority;
-    } cases[] = {{"-1", -1}, {"200", 127}, {"-300", -128}, {"x", 0}, {"255", 127}};
-    for (const Case& c : cases) {
-        h.Receive(std::string("<presence from='bob@example.org/r'><priority>") + c.text + "</priority></presence>");
-        h.Drain();
-        ASSERT_EQ(Bob().resources.size(), 1u);
-        EXPECT_EQ(Bob().resources[0].priority, c.priority) << c.text;
-    }
 }
 
 TEST_F(XmppPresenceTest, PresenceTakesCapsAndExtendedStatus) {
@@ -142,17 +123,11 @@ TEST_F(XmppPresenceTest, PresenceTakesCapsAndExtendedStatus) {
     h.Receive("<presence from='bob@example.org/r'><status>Coffee. Black</status>"
               "<c xmlns='http://jabber.org/protocol/caps' node='http://psi-im.org/caps' ver='0.15' ext='cs'/>"
               "<x xmlns='http://yol.im/x-status' id='10'><title>Coffee</title></x></presence>");
-    const ResourceRecord& shown = Bob().summary;
-    EXPECT_EQ(shown.capsNode.ToUtf8(), "http://psi-im.org/caps");
-    EXPECT_EQ(shown.capsVer.ToUtf8(), "0.15");
-    EXPECT_EQ(shown.capsExt.ToUtf8(), "cs");
-    EXPECT_EQ(shown.xStatusId, 10);
-    EXPECT_EQ(shown.xStatusTitle.ToUtf8(), "Coffee");
-    EXPECT_EQ(shown.xStatusDescription.ToUtf8(), " Black");
     ContactStatusInfo info = Shown(bob);
     EXPECT_EQ(info.text.ToUtf8(), "Coffee");
     ASSERT_EQ(info.icons.Count(), 2);
-    EXPECT_EQ(info.icons[1].Count(), 1);
+    ASSERT_EQ(info.icons[1].Count(), 1);
+    EXPECT_EQ(info.icons[1][0], JabberPlugin::ImageId(JabberImgXStatusNone + 10));
 }
 
 TEST_F(XmppPresenceTest, ExtendedStatusIdsWithoutAnIconAreNoExtendedStatus) {
@@ -167,8 +142,10 @@ TEST_F(XmppPresenceTest, ExtendedStatusIdsWithoutAnIconAreNoExtendedStatus) {
         h.Receive(std::string("<presence from='bob@example.org/r'><x xmlns='http://yol.im/x-status' id='") + c.id +
                   "'><title>Coffee</title></x></presence>");
         ContactStatusInfo info = Shown(bob);
-        EXPECT_EQ(Bob().summary.xStatusId, c.shown);
-        EXPECT_EQ(info.icons.Count(), c.shown ? 2 : 1);
+        ASSERT_EQ(info.icons.Count(), c.shown ? 2 : 1);
+        if (c.shown) {
+            EXPECT_EQ(info.icons[1][0], JabberPlugin::ImageId(JabberImgXStatusNone + c.shown));
+        }
         EXPECT_EQ(info.text.ToUtf8(), c.shown ? "Coffee" : "");
     }
 }
@@ -177,9 +154,8 @@ TEST_F(XmppPresenceTest, PresencesOfUnknownOrSelfAddressedSendersAreIgnored) {
     OnlineWithBob();
     h.Receive("<presence from='stranger@example.org/x'/>");
     h.Receive("<presence from='bob@example.org/x' to='bob@example.org/x'/>");
-    h.Drain();
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("stranger@example.org")), nullptr);
-    EXPECT_TRUE(Bob().resources.empty());
+    EXPECT_EQ(ContactOf("stranger@example.org"), 0u);
+    EXPECT_EQ(Shown(bob).status, static_cast<unsigned int>(Offline));
 }
 
 TEST_F(XmppPresenceTest, ContactStatusShowsGroupSubscriptionAndNotInList) {

@@ -32,11 +32,15 @@ TEST_F(XmppRosterTest, RosterFillsTheContactListAndThenAnnouncesPresence) {
                         "node='http://yol.im/caps' ver='WM2142'/></presence>"),
               std::string::npos)
         << sent;
-    const ContactRecord* bob = h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org"));
-    ASSERT_NE(bob, nullptr);
-    EXPECT_EQ(bob->contactId, ContactOf("bob@example.org"));
-    EXPECT_EQ(bob->group.ToUtf8(), "Friends");
-    EXPECT_EQ(bob->subscription, 3);
+    // The account keeps bob's first group and his subscription (a rename
+    // writes them back) and links him to his item (his presence shows on it).
+    const unsigned int bob = ContactOf("bob@example.org");
+    Command(Cmd::RenameContact, Arg(bob), Arg("Robert"));
+    EXPECT_EQ(WithoutIds(h.TakeSent()),
+              "<iq type='set' id='yol_N'><query xmlns='jabber:iq:roster'><item jid='bob@example.org' name='Robert' "
+              "subscription='both'><group>Friends</group></item></query></iq>");
+    h.Receive("<presence from='bob@example.org/desk'/>");
+    EXPECT_EQ(Shown(bob).status, Protocols::Online);
 }
 
 TEST_F(XmppRosterTest, SynchronisationKeepsTheRosterGroupsCopyAndDropsWhatTheRosterDoesNotName) {
@@ -57,8 +61,11 @@ TEST_F(XmppRosterTest, SynchronisationKeepsTheRosterGroupsCopyAndDropsWhatTheRos
     // The remaining copy still shows the contact's presence.
     h.Receive("<presence from='bob@example.org/desk'/>");
     EXPECT_EQ(Shown(bobInFriends).status, Protocols::Online);
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("zed@example.org"))->contactId, outside);
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("gone@example.org")), nullptr);
+    // Outside groups a contact stays linked to its item; a dropped one is
+    // forgotten, so its message is a stranger's.
+    h.Receive("<presence from='zed@example.org/desk'/>");
+    EXPECT_EQ(Shown(outside).status, Protocols::Online);
+    EXPECT_TRUE(h.WritesAsStranger("gone@example.org"));
 }
 
 TEST_F(XmppRosterTest, AGroupAddedWhileTheRosterIsAwaitedOutlivesItsArrival) {
@@ -176,7 +183,7 @@ TEST_F(XmppRosterTest, EditsOfAContactAreSentAsRosterSets) {
               "<iq type='set' id='yol_N'><query xmlns='jabber:iq:roster'><item jid='bob@example.org' "
               "subscription='remove'/></query></iq>");
     EXPECT_EQ(ContactOf("bob@example.org"), 0u);
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org")), nullptr);
+    EXPECT_TRUE(h.WritesAsStranger("bob@example.org"));
 }
 
 TEST_F(XmppRosterTest, RenamingAGroupResendsEachOfItsContacts) {
@@ -211,7 +218,7 @@ TEST_F(XmppRosterTest, DeletingTheContactsOutsideGroupsStaysLocal) {
     Command(Cmd::DeleteGroup, Arg(0u));
     EXPECT_EQ(h.TakeSent(), "");
     EXPECT_EQ(Items(), (Strings{"Work/d@example.org 'd' 3", "group Work"}));
-    EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("zed@example.org")), nullptr);
+    EXPECT_TRUE(h.WritesAsStranger("zed@example.org"));
 }
 
 // --- a roster larger than any other stanza

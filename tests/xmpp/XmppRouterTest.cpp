@@ -99,10 +99,10 @@ TEST_F(XmppRouterTest, SpoofedResultDoesNotReachTheHandler) {
     // not fill the contact list, the server's must.
     h.Receive("<iq type='result' id='yol_2' from='mallory@evil.org'><query xmlns='jabber:iq:roster'>"
               "<item jid='eve@evil.org' subscription='both'/></query></iq>");
-    EXPECT_TRUE(h.account->Contacts().FindContact(ContactKindRoster, U("eve@evil.org")) == nullptr);
+    EXPECT_EQ(h.ContactOf("eve@evil.org"), 0u);
     h.Receive("<iq type='result' id='yol_2'><query xmlns='jabber:iq:roster'>"
               "<item jid='bob@example.org' subscription='both'/></query></iq>");
-    EXPECT_TRUE(h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org")) != nullptr);
+    EXPECT_NE(h.ContactOf("bob@example.org"), 0u);
 }
 
 TEST(XmppPendingIqs, PendingAnswersExpireAfterTwoMinutes) {

@@ -90,12 +90,7 @@ protected:
         return 0;
     }
 
-    unsigned int ContactOf(const char* jid) {
-        for (const CL::CLItemInfo& row : Rows())
-            if (row.itemId != 0 && ItemString(row.itemId, "SrvLogName") == U(jid))
-                return row.itemId;
-        return 0;
-    }
+    unsigned int ContactOf(const char* jid) { return h.ContactOf(jid); }
 
     std::vector<CL::CLItemInfo> Rows() {
         DrainList();

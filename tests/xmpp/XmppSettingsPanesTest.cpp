@@ -94,9 +94,14 @@ TEST_F(XmppSettingsPanes, WhatTheUserTypedIsStored) {
     for (const auto& c : cases) {
         h.SetValue("SrvLogName", "alice@example.org");
         Reload();
+        // Bob came with the roster of a session that has ended since.
+        LogIn();
+        ReceiveRoster("<item jid='bob@example.org' subscription='both'><group>Friends</group></item>");
+        const unsigned int listed = ContactOf("bob@example.org");
+        ASSERT_NE(listed, 0u);
+        h.SetStatus(Protocols::Offline);
+        h.TakeSent();
         h.Events();
-        const unsigned int listed = h.contactList->AddContact(kAccount, 0);
-        h.account->Contacts().FindOrAddContact(ContactKindRoster, U("bob@example.org"))->contactId = listed;
         EXPECT_EQ(Open([&](SettingsDialog& d) {
                       SetText(Page(d, c.page), c.id, c.typed);
                       windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
@@ -111,11 +116,12 @@ TEST_F(XmppSettingsPanes, WhatTheUserTypedIsStored) {
             EXPECT_NE(clears[0].number, 0u);
         }
         EXPECT_EQ(XmppTest::ShownToAccount(*h.contactList, kAccount, listed), !c.clearsContacts) << c.typed;
-        // The account forgets the old login's roster as it takes the new settings.
-        h.Drain();
-        EXPECT_EQ(h.account->Contacts().FindContact(ContactKindRoster, U("bob@example.org")) != nullptr,
-                  !c.clearsContacts)
-            << c.typed;
+        // The account forgets the old login's roster as it takes the new
+        // settings: in the next session, before its roster, bob is a stranger.
+        LogIn();
+        EXPECT_EQ(h.WritesAsStranger("bob@example.org"), c.clearsContacts) << c.typed;
+        h.SetStatus(Protocols::Offline);
+        h.TakeSent();
     }
 }
 
