@@ -29,6 +29,13 @@ void RuvListIndex::Clear() {
     count = 0;
 }
 
+void RuvListIndex::Reserve(size_t items) {
+    named.reserve(items);
+    ids.reserve(items);
+    contacts.reserve(items);
+    idUse.reserve(std::min<size_t>(items, 0x10000));
+}
+
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     // Earlier positions keep their keys: the first item of a key answers.
     if (named.emplace(NameKey(item.type, item.name), position).second)

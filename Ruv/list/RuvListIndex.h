@@ -25,6 +25,9 @@ public:
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
     void Clear();
+    // Room for that many items, so that indexing a whole table does not
+    // grow the tables step by step.
+    void Reserve(size_t items);
     // The item at `position`, past every position added so far.
     void Add(const CRuvListItem& item, size_t position);
     // The item at `position` now stands for another contact.
