@@ -204,6 +204,10 @@ void CRuvServerList::Sync() {
     const size_t serverItems = items.size();
     // Buddies the contact list does not have yet go to it in one call.
     NewBuddies added;
+    // Sized once: a list of thousands would otherwise be moved at every
+    // growth of the vector.
+    added.contacts.reserve(serverItems);
+    added.positions.reserve(serverItems);
     for (size_t i = 0; i < serverItems; ++i)
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
