@@ -5,8 +5,10 @@
 // heap that holds afterwards, per contact. The reference in the same run is
 // a client that only reads: it goes through the same login, redirect and
 // service set-up and reads the same list from the same server, decoding
-// nothing of it. The complexity lines give the growth from 1,000 to 20,000
-// for both.
+// nothing of it. The server encodes its list once, before the first
+// sign-on: otherwise both sides would wait on its encoding, which takes the
+// scripted server longer than the reader takes to read the bytes. The
+// complexity lines give the growth from 1,000 to 20,000 for both.
 
 #include "LiveRuvAccount.h"
 #include "LoginBench.h"

@@ -24,9 +24,15 @@ void RuvListIndex::Clear() {
     groups.clear();
     ids.clear();
     contacts.clear();
-    idUse.clear();
+    idUse.reset();
     namedTypes.clear();
     count = 0;
+}
+
+void RuvListIndex::Reserve(size_t items) {
+    named.reserve(items);
+    ids.reserve(items);
+    contacts.reserve(items);
 }
 
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
@@ -34,10 +40,10 @@ void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     if (named.emplace(NameKey(item.type, item.name), position).second)
         ++namedTypes[item.type];
     ids.emplace(IdsKey(item.type, item.groupId, item.itemId), position);
-    ++idUse[item.itemId];
+    idUse.set(item.itemId);
     if (item.type == RuvItemType::Group) {
         groups.emplace(item.groupId, position);
-        ++idUse[item.groupId];
+        idUse.set(item.groupId);
     }
     if (item.contactId != 0)
         contacts.emplace(item.contactId, position);

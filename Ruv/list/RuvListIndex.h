@@ -13,6 +13,7 @@
 
 #include "CYolString.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,9 @@ public:
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
     void Clear();
+    // Room for that many items, so that indexing a whole table does not
+    // grow the tables step by step.
+    void Reserve(size_t items);
     // The item at `position`, past every position added so far.
     void Add(const CRuvListItem& item, size_t position);
     // The item at `position` now stands for another contact.
@@ -39,7 +43,7 @@ public:
     size_t WithIds(uint16_t type, uint16_t groupId, uint16_t itemId) const;
     size_t OfContact(unsigned int contactId) const;
     // An item has this item id, or a group this group id.
-    bool IdUsed(uint16_t id) const { return idUse.count(id) != 0; }
+    bool IdUsed(uint16_t id) const { return idUse.test(id); }
 
 private:
     static std::u16string NameKey(uint16_t type, const CYolString& name);
@@ -53,7 +57,8 @@ private:
     // Several items may stand for one contact, and an item's contact
     // changes in place: every position is kept, the lowest answers.
     std::unordered_multimap<unsigned int, size_t> contacts;
-    std::unordered_map<uint16_t, size_t> idUse;
+    // One bit for each of the 65,536 ids: a big list uses thousands.
+    std::bitset<0x10000> idUse;
     // How many items of each type are named in `named`: a big list has no
     // or few items of the privacy lists, whose names each buddy is looked
     // up in.

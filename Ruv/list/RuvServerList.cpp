@@ -30,7 +30,18 @@ CYolArray<unsigned int> Icon(std::initializer_list<int> images) {
     return icon;
 }
 
-std::u16string Key(const CYolString& name) { return RuvText::NormalName(name).ToU16(); }
+// RuvText::NormalName's form, made in one buffer: a big list takes a key
+// for every contact and buddy.
+std::u16string Key(const CYolString& name) {
+    std::u16string key;
+    key.reserve(static_cast<size_t>(name.Length()));
+    const char16_t* units = name.c_str();
+    for (int i = 0; i < name.Length(); ++i)
+        if (units[i] != u' ')
+            key.push_back(units[i]);
+    CYolString::ToLow(key.data(), static_cast<int>(key.size()));
+    return key;
+}
 
 CYolString AliasOf(const CSsiItem& item) {
     const std::string* alias = item.tlvs.Find(RuvItemTlv::Alias);
@@ -44,6 +55,8 @@ const RuvListIndex& CRuvServerList::Indexed() const {
         index.Clear();
         indexStale = false;
     }
+    if (index.Count() == 0)
+        index.Reserve(items.size());
     for (size_t position = index.Count(); position < items.size(); ++position)
         index.Add(items[position], position);
     return index;
@@ -130,6 +143,16 @@ void CRuvServerList::SetContact(CRuvListItem& item, unsigned int contactId) {
     item.contactId = contactId;
 }
 
+void CRuvServerList::SetContactAt(size_t position, unsigned int contactId) {
+    CRuvListItem& item = items[position];
+    // The index keeps every position of a contact, so the place alone
+    // keeps it as a rebuild would make it; a place it has not reached yet
+    // is read with its contact when it gets there.
+    if (!indexStale && position < index.Count())
+        index.ContactChanged(position, item.contactId, contactId);
+    item.contactId = contactId;
+}
+
 void CRuvServerList::Rename(CRuvListItem& item, const CYolString& name) {
     item.name = name;
     indexStale = true;
@@ -181,13 +204,17 @@ void CRuvServerList::Sync() {
     const size_t serverItems = items.size();
     // Buddies the contact list does not have yet go to it in one call.
     NewBuddies added;
+    // Sized once: a list of thousands would otherwise be moved at every
+    // growth of the vector.
+    added.contacts.reserve(serverItems);
+    added.positions.reserve(serverItems);
     for (size_t i = 0; i < serverItems; ++i)
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
     model.AddContacts(added.contacts);
     for (size_t k = 0; k < added.contacts.size(); ++k) {
         CRuvListItem& buddy = items[added.positions[k]];
-        SetContact(buddy, added.contacts[k].contactId);
+        SetContactAt(added.positions[k], added.contacts[k].contactId);
         // A new contact has no list flags yet: any the server's lists give
         // it are written, and its status shown again with them.
         if (buddy.contactId != 0 && WriteListFlags(buddy, true))
@@ -228,7 +255,7 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
     if (found != contacts.end()) {
         if (found->second.group != group->contactId)
             model.MoveContact(found->second.contact, group->contactId);
-        SetContact(buddy, found->second.contact);
+        SetContactAt(position, found->second.contact);
         if (!alias.IsEmpty() && alias != model.Alias(buddy.contactId))
             model.SetAlias(buddy.contactId, alias);
         contacts.erase(found);

@@ -95,6 +95,8 @@ public:
     CRuvListItem& Add(CSsiItem item, unsigned int contactId = 0);
     void Remove(const CRuvListItem* item);
     void SetContact(CRuvListItem& item, unsigned int contactId);
+    // The same for the item at that place in the table.
+    void SetContactAt(size_t position, unsigned int contactId);
     void Rename(CRuvListItem& item, const CYolString& name);
     // The server's item in place of the item's own fields.
     void Replace(CRuvListItem& item, const CSsiItem& with);

@@ -181,6 +181,19 @@ def list_item(name, group, item, kind, data):
     return struct.pack(">H", len(name)) + name + struct.pack(">HHHH", group, item, kind, len(data)) + data
 
 
+def list_bodies(items, parts):
+    """The list's parts as sent: item k goes in part k mod parts, and the
+    last part carries the change time."""
+    bodies = []
+    for part in range(parts):
+        chunk = items[part::parts]
+        body = struct.pack(">BH", 0, len(chunk)) + b"".join(list_item(*entry) for entry in chunk)
+        if part == parts - 1:
+            body += struct.pack(">I", 0x5F000000)
+        bodies.append(body)
+    return bodies
+
+
 def expect(condition, why):
     if not condition:
         raise Mismatch(why)
@@ -275,6 +288,10 @@ class Server:
         self.session_port = 0
         self.icon_port = 0
         self.listeners = []
+        # The big list is encoded once, before the port is announced: a
+        # sign-on measured against this server waits for the bytes, not for
+        # the server to make them.
+        self.big_list_bodies = self.encode_big_list() if args.scenario == "big-list" else None
 
     async def open_ports(self):
         """The login, session and icon ports: chosen by the kernel the first
@@ -377,10 +394,11 @@ class Server:
         await link.closed()
         link.close()
 
-    async def session(self, user=None, items=None, parts=None):
+    async def session(self, user=None, items=None, parts=None, bodies=None):
         """The session server's side up to the activation burst. `items`:
         the list as (name, group, item, type, tlvs), sent in --parts parts;
-        by default one group per part."""
+        by default one group per part. `bodies`: the parts already encoded
+        (list_bodies), in place of `items`."""
         user = user or self.args.user
         link = await self.next_link()
         link.send(1, struct.pack(">I", 1))
@@ -401,15 +419,13 @@ class Server:
         # The own information before the list: it must not start the session.
         status = tlv(6, b"\x00\x00\x00\x00")
         link.send_snac(0x01, 0x0F, bytes([len(user)]) + user.encode() + struct.pack(">HH", 0, 1) + status)
-        parts = parts or self.args.parts
-        if items is None:
-            items = [("Group %d" % part, part + 1, 0, 1, b"") for part in range(parts)]
-        for part in range(parts):
-            chunk = items[part::parts]
-            body = struct.pack(">BH", 0, len(chunk)) + b"".join(list_item(*entry) for entry in chunk)
-            if part == parts - 1:
-                body += struct.pack(">I", 0x5F000000)
-            link.send_snac(0x13, 0x06, body, flags=1 if part < parts - 1 else 0)
+        if bodies is None:
+            parts = parts or self.args.parts
+            if items is None:
+                items = [("Group %d" % part, part + 1, 0, 1, b"") for part in range(parts)]
+            bodies = list_bodies(items, parts)
+        for part, body in enumerate(bodies):
+            link.send_snac(0x13, 0x06, body, flags=1 if part < len(bodies) - 1 else 0)
         burst = []
         while True:
             fam, sub, _, payload = await link.snac()
@@ -433,16 +449,18 @@ class Server:
         except asyncio.TimeoutError:
             raise Mismatch("client did not connect")
 
-    async def big_list(self):
+    def encode_big_list(self):
         groups = 10
         items = [("Group %d" % g, g + 1, 0, 1, b"") for g in range(groups)]
         items += [("%d" % (200000 + i), i % groups + 1, i + 1, 0, tlv(0x0131, ("Контакт %d" % i).encode()))
                   for i in range(self.args.contacts)]
-        parts = -(-len(items) // 500)
+        return list_bodies(items, -(-len(items) // 500))
+
+    async def big_list(self):
         while True:
             await self.login()
             try:
-                link = await self.session(items=items, parts=parts)
+                link = await self.session(bodies=self.big_list_bodies)
                 await link.closed()
             except (EOFError, ConnectionError):
                 pass

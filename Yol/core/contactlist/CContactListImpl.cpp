@@ -45,7 +45,7 @@ CContactListImpl::~CContactListImpl() {
         contactMeta.Clear();
         metaContactIndex.Clear();
         subIndex.clear();
-        numberUse.clear();
+        numberUse.Clear();
         metaGroups.Clear();
         tempContacts.Clear();
         items.Clear();

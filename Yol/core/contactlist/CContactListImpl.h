@@ -32,6 +32,7 @@
 #include "CContactListCache.h"
 #include "CEventArg.h"
 #include "CEventsClient.h"
+#include "CIdSlots.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
 #include "CYolArray.h"
@@ -299,10 +300,48 @@ private:
     // shared with the argument that carries it.
     struct StatusListBox;
     class StatusListArg;
-    // A meta contact's sub-contacts by their strings: meta contact id ->
-    // number of its entries with those strings.
+    // A meta contact's sub-contacts by their strings: the meta contacts
+    // with entries of those strings, each with the number of its entries.
+    // Nearly always one meta contact: it is held in place, any others beside.
     using SubKey = std::pair<CYolString, CYolString>;  // accountKey, login
-    using SubHolders = std::map<unsigned int, int>;
+    class SubHolders {
+    public:
+        void Add(unsigned int metaId);
+        // One entry of the meta contact fewer.
+        void Remove(unsigned int metaId);
+        bool IsEmpty() const { return first.count == 0; }
+        template <typename Fn>
+        void ForEach(Fn&& fn) const {
+            if (first.count > 0)
+                fn(first.metaId);
+            for (const Held& held : more)
+                fn(held.metaId);
+        }
+
+    private:
+        struct Held {
+            unsigned int metaId = 0;
+            int count = 0;
+        };
+        Held first;  // count 0 only when there is none at all
+        std::vector<Held> more;
+    };
+    // How many meta contacts use each persistent number. The numbers the
+    // model gives out are small and dense and are counted in an array; any
+    // other a stored list brings goes to a map.
+    class NumberUse {
+    public:
+        void Use(unsigned int number);
+        // True when no meta contact uses the number any more.
+        bool Release(unsigned int number);
+        bool InUse(unsigned int number) const;
+        void Clear();
+
+    private:
+        static constexpr unsigned int kDense = 1u << 18;
+        std::vector<int> dense;
+        std::map<unsigned int, int> sparse;
+    };
 
     // Holds the model's lock for a scope.
     class Locked {
@@ -389,6 +428,9 @@ private:
     static Database::CRecord* ValueRecord(CLItem& item, const char16_t* name);
     static const Database::CRecord* FindValue(const CLItem& item, const char16_t* name);
     static void SetValueString(CLItem& item, const char16_t* name, const CYolString& value);
+    // The item's login and alias values, as the two SetValueString calls
+    // set them.
+    static void SetNames(CLItem& item, const CYolString& login, const CYolString& alias);
     static void SetValueDword(CLItem& item, const char16_t* name, unsigned int value);
     static void SetValueByte(CLItem& item, const char16_t* name, unsigned char value);
     // Writes a value of `size` bytes through `write`; a change of the lists.
@@ -517,13 +559,13 @@ private:
 
     // Indexes over the meta tree, kept in step with it so that filing,
     // status changes and look-ups do not walk every meta contact.
-    CYolMap<unsigned int, MContact*> metaContactIndex;  // meta contact id -> meta contact
-    CYolMap<unsigned int, unsigned int> contactMeta;    // contact id -> meta contact resolving it
+    CIdSlots<MContact*> metaContactIndex{ItemKind::MContact};  // meta contact id -> meta contact
+    CIdSlots<unsigned int> contactMeta{ItemKind::Contact};     // contact id -> meta contact resolving it
     struct SubKeyHash {
         size_t operator()(const SubKey& key) const noexcept;
     };
     std::unordered_map<SubKey, SubHolders, SubKeyHash> subIndex;
-    std::map<unsigned int, int> numberUse;  // number -> meta contacts using it
+    NumberUse numberUse;
     unsigned int lowestFreeNumber = 1;     // no number below it is free
 
     std::shared_ptr<StatusListBox> statusList;

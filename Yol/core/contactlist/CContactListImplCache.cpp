@@ -320,7 +320,7 @@ void CContactListImpl::ApplyMetaList(const MetaListData& list, const CYolString&
     for (const MetaContactRecord& record : list.metaContacts) {
         // A number already in use belongs to a meta contact that is here
         // already (a list applied twice): it is not made a second time.
-        if (numberUse.find(record.number) != numberUse.end())
+        if (numberUse.InUse(record.number))
             continue;
         unsigned int groupId = 0;
         if (record.metaGroupIndex >= 0 && static_cast<size_t>(record.metaGroupIndex) < groupIds.size())

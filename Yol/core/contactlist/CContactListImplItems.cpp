@@ -297,8 +297,7 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
             added.contactId = AddContactLocked(accountId, added.groupId, &contact);
             if (added.contactId == 0)
                 continue;
-            SetValueString(*contact, kLoginName, added.login);
-            SetValueString(*contact, kAliasName, added.alias);
+            SetNames(*contact, added.login, added.alias);
             contact->status = added.status;
             Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
                   NewArg(Paired(contact->groupId, std::move(added.status))));
@@ -417,6 +416,25 @@ Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const CYolString&
 void CContactListImpl::SetValueString(CLItem& item, const char16_t* name, const CYolString& value) {
     if (Database::CRecord* record = ValueRecord(item, name))
         record->SetString(value);
+}
+
+void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYolString& alias) {
+    if (item.values.Count() != 0) {
+        SetValueString(item, kLoginName, login);
+        SetValueString(item, kAliasName, alias);
+        return;
+    }
+    // A new item has neither value yet: nothing to look up, and one text
+    // given for both is encoded once.
+    Database::CRecord loginRecord(StoredName(kLoginName), nullptr, 0);
+    loginRecord.SetString(login);
+    Database::CRecord aliasRecord(StoredName(kAliasName), nullptr, 0);
+    if (alias.c_str() == login.c_str() || alias == login)
+        aliasRecord = Database::CRecord(StoredName(kAliasName), loginRecord.GetData(), loginRecord.GetSize());
+    else
+        aliasRecord.SetString(alias);
+    item.values.Add(std::move(loginRecord));
+    item.values.Add(std::move(aliasRecord));
 }
 
 void CContactListImpl::SetValueDword(CLItem& item, const char16_t* name, unsigned int value) {

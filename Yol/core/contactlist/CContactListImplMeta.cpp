@@ -30,6 +30,75 @@ bool SameIcons(const CYolArray<CYolArray<unsigned int>>& a, const CYolArray<CYol
 
 // ------------------------------------------------------------- look-ups
 
+void CContactListImpl::SubHolders::Add(unsigned int metaId) {
+    if (first.count == 0 || first.metaId == metaId) {
+        first.metaId = metaId;
+        ++first.count;
+        return;
+    }
+    for (Held& held : more) {
+        if (held.metaId == metaId) {
+            ++held.count;
+            return;
+        }
+    }
+    more.push_back(Held{metaId, 1});
+}
+
+void CContactListImpl::SubHolders::Remove(unsigned int metaId) {
+    if (first.count > 0 && first.metaId == metaId) {
+        if (--first.count > 0)
+            return;
+        // The first place is never left empty while others are held.
+        if (!more.empty()) {
+            first = more.back();
+            more.pop_back();
+        }
+        return;
+    }
+    for (auto held = more.begin(); held != more.end(); ++held) {
+        if (held->metaId == metaId) {
+            if (--held->count <= 0)
+                more.erase(held);
+            return;
+        }
+    }
+}
+
+void CContactListImpl::NumberUse::Use(unsigned int number) {
+    if (number >= kDense) {
+        ++sparse[number];
+        return;
+    }
+    if (number >= dense.size())
+        dense.resize(std::min<size_t>(kDense, std::max<size_t>(number + 1, dense.size() * 2)), 0);
+    ++dense[number];
+}
+
+bool CContactListImpl::NumberUse::Release(unsigned int number) {
+    if (number >= kDense) {
+        auto use = sparse.find(number);
+        if (use == sparse.end() || --use->second > 0)
+            return false;
+        sparse.erase(use);
+        return true;
+    }
+    if (number >= dense.size() || dense[number] <= 0)
+        return false;
+    return --dense[number] == 0;
+}
+
+bool CContactListImpl::NumberUse::InUse(unsigned int number) const {
+    if (number >= kDense)
+        return sparse.count(number) != 0;
+    return number < dense.size() && dense[number] > 0;
+}
+
+void CContactListImpl::NumberUse::Clear() {
+    dense.clear();
+    sparse.clear();
+}
+
 size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const noexcept {
     std::hash<std::u16string_view> hash;
     const size_t first = hash(std::u16string_view(key.first.c_str(), static_cast<size_t>(key.first.Length())));
@@ -75,24 +144,23 @@ CContactListImpl::MContact* CContactListImpl::FindMetaContactBySub(const CYolStr
     // The first in the walk order of the meta tree: meta groups by id, then
     // their meta contacts by id.
     MContact* best = nullptr;
-    for (const auto& [metaId, count] : holders->second) {
-        (void)count;
+    holders->second.ForEach([&](unsigned int metaId) {
         MContact* meta = FindMetaContact(metaId);
         if (meta == nullptr)
-            continue;
+            return;
         bool waiting = false;
         for (const MContactSubContact& sub : meta->subContacts)
             waiting = waiting || (sub.contact == nullptr && sub.accountKey == accountKey && sub.login == login);
         if (!waiting)
-            continue;
+            return;
         if (best == nullptr || std::tie(meta->metaGroupId, meta->id) < std::tie(best->metaGroupId, best->id))
             best = meta;
-    }
+    });
     return best;
 }
 
 CContactListImpl::MContact* CContactListImpl::FindMetaContactByNumber(unsigned int number) {
-    if (numberUse.find(number) == numberUse.end())
+    if (!numberUse.InUse(number))
         return nullptr;
     for (auto [groupId, group] : metaGroups) {
         (void)groupId;
@@ -106,7 +174,7 @@ CContactListImpl::MContact* CContactListImpl::FindMetaContactByNumber(unsigned i
 }
 
 unsigned int CContactListImpl::NextMetaNumber() {
-    while (numberUse.find(lowestFreeNumber) != numberUse.end())
+    while (numberUse.InUse(lowestFreeNumber))
         ++lowestFreeNumber;
     return lowestFreeNumber;
 }
@@ -127,7 +195,7 @@ int CContactListImpl::CountResolved(const MContact& meta) {
 
 void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& entry) {
     meta.subContacts.Add(entry);
-    ++subIndex[SubKey(entry.accountKey, entry.login)][meta.id];
+    subIndex[SubKey(entry.accountKey, entry.login)].Add(meta.id);
     if (entry.contact != nullptr)
         HoldContact(entry.contact->id, meta.id);
 }
@@ -137,10 +205,8 @@ void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
     meta.subContacts.RemoveAt(index);
     auto holders = subIndex.find(SubKey(entry.accountKey, entry.login));
     if (holders != subIndex.end()) {
-        auto held = holders->second.find(meta.id);
-        if (held != holders->second.end() && --held->second <= 0)
-            holders->second.erase(held);
-        if (holders->second.empty())
+        holders->second.Remove(meta.id);
+        if (holders->second.IsEmpty())
             subIndex.erase(holders);
     }
     if (entry.contact == nullptr)
@@ -363,7 +429,7 @@ unsigned int CContactListImpl::AddMetaContactLocked(unsigned int metaGroupId, un
             return 0;
         ++nextMetaContactId;
         metaContactIndex.Insert(id, added);
-        ++numberUse[number];
+        numberUse.Use(number);
         AddSubEntry(*added, MContactSubContact{nullptr, accountKey, login});
         MarkChanged();
         return id;
@@ -411,9 +477,7 @@ void CContactListImpl::DestroyMetaContact(unsigned int metaContactId) {
         return;
     while (meta->subContacts.Count() > 0)
         RemoveSubEntry(*meta, meta->subContacts.Count() - 1);
-    auto use = numberUse.find(meta->number);
-    if (use != numberUse.end() && --use->second <= 0) {
-        numberUse.erase(use);
+    if (numberUse.Release(meta->number)) {
         if (meta->number != 0 && meta->number < lowestFreeNumber)
             lowestFreeNumber = meta->number;
     }
@@ -494,8 +558,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         meta->id = nextMetaContactId;
         meta->metaGroupId = group.id;
         meta->number = NextMetaNumber();
-        SetValueString(*meta, kLoginName, name);
-        SetValueString(*meta, kAliasName, name);
+        SetNames(*meta, name, name);
         if (!group.contacts.Insert(added->id, std::move(meta)).second)
             return nullptr;
     } catch (const std::bad_alloc&) {
@@ -503,7 +566,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
     }
     ++nextMetaContactId;
     metaContactIndex.Insert(added->id, added);
-    ++numberUse[added->number];
+    numberUse.Use(added->number);
 
     MServerStoreLink* store = group.id != 0 ? Store() : nullptr;
     const CYolString groupName = store != nullptr ? ValueString(group, kLoginName) : CYolString();

@@ -175,6 +175,37 @@ int CEventsQueue::PostEvent(CEventsClient* client, const YOL_GUID& channel, int 
     return result;
 }
 
+int CEventsQueue::PostEvents(const Posted* events, size_t count) {
+    if (count == 0)
+        return 1;
+    int result = 0;
+    try {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!stopping) {
+            const size_t before = queue.size();
+            try {
+                for (size_t i = 0; i < count; ++i) {
+                    const Posted& e = events[i];
+                    queue.push_back(Event{e.client, e.channel, e.event, e.arg, e.extra, nullptr});
+                }
+            } catch (...) {
+                while (queue.size() > before)
+                    queue.pop_back();
+                throw;
+            }
+            guard.unlock();
+            wake.notify_one();
+            return 1;
+        }
+    } catch (...) {
+        YolCaught::Report("queuing events", name, events[0].event);
+        result = -1;
+    }
+    for (size_t i = 0; i < count; ++i)
+        GiveBack(events[i].arg, events[i].extra);
+    return result;
+}
+
 void CEventsQueue::Wake() { wake.notify_one(); }
 
 int CEventsQueue::SendEventSync(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg,

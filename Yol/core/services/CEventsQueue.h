@@ -53,6 +53,19 @@ public:
     // the next event posted with a wake-up).
     int PostEvent(CEventsClient* client, const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra,
                   bool wake = true);
+    // One event of a run for PostEvents.
+    struct Posted {
+        CEventsClient* client;
+        YOL_GUID channel;
+        int event;
+        CEventArg* arg;
+        CEventArg* extra;
+    };
+    // Queues a run in its order under one hold of the lock and wakes the
+    // thread once. All or none: 1 when queued, 0 when the queue is stopping
+    // and -1 when the run could not be queued (both give every event's
+    // references back).
+    int PostEvents(const Posted* events, size_t count);
     // Wakes the queue thread for the events posted without a wake-up.
     void Wake();
     // The handler's result (-1 when it threw), or 0 when the queue is

@@ -237,11 +237,94 @@ int CServicesManagerImpl::BroadcastEvent(unsigned int eventKey, CEventArg* arg, 
 }
 
 void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t count) {
-    std::vector<std::shared_ptr<CEventsQueue>> asleep;
-    for (size_t i = 0; i < count; ++i)
-        Broadcast(events[i].eventKey, events[i].arg, events[i].extra, Delivery::Post, &asleep);
-    for (const std::shared_ptr<CEventsQueue>& queue : asleep)
-        queue->Wake();
+    // A run names few event keys: each one's subscribers are found once, and
+    // each queue takes its share of the run under one hold of its lock.
+    struct Route {
+        unsigned int eventKey = 0;
+        bool found = false;
+        YOL_GUID channel{};
+        int event = 0;
+        std::vector<Target> targets;
+        std::vector<size_t> shareOf;  // per target, its queue's place in `shares`
+    };
+    struct Share {
+        std::shared_ptr<CEventsQueue> queue;
+        std::vector<CEventsQueue::Posted> events;
+    };
+    std::vector<Route> routes;
+    std::vector<size_t> routeOf;
+    std::vector<Share> shares;
+    try {
+        routeOf.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            size_t route = 0;
+            while (route < routes.size() && routes[route].eventKey != events[i].eventKey)
+                ++route;
+            if (route == routes.size()) {
+                Route& added = routes.emplace_back();
+                added.eventKey = events[i].eventKey;
+                added.found = FindTargets(added.eventKey, added.channel, added.event, added.targets);
+                for (const Target& target : added.targets) {
+                    size_t share = 0;
+                    while (share < shares.size() && shares[share].queue != target.queue)
+                        ++share;
+                    if (share == shares.size())
+                        shares.push_back(Share{target.queue, {}});
+                    added.shareOf.push_back(share);
+                }
+            }
+            routeOf.push_back(route);
+        }
+        // Sized before any reference is taken, so that nothing below throws.
+        std::vector<size_t> sizes(shares.size(), 0);
+        for (size_t route : routeOf)
+            for (size_t share : routes[route].shareOf)
+                ++sizes[share];
+        for (size_t share = 0; share < shares.size(); ++share)
+            shares[share].events.reserve(sizes[share]);
+    } catch (...) {
+        // Without the room for a run, each event goes on its own.
+        std::vector<std::shared_ptr<CEventsQueue>> asleep;
+        for (size_t i = 0; i < count; ++i)
+            Broadcast(events[i].eventKey, events[i].arg, events[i].extra, Delivery::Post, &asleep);
+        for (const std::shared_ptr<CEventsQueue>& queue : asleep)
+            queue->Wake();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Route& route = routes[routeOf[i]];
+        const PostedEvent& e = events[i];
+        // One reference per target, as a single broadcast takes them.
+        Settle(e.arg, e.extra, route.found ? static_cast<long>(route.targets.size()) : 0);
+        for (size_t t = 0; t < route.targets.size(); ++t)
+            shares[route.shareOf[t]].events.push_back(
+                CEventsQueue::Posted{route.targets[t].client, route.channel, route.event, e.arg, e.extra});
+    }
+    for (Share& share : shares)
+        share.queue->PostEvents(share.events.data(), share.events.size());
+}
+
+bool CServicesManagerImpl::FindTargets(unsigned int eventKey, YOL_GUID& channel, int& event,
+                                       std::vector<Target>& targets) {
+    Subscribers subscribers;
+    {
+        std::lock_guard<std::mutex> guard(eventsLock);
+        EventInfo* info = events.Find(eventKey);
+        if (info == nullptr)
+            return false;
+        channel = info->channel;
+        event = info->event;
+        subscribers.reserve(info->subscribers.Count());
+        for (auto [subscription, clientKey] : info->subscribers)
+            subscribers.emplace_back(subscription, clientKey);
+    }
+    std::lock_guard<std::mutex> guard(clientsLock);
+    targets.reserve(subscribers.size());
+    for (const auto& [subscription, clientKey] : subscribers) {
+        if (const ClientInfo* info = clients.Find(clientKey))
+            targets.push_back(Target{info->client, info->queue});
+    }
+    return true;
 }
 
 void CServicesManagerImpl::BroadcastStarted() {
@@ -254,25 +337,9 @@ int CServicesManagerImpl::Broadcast(unsigned int eventKey, CEventArg* arg, CEven
     int event = 0;
     std::vector<Target> targets;
     try {
-        Subscribers subscribers;
-        {
-            std::lock_guard<std::mutex> guard(eventsLock);
-            EventInfo* info = events.Find(eventKey);
-            if (info == nullptr) {
-                Settle(arg, extra, 0);
-                return -2;
-            }
-            channel = info->channel;
-            event = info->event;
-            subscribers.reserve(info->subscribers.Count());
-            for (auto [subscription, clientKey] : info->subscribers)
-                subscribers.emplace_back(subscription, clientKey);
-        }
-        std::lock_guard<std::mutex> guard(clientsLock);
-        targets.reserve(subscribers.size());
-        for (const auto& [subscription, clientKey] : subscribers) {
-            if (const ClientInfo* info = clients.Find(clientKey))
-                targets.push_back(Target{info->client, info->queue});
+        if (!FindTargets(eventKey, channel, event, targets)) {
+            Settle(arg, extra, 0);
+            return -2;
         }
     } catch (...) {
         YolCaught::Report("finding the subscribers of event", CYolString(), event);

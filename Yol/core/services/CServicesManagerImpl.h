@@ -94,6 +94,9 @@ private:
         CYolMap<unsigned int, unsigned int> subscribers;  // subscription key -> client key
     };
     Target FindClient(unsigned int clientKey);
+    // The event's channel, number and subscribers as they are now; false
+    // for an unknown key. Throws what an allocation throws.
+    bool FindTargets(unsigned int eventKey, YOL_GUID& channel, int& event, std::vector<Target>& targets);
     int Broadcast(unsigned int eventKey, CEventArg* arg, CEventArg* extra, Delivery how,
                   std::vector<std::shared_ptr<CEventsQueue>>* asleep = nullptr);
 

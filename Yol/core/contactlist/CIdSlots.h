@@ -1,0 +1,112 @@
+#pragma once
+// CL::CIdSlots: a map from the ids of one kind of item to a value, for the
+// model's indexes that are only looked up, never walked. The model gives
+// the ids of a kind out one after another and never again, so a value
+// stands in a slot at its id's distance from a base: a look-up or an
+// insertion costs no tree walk and no allocation of its own. Slots emptied
+// at the front are dropped once they are the larger part, so the table
+// follows the ids in use rather than every id ever given out. An id of
+// another kind goes to a plain map beside the slots.
+//
+// Values are never V{} (a null pointer, a zero id): that marks an empty
+// slot. Not guarded; the model's lock covers it.
+
+#include "CContactList.h"
+
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace CL {
+
+template <typename V>
+class CIdSlots {
+public:
+    explicit CIdSlots(ItemKind kind) : kind(kind) {}
+
+    unsigned int Count() const { return live + static_cast<unsigned int>(others.size()); }
+
+    V* Find(unsigned int id) {
+        if (KindOf(id) != kind) {
+            auto found = others.find(id);
+            return found != others.end() ? &found->second : nullptr;
+        }
+        if (id < base || id - base >= slots.size() || slots[id - base] == V{})
+            return nullptr;
+        return &slots[id - base];
+    }
+    bool Contains(unsigned int id) { return Find(id) != nullptr; }
+
+    // As CYolMap::Insert: a present id keeps its value.
+    std::pair<V*, bool> Insert(unsigned int id, V value) {
+        if (V* held = Find(id))
+            return {held, false};
+        if (KindOf(id) != kind) {
+            auto added = others.emplace(id, value);
+            return {&added.first->second, true};
+        }
+        if (slots.empty()) {
+            base = id;
+            front = 0;
+        } else if (id < base) {
+            // An older id than the dropped front: the slots move up.
+            slots.insert(slots.begin(), base - id, V{});
+            front += base - id;
+            base = id;
+        }
+        const size_t at = id - base;
+        if (at >= slots.size())
+            slots.resize(at + 1, V{});
+        slots[at] = value;
+        ++live;
+        if (at < front)
+            front = at;
+        return {&slots[at], true};
+    }
+
+    bool Erase(unsigned int id) {
+        V* held = Find(id);
+        if (held == nullptr)
+            return false;
+        if (KindOf(id) != kind) {
+            others.erase(id);
+            return true;
+        }
+        *held = V{};
+        if (--live == 0) {
+            slots.clear();
+            front = 0;
+            return true;
+        }
+        while (front < slots.size() && slots[front] == V{})
+            ++front;
+        // Each drop moves at most as many slots as it frees.
+        if (front > 64 && front > slots.size() / 2) {
+            slots.erase(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(front));
+            base += static_cast<unsigned int>(front);
+            front = 0;
+        }
+        return true;
+    }
+
+    void Clear() {
+        slots.clear();
+        others.clear();
+        live = 0;
+        front = 0;
+    }
+
+    // Slots held now, the empty ones among them included.
+    size_t SlotCount() const { return slots.size(); }
+
+private:
+    ItemKind kind;
+    unsigned int base = 0;  // the id of slots[0]
+    size_t front = 0;       // no value stands before this slot
+    unsigned int live = 0;  // values in the slots
+    std::vector<V> slots;
+    std::map<unsigned int, V> others;
+};
+
+}  // namespace CL
