@@ -249,10 +249,15 @@ int CYol_CLMetagroupItem::ChildrenPerRow() const { return CYol_CLMetrics::MetaCo
 // ------------------------------------------------------------ contacts
 
 CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool inNoGroup)
-    : CYol_CLModelItem(id), status(statusInfo), noGroup(inNoGroup) {
-    name = CYol_CLEnvironment::ItemString(id, kAliasKey);
+    : CYol_CLContactItem(id, statusInfo, inNoGroup, AliasOf(id)) {}
+
+CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool inNoGroup,
+                                       const CYolString& caption)
+    : CYol_CLModelItem(id), status(statusInfo), name(caption), noGroup(inNoGroup) {
     pending.SetGrowStep(10);
 }
+
+CYolString CYol_CLContactItem::AliasOf(unsigned int id) { return CYol_CLEnvironment::ItemString(id, kAliasKey); }
 
 int CYol_CLContactItem::Compare(const CYol_CLItem& other) const {
     const auto& contact = static_cast<const CYol_CLContactItem&>(other);
@@ -315,7 +320,7 @@ void CYol_CLContactItem::Activate(int, int, CYol_CLCtrlBase* control) {
 }
 
 void CYol_CLContactItem::RereadCaption() {
-    name = CYol_CLEnvironment::ItemString(modelId, kAliasKey);
+    name = AliasOf(modelId);
     if (parent != nullptr)
         parent->ChildKeyChanged(*this);
     Changed(false);

@@ -91,38 +91,34 @@ bool Below(const Key& key, const CYolString& name, const Entry& other) {
 // block's is the merge of its runs'.
 struct CYol_CLRowBlocks::Summary {
     bool dirty = true;
-    bool any[6] = {};
+    std::uint8_t kinds = 0;  // bit k: a row of kind k is summed up
     Entry greatest[6];
 
-    void Clear() { std::fill(std::begin(any), std::end(any), false); }
+    void Clear() { kinds = 0; }
     void Take(const Entry& entry) {
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << entry.key.kind);
         Entry& top = greatest[entry.key.kind];
-        if (!any[entry.key.kind] || CompareNames(top.key, top.row->name, entry.key, entry.row->name) < 0)
+        if ((kinds & bit) == 0 || CompareNames(top.key, top.row->name, entry.key, entry.row->name) < 0)
             top = entry;
-        any[entry.key.kind] = true;
+        kinds |= bit;
     }
     void Merge(const Summary& other) {
         for (int kind = 0; kind < 6; ++kind)
-            if (other.any[kind])
+            if ((other.kinds & (1u << kind)) != 0)
                 Take(other.greatest[kind]);
     }
     // Do the rows summed up hold one the row compares below? The greatest
     // name of a kind answers for every row of that kind.
     bool Holds(const Key& key, const CYolString& name) const {
         for (int kind = 0; kind < 6; ++kind)
-            if (any[kind] && Below(key, name, greatest[kind]))
+            if ((kinds & (1u << kind)) != 0 && Below(key, name, greatest[kind]))
                 return true;
         return false;
     }
 };
 
-struct CYol_CLRowBlocks::Block : Summary {
-    std::vector<std::unique_ptr<Run>> runs;
-    size_t index = 0;  // in blocks
-};
-
 // The run's rows in list order, their keys side by side.
-struct CYol_CLRowBlocks::Run : Summary {
+struct CYol_CLRowBlocks::Run {
     Entry entries[2 * kRunSize + 1];
     int count = 0;
     Block* block = nullptr;
@@ -135,47 +131,61 @@ struct CYol_CLRowBlocks::Run : Summary {
     }
 };
 
-namespace {
-template <typename Runs, typename Run>
-size_t PositionOf(const Runs& runs, const Run* run) {
-    size_t at = 0;
-    while (at < runs.size() && runs[at].get() != run)
-        ++at;
-    return at;
-}
-}  // namespace
+// A few dozen consecutive runs. Their summaries sit side by side here
+// rather than in the runs, so a look-up reads one array to choose the run
+// instead of a scattered block of memory per run.
+struct CYol_CLRowBlocks::Block {
+    static constexpr size_t kCapacity = 2 * kBlockRuns + 1;
+    Summary whole;
+    std::vector<std::unique_ptr<Run>> runs;
+    Summary sums[kCapacity];  // sums[i] is runs[i]'s
+    size_t index = 0;         // in blocks
+
+    size_t SlotOf(const Run* run) const {
+        size_t at = 0;
+        while (at < runs.size() && runs[at].get() != run)
+            ++at;
+        return at;
+    }
+    void RefreshRun(size_t slot) {
+        Summary& sum = sums[slot];
+        if (!sum.dirty)
+            return;
+        const Run& run = *runs[slot];
+        sum.Clear();
+        for (int i = 0; i < run.count; ++i)
+            sum.Take(run.entries[i]);
+        sum.dirty = false;
+    }
+    void Refresh() {
+        if (!whole.dirty)
+            return;
+        whole.Clear();
+        for (size_t slot = 0; slot < runs.size(); ++slot) {
+            RefreshRun(slot);
+            whole.Merge(sums[slot]);
+        }
+        whole.dirty = false;
+    }
+    // A run's rows changed other than by one joining.
+    void Dirty(size_t slot) {
+        sums[slot].dirty = true;
+        whole.dirty = true;
+    }
+};
 
 CYol_CLRowBlocks::CYol_CLRowBlocks() = default;
 CYol_CLRowBlocks::~CYol_CLRowBlocks() = default;
-
-void CYol_CLRowBlocks::Refresh(Run& run) {
-    if (!run.dirty)
-        return;
-    run.Clear();
-    for (int i = 0; i < run.count; ++i)
-        run.Take(run.entries[i]);
-    run.dirty = false;
-}
-
-void CYol_CLRowBlocks::Refresh(Block& block) {
-    if (!block.dirty)
-        return;
-    block.Clear();
-    for (const std::unique_ptr<Run>& run : block.runs) {
-        Refresh(*run);
-        block.Merge(*run);
-    }
-    block.dirty = false;
-}
 
 void CYol_CLRowBlocks::SplitBlock(Block& block) {
     auto second = std::make_unique<Block>();
     for (size_t r = kBlockRuns; r < block.runs.size(); ++r) {
         block.runs[r]->block = second.get();
         second->runs.push_back(std::move(block.runs[r]));
+        second->sums[r - kBlockRuns] = block.sums[r];
     }
     block.runs.resize(kBlockRuns);
-    block.dirty = true;
+    block.whole.dirty = true;
     blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(block.index) + 1, std::move(second));
     for (size_t b = block.index + 1; b < blocks.size(); ++b)
         blocks[b]->index = b;
@@ -183,18 +193,26 @@ void CYol_CLRowBlocks::SplitBlock(Block& block) {
 
 CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
     const Key key = KeyOf(row);
+    place = Place{};
     for (const std::unique_ptr<Block>& block : blocks) {
-        Refresh(*block);
-        if (!block->Holds(key, row.name))
+        block->Refresh();
+        if (!block->whole.Holds(key, row.name))
             continue;
-        for (const std::unique_ptr<Run>& run : block->runs) {
-            Refresh(*run);
-            if (!run->Holds(key, row.name))
+        for (size_t slot = 0; slot < block->runs.size(); ++slot) {
+            block->RefreshRun(slot);
+            if (!block->sums[slot].Holds(key, row.name))
                 continue;
-            for (int i = 0; i < run->count; ++i)
-                if (Below(key, row.name, run->entries[i]))
-                    return run->entries[i].row;
+            Run& run = *block->runs[slot];
+            for (int i = 0; i < run.count; ++i)
+                if (Below(key, row.name, run.entries[i])) {
+                    place = Place{&run, slot, i, run.entries[i].row};
+                    return run.entries[i].row;
+                }
         }
+    }
+    if (!blocks.empty()) {
+        Block& last = *blocks.back();
+        place = Place{last.runs.back().get(), last.runs.size() - 1, last.runs.back()->count, nullptr};
     }
     return nullptr;
 }
@@ -238,50 +256,72 @@ void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
 
     auto* next = static_cast<CYol_CLContactItem*>(row.next);
     auto* prev = static_cast<CYol_CLContactItem*>(row.prev);
-    Run* run = next != nullptr ? next->run : prev != nullptr ? prev->run : nullptr;
-    if (run == nullptr) {
-        // The parent's first row: every row is in a run, so there is none yet.
-        auto block = std::make_unique<Block>();
-        block->index = blocks.size();
-        block->runs.push_back(std::make_unique<Run>());
-        run = block->runs.back().get();
-        run->block = block.get();
-        blocks.push_back(std::move(block));
+    // The place the sorted insert just found, when it is where the row
+    // went: then the neighbours' rows need not be read to find the run.
+    Place found = place;
+    place = Place{};
+    const bool foundHere =
+        found.run != nullptr && found.row == next &&
+        (next != nullptr ? found.at < found.run->count && found.run->entries[found.at].row == next
+                         : found.at == found.run->count && found.at > 0 &&
+                               found.run->entries[found.at - 1].row == prev);
+    Run* run = nullptr;
+    size_t runSlot = 0;
+    int at = 0;
+    if (foundHere) {
+        run = found.run;
+        runSlot = found.slot;
+        at = found.at;
+    } else {
+        run = next != nullptr ? next->run : prev != nullptr ? prev->run : nullptr;
+        if (run == nullptr) {
+            // The parent's first row: every row is in a run, so there is none yet.
+            auto block = std::make_unique<Block>();
+            block->index = blocks.size();
+            block->runs.push_back(std::make_unique<Run>());
+            run = block->runs.back().get();
+            run->block = block.get();
+            blocks.push_back(std::move(block));
+        }
+        runSlot = run->block->SlotOf(run);
+        // With no next row the row ends the list, and so its run.
+        at = next != nullptr ? run->IndexOf(next) : run->count;
     }
-    // With no next row the row ends the list, and so its run.
-    const int at = next != nullptr ? run->IndexOf(next) : run->count;
     std::move_backward(run->entries + at, run->entries + run->count, run->entries + run->count + 1);
     run->entries[at] = EntryOf(row);
     ++run->count;
     row.run = run;
     // A row joining only raises the greatest names: the summaries take it
     // as they stand.
-    if (!run->dirty)
-        run->Take(run->entries[at]);
-    if (!run->block->dirty)
-        run->block->Take(run->entries[at]);
+    Block& block = *run->block;
+    if (!block.sums[runSlot].dirty)
+        block.sums[runSlot].Take(run->entries[at]);
+    if (!block.whole.dirty)
+        block.whole.Take(run->entries[at]);
     if (run->count > 2 * kRunSize)
-        Split(*run);
+        Split(block, runSlot);
 }
 
-void CYol_CLRowBlocks::Split(Run& run) {
+void CYol_CLRowBlocks::Split(Block& block, size_t runSlot) {
+    Run& run = *block.runs[runSlot];
     auto second = std::make_unique<Run>();
     second->count = run.count - kRunSize;
-    second->block = run.block;
+    second->block = &block;
     std::copy(run.entries + kRunSize, run.entries + run.count, second->entries);
     for (int i = 0; i < second->count; ++i)
         second->entries[i].row->run = second.get();
     run.count = kRunSize;
-    run.dirty = true;
-    Block& block = *run.block;
-    const size_t at = PositionOf(block.runs, &run);
-    block.runs.insert(block.runs.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(second));
-    block.dirty = true;
+    // The block keeps the same rows, so its own summary stands.
+    std::move_backward(block.sums + runSlot + 1, block.sums + block.runs.size(), block.sums + block.runs.size() + 1);
+    block.runs.insert(block.runs.begin() + static_cast<std::ptrdiff_t>(runSlot) + 1, std::move(second));
+    block.sums[runSlot].dirty = true;
+    block.sums[runSlot + 1].dirty = true;
     if (block.runs.size() > 2 * kBlockRuns)
         SplitBlock(block);
 }
 
 void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
+    place = Place{};
     if (!slots.empty()) {
         // Backward-shift deletion keeps every probe chain unbroken.
         const size_t mask = slots.size() - 1;
@@ -306,12 +346,13 @@ void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
     const int at = run->IndexOf(&row);
     std::move(run->entries + at + 1, run->entries + run->count, run->entries + at);
     --run->count;
-    run->dirty = true;
-    run->block->dirty = true;
+    Block& block = *run->block;
+    const size_t runSlot = block.SlotOf(run);
+    block.Dirty(runSlot);
     if (run->count > 0)
         return;
-    Block& block = *run->block;
-    block.runs.erase(block.runs.begin() + static_cast<std::ptrdiff_t>(PositionOf(block.runs, run)));
+    std::move(block.sums + runSlot + 1, block.sums + block.runs.size(), block.sums + runSlot);
+    block.runs.erase(block.runs.begin() + static_cast<std::ptrdiff_t>(runSlot));
     if (!block.runs.empty())
         return;
     const size_t index = block.index;
@@ -321,12 +362,12 @@ void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
 }
 
 void CYol_CLRowBlocks::KeyChanged(CYol_CLContactItem& row) {
+    place = Place{};
     Run* run = row.run;
     if (run == nullptr)
         return;
     run->entries[run->IndexOf(&row)] = EntryOf(row);
-    run->dirty = true;
-    run->block->dirty = true;
+    run->block->Dirty(run->block->SlotOf(run));
 }
 
 }  // namespace CL

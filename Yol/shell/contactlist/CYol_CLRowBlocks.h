@@ -18,7 +18,9 @@
 // them, so a look-up reads a few contiguous arrays and touches a row or its
 // text only when two names agree over the whole folded head: with thousands
 // of rows scattered over the heap, it is those reads that cost, not the
-// comparisons.
+// comparisons. For the same reason a block holds its runs' summaries in one
+// array, and the run and entry a look-up found are kept for the link that
+// follows it.
 
 #include "CYolString.h"
 
@@ -55,14 +57,23 @@ public:
     struct Block;
 
 private:
-    void Split(Run& run);
+    void Split(Block& block, size_t runSlot);
     void SplitBlock(Block& block);
-    void Refresh(Run& run);
-    void Refresh(Block& block);
 
     // Each block owns a few dozen consecutive runs, so a run that comes or
     // goes moves only its own block's.
     std::vector<std::unique_ptr<Block>> blocks;
+
+    // Where SortedPlace last found a row to go: the run, its slot in its
+    // block, the entry and its row (null for the end). Linked takes it
+    // when the row went there; every other change forgets it.
+    struct Place {
+        Run* run = nullptr;
+        size_t slot = 0;
+        int at = 0;
+        CYol_CLContactItem* row = nullptr;
+    };
+    Place place;
 
     // Rows by model id: open addressing, so a look-up reads one slot
     // rather than a bucket and a node of their own.
