@@ -119,9 +119,11 @@ struct CYol_CLRowBlocks::Summary {
 
 // The run's rows in list order, their keys side by side.
 struct CYol_CLRowBlocks::Run {
-    Entry entries[2 * kRunSize + 1];
+    // The count first: it is read before the entries, and so shares their
+    // first line.
     int count = 0;
     Block* block = nullptr;
+    Entry entries[2 * kRunSize + 1];
 
     int IndexOf(const CYol_CLContactItem* row) const {
         int at = 0;
@@ -217,42 +219,12 @@ CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
     return nullptr;
 }
 
-// ---------------------------------------------------------------- by id
-
-namespace {
-size_t HashOf(unsigned int modelId) {
-    return static_cast<size_t>((static_cast<std::uint64_t>(modelId) * 0x9E3779B97F4A7C15ull) >> 32);
-}
-}  // namespace
-
-size_t CYol_CLRowBlocks::SlotOf(unsigned int modelId) const {
-    const size_t mask = slots.size() - 1;
-    size_t at = HashOf(modelId) & mask;
-    while (slots[at].row != nullptr && slots[at].id != modelId)
-        at = (at + 1) & mask;
-    return at;
-}
-
-void CYol_CLRowBlocks::Grow() {
-    std::vector<Slot> old = std::move(slots);
-    slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
-    for (const Slot& slot : old)
-        if (slot.row != nullptr)
-            slots[SlotOf(slot.id)] = slot;
-}
-
-CYol_CLContactItem* CYol_CLRowBlocks::Find(unsigned int modelId) const {
-    return slots.empty() ? nullptr : slots[SlotOf(modelId)].row;
-}
+CYol_CLContactItem* CYol_CLRowBlocks::Find(unsigned int modelId) const { return ids.Find(modelId); }
 
 // ------------------------------------------------------------- upkeep
 
 void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
-    if (2 * (used + 1) > slots.size())
-        Grow();
-    Slot& slot = slots[SlotOf(row.modelId)];
-    used += slot.row == nullptr ? 1 : 0;
-    slot = Slot{row.modelId, &row};
+    ids.Add(row.modelId, row);
 
     auto* next = static_cast<CYol_CLContactItem*>(row.next);
     auto* prev = static_cast<CYol_CLContactItem*>(row.prev);
@@ -322,22 +294,7 @@ void CYol_CLRowBlocks::Split(Block& block, size_t runSlot) {
 
 void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
     place = Place{};
-    if (!slots.empty()) {
-        // Backward-shift deletion keeps every probe chain unbroken.
-        const size_t mask = slots.size() - 1;
-        size_t hole = SlotOf(row.modelId);
-        if (slots[hole].row != nullptr) {
-            --used;
-            for (size_t at = (hole + 1) & mask; slots[at].row != nullptr; at = (at + 1) & mask) {
-                const size_t home = HashOf(slots[at].id) & mask;
-                if (((at - home) & mask) >= ((at - hole) & mask)) {
-                    slots[hole] = slots[at];
-                    hole = at;
-                }
-            }
-            slots[hole] = Slot{};
-        }
-    }
+    ids.Remove(row.modelId);
 
     Run* run = row.run;
     row.run = nullptr;

@@ -23,6 +23,7 @@
 // follows it.
 
 #include "CYolString.h"
+#include "CYol_CLRowIds.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,16 +76,7 @@ private:
     };
     Place place;
 
-    // Rows by model id: open addressing, so a look-up reads one slot
-    // rather than a bucket and a node of their own.
-    struct Slot {
-        unsigned int id = 0;
-        CYol_CLContactItem* row = nullptr;
-    };
-    size_t SlotOf(unsigned int modelId) const;
-    void Grow();
-    std::vector<Slot> slots;
-    size_t used = 0;
+    CYol_CLRowIds ids;
 };
 
 }  // namespace CL
