@@ -53,10 +53,16 @@ namespace {
 CYol_CLContactItem* AsRow(CYol_CLItem& item) { return dynamic_cast<CYol_CLContactItem*>(&item); }
 }  // namespace
 
-CYol_CLItem* CYol_CLColumnsItem::SortedPlace(const CYol_CLItem& child) {
-    if (const auto* row = dynamic_cast<const CYol_CLContactItem*>(&child))
-        return rows.SortedPlace(*row);
-    return CYol_CLItem::SortedPlace(child);
+CYol_CLItem* CYol_CLColumnsItem::SortedPlace(const CYol_CLItem& child, CYol_CLItem*& previous) {
+    if (const auto* row = dynamic_cast<const CYol_CLContactItem*>(&child)) {
+        CYol_CLItem* before = rows.SortedPlace(*row, previous);
+        // The end of the index is the end of the list: every child here is
+        // a row.
+        if (before == nullptr)
+            previous = lastChild;
+        return before;
+    }
+    return CYol_CLItem::SortedPlace(child, previous);
 }
 void CYol_CLColumnsItem::ChildLinked(CYol_CLItem& child) {
     if (CYol_CLContactItem* row = AsRow(child))

@@ -30,7 +30,7 @@ public:
     int GetHeight() const override;
     CYol_CLItem* HitTest(int x, int y, int width) override;
     bool Draw(CYol_CLDrawContext& dc, int left, int top, int width, bool withChildren) override;
-    CYol_CLItem* SortedPlace(const CYol_CLItem& child) override;
+    CYol_CLItem* SortedPlace(const CYol_CLItem& child, CYol_CLItem*& previous) override;
     void ChildLinked(CYol_CLItem& child) override;
     void ChildUnlinking(CYol_CLItem& child) override;
     void ChildKeyChanged(CYol_CLItem& child) override;

@@ -193,9 +193,10 @@ void CYol_CLRowBlocks::SplitBlock(Block& block) {
         blocks[b]->index = b;
 }
 
-CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
+CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row, CYol_CLItem*& previous) {
     const Key key = KeyOf(row);
     place = Place{};
+    previous = nullptr;
     for (const std::unique_ptr<Block>& block : blocks) {
         block->Refresh();
         if (!block->whole.Holds(key, row.name))
@@ -208,6 +209,9 @@ CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row) {
             for (int i = 0; i < run.count; ++i)
                 if (Below(key, row.name, run.entries[i])) {
                     place = Place{&run, slot, i, run.entries[i].row};
+                    // The entry before is the row before, unless the run
+                    // starts there: its row alone then knows.
+                    previous = i > 0 ? run.entries[i - 1].row : run.entries[i].row->prev;
                     return run.entries[i].row;
                 }
         }

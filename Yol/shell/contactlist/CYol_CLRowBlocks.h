@@ -41,8 +41,10 @@ public:
     CYol_CLRowBlocks(const CYol_CLRowBlocks&) = delete;
     CYol_CLRowBlocks& operator=(const CYol_CLRowBlocks&) = delete;
 
-    // The sibling the row goes before, null for the end.
-    CYol_CLItem* SortedPlace(const CYol_CLContactItem& row);
+    // The sibling the row goes before, null for the end; and, when not the
+    // end, in `previous` the one it goes after (null for the start), read
+    // from the index rather than from the sibling's row.
+    CYol_CLItem* SortedPlace(const CYol_CLContactItem& row, CYol_CLItem*& previous);
     CYol_CLContactItem* Find(unsigned int modelId) const;
 
     // Kept in step with the parent's list.
