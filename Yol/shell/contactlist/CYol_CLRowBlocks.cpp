@@ -69,21 +69,40 @@ int CompareNames(const Key& a, const CYolString& aName, const Key& b, const CYol
     return aName.Compare(bName);
 }
 
-// Does the row of that key and name compare below the other row
-// (CYol_CLContactItem::Compare)?
-bool Below(const Key& key, const CYolString& name, const Entry& other) {
-    const bool mine = key.kind >= 3;
-    const bool theirs = other.key.kind >= 3;
-    if (mine != theirs)
-        return mine;
-    const int status = key.kind % 3;
-    const int otherStatus = other.key.kind % 3;
-    if (status == 0 && otherStatus == 2)
-        return false;
-    if (status == 2 && otherStatus == 0)
-        return true;
-    return CompareNames(key, name, other.key, other.row->name) < 0;
-}
+// A row whose place is looked for. Against each kind of other row the
+// order (CYol_CLContactItem::Compare) puts it below them all, below none,
+// or as the names say; that is worked out once per look-up, so the many
+// summaries it is held against cost a mask test and at most a comparison
+// of names each.
+struct Query {
+    Query(const Key& rowKey, const CYolString& rowName) : key(rowKey), name(rowName) {
+        const bool mine = key.kind >= 3;
+        const int status = key.kind % 3;
+        for (int kind = 0; kind < 6; ++kind) {
+            const auto bit = static_cast<std::uint8_t>(1u << kind);
+            const int otherStatus = kind % 3;
+            if (mine != (kind >= 3))
+                always = static_cast<std::uint8_t>(always | (mine ? bit : 0));
+            else if (status == 2 && otherStatus == 0)
+                always |= bit;
+            else if (!(status == 0 && otherStatus == 2))
+                byName |= bit;
+        }
+    }
+    bool NameBelow(const Entry& other) const { return CompareNames(key, name, other.key, other.row->name) < 0; }
+    // Does the row compare below the other row?
+    bool Below(const Entry& other) const {
+        const unsigned bit = 1u << other.key.kind;
+        if ((always & bit) != 0)
+            return true;
+        return (byName & bit) != 0 && NameBelow(other);
+    }
+
+    Key key;
+    const CYolString& name;
+    std::uint8_t always = 0;  // bit k: below every row of kind k
+    std::uint8_t byName = 0;  // bit k: as the names say
+};
 }  // namespace
 
 // Per kind of row, whether the rows summed up hold one and the one of the
@@ -109,9 +128,11 @@ struct CYol_CLRowBlocks::Summary {
     }
     // Do the rows summed up hold one the row compares below? The greatest
     // name of a kind answers for every row of that kind.
-    bool Holds(const Key& key, const CYolString& name) const {
-        for (int kind = 0; kind < 6; ++kind)
-            if ((kinds & (1u << kind)) != 0 && Below(key, name, greatest[kind]))
+    bool Holds(const Query& query) const {
+        if ((kinds & query.always) != 0)
+            return true;
+        for (unsigned rest = kinds & query.byName; rest != 0; rest &= rest - 1)
+            if (query.NameBelow(greatest[std::countr_zero(rest)]))
                 return true;
         return false;
     }
@@ -194,20 +215,20 @@ void CYol_CLRowBlocks::SplitBlock(Block& block) {
 }
 
 CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row, CYol_CLItem*& previous) {
-    const Key key = KeyOf(row);
+    const Query query(KeyOf(row), row.name);
     place = Place{};
     previous = nullptr;
     for (const std::unique_ptr<Block>& block : blocks) {
         block->Refresh();
-        if (!block->whole.Holds(key, row.name))
+        if (!block->whole.Holds(query))
             continue;
         for (size_t slot = 0; slot < block->runs.size(); ++slot) {
             block->RefreshRun(slot);
-            if (!block->sums[slot].Holds(key, row.name))
+            if (!block->sums[slot].Holds(query))
                 continue;
             Run& run = *block->runs[slot];
             for (int i = 0; i < run.count; ++i)
-                if (Below(key, row.name, run.entries[i])) {
+                if (query.Below(run.entries[i])) {
                     place = Place{&run, slot, i, run.entries[i].row};
                     // The entry before is the row before, unless the run
                     // starts there: its row alone then knows.
