@@ -89,7 +89,10 @@ struct Query {
                 byName |= bit;
         }
     }
-    bool NameBelow(const Entry& other) const { return CompareNames(key, name, other.key, other.row->name) < 0; }
+    bool NameBelow(const Key& otherKey, const CYol_CLContactItem& otherRow) const {
+        return CompareNames(key, name, otherKey, otherRow.name) < 0;
+    }
+    bool NameBelow(const Entry& other) const { return NameBelow(other.key, *other.row); }
     // Does the row compare below the other row?
     bool Below(const Entry& other) const {
         const unsigned bit = 1u << other.key.kind;
@@ -154,15 +157,20 @@ struct CYol_CLRowBlocks::Run {
     }
 };
 
-// A few dozen consecutive runs. Their summaries sit side by side here
-// rather than in the runs, so a look-up reads one array to choose the run
-// instead of a scattered block of memory per run.
+// A few dozen consecutive runs, with their summaries here rather than in
+// the runs, and kept kind by kind: holding a row against one run after
+// another then reads consecutive keys of the kinds it is compared with,
+// not a scattered block of memory per run.
 struct CYol_CLRowBlocks::Block {
     static constexpr size_t kCapacity = 2 * kBlockRuns + 1;
     Summary whole;
     std::vector<std::unique_ptr<Run>> runs;
-    Summary sums[kCapacity];  // sums[i] is runs[i]'s
-    size_t index = 0;         // in blocks
+    size_t index = 0;  // in blocks
+    // Slot i sums up runs[i].
+    bool dirty[kCapacity] = {};
+    std::uint8_t kinds[kCapacity] = {};
+    Key keys[6][kCapacity];
+    CYol_CLContactItem* tops[6][kCapacity] = {};
 
     size_t SlotOf(const Run* run) const {
         size_t at = 0;
@@ -170,15 +178,36 @@ struct CYol_CLRowBlocks::Block {
             ++at;
         return at;
     }
+    // As Summary::Take, for one slot.
+    void TakeInto(size_t slot, const Entry& entry) {
+        const int kind = entry.key.kind;
+        const auto bit = static_cast<std::uint8_t>(1u << kind);
+        if ((kinds[slot] & bit) == 0 ||
+            CompareNames(keys[kind][slot], tops[kind][slot]->name, entry.key, entry.row->name) < 0) {
+            keys[kind][slot] = entry.key;
+            tops[kind][slot] = entry.row;
+        }
+        kinds[slot] = static_cast<std::uint8_t>(kinds[slot] | bit);
+    }
+    // As Summary::Holds, for one slot.
+    bool RunHolds(size_t slot, const Query& query) const {
+        if ((kinds[slot] & query.always) != 0)
+            return true;
+        for (unsigned rest = kinds[slot] & query.byName; rest != 0; rest &= rest - 1) {
+            const int kind = std::countr_zero(rest);
+            if (query.NameBelow(keys[kind][slot], *tops[kind][slot]))
+                return true;
+        }
+        return false;
+    }
     void RefreshRun(size_t slot) {
-        Summary& sum = sums[slot];
-        if (!sum.dirty)
+        if (!dirty[slot])
             return;
         const Run& run = *runs[slot];
-        sum.Clear();
+        kinds[slot] = 0;
         for (int i = 0; i < run.count; ++i)
-            sum.Take(run.entries[i]);
-        sum.dirty = false;
+            TakeInto(slot, run.entries[i]);
+        dirty[slot] = false;
     }
     void Refresh() {
         if (!whole.dirty)
@@ -186,14 +215,35 @@ struct CYol_CLRowBlocks::Block {
         whole.Clear();
         for (size_t slot = 0; slot < runs.size(); ++slot) {
             RefreshRun(slot);
-            whole.Merge(sums[slot]);
+            for (int kind = 0; kind < 6; ++kind)
+                if ((kinds[slot] & (1u << kind)) != 0)
+                    whole.Take(Entry{keys[kind][slot], tops[kind][slot]});
         }
         whole.dirty = false;
     }
     // A run's rows changed other than by one joining.
     void Dirty(size_t slot) {
-        sums[slot].dirty = true;
+        dirty[slot] = true;
         whole.dirty = true;
+    }
+    // Slot `to` of `into` takes slot `from` of this block.
+    void CopySlot(size_t from, Block& into, size_t to) const {
+        into.dirty[to] = dirty[from];
+        into.kinds[to] = kinds[from];
+        for (int kind = 0; kind < 6; ++kind) {
+            into.keys[kind][to] = keys[kind][from];
+            into.tops[kind][to] = tops[kind][from];
+        }
+    }
+    // Slots [at, used) move up one, for a run inserted at `at`.
+    void OpenSlot(size_t at, size_t used) {
+        for (size_t slot = used; slot > at; --slot)
+            CopySlot(slot - 1, *this, slot);
+    }
+    // Slots past `at` move down one, for the run at `at` removed.
+    void CloseSlot(size_t at, size_t used) {
+        for (size_t slot = at; slot + 1 < used; ++slot)
+            CopySlot(slot + 1, *this, slot);
     }
 };
 
@@ -205,7 +255,7 @@ void CYol_CLRowBlocks::SplitBlock(Block& block) {
     for (size_t r = kBlockRuns; r < block.runs.size(); ++r) {
         block.runs[r]->block = second.get();
         second->runs.push_back(std::move(block.runs[r]));
-        second->sums[r - kBlockRuns] = block.sums[r];
+        block.CopySlot(r, *second, r - kBlockRuns);
     }
     block.runs.resize(kBlockRuns);
     block.whole.dirty = true;
@@ -224,7 +274,7 @@ CYol_CLItem* CYol_CLRowBlocks::SortedPlace(const CYol_CLContactItem& row, CYol_C
             continue;
         for (size_t slot = 0; slot < block->runs.size(); ++slot) {
             block->RefreshRun(slot);
-            if (!block->sums[slot].Holds(query))
+            if (!block->RunHolds(slot, query))
                 continue;
             Run& run = *block->runs[slot];
             for (int i = 0; i < run.count; ++i)
@@ -291,8 +341,8 @@ void CYol_CLRowBlocks::Linked(CYol_CLContactItem& row) {
     // A row joining only raises the greatest names: the summaries take it
     // as they stand.
     Block& block = *run->block;
-    if (!block.sums[runSlot].dirty)
-        block.sums[runSlot].Take(run->entries[at]);
+    if (!block.dirty[runSlot])
+        block.TakeInto(runSlot, run->entries[at]);
     if (!block.whole.dirty)
         block.whole.Take(run->entries[at]);
     if (run->count > 2 * kRunSize)
@@ -309,10 +359,10 @@ void CYol_CLRowBlocks::Split(Block& block, size_t runSlot) {
         second->entries[i].row->run = second.get();
     run.count = kRunSize;
     // The block keeps the same rows, so its own summary stands.
-    std::move_backward(block.sums + runSlot + 1, block.sums + block.runs.size(), block.sums + block.runs.size() + 1);
+    block.OpenSlot(runSlot + 1, block.runs.size());
     block.runs.insert(block.runs.begin() + static_cast<std::ptrdiff_t>(runSlot) + 1, std::move(second));
-    block.sums[runSlot].dirty = true;
-    block.sums[runSlot + 1].dirty = true;
+    block.dirty[runSlot] = true;
+    block.dirty[runSlot + 1] = true;
     if (block.runs.size() > 2 * kBlockRuns)
         SplitBlock(block);
 }
@@ -333,7 +383,7 @@ void CYol_CLRowBlocks::Unlinking(CYol_CLContactItem& row) {
     block.Dirty(runSlot);
     if (run->count > 0)
         return;
-    std::move(block.sums + runSlot + 1, block.sums + block.runs.size(), block.sums + runSlot);
+    block.CloseSlot(runSlot, block.runs.size());
     block.runs.erase(block.runs.begin() + static_cast<std::ptrdiff_t>(runSlot));
     if (!block.runs.empty())
         return;

@@ -18,9 +18,9 @@
 // them, so a look-up reads a few contiguous arrays and touches a row or its
 // text only when two names agree over the whole folded head: with thousands
 // of rows scattered over the heap, it is those reads that cost, not the
-// comparisons. For the same reason a block holds its runs' summaries in one
-// array, and the run and entry a look-up found are kept for the link that
-// follows it.
+// comparisons. For the same reason a block holds its runs' summaries itself,
+// kind by kind in arrays, and the run and entry a look-up found are kept
+// for the link that follows it.
 
 #include "CYolString.h"
 #include "CYol_CLRowIds.h"
