@@ -290,14 +290,16 @@ bool CYol_CLItem::DrawChildrenInColumns(CYol_CLDrawContext& dc, int left, int to
 void CYol_CLItem::InsertInto(CYol_CLItem* newParent, int index) {
     parent = newParent;
     CYol_CLItem* before = newParent->firstChild;
+    CYol_CLItem* previous = nullptr;
     if (index == -1) {
-        before = newParent->SortedPlace(*this);
+        before = newParent->SortedPlace(*this, previous);
     } else {
         for (int i = 0; before != nullptr && i < index; ++i)
             before = before->next;
+        previous = before != nullptr ? before->prev : newParent->lastChild;
     }
     next = before;
-    prev = before != nullptr ? before->prev : newParent->lastChild;
+    prev = previous;
     if (prev != nullptr)
         prev->next = this;
     else
@@ -310,10 +312,11 @@ void CYol_CLItem::InsertInto(CYol_CLItem* newParent, int index) {
     newParent->ChildLinked(*this);
 }
 
-CYol_CLItem* CYol_CLItem::SortedPlace(const CYol_CLItem& child) {
+CYol_CLItem* CYol_CLItem::SortedPlace(const CYol_CLItem& child, CYol_CLItem*& previous) {
     CYol_CLItem* before = firstChild;
     while (before != nullptr && child.Compare(*before) >= 0)
         before = before->next;
+    previous = before != nullptr ? before->prev : lastChild;
     return before;
 }
 

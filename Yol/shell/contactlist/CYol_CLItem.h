@@ -92,10 +92,11 @@ public:
     CYol_CLItem* LastVisibleDescendant();
 
     // The parent's side of the upkeep: where a child goes in sorted order
-    // (the sibling it goes before, null for the end), and the notices that a
-    // child was linked, is about to be unlinked, or changed its sort key in
-    // place. The base walks the children from the first.
-    virtual CYol_CLItem* SortedPlace(const CYol_CLItem& child);
+    // (the sibling it goes before, null for the end, and in `previous` the
+    // one it goes after, null for the start), and the notices that a child
+    // was linked, is about to be unlinked, or changed its sort key in place.
+    // The base walks the children from the first.
+    virtual CYol_CLItem* SortedPlace(const CYol_CLItem& child, CYol_CLItem*& previous);
     virtual void ChildLinked(CYol_CLItem&) {}
     virtual void ChildUnlinking(CYol_CLItem&) {}
     virtual void ChildKeyChanged(CYol_CLItem&) {}

@@ -53,10 +53,16 @@ namespace {
 CYol_CLContactItem* AsRow(CYol_CLItem& item) { return dynamic_cast<CYol_CLContactItem*>(&item); }
 }  // namespace
 
-CYol_CLItem* CYol_CLColumnsItem::SortedPlace(const CYol_CLItem& child) {
-    if (const auto* row = dynamic_cast<const CYol_CLContactItem*>(&child))
-        return rows.SortedPlace(*row);
-    return CYol_CLItem::SortedPlace(child);
+CYol_CLItem* CYol_CLColumnsItem::SortedPlace(const CYol_CLItem& child, CYol_CLItem*& previous) {
+    if (const auto* row = dynamic_cast<const CYol_CLContactItem*>(&child)) {
+        CYol_CLItem* before = rows.SortedPlace(*row, previous);
+        // The end of the index is the end of the list: every child here is
+        // a row.
+        if (before == nullptr)
+            previous = lastChild;
+        return before;
+    }
+    return CYol_CLItem::SortedPlace(child, previous);
 }
 void CYol_CLColumnsItem::ChildLinked(CYol_CLItem& child) {
     if (CYol_CLContactItem* row = AsRow(child))
@@ -249,10 +255,15 @@ int CYol_CLMetagroupItem::ChildrenPerRow() const { return CYol_CLMetrics::MetaCo
 // ------------------------------------------------------------ contacts
 
 CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool inNoGroup)
-    : CYol_CLModelItem(id), status(statusInfo), noGroup(inNoGroup) {
-    name = CYol_CLEnvironment::ItemString(id, kAliasKey);
+    : CYol_CLContactItem(id, statusInfo, inNoGroup, AliasOf(id)) {}
+
+CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool inNoGroup,
+                                       const CYolString& caption)
+    : CYol_CLModelItem(id), status(statusInfo), name(caption), noGroup(inNoGroup) {
     pending.SetGrowStep(10);
 }
+
+CYolString CYol_CLContactItem::AliasOf(unsigned int id) { return CYol_CLEnvironment::ItemString(id, kAliasKey); }
 
 int CYol_CLContactItem::Compare(const CYol_CLItem& other) const {
     const auto& contact = static_cast<const CYol_CLContactItem&>(other);
@@ -315,7 +326,7 @@ void CYol_CLContactItem::Activate(int, int, CYol_CLCtrlBase* control) {
 }
 
 void CYol_CLContactItem::RereadCaption() {
-    name = CYol_CLEnvironment::ItemString(modelId, kAliasKey);
+    name = AliasOf(modelId);
     if (parent != nullptr)
         parent->ChildKeyChanged(*this);
     Changed(false);

@@ -30,7 +30,7 @@ public:
     int GetHeight() const override;
     CYol_CLItem* HitTest(int x, int y, int width) override;
     bool Draw(CYol_CLDrawContext& dc, int left, int top, int width, bool withChildren) override;
-    CYol_CLItem* SortedPlace(const CYol_CLItem& child) override;
+    CYol_CLItem* SortedPlace(const CYol_CLItem& child, CYol_CLItem*& previous) override;
     void ChildLinked(CYol_CLItem& child) override;
     void ChildUnlinking(CYol_CLItem& child) override;
     void ChildKeyChanged(CYol_CLItem& child) override;
@@ -154,6 +154,12 @@ protected:
 class CYol_CLContactItem : public CYol_CLModelItem {
 public:
     CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool noGroup);
+    // With the caption already read (AliasOf), so that the views showing
+    // one model object read it once.
+    CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool noGroup,
+                       const CYolString& caption);
+    // The caption a row of that model id shows.
+    static CYolString AliasOf(unsigned int id);
     int Compare(const CYol_CLItem& other) const override;
     int GetOwnHeight() const override;
     int GetItemsPerRow() const override;

@@ -20,16 +20,36 @@ T* FindRow(CYol_CLItem* parentItem, unsigned int id) {
     return row != nullptr && typeid(*row) == typeid(T) ? static_cast<T*>(row) : nullptr;
 }
 
+// A row's caption, read from the model when a view first needs it and then
+// shared by the other view: each read looks the object up under the model's
+// lock and copies the text out.
+class Caption {
+public:
+    explicit Caption(unsigned int modelId) : id(modelId) {}
+    const CYolString& Get() {
+        if (!read) {
+            text = CYol_CLContactItem::AliasOf(id);
+            read = true;
+        }
+        return text;
+    }
+
+private:
+    unsigned int id;
+    bool read = false;
+    CYolString text;
+};
+
 // The same steps serve contacts in groups and meta contacts in meta groups
 // (T the row class), and both flat views.
 
 template <typename T>
-void GroupedAdd(CYol_CLGroupItem* group, unsigned int id, const Status& status) {
+void GroupedAdd(CYol_CLGroupItem* group, unsigned int id, const Status& status, Caption& caption) {
     if (group == nullptr || FindRow<T>(group, id) != nullptr)
         return;
     if (group->modelId == 0 && !group->visible)
         group->SetVisible(true);
-    auto* item = new T(id, status, group->modelId == 0);
+    auto* item = new T(id, status, group->modelId == 0, caption.Get());
     item->InsertInto(group, -1);
     if (status.status == 0 && !group->showOffline)
         item->visible = false;
@@ -72,13 +92,14 @@ unsigned int SettledHeader(unsigned int group, const CYol_CLContactItem& item) {
 }
 
 template <typename T>
-void FlatAdd(CYol_CLSimpleViewItem* view, unsigned int group, unsigned int id, const Status& status) {
+void FlatAdd(CYol_CLSimpleViewItem* view, unsigned int group, unsigned int id, const Status& status,
+             Caption& caption) {
     if (FlatFind<T>(view, id) != nullptr)
         return;
     Header* header = view->headers[AddedHeader(group, status)];
     if (!header->visible)
         header->SetVisible(true);
-    auto* item = new T(id, status, group == 0);
+    auto* item = new T(id, status, group == 0, caption.Get());
     item->InsertInto(header, -1);
     item->NotifyUpdateLayout();
     view->Changed(true);
@@ -320,8 +341,9 @@ void CYol_CLRootItem::MetaGroupChanged(unsigned int metaGroup) {
 void CYol_CLRootItem::ContactAdded(unsigned int account, unsigned int group, unsigned int contact,
                                    const Status& status) {
     std::lock_guard<std::mutex> held(mutex);
-    GroupedAdd<CYol_CLContactItem>(GroupOf(account, group), contact, status);
-    FlatAdd<CYol_CLContactItem>(flat, group, contact, status);
+    Caption caption(contact);
+    GroupedAdd<CYol_CLContactItem>(GroupOf(account, group), contact, status, caption);
+    FlatAdd<CYol_CLContactItem>(flat, group, contact, status, caption);
 }
 
 void CYol_CLRootItem::ContactRemoved(unsigned int account, unsigned int group, unsigned int contact) {
@@ -347,8 +369,9 @@ void CYol_CLRootItem::ContactChanged(unsigned int account, unsigned int group, u
 
 void CYol_CLRootItem::MetaContactAdded(unsigned int metaGroup, unsigned int metaContact, const Status& status) {
     std::lock_guard<std::mutex> held(mutex);
-    GroupedAdd<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, status);
-    FlatAdd<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, status);
+    Caption caption(metaContact);
+    GroupedAdd<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, status, caption);
+    FlatAdd<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, status, caption);
 }
 
 void CYol_CLRootItem::MetaContactRemoved(unsigned int metaGroup, unsigned int metaContact) {

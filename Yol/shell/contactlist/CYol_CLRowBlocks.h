@@ -18,9 +18,12 @@
 // them, so a look-up reads a few contiguous arrays and touches a row or its
 // text only when two names agree over the whole folded head: with thousands
 // of rows scattered over the heap, it is those reads that cost, not the
-// comparisons.
+// comparisons. For the same reason a block holds its runs' summaries itself,
+// kind by kind in arrays, and the run and entry a look-up found are kept
+// for the link that follows it.
 
 #include "CYolString.h"
+#include "CYol_CLRowIds.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +41,10 @@ public:
     CYol_CLRowBlocks(const CYol_CLRowBlocks&) = delete;
     CYol_CLRowBlocks& operator=(const CYol_CLRowBlocks&) = delete;
 
-    // The sibling the row goes before, null for the end.
-    CYol_CLItem* SortedPlace(const CYol_CLContactItem& row);
+    // The sibling the row goes before, null for the end; and, when not the
+    // end, in `previous` the one it goes after (null for the start), read
+    // from the index rather than from the sibling's row.
+    CYol_CLItem* SortedPlace(const CYol_CLContactItem& row, CYol_CLItem*& previous);
     CYol_CLContactItem* Find(unsigned int modelId) const;
 
     // Kept in step with the parent's list.
@@ -55,25 +60,25 @@ public:
     struct Block;
 
 private:
-    void Split(Run& run);
+    void Split(Block& block, size_t runSlot);
     void SplitBlock(Block& block);
-    void Refresh(Run& run);
-    void Refresh(Block& block);
 
     // Each block owns a few dozen consecutive runs, so a run that comes or
     // goes moves only its own block's.
     std::vector<std::unique_ptr<Block>> blocks;
 
-    // Rows by model id: open addressing, so a look-up reads one slot
-    // rather than a bucket and a node of their own.
-    struct Slot {
-        unsigned int id = 0;
+    // Where SortedPlace last found a row to go: the run, its slot in its
+    // block, the entry and its row (null for the end). Linked takes it
+    // when the row went there; every other change forgets it.
+    struct Place {
+        Run* run = nullptr;
+        size_t slot = 0;
+        int at = 0;
         CYol_CLContactItem* row = nullptr;
     };
-    size_t SlotOf(unsigned int modelId) const;
-    void Grow();
-    std::vector<Slot> slots;
-    size_t used = 0;
+    Place place;
+
+    CYol_CLRowIds ids;
 };
 
 }  // namespace CL

@@ -6,6 +6,7 @@
 
 #include "ViewTestSupport.h"
 
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -137,6 +138,29 @@ TEST(RowIndexTest, AParentOfThousandsOfRowsKeepsThePlacesWhileItGrowsAndEmpties)
         script.rows.pop_back();
     }
     script.Run(300, 8, 1);
+}
+
+// Rows by id through growth and removals that leave probe chains to mend;
+// id 0 and ids whose hashes crowd one end of the table included.
+TEST(RowIndexTest, RowsByIdSurviveGrowthAndRemovals) {
+    CL::CYol_CLRowIds ids;
+    std::vector<std::unique_ptr<CYol_CLContactItem>> rows;
+    std::vector<unsigned int> held;
+    for (unsigned int i = 0; i < 3000; ++i) {
+        const unsigned int id = i % 3 == 0 ? i * 65536u : i;  // 0 comes first
+        rows.push_back(std::make_unique<CYol_CLContactItem>(id, ClTest::Status(0), false));
+        ids.Add(id, *rows.back());
+        held.push_back(id);
+    }
+    for (size_t i = 0; i < held.size(); i += 2)
+        ids.Remove(held[i]);
+    ids.Remove(123456789u);
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(ids.Find(held[i]), i % 2 == 0 ? nullptr : rows[i].get()) << "id " << held[i];
+    // A second row of an id replaces the first.
+    CYol_CLContactItem twin(held[1], ClTest::Status(0), false);
+    ids.Add(held[1], twin);
+    EXPECT_EQ(ids.Find(held[1]), &twin);
 }
 
 }  // namespace
