@@ -4,8 +4,11 @@
 // contact, and the heap that holds afterwards, per contact. The reference in
 // the same run is a client that only reads: it goes through the same
 // redirect and login and reads the same bytes from the same server until the
-// list has arrived, and decodes nothing. The complexity lines give the
-// growth from 1,000 to 20,000 for both.
+// list has arrived, and decodes nothing. The server encodes the big list
+// once, before the first login: otherwise both sides would wait on its
+// encoding, which takes the scripted server longer than the reader takes to
+// read the bytes. The complexity lines give the growth from 1,000 to 20,000
+// for both.
 
 #include "LoginBench.h"
 #include "RawConnection.h"

@@ -176,6 +176,16 @@ class Contact:
         self.server_flags, self.flags, self.server_id = server_flags, flags, server_id
 
 
+def contact_entry(contact, peer):
+    """One contact as the contact-list packet carries it; `peer` is its user
+    while online, else None."""
+    status, uri, title = (peer.status, peer.uri, peer.title) if peer else (0, "", "")
+    agent = b'client="scripted"' if peer else b""
+    return (ul(contact.flags | 0x200) + ul(contact.group) + lps(contact.address.encode()) + lps(utf16(contact.nick)) +
+            ul(contact.server_flags) + ul(status) + lps(b"") + lps(uri.encode()) + lps(title.encode()) +
+            lps(b"") + ul(0x3FF if peer else 0) + lps(agent))
+
+
 def generated_contacts(count, groups):
     """`count` contacts spread over the user's groups, for big-list runs."""
     return [{"address": "contact%05d@mail.ru" % i, "nick": "Контакт %d" % i, "group": i % max(groups, 1)}
@@ -187,13 +197,41 @@ class User:
         self.login = login
         self.password = spec.get("password", "")
         self.groups = [[0, name] for name in spec.get("groups", ["General"])]
-        listed = spec.get("contacts", []) + generated_contacts(spec.get("generated", 0), len(self.groups))
+        listed = spec.get("contacts", [])
+        self.generated_from = len(listed)
+        listed = listed + generated_contacts(spec.get("generated", 0), len(self.groups))
         self.contacts = [Contact(c["address"], c.get("nick", ""), c.get("group", 0), c.get("serverFlags", 0),
                                  c.get("flags", 0), 20 + i) for i, c in enumerate(listed)]
         self.details = spec.get("details", {})
         self.session = None
         self.status, self.uri, self.title = 0, "", ""
         self.offline = []
+        # A run of contacts who are no users of this server: never online,
+        # so their entries are the same at every login and are encoded once,
+        # before the ports are announced (a big list re-encoded at each login
+        # would time this server rather than its client). (first, end, bytes)
+        # until an edit touches one of them.
+        self.fixed = None
+
+    def fix(self, logins):
+        """Encodes the generated contacts once, if none of them is a user."""
+        first, end = self.generated_from, len(self.contacts)
+        run = self.contacts[first:end]
+        if run and not any(c.address in logins for c in run):
+            self.fixed = (first, end, b"".join(contact_entry(c, None) for c in run))
+
+    def edited(self, contact):
+        """`contact` changed: the encoded run no longer holds if it is in it."""
+        if self.fixed and self.fixed[0] <= self.contacts.index(contact) < self.fixed[1]:
+            self.fixed = None
+
+    def split_list(self):
+        """The contacts before the encoded run, its bytes, the contacts after
+        it; with no run, every contact comes before."""
+        if self.fixed is None:
+            return self.contacts, b"", []
+        first, end, encoded = self.fixed
+        return self.contacts[:first], encoded, self.contacts[end:]
 
     def find(self, address):
         for contact in self.contacts:
@@ -208,6 +246,8 @@ class User:
 class Server:
     def __init__(self, users, ping):
         self.users = {login: User(login, spec) for login, spec in users.items()}
+        for user in self.users.values():
+            user.fix(self.users)
         self.ping = ping
         self.ack_codes = []
         self.next_message_id = 1000
@@ -236,13 +276,10 @@ class Server:
         parts = [ul(0) + ul(len(user.groups)) + lps(GROUP_MASK) + lps(CONTACT_MASK)]
         for flags, name in user.groups:
             parts.append(ul(flags | 0x200) + lps(utf16(name)))
-        for c in user.contacts:
-            peer = self.online(c.address)
-            status, uri, title = (peer.status, peer.uri, peer.title) if peer else (0, "", "")
-            agent = b'client="scripted"' if peer else b""
-            parts.append(ul(c.flags | 0x200) + ul(c.group) + lps(c.address.encode()) + lps(utf16(c.nick)) +
-                         ul(c.server_flags) + ul(status) + lps(b"") + lps(uri.encode()) + lps(title.encode()) +
-                         lps(b"") + ul(0x3FF if peer else 0) + lps(agent))
+        before, encoded, after = user.split_list()
+        parts += [contact_entry(c, self.online(c.address)) for c in before]
+        parts.append(encoded)
+        parts += [contact_entry(c, self.online(c.address)) for c in after]
         return b"".join(parts)
 
     def user_status(self, user):
@@ -394,7 +431,9 @@ class Session:
         user.status, user.uri, user.title = status, uri, ""
         self.send(LOGIN_ACK, sequence, b"")
         self.send(CONTACT_LIST, 0, self.server.contact_list(user))
-        for contact in user.contacts:
+        # The encoded run is never online: only the others can have a status.
+        before, _, after = user.split_list()
+        for contact in before + after:
             peer = self.server.online(contact.address)
             if peer is not None:
                 self.send(USER_STATUS, 0, self.server.user_status(peer))
@@ -459,6 +498,7 @@ class Session:
         contact = other.find(self.user.login) if other else None
         if contact is not None:
             contact.server_flags &= ~1
+            other.edited(contact)
             if other.session is not None:
                 other.session.send(AUTHORIZE_ACK, 0, lps(self.user.login.encode()))
 
@@ -509,6 +549,7 @@ class Session:
             expect(contact is not None and contact.address == address, "contact %d %s" % (number, address))
             if code == 0:
                 contact.flags, contact.group, contact.nick = flags, group, name
+                user.edited(contact)
             out("MODIFYCONTACT %s %s %08x %d %s %d" % (user.login, address, flags, group, shown(name), code))
         self.answer(MODIFY_ACK, sequence, ul(code))
 

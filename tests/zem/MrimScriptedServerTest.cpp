@@ -514,6 +514,51 @@ TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
     EXPECT_TRUE(core->Eventually([&] { return core->Contacts(alice).size() == 2u; }));
 }
 
+// The server encodes a generated list once; an edit of one of those contacts
+// and a listed contact's presence must still show at the next login.
+TEST(MrimScriptedServerList, AGeneratedListShowsItsEditsAndLivePresenceAtTheNextLogin) {
+    if (::access(kPython, X_OK) != 0)
+        YOL_SKIP_MISSING_PEER("/usr/bin/python3 is missing");
+    TempFolder serverFolder;
+    MrimServer server(serverFolder, R"({"users": {
+      "alice@mail.ru": {"password": "a-pw", "groups": ["A", "B"],
+        "contacts": [{"address": "bob@mail.ru", "nick": "Боб", "group": 0}], "generated": 3},
+      "bob@mail.ru": {"password": "b-pw", "contacts": [{"address": "alice@mail.ru", "nick": "Alice"}]}}})");
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    const std::vector<std::string> generated{"A/bob@mail.ru 'Боб'", "A/contact00000@mail.ru 'Контакт 0'",
+                                             "A/contact00002@mail.ru 'Контакт 2'",
+                                             "B/contact00001@mail.ru 'Контакт 1'"};
+    {
+        TempFolder folder;
+        ZemCore core(folder);
+        const unsigned int alice = core.AddAccount(kAlice, "a-pw", server.RedirectPort());
+        core.Manager().SetStatus(alice, Protocols::Online);
+        ASSERT_TRUE(core.Eventually([&] { return core.Contacts(alice) == generated; }))
+            << testing::PrintToString(core.Contacts(alice));
+        core.Manager().RenameContact(alice, core.ContactOf(alice, "contact00001@mail.ru"),
+                                     CYolString::FromUtf8("Переименован"));
+        EXPECT_EQ(server.WaitFor("MODIFYCONTACT alice"),
+                  "MODIFYCONTACT alice@mail.ru contact00001@mail.ru 00000200 1 " + ToHex("Переименован") + " 0");
+    }
+    ASSERT_EQ(server.WaitFor("CLOSED alice"), "CLOSED alice@mail.ru");
+
+    // A program with no list of its own learns both from the server.
+    TempFolder folder;
+    ZemCore core(folder);
+    const unsigned int alice = core.AddAccount(kAlice, "a-pw", server.RedirectPort());
+    const unsigned int bob = core.AddAccount(kBob, "b-pw", server.RedirectPort());
+    core.Manager().SetStatus(bob, Protocols::Online);
+    ASSERT_FALSE(server.WaitFor("LOGIN bob").empty());
+    core.Manager().SetStatus(alice, Protocols::Online);
+    std::vector<std::string> renamed = generated;
+    renamed[3] = "B/contact00001@mail.ru 'Переименован'";
+    EXPECT_TRUE(core.Eventually([&] { return core.Contacts(alice) == renamed; }))
+        << testing::PrintToString(core.Contacts(alice));
+    const unsigned int bobItem = core.ContactOf(alice, kBob);
+    EXPECT_FALSE(core.log.WaitFor("cstatus " + std::to_string(bobItem) + " 2").empty());
+    server.ExpectNoFailures();
+}
+
 TEST_F(MrimScriptedServer, EveryTextEndsAcknowledgedOrNotSentOnceWhenTheSessionDrops) {
     LogInBoth();
     const unsigned int to = core->ContactOf(alice, kBob);
