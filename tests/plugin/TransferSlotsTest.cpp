@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ struct Heard {
 };
 
 // A peer on 127.0.0.1 that takes one connection, reads what comes until
-// `expected` bytes are there, answers `reply` and hangs up.
+// `expected` bytes are there, answers `reply` and hangs up once the client
+// has.
 class OneShotPeer {
 public:
     OneShotPeer(size_t expected, std::string reply) {
@@ -75,6 +77,8 @@ private:
             received.append(buffer, static_cast<size_t>(got));
         }
         ::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+        while (Ready(peer) && ::recv(peer, buffer, sizeof buffer, 0) > 0) {
+        }
         ::close(peer);
     }
 
@@ -84,8 +88,10 @@ private:
 };
 
 // A network's transfers reduced to one connection: an offer connects to the
-// peer, the connection sends a greeting, the first data it gets completes
-// the transfer (reported, socket closed).
+// peer, the connection sends a greeting, and the transfer is complete
+// (reported, socket closed) once the greeting's send result and the answer
+// are both in. The two come in either order: the peer may answer before the
+// sockets service has posted the result of the send.
 class RecordingList final : public MTransferList {
 public:
     RecordingList(Protocols::CAccount& account, MTransferLinks& links) : account(account), links(links) {}
@@ -109,6 +115,24 @@ public:
     }
     void OnSocketData(int id, const uint8_t* data, size_t size) override {
         Hear("data " + std::string(reinterpret_cast<const char*>(data), size), id);
+        answered = true;
+        Complete(id);
+    }
+    void OnSocketSendResult(int id, int result) override {
+        Hear("sent " + std::to_string(result), id);
+        sent = true;
+        Complete(id);
+    }
+    void OnSocketClosed(int id, int) override { Hear("closed", id); }
+
+    WaitableLog<Heard> heard;
+    unsigned int port = 0;
+    int socket = 0;
+
+private:
+    void Complete(int id) {
+        if (!answered || !sent)
+            return;
         Protocols::FTProgress done;
         done.contactId = 7;
         done.state = 2;
@@ -117,14 +141,6 @@ public:
         links.CloseTransfer(id);
         inOwnCall = false;
     }
-    void OnSocketSendResult(int id, int result) override { Hear("sent " + std::to_string(result), id); }
-    void OnSocketClosed(int id, int) override { Hear("closed", id); }
-
-    WaitableLog<Heard> heard;
-    unsigned int port = 0;
-    int socket = 0;
-
-private:
     void Hear(const std::string& what, int id = -1) {
         // An event for a number the list was never given is a routing fault.
         const std::string suffix = id >= 0 && id != socket ? " (foreign)" : "";
@@ -134,6 +150,8 @@ private:
     Protocols::CAccount& account;
     MTransferLinks& links;
     bool inOwnCall = false;
+    bool answered = false;
+    bool sent = false;
 };
 
 class TransferAccount final : public Protocols::CAccount {
@@ -198,14 +216,18 @@ TEST_F(TransferSlotsTest, EveryEventOfATransferSocketArrivesOnTheAccountThreadAn
     account->list.port = peer.Port();
 
     EXPECT_EQ(Command(Protocols::AccountCommand::SendFile, Arg(7u), Arg(CYolString(u"/tmp/a.bin"))), 0);
-    // Offer, connect, the greeting's send result, the answer.
+    // Offer, connect, then the greeting's send result and the answer.
     ASSERT_TRUE(account->list.heard.WaitFor(4, std::chrono::seconds(5))) << testing::PrintToString(Said());
-    // The list closed its socket on the answer: the sockets service destroys
-    // it once the close is reported, and that report never reaches the list.
+    // The list closed its socket once both were in: the sockets service
+    // destroys it once the close is reported, and that report never reaches
+    // the list.
     ASSERT_TRUE(WaitUntil([&] { return sockets->SocketCount() == 0; }));
     ASSERT_TRUE(rig.manager.WaitFor(1));
 
-    EXPECT_EQ(Said(), (std::vector<std::string>{"send 7", "connected 0", "sent 0", "data world"}));
+    std::vector<std::string> said = Said();
+    ASSERT_EQ(said.size(), 4u);
+    std::sort(said.begin() + 2, said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{"send 7", "connected 0", "data world", "sent 0"}));
     for (const Heard& item : account->list.heard.Items()) {
         EXPECT_TRUE(item.onAccountThread) << item.what;
         EXPECT_FALSE(item.insideOwnCall) << item.what;

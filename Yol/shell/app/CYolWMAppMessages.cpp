@@ -172,9 +172,13 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
     if (model != nullptr) {
         model->GetItemString(contact, CYolString(u"CL Alias"), name);
         unsigned int meta = model->GetMetaContactOf(contact);
+        // The row blinks the message's icon: the one the tab shows, not a
+        // flags value of -1, which draws nothing.
+        Protocols::MessageInfo marked = message;
+        marked.flags = static_cast<int>(icon);
         OnViews([this, account = model->GetItemAccount(contact), group = model->GetParentId(contact), contact,
-                 metaGroup = meta != 0 ? model->GetParentId(meta) : 0, meta, message] {
-            views->MessageUnread(account, group, contact, metaGroup, meta, message);
+                 metaGroup = meta != 0 ? model->GetParentId(meta) : 0, meta, marked = std::move(marked)] {
+            views->MessageUnread(account, group, contact, metaGroup, meta, marked);
         });
     }
     AddLineOrKeep(tab, {MW::TYolWMMWMsg::EIncoming, message.messageId, icon, name, TimeText(message.time),

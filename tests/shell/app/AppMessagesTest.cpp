@@ -3,6 +3,7 @@
 // the dialogs and the update when the queue thread hands an event over.
 
 #include "AppTestSupport.h"
+#include "CYol_CLRootItem.h"
 #include "CHistoryController.h"
 #include "CEventArg.h"
 #include "ContactListEvents.h"
@@ -88,6 +89,53 @@ TEST_F(AppMessages, IncomingMessagesByKindAndChatState) {
     ASSERT_EQ(app->PendingMessages().size(), 1u);
     EXPECT_EQ(app->PendingMessages()[0].tab, kContact);
     EXPECT_EQ(app->PendingMessages()[0].line.iconId, 27u);
+}
+
+// The contact's row marks each unread message with the icon its chat line
+// shows, which its first one blinks in place of the status icon; a message
+// without an icon of its own (flags -1) must not leave the row blinking
+// nothing.
+TEST_F(AppMessages, AnUnreadMessageBlinksInItsRowWithTheIconOfItsLine) {
+    Start();
+    CL::CYol_CLRootItem* views = app->Views();
+    ASSERT_NE(views, nullptr);
+    // The row is added while the list shows the other view (this thread is
+    // the window's, which takes the views' lock to draw the one it shows).
+    views->ContactAdded(0, 0, kContact, Protocols::ContactStatusInfo{});
+    // The list shows the flat view, so that the row's blinking reaches the
+    // window (and wakes this thread).
+    app->Prefs().CLMeta = 0;
+    app->Prefs().CLMode = 1;
+    app->OnMainMenuChoice(11);
+    ASSERT_EQ(app->ContactList()->Root(), views->flat);
+    CEventArg_Data<unsigned int> contact(kContact);
+    const Protocols::MessageInfo sent[] = {Message(0, -1, "plain"), Message(1, -1, "offline"), Message(0, 5, "own")};
+    for (size_t i = 0; i < std::size(sent); ++i) {
+        Protocols::MessageInfo one = sent[i];
+        one.messageId = 100 + static_cast<unsigned int>(i);
+        CEventArg_Data<Protocols::MessageInfo> message(one);
+        CallsOf(Msg::MessageReceived, W(contact), L(message), false);
+    }
+    // The flat view holds the row whatever the model knows of the contact.
+    auto row = [&]() -> CL::CYol_CLContactItem* {
+        for (CL::CYol_CLItem* header = views->flat->FirstChild(); header != nullptr; header = header->next)
+            for (CL::CYol_CLItem* item = header->FirstChild(); item != nullptr; item = item->next)
+                if (auto* found = dynamic_cast<CL::CYol_CLContactItem*>(item); found != nullptr && found->modelId == kContact)
+                    return found;
+        return nullptr;
+    };
+    std::vector<unsigned int> icons;
+    ASSERT_TRUE(PumpUntil([&] {
+        auto held = views->Lock();
+        CL::CYol_CLContactItem* item = row();
+        if (item == nullptr || item->pending.Count() < 3)
+            return false;
+        for (int i = 0; i < item->pending.Count(); ++i)
+            icons.push_back(item->pending[i].second);
+        EXPECT_EQ(item->Row(false).eventImage, 27);
+        return true;
+    }));
+    EXPECT_EQ(icons, (std::vector<unsigned int>{27, 30, 5}));
 }
 
 TEST_F(AppMessages, AHistoryFileThatCannotBeReadIsKeptAsideAndTheUserWarned) {
