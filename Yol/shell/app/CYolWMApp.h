@@ -209,8 +209,9 @@ private:
     // False when the job was dropped: no window yet, or it is going.
     bool OnUi(std::function<void()> job);
     // The view set is changed on the queue thread, never on the UI thread,
-    // whose windows take the view set's lock to draw.
-    void OnViews(std::function<void()> job);
+    // whose windows take the view set's lock to draw. False when the job
+    // was dropped: the queue is not there yet.
+    bool OnViews(std::function<void()> job);
     void EvStatusList(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvAccount(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvStatusChanged(int, Services::CEventArg* arg, Services::CEventArg* extra);
@@ -281,6 +282,9 @@ private:
     void ReleaseCommandWaiters();
     bool ContactShownOnline(const CYolString& login);
     bool RunOnUiAndWait(std::function<void()> job);
+    // Runs `job` after every change already handed to the view set.
+    bool RunOnViewsAndWait(std::function<void()> job);
+    bool RunAndWait(bool (CYolWMApp::*queue)(std::function<void()>), std::function<void()> job);
     // The window in front when it is neither the main window nor the splash.
     HWND FrontDialog() const;
     std::string WaitForAnswer(const std::string& asked, int ms);

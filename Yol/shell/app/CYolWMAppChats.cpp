@@ -196,19 +196,35 @@ void CYolWMApp::GetSubContacts(unsigned int tab, CYolArray<unsigned int>& ids, C
     }
 }
 
-// Marks every unread message of the tab read (messageId -1) or one.
+// Marks every unread message of the tab read (messageId -1) or one. An
+// unread message marks both the contact's row and its meta contact's, so
+// reading it clears both, whichever of the two the tab is.
 void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
     CL::CContactList* model = ModelOf(services);
     if (model == nullptr || !views)
         return;
-    bool meta = model->IsMetaContact(tab);
-    unsigned int account = meta ? 0 : model->GetItemAccount(tab);
-    unsigned int parent = model->GetParentId(tab);
-    OnViews([this, meta, account, parent, tab, messageId] {
-        if (meta)
-            views->MessagesRead(0, 0, 0, parent, tab, messageId);
-        else
-            views->MessagesRead(account, parent, tab, 0, 0, messageId);
+    struct Row {
+        unsigned int account, group, contact;
+    };
+    std::vector<Row> contacts;
+    unsigned int meta = 0;
+    if (model->IsMetaContact(tab)) {
+        meta = tab;
+        CYolArray<unsigned int> subs;
+        model->GetMetaSubContacts(tab, subs);
+        for (int i = 0; i < subs.Count(); ++i)
+            contacts.push_back({model->GetItemAccount(subs[i]), model->GetParentId(subs[i]), subs[i]});
+    } else {
+        meta = model->GetMetaContactOf(tab);
+        contacts.push_back({model->GetItemAccount(tab), model->GetParentId(tab), tab});
+    }
+    const unsigned int metaGroup = meta != 0 ? model->GetParentId(meta) : 0;
+    OnViews([this, contacts = std::move(contacts), tab, meta, metaGroup, messageId] {
+        if (meta == tab)
+            views->MessagesRead(0, 0, 0, metaGroup, meta, messageId);
+        for (const Row& row : contacts)
+            views->MessagesRead(row.account, row.group, row.contact, meta == tab ? 0 : metaGroup,
+                                meta == tab ? 0 : meta, messageId);
     });
 }
 

@@ -10,8 +10,9 @@
 //                           default)                            -> OK | ERR timeout
 //   rows [meta]             the grouped view's rows, as "kind:text" joined
 //                           by " | " (kind c: an online contact, o: an
-//                           offline one, -: anything else; text: what the
-//                           row shows, the account's login, the group's
+//                           offline one, -: anything else, a contact's
+//                           kind followed by * while its row holds unread
+//                           messages; text: what the row shows, the account's login, the group's
 //                           caption, the contact's name); with meta, the
 //                           rows of the view by meta groups, where a
 //                           meta-contact is one row         -> OK ...
@@ -130,8 +131,9 @@ void PaintPending() {
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
     for (CL::CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->next) {
         auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
-        out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + ":" +
-               RowText(*child).ToUtf8();
+        const bool unread = contact != nullptr && contact->pending.Count() > 0;
+        out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + (unread ? "*" : "") +
+               ":" + RowText(*child).ToUtf8();
         DescribeRows(child, out);
     }
 }
@@ -171,9 +173,15 @@ bool CYolWMApp::ContactShownOnline(const CYolString& login) {
 
 // Runs `job` on the UI thread and waits for it; false when there is no
 // window yet (the socket listens before it is made) or it went first.
-bool CYolWMApp::RunOnUiAndWait(std::function<void()> job) {
+bool CYolWMApp::RunOnUiAndWait(std::function<void()> job) { return RunAndWait(&CYolWMApp::OnUi, std::move(job)); }
+
+bool CYolWMApp::RunOnViewsAndWait(std::function<void()> job) {
+    return RunAndWait(&CYolWMApp::OnViews, std::move(job));
+}
+
+bool CYolWMApp::RunAndWait(bool (CYolWMApp::*queue)(std::function<void()>), std::function<void()> job) {
     auto done = std::make_shared<bool>(false);
-    const bool queued = OnUi([this, job = std::move(job), done] {
+    const bool queued = (this->*queue)([this, job = std::move(job), done] {
         job();
         {
             std::lock_guard<std::mutex> hold(commandLock);
@@ -235,11 +243,14 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         words >> which;
         if (!which.empty() && which != "meta")
             return "ERR unknown view";
+        // The answer holds every change handed to the views before it.
         std::string rows;
-        if (views) {
-            auto held = views->Lock();
-            DescribeRows(which == "meta" ? static_cast<CL::CYol_CLItem*>(views->groupedMeta) : views->grouped, rows);
-        }
+        if (views)
+            RunOnViewsAndWait([&] {
+                auto held = views->Lock();
+                DescribeRows(which == "meta" ? static_cast<CL::CYol_CLItem*>(views->groupedMeta) : views->grouped,
+                             rows);
+            });
         return "OK" + rows;
     }
     if (command == "notification") {

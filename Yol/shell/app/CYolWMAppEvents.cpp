@@ -69,11 +69,12 @@ CYolArray<unsigned int> FirstIcons(const Protocols::ContactStatusInfo& status) {
 
 }  // namespace
 
-void CYolWMApp::OnViews(std::function<void()> job) {
+bool CYolWMApp::OnViews(std::function<void()> job) {
     if (clientId == 0)
-        return;
+        return false;
     services.SendEvent(clientId, kViewJobsGuid, kViewJob, new Services::CEventArg_Data<std::function<void()>>(std::move(job)),
                        nullptr, false);
+    return true;
 }
 
 const std::vector<CYolWMApp::EventRow>& CYolWMApp::ManagerEvents() {

@@ -423,14 +423,24 @@ void CYol_CLRootItem::MessageUnread(unsigned int account, unsigned int group, un
 void CYol_CLRootItem::MessagesRead(unsigned int account, unsigned int group, unsigned int contact,
                                    unsigned int metaGroup, unsigned int metaContact, unsigned int messageId) {
     std::lock_guard<std::mutex> held(mutex);
+    // "All of the contact's" leaves its meta contact the messages of its
+    // other sub-contacts: the meta row loses just the ids the contact's row held.
+    std::vector<unsigned int> metaIds{messageId};
+    if (contact != 0 && metaContact != 0 && messageId == kAllMessages) {
+        metaIds.clear();
+        if (const CYol_CLContactItem* row = FindRow<CYol_CLContactItem>(GroupOf(account, group), contact))
+            for (int i = 0; i < row->pending.Count(); ++i)
+                metaIds.push_back(row->pending[i].first);
+    }
     if (contact != 0) {
         GroupedRead<CYol_CLContactItem>(GroupOf(account, group), contact, messageId);
         FlatRead<CYol_CLContactItem>(flat, group, contact, messageId);
     }
-    if (metaContact != 0) {
-        GroupedRead<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, messageId);
-        FlatRead<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, messageId);
-    }
+    if (metaContact != 0)
+        for (unsigned int id : metaIds) {
+            GroupedRead<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, id);
+            FlatRead<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, id);
+        }
 }
 
 void CYol_CLRootItem::SetShowOffline(bool show) {

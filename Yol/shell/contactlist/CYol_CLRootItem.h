@@ -13,6 +13,7 @@
 #include "CYol_CLItemKinds.h"
 
 #include <mutex>
+#include <vector>
 
 namespace CL {
 
@@ -51,10 +52,12 @@ public:
     void ContactTyping(unsigned int account, unsigned int group, unsigned int contact, unsigned int metaGroup,
                        unsigned int metaContact, bool stopped);
 
-    // --- unread messages (contact, or meta contact, the other 0) ---
+    // --- unread messages (on a contact's row, its meta contact's, or both;
+    // an id left 0 names no row) ---
+    static constexpr unsigned int kAllMessages = static_cast<unsigned int>(-1);
     void MessageUnread(unsigned int account, unsigned int group, unsigned int contact, unsigned int metaGroup,
                        unsigned int metaContact, const Protocols::MessageInfo& message);
-    // messageId -1: all of them.
+    // messageId kAllMessages: all of the row's.
     void MessagesRead(unsigned int account, unsigned int group, unsigned int contact, unsigned int metaGroup,
                       unsigned int metaContact, unsigned int messageId);
     void SetShowOffline(bool show);

@@ -139,5 +139,62 @@ TEST_F(ViewsTest, UnreadContactGoingOfflineStaysInSight) {
     EXPECT_NE(CL::FindChild<CL::CYol_CLContactItem>(views.flat->headers[1], ann), nullptr);
 }
 
+// An unread message marks the contact's row and its meta contact's. Reading
+// all of one sub-contact's messages clears its row and, in the meta row,
+// just those messages: the other sub-contact's stay until the meta contact
+// is read.
+TEST_F(ViewsTest, ReadingASubContactLeavesItsMetaContactTheOthersMessages) {
+    AddAccounts();
+    unsigned int friends = NamedGroup(kAccountA, "Friends");
+    unsigned int family = NamedGroup(kAccountB, "Family");
+    unsigned int ann = Contact(kAccountA, friends, "ann", 2, "Ann");
+    unsigned int dad = Contact(kAccountB, family, "dad", 2, "Dad");
+    Settle();
+    const unsigned int meta = model->GetMetaContactOf(ann);
+    model->MoveContactToMetaContact(dad, meta);
+    Settle();
+    ASSERT_EQ(model->GetMetaContactOf(dad), meta);
+    const unsigned int metaGroup = model->GetParentId(meta);
+    auto unread = [&](unsigned int account, unsigned int group, unsigned int contact, unsigned int id) {
+        Protocols::MessageInfo message;
+        message.messageId = id;
+        message.flags = 27;
+        views.MessageUnread(account, group, contact, metaGroup, meta, message);
+    };
+    auto ids = [&](const CL::CYol_CLContactItem* row) {
+        std::vector<unsigned int> out;
+        for (int i = 0; row != nullptr && i < row->pending.Count(); ++i)
+            out.push_back(row->pending[i].first);
+        return out;
+    };
+    auto rows = [&] {
+        auto held = views.Lock();
+        auto* annRow = CL::FindChild<CL::CYol_CLContactItem>(
+            CL::FindChild<CL::CYol_CLGroupItem>(CL::FindChild<CL::CYol_CLAccountItem>(views.grouped, kAccountA), friends),
+            ann);
+        auto* dadRow = CL::FindChild<CL::CYol_CLContactItem>(
+            CL::FindChild<CL::CYol_CLGroupItem>(CL::FindChild<CL::CYol_CLAccountItem>(views.grouped, kAccountB), family),
+            dad);
+        CL::CYol_CLContactItem* metaRow = nullptr;
+        for (CL::CYol_CLItem* group = views.groupedMeta->FirstChild(); group != nullptr && metaRow == nullptr;
+             group = group->next)
+            metaRow = CL::FindChild<CL::CYol_CLMetacontactItem>(group, meta);
+        EXPECT_NE(metaRow, nullptr);
+        return std::vector<std::vector<unsigned int>>{ids(annRow), ids(dadRow), ids(metaRow)};
+    };
+    using Ids = std::vector<std::vector<unsigned int>>;
+
+    unread(kAccountA, friends, ann, 3);
+    unread(kAccountB, family, dad, 4);
+    unread(kAccountA, friends, ann, 5);
+    EXPECT_EQ(rows(), (Ids{{3, 5}, {4}, {3, 4, 5}}));
+
+    views.MessagesRead(kAccountA, friends, ann, metaGroup, meta, CL::CYol_CLRootItem::kAllMessages);
+    EXPECT_EQ(rows(), (Ids{{}, {4}, {4}}));
+
+    views.MessagesRead(kAccountB, family, dad, metaGroup, meta, 4);
+    EXPECT_EQ(rows(), (Ids{{}, {}, {}}));
+}
+
 }  // namespace
 }  // namespace ViewTest
