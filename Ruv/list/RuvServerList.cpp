@@ -5,6 +5,7 @@
 #include "RuvText.h"
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -349,9 +350,7 @@ void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString
 void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
                                    const std::function<bool(const char16_t*)>& flagged,
                                    Protocols::ContactStatusInfo& out) {
-    out.icons = CYolArray<CYolArray<unsigned int>>();
-    out.extraIcons = CYolArray<CYolArray<unsigned int>>();
-    out.icons.growStep = out.extraIcons.growStep = 1;
+    out.ClearIcons();
     if (item == nullptr || !grouped) {
         out.status = Protocols::Offline;
         out.icons.Add(Icon({item == nullptr && grouped ? kOffline : kNotInList}));
@@ -368,7 +367,7 @@ void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
             continue;
         CYolArray<unsigned int> picture;
         picture.Add(static_cast<unsigned int>(id));
-        out.extraIcons.Add(picture);
+        out.extraIcons.Add(std::move(picture));
     }
     static constexpr struct {
         const char16_t* flag;

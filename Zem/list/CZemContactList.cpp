@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -228,8 +229,7 @@ void CZemContactList::BuildStatus(const ZemContact* contact, unsigned int item, 
 void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
                                     const std::function<bool(const char16_t*)>& flagged,
                                     Protocols::ContactStatusInfo& out) {
-    out.icons = CYolArray<CYolArray<unsigned int>>();
-    out.extraIcons = CYolArray<CYolArray<unsigned int>>();
+    out.ClearIcons();
     CYolArray<unsigned int> icon;
     if (contact == nullptr || !listed) {
         if (contact == nullptr)
@@ -245,7 +245,7 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
             out.text = contact->statusTitle;
     }
     if (icon.Count() > 0)
-        out.icons.Add(icon);
+        out.icons.Add(std::move(icon));
     static constexpr struct {
         const char16_t* name;
         int image;
@@ -258,7 +258,7 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
             continue;
         CYolArray<unsigned int> image;
         image.Add(imageIds(extra.image));
-        out.extraIcons.Add(image);
+        out.extraIcons.Add(std::move(image));
     }
 }
 
