@@ -63,6 +63,11 @@ void CZemContactList::Reconcile() {
     // their flags and status written as the others do.
     std::vector<CL::NewContact> added;
     std::vector<ZemContact*> addedContacts;
+    // At least the contacts the model does not hold yet are new: all of
+    // them at a first login, none at most later ones.
+    const size_t fresh = contacts.size() > contactIndex.size() ? contacts.size() - contactIndex.size() : 0;
+    added.reserve(fresh);
+    addedContacts.reserve(fresh);
     for (ZemContact& contact : contacts) {
         if (contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden))
             continue;
