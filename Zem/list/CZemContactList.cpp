@@ -243,8 +243,9 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
     } else {
         const Protocols::Status status = WireToStatus(contact->status, contact->statusUri);
         out.status = status;
-        const CYolArray<unsigned int> indexes = ContactStatusImages(status);
-        for (int i = 0; i < indexes.Count(); ++i)
+        unsigned int indexes[2];
+        const int layers = ContactStatusImages(status, indexes);
+        for (int i = 0; i < layers; ++i)
             icon.Add(imageIds(static_cast<int>(indexes[i])));
         if (status > Protocols::Connecting && !contact->statusTitle.IsEmpty())
             out.text = contact->statusTitle;
