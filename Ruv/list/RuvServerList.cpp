@@ -265,8 +265,10 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
         contact.groupId = group->contactId;
         contact.login = buddy.name;
         contact.alias = alias.IsEmpty() ? buddy.name : alias;
-        // Shown as a new contact in a group: no list flags yet.
-        ComposeStatus(FindBuddy(buddy.name), true, nullptr, contact.status);
+        // Shown as a new contact in a group: no list flags yet. The buddy
+        // itself is the first of its name, but for a name listed twice.
+        const CRuvListItem* shown = Indexed().FirstNamed(position) ? &buddy : FindBuddy(buddy.name);
+        ComposeStatus(shown, true, nullptr, contact.status);
         added.positions.push_back(position);
         return;
     }
