@@ -17,6 +17,9 @@ namespace {
 using ItemIndex = std::multimap<std::u16string, unsigned int>;
 
 unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
+    // At a first login the index is empty: no key is built to find nothing.
+    if (index.empty())
+        return 0;
     auto it = index.find(key.ToU16());
     if (it == index.end())
         return 0;
