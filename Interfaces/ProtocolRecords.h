@@ -90,7 +90,13 @@ struct ContactStatusInfo {
     CYolArray<CYolArray<unsigned int>> icons;
     CYolArray<CYolArray<unsigned int>> extraIcons;
 
-    ContactStatusInfo() {
+    ContactStatusInfo() { ClearIcons(); }
+
+    // No icons, each list growing one slot at a time: a contact shows one or
+    // two of each, and every copy of the record copies the room with them.
+    void ClearIcons() {
+        icons = CYolArray<CYolArray<unsigned int>>();
+        extraIcons = CYolArray<CYolArray<unsigned int>>();
         icons.growStep = 1;
         extraIcons.growStep = 1;
     }

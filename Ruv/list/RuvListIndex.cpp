@@ -26,6 +26,7 @@ void RuvListIndex::Clear() {
     contacts.clear();
     idUse.reset();
     namedTypes.clear();
+    firstNamed.clear();
     count = 0;
 }
 
@@ -33,12 +34,17 @@ void RuvListIndex::Reserve(size_t items) {
     named.reserve(items);
     ids.reserve(items);
     contacts.reserve(items);
+    firstNamed.reserve(items);
 }
 
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     // Earlier positions keep their keys: the first item of a key answers.
-    if (named.emplace(NameKey(item.type, item.name), position).second)
+    const bool first = named.emplace(NameKey(item.type, item.name), position).second;
+    if (first)
         ++namedTypes[item.type];
+    if (firstNamed.size() < position)
+        firstNamed.resize(position);
+    firstNamed.push_back(first);
     ids.emplace(IdsKey(item.type, item.groupId, item.itemId), position);
     idUse.set(item.itemId);
     if (item.type == RuvItemType::Group) {

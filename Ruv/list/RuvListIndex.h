@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct CRuvListItem;
 
@@ -44,6 +45,9 @@ public:
     size_t OfContact(unsigned int contactId) const;
     // An item has this item id, or a group this group id.
     bool IdUsed(uint16_t id) const { return idUse.test(id); }
+    // The item at `position` is the first of its type and name, the one a
+    // look-up by its name answers.
+    bool FirstNamed(size_t position) const { return position < firstNamed.size() && firstNamed[position]; }
 
 private:
     static std::u16string NameKey(uint16_t type, const CYolString& name);
@@ -63,5 +67,7 @@ private:
     // or few items of the privacy lists, whose names each buddy is looked
     // up in.
     std::unordered_map<uint16_t, size_t> namedTypes;
+    // By position: the item was the first of its key in `named`.
+    std::vector<bool> firstNamed;
     size_t count = 0;
 };

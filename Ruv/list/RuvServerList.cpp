@@ -5,6 +5,7 @@
 #include "RuvText.h"
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -264,8 +265,10 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
         contact.groupId = group->contactId;
         contact.login = buddy.name;
         contact.alias = alias.IsEmpty() ? buddy.name : alias;
-        // Shown as a new contact in a group: no list flags yet.
-        ComposeStatus(FindBuddy(buddy.name), true, nullptr, contact.status);
+        // Shown as a new contact in a group: no list flags yet. The buddy
+        // itself is the first of its name, but for a name listed twice.
+        const CRuvListItem* shown = Indexed().FirstNamed(position) ? &buddy : FindBuddy(buddy.name);
+        ComposeStatus(shown, true, nullptr, contact.status);
         added.positions.push_back(position);
         return;
     }
@@ -349,9 +352,7 @@ void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString
 void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
                                    const std::function<bool(const char16_t*)>& flagged,
                                    Protocols::ContactStatusInfo& out) {
-    out.icons = CYolArray<CYolArray<unsigned int>>();
-    out.extraIcons = CYolArray<CYolArray<unsigned int>>();
-    out.icons.growStep = out.extraIcons.growStep = 1;
+    out.ClearIcons();
     if (item == nullptr || !grouped) {
         out.status = Protocols::Offline;
         out.icons.Add(Icon({item == nullptr && grouped ? kOffline : kNotInList}));
@@ -368,7 +369,7 @@ void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
             continue;
         CYolArray<unsigned int> picture;
         picture.Add(static_cast<unsigned int>(id));
-        out.extraIcons.Add(picture);
+        out.extraIcons.Add(std::move(picture));
     }
     static constexpr struct {
         const char16_t* flag;

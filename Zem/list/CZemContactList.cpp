@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,9 @@ namespace {
 using ItemIndex = std::multimap<std::u16string, unsigned int>;
 
 unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
+    // At a first login the index is empty: no key is built to find nothing.
+    if (index.empty())
+        return 0;
     auto it = index.find(key.ToU16());
     if (it == index.end())
         return 0;
@@ -62,6 +66,11 @@ void CZemContactList::Reconcile() {
     // their flags and status written as the others do.
     std::vector<CL::NewContact> added;
     std::vector<ZemContact*> addedContacts;
+    // At least the contacts the model does not hold yet are new: all of
+    // them at a first login, none at most later ones.
+    const size_t fresh = contacts.size() > contactIndex.size() ? contacts.size() - contactIndex.size() : 0;
+    added.reserve(fresh);
+    addedContacts.reserve(fresh);
     for (ZemContact& contact : contacts) {
         if (contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden))
             continue;
@@ -228,8 +237,7 @@ void CZemContactList::BuildStatus(const ZemContact* contact, unsigned int item, 
 void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
                                     const std::function<bool(const char16_t*)>& flagged,
                                     Protocols::ContactStatusInfo& out) {
-    out.icons = CYolArray<CYolArray<unsigned int>>();
-    out.extraIcons = CYolArray<CYolArray<unsigned int>>();
+    out.ClearIcons();
     CYolArray<unsigned int> icon;
     if (contact == nullptr || !listed) {
         if (contact == nullptr)
@@ -238,14 +246,15 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
     } else {
         const Protocols::Status status = WireToStatus(contact->status, contact->statusUri);
         out.status = status;
-        const CYolArray<unsigned int> indexes = ContactStatusImages(status);
-        for (int i = 0; i < indexes.Count(); ++i)
+        unsigned int indexes[2];
+        const int layers = ContactStatusImages(status, indexes);
+        for (int i = 0; i < layers; ++i)
             icon.Add(imageIds(static_cast<int>(indexes[i])));
         if (status > Protocols::Connecting && !contact->statusTitle.IsEmpty())
             out.text = contact->statusTitle;
     }
     if (icon.Count() > 0)
-        out.icons.Add(icon);
+        out.icons.Add(std::move(icon));
     static constexpr struct {
         const char16_t* name;
         int image;
@@ -258,7 +267,7 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
             continue;
         CYolArray<unsigned int> image;
         image.Add(imageIds(extra.image));
-        out.extraIcons.Add(image);
+        out.extraIcons.Add(std::move(image));
     }
 }
 

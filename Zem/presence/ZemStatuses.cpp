@@ -109,17 +109,19 @@ std::string BuildChangeStatusBody(int status) {
     return MrimBodyWriter().UL(wire).LpsUtf8(uri).LPS({}).LPS({}).UL(ZemStatus::kFeatures).Take();
 }
 
-CYolArray<unsigned int> ContactStatusImages(Protocols::Status status) {
-    CYolArray<unsigned int> images;
-    if (status == Protocols::Offline)
-        images.Add(ZemStatus::kImageOffline);
-    else if (status == Protocols::Online)
-        images.Add(ZemStatus::kImageOnline);
-    else if (status == Protocols::Invisible)
-        images.Add(ZemStatus::kImageInvisible);
-    else if (status >= Protocols::FreeForChat && status <= Protocols::DoNotDisturb) {
-        images.Add(ZemStatus::kImageOnline);
-        images.Add(static_cast<unsigned int>(status - 1));
+int ContactStatusImages(Protocols::Status status, unsigned int (&out)[2]) {
+    if (status >= Protocols::FreeForChat && status <= Protocols::DoNotDisturb) {
+        out[0] = ZemStatus::kImageOnline;
+        out[1] = static_cast<unsigned int>(status - 1);
+        return 2;
     }
-    return images;
+    if (status == Protocols::Offline)
+        out[0] = ZemStatus::kImageOffline;
+    else if (status == Protocols::Online)
+        out[0] = ZemStatus::kImageOnline;
+    else if (status == Protocols::Invisible)
+        out[0] = ZemStatus::kImageInvisible;
+    else
+        return 0;
+    return 1;
 }

@@ -56,5 +56,6 @@ CYolArray<Protocols::StatusInfo> BuildZemStatusList(const CYolArray<unsigned int
 // The ChangeStatus body for a program status.
 std::string BuildChangeStatusBody(int status);
 
-// The image indexes of a contact's status icon (empty for none).
-CYolArray<unsigned int> ContactStatusImages(Protocols::Status status);
+// The image indexes of a contact's status icon, drawn one over the other:
+// how many of `out` it wrote (0 for none).
+int ContactStatusImages(Protocols::Status status, unsigned int (&out)[2]);

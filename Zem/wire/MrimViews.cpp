@@ -37,8 +37,9 @@ ZemGroup ReadGroup(MrimBodyReader& body, std::string_view mask) {
     return group;
 }
 
-ZemContact ReadContact(MrimBodyReader& body, std::string_view mask) {
-    ZemContact c;
+// Fills `c`, a fresh contact already in its list: read in place, it is not
+// moved once more.
+void ReadContact(MrimBodyReader& body, std::string_view mask, ZemContact& c) {
     uint32_t* const numbers[] = {&c.flags, &c.groupIndex, &c.serverFlags, &c.status, &c.features};
     std::string_view strings[7];
     int numberCount = 0;
@@ -70,7 +71,6 @@ ZemContact ReadContact(MrimBodyReader& body, std::string_view mask) {
         c.groupIndex = 0;
     if (c.userAgent.IsEmpty())
         c.features = 0;
-    return c;
 }
 
 // The view, when the reader took every field it was asked for.
@@ -176,11 +176,13 @@ std::optional<MrimContactListView> ReadContactList(std::string_view data) {
     // A mask that consumes nothing would never reach the end.
     const bool consumes = MaskTakesBytes(contactMask);
     while (consumes && body.Remaining() > 0 && !body.Failed()) {
-        ZemContact contact = ReadContact(body, contactMask);
-        if (body.Failed())
+        ZemContact& contact = view.contacts.emplace_back();
+        ReadContact(body, contactMask, contact);
+        if (body.Failed()) {
+            view.contacts.pop_back();
             break;
-        contact.serverId = 20 + static_cast<uint32_t>(view.contacts.size());
-        view.contacts.push_back(std::move(contact));
+        }
+        contact.serverId = 20 + static_cast<uint32_t>(view.contacts.size() - 1);
     }
     return view;
 }

@@ -119,4 +119,5 @@ CYolString FromUtf16Bytes(std::string_view bytes) {
 CYolString From1251Bytes(std::string_view bytes) {
     return bytes.empty() ? CYolString() : CYolString(bytes.data(), static_cast<int>(bytes.size()), YOL_CP_1251);
 }
-CYolString FromUtf8Bytes(std::string_view bytes) { return CYolString::FromUtf8(bytes); }
+// Most fields of a contact are empty: they take no trip through the decoder.
+CYolString FromUtf8Bytes(std::string_view bytes) { return bytes.empty() ? CYolString() : CYolString::FromUtf8(bytes); }

@@ -94,6 +94,22 @@ TEST_F(RuvServerList, ListFlagsAndAuthorizationShowInTheStatusRecord) {
     EXPECT_EQ(status.extraIcons.Count(), 3);
 }
 
+// A name listed in two groups is two contacts, each shown at once with the
+// status of the name's first buddy, the one a look-up by the name answers.
+TEST_F(RuvServerList, BothContactsOfANameListedTwiceShowItsFirstBuddysStatus) {
+    rig.Receive(ListFrame({{"G", 7, 0, 1, {}},
+                           {"H", 8, 0, 1, {}},
+                           {"100300", 7, 1, 0, Tlv(0x0066, {})},
+                           {"100 300", 8, 2, 0, {}},
+                           {"100400", 7, 3, 0, {}},
+                           {"100400", 8, 4, 0, Tlv(0x0066, {})}}));
+    std::vector<std::string> awaiting;
+    for (const auto& [id, item] : rig.model.items)
+        if (!item.group)
+            awaiting.push_back(item.key.ToUtf8() + " " + std::to_string(item.status.extraIcons.Count()));
+    EXPECT_EQ(awaiting, (std::vector<std::string>{"100300 1", "100 300 1", "100400 0", "100400 0"}));
+}
+
 TEST_F(RuvServerList, FreeItemIdsSkipItemsAndGroups) {
     rig.Receive(ListFrame({{"a", 1026, 0, 1, {}}, {"b", 1026, 1024, 0, {}}, {"c", 1026, 1025, 0, {}}}));
     EXPECT_EQ(List().NextFreeItemId(), 1027u);
