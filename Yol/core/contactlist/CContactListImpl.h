@@ -561,8 +561,11 @@ private:
     // status changes and look-ups do not walk every meta contact.
     CIdSlots<MContact*> metaContactIndex{ItemKind::MContact};  // meta contact id -> meta contact
     CIdSlots<unsigned int> contactMeta{ItemKind::Contact};     // contact id -> meta contact resolving it
+    // Deliberately not noexcept: the standard library then keeps each
+    // entry's hash, so a look-up does not hash again every key it passes in
+    // its bucket, nor a rehash every key of the index.
     struct SubKeyHash {
-        size_t operator()(const SubKey& key) const noexcept;
+        size_t operator()(const SubKey& key) const;
     };
     std::unordered_map<SubKey, SubHolders, SubKeyHash> subIndex;
     NumberUse numberUse;

@@ -99,7 +99,7 @@ void CContactListImpl::NumberUse::Clear() {
     sparse.clear();
 }
 
-size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const noexcept {
+size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const {
     std::hash<std::u16string_view> hash;
     const size_t first = hash(std::u16string_view(key.first.c_str(), static_cast<size_t>(key.first.Length())));
     const size_t second = hash(std::u16string_view(key.second.c_str(), static_cast<size_t>(key.second.Length())));
