@@ -285,6 +285,30 @@ TEST_F(MetaTest, AListAddedWholeMatchesItsContactsAddedOneByOne) {
     EXPECT_EQ(whole.second[1], "w/Alias w in #2, meta saved Saved");
 }
 
+// A list taken in whole names each new meta contact by its contact's alias,
+// in both of its names, whatever the alias holds.
+TEST_F(MetaTest, AListsNewMetaContactsAreNamedByTheirContactsAliases) {
+    const unsigned int group = Group(kAccountA, "G");
+    const std::pair<const char*, const char*> cases[] = {
+        {"100", "Zo\xc3\xab \xe2\x98\x83 \xf0\x9f\x98\x80"}, {"200", "200"}, {"300", ""}, {"400", "Bob"}};
+    std::vector<CL::NewContact> list;
+    for (const auto& [login, alias] : cases) {
+        CL::NewContact& added = list.emplace_back();
+        added.groupId = group;
+        added.login = W(login);
+        added.alias = W(alias);
+    }
+    model->AddContacts(kAccountA, list);
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const unsigned int meta = model->GetMetaContactOf(list[i].contactId);
+        ASSERT_NE(meta, 0u);
+        EXPECT_EQ(Text(list[i].contactId, "SrvLogName"), cases[i].first);
+        EXPECT_EQ(Text(meta, "SrvLogName"), cases[i].second);
+        EXPECT_EQ(Text(meta, "CL Alias"), cases[i].second);
+    }
+}
+
 TEST_F(MetaTest, NewMetaContactsTakeTheSmallestFreeNumber) {
     unsigned int group = Group(kAccountA, "G");
     unsigned int c1 = Contact(kAccountA, group, "1");

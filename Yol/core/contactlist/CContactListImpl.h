@@ -431,6 +431,9 @@ private:
     // The item's login and alias values, as the two SetValueString calls
     // set them.
     static void SetNames(CLItem& item, const CYolString& login, const CYolString& alias);
+    // A new item's login and alias both the text `encoded` holds, its bytes
+    // copied rather than encoded again.
+    static void SetNames(CLItem& item, const Database::CRecord& encoded);
     static void SetValueDword(CLItem& item, const char16_t* name, unsigned int value);
     static void SetValueByte(CLItem& item, const char16_t* name, unsigned char value);
     // Writes a value of `size` bytes through `write`; a change of the lists.
@@ -490,8 +493,10 @@ private:
     // made when missing; null when none can be.
     MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
     // A new meta contact in the meta group for the contact; the meta contact.
+    // encodedName, when given, is a record holding `name` as stored.
     MContact* FileIntoNewMetaContact(Contact& contact, MGroup& group, const CYolString& accountKey,
-                                     const CYolString& login, const CYolString& name);
+                                     const CYolString& login, const CYolString& name,
+                                     const Database::CRecord* encodedName = nullptr);
     // The contact leaves the meta contact holding it (may release the lock).
     void LeaveMetaContact(unsigned int contactId);
     // Takes a meta contact out of its meta group and frees it.

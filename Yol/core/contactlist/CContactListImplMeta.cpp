@@ -521,9 +521,16 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         return;
     }
 
-    if (MGroup* metaGroup = MetaGroupForGroup(contact.groupId, run))
-        FileIntoNewMetaContact(contact, *metaGroup, accountKey, login,
-                               knownAlias != nullptr ? *knownAlias : ValueString(contact, kAliasName));
+    if (MGroup* metaGroup = MetaGroupForGroup(contact.groupId, run)) {
+        // A known alias is the one the contact holds: the meta contact's
+        // names take its bytes. A decoded one is encoded again instead, so
+        // that the meta contact holds what the contact's text reads as.
+        if (knownAlias != nullptr)
+            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias,
+                                   FindValue(contact, kAliasName));
+        else
+            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName));
+    }
 }
 
 CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
@@ -548,7 +555,8 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
 CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& contact, MGroup& group,
                                                                      const CYolString& accountKey,
                                                                      const CYolString& login,
-                                                                     const CYolString& name) {
+                                                                     const CYolString& name,
+                                                                     const Database::CRecord* encodedName) {
     if (!IsMetaContactId(nextMetaContactId))
         return nullptr;
     MContact* added = nullptr;
@@ -558,7 +566,10 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         meta->id = nextMetaContactId;
         meta->metaGroupId = group.id;
         meta->number = NextMetaNumber();
-        SetNames(*meta, name, name);
+        if (encodedName != nullptr)
+            SetNames(*meta, *encodedName);
+        else
+            SetNames(*meta, name, name);
         if (!group.contacts.Insert(added->id, std::move(meta)).second)
             return nullptr;
     } catch (const std::bad_alloc&) {
