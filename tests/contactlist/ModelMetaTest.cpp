@@ -286,27 +286,43 @@ TEST_F(MetaTest, AListAddedWholeMatchesItsContactsAddedOneByOne) {
 }
 
 // A list taken in whole names each new meta contact by its contact's alias,
-// in both of its names, whatever the alias holds.
+// in both of its names, whatever the alias holds, and tells the server store
+// each one's own meta group, its groups' contacts listed alternately.
 TEST_F(MetaTest, AListsNewMetaContactsAreNamedByTheirContactsAliases) {
-    const unsigned int group = Group(kAccountA, "G");
-    const std::pair<const char*, const char*> cases[] = {
-        {"100", "Zo\xc3\xab \xe2\x98\x83 \xf0\x9f\x98\x80"}, {"200", "200"}, {"300", ""}, {"400", "Bob"}};
+    const unsigned int groups[] = {Group(kAccountA, "G"), Group(kAccountA, "H")};
+    struct Case {
+        int group;
+        const char* login;
+        const char* alias;
+    } cases[] = {
+        {0, "100", "Zo\xc3\xab \xe2\x98\x83 \xf0\x9f\x98\x80"}, {1, "200", "200"}, {0, "300", ""}, {1, "400", "Bob"}};
     std::vector<CL::NewContact> list;
-    for (const auto& [login, alias] : cases) {
+    for (const Case& c : cases) {
         CL::NewContact& added = list.emplace_back();
-        added.groupId = group;
-        added.login = W(login);
-        added.alias = W(alias);
+        added.groupId = groups[c.group];
+        added.login = W(c.login);
+        added.alias = W(c.alias);
     }
+    store.calls.clear();
     model->AddContacts(kAccountA, list);
+    std::vector<std::string> told;
+    for (const std::string& call : store.calls)
+        if (call.rfind("MetaAdded ", 0) == 0 || call.rfind("SubAdded ", 0) == 0)
+            told.push_back(call);
+    std::vector<std::string> expected;
     for (size_t i = 0; i < list.size(); ++i) {
-        SCOPED_TRACE(cases[i].first);
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.login);
         const unsigned int meta = model->GetMetaContactOf(list[i].contactId);
         ASSERT_NE(meta, 0u);
-        EXPECT_EQ(Text(list[i].contactId, "SrvLogName"), cases[i].first);
-        EXPECT_EQ(Text(meta, "SrvLogName"), cases[i].second);
-        EXPECT_EQ(Text(meta, "CL Alias"), cases[i].second);
+        EXPECT_EQ(Text(list[i].contactId, "SrvLogName"), c.login);
+        EXPECT_EQ(Text(meta, "SrvLogName"), c.alias);
+        EXPECT_EQ(Text(meta, "CL Alias"), c.alias);
+        const std::string number = std::to_string(i + 1), group = c.group == 0 ? "G" : "H";
+        expected.push_back("MetaAdded " + number + " " + group + " " + c.alias);
+        expected.push_back("SubAdded " + number + " " + group + " 0 " + c.login + " Ruv1");
     }
+    EXPECT_EQ(told, expected);
 }
 
 TEST_F(MetaTest, NewMetaContactsTakeTheSmallestFreeNumber) {

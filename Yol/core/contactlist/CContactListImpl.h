@@ -483,7 +483,14 @@ private:
     // What a run of contacts filed one after another under one hold of the
     // lock shares: each group's meta group, found by name once per run.
     struct FilingRun {
-        std::vector<std::pair<unsigned int, MGroup*>> metaGroupOf;  // group id -> its meta group
+        struct Found {
+            unsigned int groupId;
+            MGroup* metaGroup;
+            CYolString metaGroupName;  // its login value, read once
+        };
+        std::vector<Found> metaGroupOf;
+        // The name of a meta group the run found; null for another.
+        const CYolString* NameOf(const MGroup& metaGroup) const;
     };
     // Files a contact that was just added into a meta contact. login and
     // alias are its values when the caller has them at hand.
@@ -493,10 +500,12 @@ private:
     // made when missing; null when none can be.
     MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
     // A new meta contact in the meta group for the contact; the meta contact.
-    // encodedName, when given, is a record holding `name` as stored.
+    // encodedName, when given, is a record holding `name` as stored;
+    // groupName, the meta group's name when the caller has it at hand.
     MContact* FileIntoNewMetaContact(Contact& contact, MGroup& group, const CYolString& accountKey,
                                      const CYolString& login, const CYolString& name,
-                                     const Database::CRecord* encodedName = nullptr);
+                                     const Database::CRecord* encodedName = nullptr,
+                                     const CYolString* groupName = nullptr);
     // The contact leaves the meta contact holding it (may release the lock).
     void LeaveMetaContact(unsigned int contactId);
     // Takes a meta contact out of its meta group and frees it.

@@ -527,7 +527,7 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         // that the meta contact holds what the contact's text reads as.
         if (knownAlias != nullptr)
             FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias,
-                                   FindValue(contact, kAliasName));
+                                   FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr);
         else
             FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName));
     }
@@ -537,9 +537,9 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     // Within a run the lock is never given up and no meta group is renamed,
     // so the first answer for a group holds for the rest of the run.
     if (run != nullptr)
-        for (const auto& [group, metaGroup] : run->metaGroupOf)
-            if (group == groupId)
-                return metaGroup;
+        for (const FilingRun::Found& found : run->metaGroupOf)
+            if (found.groupId == groupId)
+                return found.metaGroup;
     CYolString groupName;
     if (groupId != 0)
         if (Group* group = FindGroup(groupId))
@@ -548,15 +548,23 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     if (metaGroup == nullptr)
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
     if (run != nullptr && metaGroup != nullptr)
-        run->metaGroupOf.emplace_back(groupId, metaGroup);
+        run->metaGroupOf.push_back({groupId, metaGroup, ValueString(*metaGroup, kLoginName)});
     return metaGroup;
+}
+
+const CYolString* CContactListImpl::FilingRun::NameOf(const MGroup& metaGroup) const {
+    for (const Found& found : metaGroupOf)
+        if (found.metaGroup == &metaGroup)
+            return &found.metaGroupName;
+    return nullptr;
 }
 
 CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& contact, MGroup& group,
                                                                      const CYolString& accountKey,
                                                                      const CYolString& login,
                                                                      const CYolString& name,
-                                                                     const Database::CRecord* encodedName) {
+                                                                     const Database::CRecord* encodedName,
+                                                                     const CYolString* groupName) {
     if (!IsMetaContactId(nextMetaContactId))
         return nullptr;
     MContact* added = nullptr;
@@ -580,12 +588,15 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
     numberUse.Use(added->number);
 
     MServerStoreLink* store = group.id != 0 ? Store() : nullptr;
-    const CYolString groupName = store != nullptr ? ValueString(group, kLoginName) : CYolString();
+    const CYolString storedGroupName = store == nullptr    ? CYolString()
+                                       : groupName != nullptr ? *groupName
+                                                              : ValueString(group, kLoginName);
     if (store != nullptr)
-        store->MetaAdded(clientId, added->number, groupName, name);
+        store->MetaAdded(clientId, added->number, storedGroupName, name);
     AddSubEntry(*added, MContactSubContact{&contact, accountKey, login});
     if (store != nullptr)
-        store->SubAdded(clientId, added->number, groupName, static_cast<unsigned int>(added->subContacts.Count() - 1),
+        store->SubAdded(clientId, added->number, storedGroupName,
+                        static_cast<unsigned int>(added->subContacts.Count() - 1),
                         login, accountKey);
     Raise(ContactListEvent::MetaContactAdded, NewArg(added->id),
           NewArg(Paired(group.id, GetMergedStatus(*added))));
