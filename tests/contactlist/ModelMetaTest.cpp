@@ -285,6 +285,46 @@ TEST_F(MetaTest, AListAddedWholeMatchesItsContactsAddedOneByOne) {
     EXPECT_EQ(whole.second[1], "w/Alias w in #2, meta saved Saved");
 }
 
+// A list taken in whole names each new meta contact by its contact's alias,
+// in both of its names, whatever the alias holds, and tells the server store
+// each one's own meta group, its groups' contacts listed alternately.
+TEST_F(MetaTest, AListsNewMetaContactsAreNamedByTheirContactsAliases) {
+    const unsigned int groups[] = {Group(kAccountA, "G"), Group(kAccountA, "H")};
+    struct Case {
+        int group;
+        const char* login;
+        const char* alias;
+    } cases[] = {
+        {0, "100", "Zo\xc3\xab \xe2\x98\x83 \xf0\x9f\x98\x80"}, {1, "200", "200"}, {0, "300", ""}, {1, "400", "Bob"}};
+    std::vector<CL::NewContact> list;
+    for (const Case& c : cases) {
+        CL::NewContact& added = list.emplace_back();
+        added.groupId = groups[c.group];
+        added.login = W(c.login);
+        added.alias = W(c.alias);
+    }
+    store.calls.clear();
+    model->AddContacts(kAccountA, list);
+    std::vector<std::string> told;
+    for (const std::string& call : store.calls)
+        if (call.rfind("MetaAdded ", 0) == 0 || call.rfind("SubAdded ", 0) == 0)
+            told.push_back(call);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.login);
+        const unsigned int meta = model->GetMetaContactOf(list[i].contactId);
+        ASSERT_NE(meta, 0u);
+        EXPECT_EQ(Text(list[i].contactId, "SrvLogName"), c.login);
+        EXPECT_EQ(Text(meta, "SrvLogName"), c.alias);
+        EXPECT_EQ(Text(meta, "CL Alias"), c.alias);
+        const std::string number = std::to_string(i + 1), group = c.group == 0 ? "G" : "H";
+        expected.push_back("MetaAdded " + number + " " + group + " " + c.alias);
+        expected.push_back("SubAdded " + number + " " + group + " 0 " + c.login + " Ruv1");
+    }
+    EXPECT_EQ(told, expected);
+}
+
 TEST_F(MetaTest, NewMetaContactsTakeTheSmallestFreeNumber) {
     unsigned int group = Group(kAccountA, "G");
     unsigned int c1 = Contact(kAccountA, group, "1");

@@ -26,6 +26,7 @@ TEST(ServerStoreChanges, EachBuilderWritesItsAttributesInOrder) {
         {"meta renamed", MetaRenamed(7, W("Anna")), R"(<change metaid="7" newname="Anna" command="metarenamed"/>)"},
         {"meta moved", MetaMoved(7, W("Home")), R"(<change metaid="7" newgroupname="Home" command="metamoved"/>)"},
         {"meta deleted", MetaDeleted(7), R"(<change metaid="7" command="metadeleted"/>)"},
+        {"id 0", MetaDeleted(0), R"(<change metaid="0" command="metadeleted"/>)"},
         {"sub added", SubAdded(7, W("Work"), 0, W("12345"), W("Ruv2")),
          R"(<change metaid="7" metagroup="Work" subid="1" subname="12345" protoname="Ruv2" command="subadded"/>)"},
         {"sub moved", SubMoved(7, 2, 0, W("bob@x.org"), W("Jabber1")),

@@ -431,6 +431,9 @@ private:
     // The item's login and alias values, as the two SetValueString calls
     // set them.
     static void SetNames(CLItem& item, const CYolString& login, const CYolString& alias);
+    // A new item's login and alias both the text `encoded` holds, its bytes
+    // copied rather than encoded again.
+    static void SetNames(CLItem& item, const Database::CRecord& encoded);
     static void SetValueDword(CLItem& item, const char16_t* name, unsigned int value);
     static void SetValueByte(CLItem& item, const char16_t* name, unsigned char value);
     // Writes a value of `size` bytes through `write`; a change of the lists.
@@ -480,7 +483,14 @@ private:
     // What a run of contacts filed one after another under one hold of the
     // lock shares: each group's meta group, found by name once per run.
     struct FilingRun {
-        std::vector<std::pair<unsigned int, MGroup*>> metaGroupOf;  // group id -> its meta group
+        struct Found {
+            unsigned int groupId;
+            MGroup* metaGroup;
+            CYolString metaGroupName;  // its login value, read once
+        };
+        std::vector<Found> metaGroupOf;
+        // The name of a meta group the run found; null for another.
+        const CYolString* NameOf(const MGroup& metaGroup) const;
     };
     // Files a contact that was just added into a meta contact. login and
     // alias are its values when the caller has them at hand.
@@ -490,8 +500,12 @@ private:
     // made when missing; null when none can be.
     MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
     // A new meta contact in the meta group for the contact; the meta contact.
+    // encodedName, when given, is a record holding `name` as stored;
+    // groupName, the meta group's name when the caller has it at hand.
     MContact* FileIntoNewMetaContact(Contact& contact, MGroup& group, const CYolString& accountKey,
-                                     const CYolString& login, const CYolString& name);
+                                     const CYolString& login, const CYolString& name,
+                                     const Database::CRecord* encodedName = nullptr,
+                                     const CYolString* groupName = nullptr);
     // The contact leaves the meta contact holding it (may release the lock).
     void LeaveMetaContact(unsigned int contactId);
     // Takes a meta contact out of its meta group and frees it.
@@ -561,8 +575,11 @@ private:
     // status changes and look-ups do not walk every meta contact.
     CIdSlots<MContact*> metaContactIndex{ItemKind::MContact};  // meta contact id -> meta contact
     CIdSlots<unsigned int> contactMeta{ItemKind::Contact};     // contact id -> meta contact resolving it
+    // Deliberately not noexcept: the standard library then keeps each
+    // entry's hash, so a look-up does not hash again every key it passes in
+    // its bucket, nor a rehash every key of the index.
     struct SubKeyHash {
-        size_t operator()(const SubKey& key) const noexcept;
+        size_t operator()(const SubKey& key) const;
     };
     std::unordered_map<SubKey, SubHolders, SubKeyHash> subIndex;
     NumberUse numberUse;

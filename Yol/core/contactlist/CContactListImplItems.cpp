@@ -437,6 +437,11 @@ void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYo
     item.values.Add(std::move(aliasRecord));
 }
 
+void CContactListImpl::SetNames(CLItem& item, const Database::CRecord& encoded) {
+    item.values.Add(Database::CRecord(StoredName(kLoginName), encoded.GetData(), encoded.GetSize()));
+    item.values.Add(Database::CRecord(StoredName(kAliasName), encoded.GetData(), encoded.GetSize()));
+}
+
 void CContactListImpl::SetValueDword(CLItem& item, const char16_t* name, unsigned int value) {
     if (Database::CRecord* record = ValueRecord(item, name))
         record->SetDword(value);

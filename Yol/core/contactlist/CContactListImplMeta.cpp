@@ -99,7 +99,7 @@ void CContactListImpl::NumberUse::Clear() {
     sparse.clear();
 }
 
-size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const noexcept {
+size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const {
     std::hash<std::u16string_view> hash;
     const size_t first = hash(std::u16string_view(key.first.c_str(), static_cast<size_t>(key.first.Length())));
     const size_t second = hash(std::u16string_view(key.second.c_str(), static_cast<size_t>(key.second.Length())));
@@ -521,18 +521,25 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         return;
     }
 
-    if (MGroup* metaGroup = MetaGroupForGroup(contact.groupId, run))
-        FileIntoNewMetaContact(contact, *metaGroup, accountKey, login,
-                               knownAlias != nullptr ? *knownAlias : ValueString(contact, kAliasName));
+    if (MGroup* metaGroup = MetaGroupForGroup(contact.groupId, run)) {
+        // A known alias is the one the contact holds: the meta contact's
+        // names take its bytes. A decoded one is encoded again instead, so
+        // that the meta contact holds what the contact's text reads as.
+        if (knownAlias != nullptr)
+            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias,
+                                   FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr);
+        else
+            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName));
+    }
 }
 
 CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
     // Within a run the lock is never given up and no meta group is renamed,
     // so the first answer for a group holds for the rest of the run.
     if (run != nullptr)
-        for (const auto& [group, metaGroup] : run->metaGroupOf)
-            if (group == groupId)
-                return metaGroup;
+        for (const FilingRun::Found& found : run->metaGroupOf)
+            if (found.groupId == groupId)
+                return found.metaGroup;
     CYolString groupName;
     if (groupId != 0)
         if (Group* group = FindGroup(groupId))
@@ -541,14 +548,23 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     if (metaGroup == nullptr)
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
     if (run != nullptr && metaGroup != nullptr)
-        run->metaGroupOf.emplace_back(groupId, metaGroup);
+        run->metaGroupOf.push_back({groupId, metaGroup, ValueString(*metaGroup, kLoginName)});
     return metaGroup;
+}
+
+const CYolString* CContactListImpl::FilingRun::NameOf(const MGroup& metaGroup) const {
+    for (const Found& found : metaGroupOf)
+        if (found.metaGroup == &metaGroup)
+            return &found.metaGroupName;
+    return nullptr;
 }
 
 CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& contact, MGroup& group,
                                                                      const CYolString& accountKey,
                                                                      const CYolString& login,
-                                                                     const CYolString& name) {
+                                                                     const CYolString& name,
+                                                                     const Database::CRecord* encodedName,
+                                                                     const CYolString* groupName) {
     if (!IsMetaContactId(nextMetaContactId))
         return nullptr;
     MContact* added = nullptr;
@@ -558,7 +574,10 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         meta->id = nextMetaContactId;
         meta->metaGroupId = group.id;
         meta->number = NextMetaNumber();
-        SetNames(*meta, name, name);
+        if (encodedName != nullptr)
+            SetNames(*meta, *encodedName);
+        else
+            SetNames(*meta, name, name);
         if (!group.contacts.Insert(added->id, std::move(meta)).second)
             return nullptr;
     } catch (const std::bad_alloc&) {
@@ -569,12 +588,15 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
     numberUse.Use(added->number);
 
     MServerStoreLink* store = group.id != 0 ? Store() : nullptr;
-    const CYolString groupName = store != nullptr ? ValueString(group, kLoginName) : CYolString();
+    const CYolString storedGroupName = store == nullptr    ? CYolString()
+                                       : groupName != nullptr ? *groupName
+                                                              : ValueString(group, kLoginName);
     if (store != nullptr)
-        store->MetaAdded(clientId, added->number, groupName, name);
+        store->MetaAdded(clientId, added->number, storedGroupName, name);
     AddSubEntry(*added, MContactSubContact{&contact, accountKey, login});
     if (store != nullptr)
-        store->SubAdded(clientId, added->number, groupName, static_cast<unsigned int>(added->subContacts.Count() - 1),
+        store->SubAdded(clientId, added->number, storedGroupName,
+                        static_cast<unsigned int>(added->subContacts.Count() - 1),
                         login, accountKey);
     Raise(ContactListEvent::MetaContactAdded, NewArg(added->id),
           NewArg(Paired(group.id, GetMergedStatus(*added))));

@@ -2,12 +2,33 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 namespace ServerStoreChanges {
 
 namespace {
+
+bool AllowedInXml(char16_t c) {
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// True when the text goes into an attribute as it stands, as most names do:
+// nothing to escape, nothing to leave out. One look at each unit; a whole
+// list signed on brings several such texts per contact.
+bool Plain(std::u16string_view text) {
+    for (char16_t c : text)
+        if (c < 0x20 || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c >= 0xFFFE)
+            return false;
+    return true;
+}
+
+std::u16string_view View(const CYolString& text) {
+    return std::u16string_view(text.c_str(), static_cast<size_t>(text.Length()));
+}
 
 // Builds one element attribute by attribute.
 class Element {
@@ -16,17 +37,28 @@ public:
     // attribute.
     Element() : text(u"<change") { text.reserve(160); }
 
-    Element& Text(const char16_t* name, const CYolString& value) {
-        CYolString escaped = EscapeAttribute(value);
-        return Raw(name, std::u16string_view(escaped.c_str(), static_cast<size_t>(escaped.Length())));
+    // Attribute names are literals: their lengths are known where they are
+    // written rather than counted out at every element.
+    template <size_t N>
+    Element& Text(const char16_t (&name)[N], const CYolString& value) {
+        return Raw({name, N - 1}, View(EscapeAttribute(value)));
     }
     // Positions and ids go out in unsigned decimal; 64 bits so that a
     // position of 0xFFFFFFFF plus one does not wrap to 0.
-    Element& Number(const char16_t* name, uint64_t value) {
-        std::string digits = std::to_string(value);
-        return Raw(name, std::u16string(digits.begin(), digits.end()));
+    template <size_t N>
+    Element& Number(const char16_t (&name)[N], uint64_t value) {
+        char16_t digits[20];
+        char16_t* first = std::end(digits);
+        do {
+            *--first = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        return Raw({name, N - 1}, std::u16string_view(first, static_cast<size_t>(std::end(digits) - first)));
     }
-    Element& Command(const char16_t* command) { return Raw(u"command", command); }
+    template <size_t N>
+    Element& Command(const char16_t (&command)[N]) {
+        return Raw(u"command", {command, N - 1});
+    }
 
     CYolString Done() {
         text += u"/>";
@@ -34,27 +66,29 @@ public:
     }
 
 private:
-    Element& Raw(const char16_t* name, std::u16string_view value) {
-        text += u' ';
-        text += name;
-        text += u"=\"";
-        text += value;
-        text += u'"';
+    // The attribute written in one piece: a list signed on whole brings two
+    // elements of several attributes for every contact.
+    Element& Raw(std::u16string_view name, std::u16string_view value) {
+        const size_t at = text.size();
+        text.resize(at + name.size() + value.size() + 4);
+        char16_t* out = text.data() + at;
+        *out++ = u' ';
+        out = std::copy(name.begin(), name.end(), out);
+        *out++ = u'=';
+        *out++ = u'"';
+        out = std::copy(value.begin(), value.end(), out);
+        *out = u'"';
         return *this;
     }
 
     std::u16string text;
 };
 
-bool AllowedInXml(char16_t c) {
-    if (c < 0x20)
-        return c == u'\t' || c == u'\n' || c == u'\r';
-    return c != 0xFFFE && c != 0xFFFF;
-}
-
 }  // namespace
 
 CYolString EscapeAttribute(const CYolString& text) {
+    if (Plain(View(text)))
+        return text;
     CYolString escaped = CYolString::XmlEncode(text);
     const char16_t* units = escaped.c_str();
     const int n = escaped.Length();
