@@ -42,9 +42,9 @@ void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     const bool first = named.emplace(NameKey(item.type, item.name), position).second;
     if (first)
         ++namedTypes[item.type];
-    if (firstNamed.size() < position)
-        firstNamed.resize(position);
-    firstNamed.push_back(first);
+    if (firstNamed.size() <= position)
+        firstNamed.resize(position + 1);
+    firstNamed[position] = first;
     ids.emplace(IdsKey(item.type, item.groupId, item.itemId), position);
     idUse.set(item.itemId);
     if (item.type == RuvItemType::Group) {
