@@ -134,7 +134,7 @@ bool CEventsQueue::IsStopping() const {
 
 size_t CEventsQueue::Pending() const {
     std::lock_guard<std::mutex> guard(lock);
-    return queue.size();
+    return queue.Size();
 }
 
 void CEventsQueue::GiveBack(CEventArg* arg, CEventArg* extra) {
@@ -161,7 +161,7 @@ int CEventsQueue::PostEvent(CEventsClient* client, const YOL_GUID& channel, int 
     try {
         std::unique_lock<std::mutex> guard(lock);
         if (!stopping) {
-            queue.push_back(Event{client, channel, event, arg, extra, nullptr});
+            queue.PushBack(Event{client, channel, event, arg, extra, nullptr});
             guard.unlock();
             if (wakeUp)
                 wake.notify_one();
@@ -182,16 +182,12 @@ int CEventsQueue::PostEvents(const Posted* events, size_t count) {
     try {
         std::unique_lock<std::mutex> guard(lock);
         if (!stopping) {
-            const size_t before = queue.size();
-            try {
-                for (size_t i = 0; i < count; ++i) {
-                    const Posted& e = events[i];
-                    queue.push_back(Event{e.client, e.channel, e.event, e.arg, e.extra, nullptr});
-                }
-            } catch (...) {
-                while (queue.size() > before)
-                    queue.pop_back();
-                throw;
+            // The room for the whole run first: once it is there, nothing
+            // below can fail half-way.
+            queue.Reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                const Posted& e = events[i];
+                queue.PushBack(Event{e.client, e.channel, e.event, e.arg, e.extra, nullptr});
             }
             guard.unlock();
             wake.notify_one();
@@ -223,7 +219,7 @@ int CEventsQueue::SendEventSync(CEventsClient* client, const YOL_GUID& channel, 
         std::lock_guard<std::mutex> guard(lock);
         if (!stopping) {
             try {
-                queue.push_back(e);
+                queue.PushBack(e);
                 queued = true;
             } catch (...) {
                 YolCaught::Report("queuing event", name, event);
@@ -257,20 +253,20 @@ void CEventsQueue::Stop() {
 }
 
 void CEventsQueue::BeginStop() {
-    std::deque<Event> dropped;
+    EventFifo<Event> dropped;
     {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
-        dropped.swap(queue);
+        dropped.Swap(queue);
     }
     wake.notify_all();
 
     // Arguments may run heavy destructors (a plug-in's library, say), so the
     // lock is not held while they go.
-    for (const Event& e : dropped) {
+    dropped.ForEach([](const Event& e) {
         GiveBack(e.arg, e.extra);
         Complete(e, 0);
-    }
+    });
 }
 
 void CEventsQueue::AwaitThreadEnd(uint64_t since) {
@@ -323,13 +319,13 @@ void CEventsQueue::Run() {
         Event e;
         {
             std::unique_lock<std::mutex> guard(lock);
-            wake.wait(guard, [this] { return stopping || !queue.empty(); });
+            wake.wait(guard, [this] { return stopping || !queue.IsEmpty(); });
             if (stopping) {
                 MarkEnded();
                 return;
             }
-            e = queue.front();
-            queue.pop_front();
+            e = queue.Front();
+            queue.PopFront();
         }
 
         // The handler may drop the last outside reference to this queue (by

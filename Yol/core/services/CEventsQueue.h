@@ -23,12 +23,12 @@
 #include "CEventArg.h"
 #include "CEventsClient.h"
 #include "CYolString.h"
+#include "EventFifo.h"
 #include "YOL_GUID.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -119,7 +119,7 @@ private:
     CYolString name;
     mutable std::mutex lock;
     std::condition_variable wake;
-    std::deque<Event> queue;  // oldest first
+    EventFifo<Event> queue;  // oldest first
     bool resumed = false;
     bool stopping = false;
     bool ended = false;                  // the thread's loop has returned
