@@ -133,4 +133,28 @@ TEST(RuvListIndex, LookUpsAnswerAsTheWalkAfterEveryChangeOfTheTable) {
     }
 }
 
+// Enough items that the index's tables grow several times, and contacts
+// changed over and over, so that the removed keys outnumber the live ones.
+TEST(RuvListIndex, LookUpsAnswerAsTheWalkInATableOfHundreds) {
+    FakeListModel model;
+    CRuvServerList list(model);
+    list.Add(IndexSsi(u"Friends", 7, 0, RuvItemType::Group), 1);
+    for (int i = 0; i < 300; ++i) {
+        // Every fifth name comes again, spelt with a space; every
+        // seventh is also on the ignore list.
+        const std::u16string name = u"1003" + std::u16string(i % 5 == 4 ? u" " : u"") +
+                                    std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                                    std::u16string(1, static_cast<char16_t>(u'a' + i / 10 % 26));
+        list.Add(IndexSsi(name.c_str(), 7, static_cast<uint16_t>(1100 + i), RuvItemType::Buddy),
+                 static_cast<unsigned int>(100 + i % 150));
+        if (i % 7 == 0)
+            list.Add(IndexSsi(name.c_str(), 0, static_cast<uint16_t>(2000 + i), RuvItemType::Ignore));
+    }
+    ExpectIndexAsWalk(list);
+    for (int round = 0; round < 4; ++round)
+        for (size_t position = 1; position < std::as_const(list).Items().size(); position += 2)
+            list.SetContactAt(position, static_cast<unsigned int>(round % 2 == 0 ? 0 : 500 + (position + round) % 40));
+    ExpectIndexAsWalk(list);
+}
+
 }  // namespace
