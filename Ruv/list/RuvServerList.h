@@ -50,6 +50,8 @@ struct CRuvListItem : CSsiItem {
     // seconds; 0 while the user types).
     int64_t typingStopTime = 0;
 };
+// Two items to each of the table's blocks, not one (RuvContactPresence).
+static_assert(sizeof(CRuvListItem) <= 256);
 
 struct RuvListMembership {
     bool visible = false;
