@@ -50,7 +50,7 @@ void RuvPrivacy::SetMode(uint8_t wanted, bool force) {
         item->tlvs.Set(kMaskTlv, allBits);
         if ((changed || force) && status > 0)
             sink.Send(CListItemPacket(sink.NextSequence(), 0x09, sink.RandomRequestId(), {}, 0, item->itemId,
-                                      RuvItemType::Visibility, item->tlvs.Bytes()));
+                                      RuvItemType::Visibility, std::string(item->tlvs.Bytes())));
     } else {
         CSsiItem made;
         made.itemId = list.NextFreeItemId();
@@ -60,7 +60,7 @@ void RuvPrivacy::SetMode(uint8_t wanted, bool force) {
         list.Add(made);
         if (status >= 1)
             sink.Send(CListItemPacket(sink.NextSequence(), 0x08, sink.RandomRequestId(), {}, 0, made.itemId,
-                                      made.type, made.tlvs.Bytes()));
+                                      made.type, std::string(made.tlvs.Bytes())));
     }
     FollowInvisible();
 }

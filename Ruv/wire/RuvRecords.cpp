@@ -2,6 +2,8 @@
 
 #include "CByteReader.h"
 
+#include <cstring>
+
 namespace {
 
 std::string_view Rest(const CByteReader& reader) {
@@ -24,9 +26,8 @@ uint16_t WordAt(std::string_view bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
 }
 
-}  // namespace
-
-OscarTlvs::OscarTlvs(std::string_view from) {
+// The bytes of the complete TLVs at the start of `from`.
+size_t WholeTlvs(std::string_view from) {
     CByteReader reader(reinterpret_cast<const unsigned char*>(from.data()), static_cast<int>(from.size()));
     unsigned short type = 0;
     unsigned short length = 0;
@@ -34,7 +35,33 @@ OscarTlvs::OscarTlvs(std::string_view from) {
     size_t consumed = 0;
     while (reader.Read16(type) && reader.Read16(length) && reader.ReadView(value, length))
         consumed = static_cast<size_t>(reader.Position());
-    bytes.assign(from.substr(0, consumed));
+    return consumed;
+}
+
+}  // namespace
+
+OscarTlvs::OscarTlvs(std::string_view from) {
+    if (const size_t whole = WholeTlvs(from))
+        Hold(from.substr(0, whole));
+}
+
+OscarTlvs::OscarTlvs(std::shared_ptr<const char[]> shared, std::string_view within) {
+    if (const size_t whole = WholeTlvs(within)) {
+        held = std::move(shared);
+        bytes = within.substr(0, whole);
+    }
+}
+
+void OscarTlvs::Hold(std::string_view whole) {
+    if (whole.empty()) {
+        held.reset();
+        bytes = {};
+        return;
+    }
+    std::shared_ptr<char[]> own = std::make_shared<char[]>(whole.size());
+    std::memcpy(own.get(), whole.data(), whole.size());
+    bytes = std::string_view(own.get(), whole.size());
+    held = std::move(own);
 }
 
 // Every TLV in `bytes` is whole (the constructor and the edits keep it so):
@@ -85,7 +112,9 @@ void OscarTlvs::Set(uint16_t type, std::string_view value) {
     }
     OscarWriter one;
     one.Tlv(type, value);
-    bytes.replace(at, 4u + WordAt(bytes, at + 2), one.Take());
+    std::string own(bytes);
+    own.replace(at, 4u + WordAt(bytes, at + 2), one.Take());
+    Hold(own);
 }
 
 void OscarTlvs::Append(uint16_t type, std::string_view value) {
@@ -93,14 +122,16 @@ void OscarTlvs::Append(uint16_t type, std::string_view value) {
         return;
     OscarWriter one;
     one.Tlv(type, value);
-    bytes += one.Take();
+    Hold(std::string(bytes) + one.Take());
 }
 
 bool OscarTlvs::RemoveFirst(uint16_t type) {
     const size_t at = FirstOf(type);
     if (at == std::string::npos)
         return false;
-    bytes.erase(at, 4u + WordAt(bytes, at + 2));
+    std::string own(bytes);
+    own.erase(at, 4u + WordAt(bytes, at + 2));
+    Hold(own);
     return true;
 }
 

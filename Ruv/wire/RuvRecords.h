@@ -11,6 +11,7 @@
 #include "CYolString.h"
 #include "RuvFrame.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,13 +33,17 @@ private:
 };
 
 // A TLV sequence; parsing stops at the first TLV that does not fit. The
-// TLVs are kept as they came, back to back in one buffer: a list's items
-// each carry a few, and a buffer per TLV would cost a big list two heap
-// blocks per item.
+// TLVs are kept as they came, back to back: a list's items each carry a
+// few, and a buffer per TLV would cost a big list two heap blocks per item.
+// Sequences may share the bytes they were read from (the items of one part
+// of the list share the part's); an edit gives the sequence a buffer of
+// its own, so no other sequence sees it.
 class OscarTlvs {
 public:
     OscarTlvs() = default;
     explicit OscarTlvs(std::string_view bytes);
+    // The TLVs of `within`, a range of `shared`, kept in `shared`.
+    OscarTlvs(std::shared_ptr<const char[]> shared, std::string_view within);
     OscarTlvValue Find(uint16_t type) const;
     // The first two bytes of a TLV as a number; 0 when absent or shorter.
     uint16_t Word(uint16_t type) const;
@@ -49,19 +54,23 @@ public:
     size_t Consumed() const { return bytes.size(); }
     // Edits of a list item's TLVs: Set replaces the first of the type (or
     // appends one), Append always appends, RemoveFirst answers whether one
-    // was there.
+    // was there. A value longer than a TLV can hold is left out.
     void Set(uint16_t type, std::string_view value);
     void Append(uint16_t type, std::string_view value);
     bool RemoveFirst(uint16_t type);
     // The TLVs written back to back, as the server stores them.
-    const std::string& Bytes() const { return bytes; }
+    std::string_view Bytes() const { return bytes; }
     size_t ByteSize() const { return bytes.size(); }
 
 private:
     // Where the first TLV of the type starts in `bytes`; npos for none.
     size_t FirstOf(uint16_t type) const;
+    // A buffer of the sequence's own (one heap block) holding `whole`.
+    void Hold(std::string_view whole);
 
-    std::string bytes;
+    // `bytes` lies within `held`, whoever else holds it.
+    std::shared_ptr<const char[]> held;
+    std::string_view bytes;
 };
 
 // Takes the SNAC header from the frame's view into `snac` and answers a
