@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-// Laid out without holes: every item of the server-side list holds one, and
-// an item of at most 256 bytes shares its block of the list's table with
-// the next item.
+// Laid out without holes: every item of the server-side list holds one.
 struct RuvContactPresence {
     OscarTlvs userInfo;
     uint32_t signOnTime = 0;
