@@ -36,20 +36,26 @@ unsigned long MeasurePacked(const unsigned char* buffer, unsigned long room) {
 
 }  // namespace
 
-CRecord::CRecord(const CYolString& recordName, const void* bytes, unsigned long count) : name(recordName) {
-    if (bytes != nullptr && count != 0 && count <= kMaxDataBytes) {
-        data = static_cast<unsigned char*>(std::malloc(count));
-        if (data == nullptr)
-            throw std::bad_alloc();
-        std::memcpy(data, bytes, count);
-        size = count;
-    }
+static_assert(sizeof(unsigned char*) <= CRecord::kInlineBytes);
+
+void CRecord::SetHeapData(unsigned char* block) { std::memcpy(local, &block, sizeof block); }
+
+void CRecord::FreeHeap() {
+    if (IsOnHeap())
+        std::free(HeapData());
 }
 
-CRecord::CRecord(const CRecord& other) : CRecord(other.name, other.data, other.size) {}
+CRecord::CRecord(const CYolString& recordName, const void* bytes, unsigned long count) : name(recordName) {
+    if (bytes != nullptr && count != 0 && count <= kMaxDataBytes)
+        std::memcpy(Resize(count), bytes, count);
+}
 
-CRecord::CRecord(CRecord&& other) noexcept
-    : name(std::move(other.name)), size(std::exchange(other.size, 0)), data(std::exchange(other.data, nullptr)) {}
+CRecord::CRecord(const CRecord& other) : CRecord(other.name, other.GetData(), other.size) {}
+
+// Copying the whole inline area carries either the value or the heap address.
+CRecord::CRecord(CRecord&& other) noexcept : name(std::move(other.name)), size(std::exchange(other.size, 0)) {
+    std::memcpy(local, other.local, sizeof local);
+}
 
 CRecord& CRecord::operator=(const CRecord& other) {
     if (this != &other) {
@@ -61,15 +67,15 @@ CRecord& CRecord::operator=(const CRecord& other) {
 
 CRecord& CRecord::operator=(CRecord&& other) noexcept {
     if (this != &other) {
-        std::free(data);
+        FreeHeap();
         name = std::move(other.name);
         size = std::exchange(other.size, 0);
-        data = std::exchange(other.data, nullptr);
+        std::memcpy(local, other.local, sizeof local);
     }
     return *this;
 }
 
-CRecord::~CRecord() { std::free(data); }
+CRecord::~CRecord() { FreeHeap(); }
 
 unsigned long CRecord::Utf8Length(const CYolString& text) { return text.Utf8Length(); }
 
@@ -106,7 +112,7 @@ unsigned long CRecord::Pack(unsigned char* buffer, unsigned long room) const {
     if (head == 0 || room - head < size)
         return 0;
     if (size != 0)
-        std::memcpy(buffer + head, data, size);
+        std::memcpy(buffer + head, GetData(), size);
     return head + size;
 }
 
@@ -121,13 +127,14 @@ unsigned long CRecord::Unpack(const unsigned char* buffer, unsigned long room) {
     return head + dataLength;
 }
 
-unsigned char CRecord::GetByte() const { return size >= 1 ? data[0] : 0; }
+unsigned char CRecord::GetByte() const { return size >= 1 ? GetData()[0] : 0; }
 
-unsigned short CRecord::GetWord() const { return size >= 2 ? CPacker::Unpack16LE(data) : 0; }
+unsigned short CRecord::GetWord() const { return size >= 2 ? CPacker::Unpack16LE(GetData()) : 0; }
 
-unsigned long CRecord::GetDword() const { return size >= 4 ? CPacker::Unpack32LE(data) : 0; }
+unsigned long CRecord::GetDword() const { return size >= 4 ? CPacker::Unpack32LE(GetData()) : 0; }
 
 void CRecord::GetString(CYolString& out, bool isProtected) const {
+    const unsigned char* data = GetData();
     if (!isProtected) {
         out = DecodeText(data, size);
         return;
@@ -139,17 +146,18 @@ void CRecord::GetString(CYolString& out, bool isProtected) const {
 
 unsigned char* CRecord::Resize(unsigned long count) {
     if (count == size)
-        return data;
+        return Data();
     unsigned char* fresh = nullptr;
-    if (count != 0) {
+    if (count > kInlineBytes) {
         fresh = static_cast<unsigned char*>(std::malloc(count));
         if (fresh == nullptr)
             throw std::bad_alloc();
     }
-    std::free(data);
-    data = fresh;
-    size = count;
-    return data;
+    FreeHeap();
+    size = static_cast<uint32_t>(count);
+    if (fresh != nullptr)
+        SetHeapData(fresh);
+    return Data();
 }
 
 void CRecord::SetByte(unsigned char value) { Resize(1)[0] = value; }
@@ -163,10 +171,10 @@ bool CRecord::SetData(const void* bytes, unsigned long count) {
         return false;
     if (bytes == nullptr)
         count = 0;
-    // The source may lie inside our own buffer.
+    // The source may lie inside our own value.
     if (count == size) {
         if (count != 0)
-            std::memmove(data, bytes, count);
+            std::memmove(Data(), bytes, count);
         return true;
     }
     CRecord fresh(name, bytes, count);
@@ -176,6 +184,8 @@ bool CRecord::SetData(const void* bytes, unsigned long count) {
 
 void CRecord::SetString(const CYolString& value, bool isProtected) {
     unsigned long count = value.Utf8Length();
+    if (count > kMaxDataBytes)
+        return;
     unsigned char* p = Resize(count);
     if (count == 0)
         return;

@@ -16,6 +16,7 @@
 #include "YolTypes.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Database {
 
@@ -52,8 +53,9 @@ public:
 
     const CYolString& GetName() const { return name; }
     unsigned long GetSize() const { return size; }
-    // Null when the value is empty.
-    const unsigned char* GetData() const { return data; }
+    // Null when the value is empty. A short value lives inside the record,
+    // so the address changes when the record is moved or copied.
+    const unsigned char* GetData() const { return size == 0 ? nullptr : IsOnHeap() ? HeapData() : local; }
 
     // The first 1, 2 or 4 bytes; 0 when the value is shorter.
     unsigned char GetByte() const;
@@ -69,6 +71,8 @@ public:
     void SetDword(unsigned long value);
     // False, with the value unchanged, when size is past the 32-bit length.
     bool SetData(const void* bytes, unsigned long count);
+    // Leaves the value unchanged when its UTF-8 form is past the 32-bit
+    // length.
     void SetString(const CYolString& value, bool isProtected = false);
 
     // The password transform: byte i becomes (256 - b - i - 2) mod 256. It is
@@ -87,14 +91,31 @@ public:
     // Length of the text in UTF-8.
     static unsigned long Utf8Length(const CYolString& text);
 
+    // Values up to this size are kept inside the record: contact names and
+    // most settings are this short, and a heap block each was a large part
+    // of a sign-on's cost.
+    static constexpr unsigned long kInlineBytes = 28;
+
 private:
-    // Keeps the buffer when the size stays, so a value rewritten in place
-    // costs no allocation.
+    // Keeps the storage when the size stays, so a value rewritten in place
+    // costs no allocation. The contents are left for the caller to write.
     unsigned char* Resize(unsigned long count);
+    bool IsOnHeap() const { return size > kInlineBytes; }
+    unsigned char* Data() { return const_cast<unsigned char*>(GetData()); }
+    unsigned char* HeapData() const {
+        unsigned char* block;
+        std::memcpy(&block, local, sizeof block);
+        return block;
+    }
+    void SetHeapData(unsigned char* block);
+    void FreeHeap();
 
     CYolString name;
-    unsigned long size = 0;
-    unsigned char* data = nullptr;
+    // The value itself, or when it is longer than kInlineBytes the address
+    // of its heap block. The address is kept aligned so that leak checkers,
+    // which look for aligned pointers only, still see the block as owned.
+    alignas(unsigned char*) unsigned char local[kInlineBytes] = {};
+    uint32_t size = 0;
 };
 
 // Record lists: named values kept in insertion order, looked up linearly.

@@ -7,10 +7,23 @@
 // Keys are ordered by `Less` (by default the key's operator<); two keys are
 // equal when neither is less than the other. Inserting a key that is already
 // present keeps the stored element unchanged. Any change to the map
-// invalidates cursors and iterators.
+// invalidates cursors and iterators; an insertion never moves the elements
+// already stored.
+//
+// Nodes come from blocks the map owns rather than one heap block each: a
+// sign-on fills several maps with one element per contact, and a heap block
+// per node was most of their cost. Erased nodes go on a free list that is
+// used first. An empty map holds no block. Blocks grow with the map (each as
+// large as all before it, up to kMaxBlockBytes), so the spare room while
+// growing is at most one block. Erasing gives room back: when the map
+// empties every block is freed, and when at most a quarter of the slots are
+// in use (and more than kCompactFloor are held) the elements move into one
+// block sized for twice their number, so a map that shrank holds at most four
+// slots per element or kCompactFloor slots.
 
 #include <cassert>
 #include <cstddef>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -32,8 +45,26 @@ class CYolMap {
         K key;
         V value;
     };
+    // A slot on the free list; its storage is that of a node.
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    struct Block {
+        Block* next;
+        unsigned int slots;
+        unsigned int used;  // slots handed out from the front, free or not
+    };
+    static constexpr std::size_t kSlotsOffset = (sizeof(Block) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+    static constexpr std::size_t kAlign = alignof(Node) > alignof(Block) ? alignof(Node) : alignof(Block);
+    // Elements move when the map shrinks; types whose move may throw keep
+    // their slots until the map empties.
+    static constexpr bool kCanCompact = std::is_nothrow_move_constructible_v<K> &&
+                                        std::is_nothrow_move_constructible_v<V>;
 
 public:
+    static constexpr unsigned int kFirstBlockSlots = 4;
+    static constexpr std::size_t kMaxBlockBytes = 64 * 1024;
+    static constexpr unsigned int kCompactFloor = 64;
     // Enough for any red-black tree of fewer than 2^32 elements: its height
     // is at most twice the base-2 logarithm of the element count.
     static constexpr int MaxDepth = 64;
@@ -42,18 +73,19 @@ public:
     explicit CYolMap(const Less& less) : less(less) {}
     CYolMap(const CYolMap&) = delete;
     CYolMap& operator=(const CYolMap&) = delete;
-    CYolMap(CYolMap&& other) noexcept : root(other.root), count(other.count), less(other.less) {
-        other.root = nullptr;
-        other.count = 0;
-    }
+    CYolMap(CYolMap&& other) noexcept
+        : root(std::exchange(other.root, nullptr)), blocks(std::exchange(other.blocks, nullptr)),
+          freeSlots(std::exchange(other.freeSlots, nullptr)), count(std::exchange(other.count, 0)),
+          capacity(std::exchange(other.capacity, 0)), less(other.less) {}
     CYolMap& operator=(CYolMap&& other) noexcept {
         if (this != &other) {
             Clear();
-            root = other.root;
-            count = other.count;
+            root = std::exchange(other.root, nullptr);
+            blocks = std::exchange(other.blocks, nullptr);
+            freeSlots = std::exchange(other.freeSlots, nullptr);
+            count = std::exchange(other.count, 0);
+            capacity = std::exchange(other.capacity, 0);
             less = other.less;
-            other.root = nullptr;
-            other.count = 0;
         }
         return *this;
     }
@@ -61,6 +93,8 @@ public:
 
     unsigned int Count() const { return count; }
     bool IsEmpty() const { return root == nullptr; }
+    // Node slots held, in use or free. For tests and diagnostics.
+    unsigned int SlotCount() const { return capacity; }
 
     // Adds (key, value) unless the key is present. Answers the stored value
     // (the new one, or the one that was already there) and whether it was
@@ -69,7 +103,7 @@ public:
     template <typename KK, typename VV>
     std::pair<V*, bool> Insert(KK&& key, VV&& value) {
         if (root == nullptr) {
-            root = new Node(std::forward<KK>(key), std::forward<VV>(value));
+            root = NewNode(std::forward<KK>(key), std::forward<VV>(value));
             root->red = 0;
             count = 1;
             return {&AsNode(root)->value, true};
@@ -90,7 +124,7 @@ public:
         for (;;) {
             if (q == nullptr) {
                 try {
-                    q = new Node(std::forward<KK>(key), std::forward<VV>(value));
+                    q = NewNode(std::forward<KK>(key), std::forward<VV>(value));
                 } catch (...) {
                     // The flips and rotations made on the way down already
                     // left a valid tree; only its top has to be taken over.
@@ -212,35 +246,28 @@ public:
                 found->value = std::move(victim->value);
             }
             p->link[p->link[1] == q] = q->link[q->link[0] == nullptr];
-            delete victim;
+            FreeNode(victim);
             --count;
         }
 
         root = head.link[1];
         if (root != nullptr)
             root->red = 0;
+        if (found != nullptr) {
+            if (count == 0)
+                ReleaseBlocks();
+            else if (capacity > kCompactFloor && count <= capacity / 4)
+                Compact();
+        }
         return found != nullptr;
     }
 
-    // Frees every node without recursion or a stack: rotating right at each
-    // node with a left child turns the tree into a right-leaning list that is
-    // freed from the front.
+    // Destroys every element and frees every block.
     void Clear() {
-        Link* it = root;
-        while (it != nullptr) {
-            Link* next;
-            if (it->link[0] != nullptr) {
-                next = it->link[0];
-                it->link[0] = next->link[1];
-                next->link[1] = it;
-            } else {
-                next = it->link[1];
-                delete AsNode(it);
-            }
-            it = next;
-        }
+        DestroyTree(root);
         root = nullptr;
         count = 0;
+        ReleaseBlocks();
     }
 
     // In-order walk, ascending by default. Usable while the map stays
@@ -331,9 +358,20 @@ public:
 
     // Checks the tree's own rules: keys in ascending order, no red node with
     // a red child, the same number of black nodes on every path from the root
-    // down, a black root and the element count. For tests and diagnostics.
+    // down, a black root and the element count; and that every slot is in
+    // use, free or not yet handed out. For tests and diagnostics.
     bool CheckTree() const {
         if (IsRed(root))
+            return false;
+        unsigned int spare = 0;
+        for (const FreeSlot* slot = freeSlots; slot != nullptr; slot = slot->next)
+            ++spare;
+        unsigned int held = 0;
+        for (const Block* block = blocks; block != nullptr; block = block->next) {
+            held += block->slots;
+            spare += block->slots - block->used;
+        }
+        if (held != capacity || count + spare != capacity)
             return false;
         std::vector<std::pair<const Link*, int>> pending;  // node, black nodes above it
         int blackHeight = -1;
@@ -374,6 +412,125 @@ public:
     }
 
 private:
+    template <typename KK, typename VV>
+    Node* NewNode(KK&& key, VV&& value) {
+        void* slot = TakeSlot();
+        try {
+            return ::new (slot) Node(std::forward<KK>(key), std::forward<VV>(value));
+        } catch (...) {
+            GiveSlot(slot);
+            throw;
+        }
+    }
+    void FreeNode(Node* node) {
+        node->~Node();
+        GiveSlot(node);
+    }
+
+    void* TakeSlot() {
+        if (freeSlots != nullptr) {
+            FreeSlot* slot = freeSlots;
+            freeSlots = slot->next;
+            return slot;
+        }
+        if (blocks == nullptr || blocks->used == blocks->slots) {
+            constexpr unsigned int maxSlots =
+                kMaxBlockBytes / sizeof(Node) > kFirstBlockSlots ? unsigned(kMaxBlockBytes / sizeof(Node)) : kFirstBlockSlots;
+            unsigned int slots = capacity < kFirstBlockSlots ? kFirstBlockSlots : capacity > maxSlots ? maxSlots : capacity;
+            AddBlock(NewBlock(slots));
+        }
+        return SlotAt(blocks, blocks->used++);
+    }
+    void GiveSlot(void* slot) { freeSlots = ::new (slot) FreeSlot{freeSlots}; }
+
+    static constexpr bool kOverAligned = kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static Block* NewBlock(unsigned int slots) {
+        std::size_t bytes = kSlotsOffset + std::size_t(slots) * sizeof(Node);
+        void* raw;
+        if constexpr (kOverAligned)
+            raw = ::operator new(bytes, std::align_val_t(kAlign));
+        else
+            raw = ::operator new(bytes);
+        return ::new (raw) Block{nullptr, slots, 0};
+    }
+    static void DeleteBlock(Block* block) {
+        if constexpr (kOverAligned)
+            ::operator delete(block, std::align_val_t(kAlign));
+        else
+            ::operator delete(block);
+    }
+    void AddBlock(Block* block) {
+        block->next = blocks;
+        blocks = block;
+        capacity += block->slots;
+    }
+    static void* SlotAt(Block* block, unsigned int index) {
+        return reinterpret_cast<unsigned char*>(block) + kSlotsOffset + std::size_t(index) * sizeof(Node);
+    }
+    void ReleaseBlocks() {
+        while (blocks != nullptr)
+            DeleteBlock(std::exchange(blocks, blocks->next));
+        freeSlots = nullptr;
+        capacity = 0;
+    }
+
+    // Destroys the elements without recursion or a stack: rotating right at
+    // each node with a left child turns the tree into a right-leaning list
+    // that is destroyed from the front. Slots are not given back.
+    static void DestroyTree(Link* it) {
+        while (it != nullptr) {
+            Link* next;
+            if (it->link[0] != nullptr) {
+                next = it->link[0];
+                it->link[0] = next->link[1];
+                next->link[1] = it;
+            } else {
+                next = it->link[1];
+                AsNode(it)->~Node();
+            }
+            it = next;
+        }
+    }
+
+    // Moves every element into one fresh block with the same tree shape and
+    // colours, then frees the old blocks. Skipped, with nothing changed, when
+    // the block cannot be had or an element's move could throw.
+    void Compact() {
+        if constexpr (kCanCompact) {
+            Block* fresh;
+            try {
+                fresh = NewBlock(count * 2);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            struct Pending {
+                Link* from;
+                Link** into;
+            };
+            // Depth-first, one pending sibling per level at most.
+            Pending pending[MaxDepth + 1];
+            int top = 0;
+            Link* copy = nullptr;
+            pending[top++] = {root, &copy};
+            while (top > 0) {
+                Pending at = pending[--top];
+                Node* from = AsNode(at.from);
+                Node* to = ::new (SlotAt(fresh, fresh->used++)) Node(std::move(from->key), std::move(from->value));
+                to->red = from->red;
+                *at.into = to;
+                for (int side = 1; side >= 0; --side)
+                    if (from->link[side] != nullptr) {
+                        assert(top <= MaxDepth);
+                        pending[top++] = {from->link[side], &to->link[side]};
+                    }
+            }
+            DestroyTree(root);
+            ReleaseBlocks();
+            root = copy;
+            AddBlock(fresh);
+        }
+    }
+
     static Node* AsNode(Link* l) { return static_cast<Node*>(l); }
     static const Node* AsNode(const Link* l) { return static_cast<const Node*>(l); }
     static bool IsRed(const Link* l) { return l != nullptr && l->red == 1; }
@@ -393,6 +550,9 @@ private:
     }
 
     Link* root = nullptr;
+    Block* blocks = nullptr;  // newest first; only the newest has unused slots
+    FreeSlot* freeSlots = nullptr;
     unsigned int count = 0;
+    unsigned int capacity = 0;  // slots in all blocks
     [[no_unique_address]] Less less;
 };

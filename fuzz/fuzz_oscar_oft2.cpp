@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Fuzz::ChunkedInput input(data, size);
     ReadOft2Header(input.rest);
     if (const std::optional<Rendezvous> block = ReadRendezvous(input.rest))
-        if (const std::string* info = block->tlvs.Find(0x2711))
+        if (const OscarTlvValue info = block->tlvs.Find(0x2711))
             if (const std::optional<OfferedFile> file = ReadOfferedFile(*info))
                 DecodeFileName(file->name, "utf-8");
 

@@ -21,13 +21,13 @@ size_t CServiceRedirectParser::Read(const RuvFrame& frame) {
         return 0;
     const OscarTlvs tlvs(std::string_view(reinterpret_cast<const char*>(payload->Current()),
                                           static_cast<size_t>(payload->Remaining())));
-    const std::string* where = tlvs.Find(0x0005);
-    const std::string* key = tlvs.Find(0x0006);
+    const OscarTlvValue where = tlvs.Find(0x0005);
+    const OscarTlvValue key = tlvs.Find(0x0006);
     if (where == nullptr || key == nullptr)
         return 0;
     address = *where;
     cookie = *key;
-    if (const std::string* named = tlvs.Find(0x000D); named != nullptr && named->size() >= 2)
+    if (const OscarTlvValue named = tlvs.Find(0x000D); named != nullptr && named->size() >= 2)
         family = tlvs.Word(0x000D);
     return frame.whole.size();
 }

@@ -64,7 +64,7 @@ uint16_t RuvListEdits::FreeItemId() const {
 
 void RuvListEdits::SendItem(uint16_t subtype, uint32_t requestId, const CSsiItem& item) {
     sink.Send(CListItemPacket(sink.NextSequence(), subtype, requestId, item.name, item.groupId, item.itemId, item.type,
-                              item.tlvs.Bytes()));
+                              std::string(item.tlvs.Bytes())));
 }
 
 void RuvListEdits::SendBare(uint16_t subtype) {

@@ -7,23 +7,93 @@
 
 namespace {
 
-template <typename Map, typename Key>
-size_t FirstOf(const Map& map, const Key& key) {
-    const auto found = map.find(key);
-    return found != map.end() ? found->second : RuvListIndex::kNone;
+// A one-to-one mix of the 64 bits: equal hashes are equal keys, and the
+// low bits the slots are picked by depend on every bit of the key.
+uint64_t Mixed(uint64_t key) {
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EBull;
+    return key ^ (key >> 31);
+}
+
+uint64_t IdsHash(uint16_t type, uint16_t groupId, uint16_t itemId) {
+    return Mixed(static_cast<uint64_t>(type) << 32 | static_cast<uint64_t>(groupId) << 16 | itemId);
+}
+
+uint64_t ContactHash(unsigned int contactId) { return Mixed(contactId); }
+
+// A table of `keys` keys stays at most three quarters full.
+size_t CapacityFor(size_t keys) {
+    size_t capacity = 16;
+    while (capacity / 4 * 3 < keys)
+        capacity *= 2;
+    return capacity;
 }
 
 }  // namespace
 
-std::u16string RuvListIndex::NameKey(uint16_t type, const CYolString& name) {
-    return static_cast<char16_t>(type) + RuvText::NameKey(name);
+void RuvListIndex::Slots::Clear() {
+    std::fill(slots.begin(), slots.end(), Slot{});
+    live = taken = 0;
+}
+
+void RuvListIndex::Slots::Reserve(size_t keys) {
+    if (CapacityFor(keys) > slots.size())
+        Rehash(CapacityFor(keys));
+}
+
+void RuvListIndex::Slots::Rehash(size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots);
+    live = taken = 0;
+    for (const Slot& slot : old)
+        if (slot.position < kGone)
+            Insert(slot);
+}
+
+void RuvListIndex::Slots::Insert(const Slot& slot) {
+    if (slots.empty() || (taken + 1) > slots.size() / 4 * 3)
+        Rehash(CapacityFor(2 * (live + 1)));
+    const size_t mask = slots.size() - 1;
+    size_t at = slot.hash & mask;
+    while (slots[at].position < kGone)
+        at = (at + 1) & mask;
+    taken += slots[at].position == kFree;
+    ++live;
+    slots[at] = slot;
+}
+
+template <typename Visit>
+void RuvListIndex::Slots::Each(uint64_t hash, Visit&& visit) const {
+    if (slots.empty())
+        return;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask; slots[at].position != kFree; at = (at + 1) & mask)
+        if (slots[at].position != kGone && slots[at].hash == hash && !visit(slots[at]))
+            return;
+}
+
+template <typename Match>
+void RuvListIndex::Slots::Remove(uint64_t hash, Match&& match) {
+    if (slots.empty())
+        return;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask; slots[at].position != kFree; at = (at + 1) & mask) {
+        if (slots[at].position != kGone && slots[at].hash == hash && match(slots[at])) {
+            slots[at].position = kGone;
+            --live;
+            return;
+        }
+    }
 }
 
 void RuvListIndex::Clear() {
-    named.clear();
+    named.Clear();
+    names.clear();
     groups.clear();
-    ids.clear();
-    contacts.clear();
+    ids.Clear();
+    contacts.Clear();
     idUse.reset();
     namedTypes.clear();
     firstNamed.clear();
@@ -31,74 +101,107 @@ void RuvListIndex::Clear() {
 }
 
 void RuvListIndex::Reserve(size_t items) {
-    named.reserve(items);
-    ids.reserve(items);
-    contacts.reserve(items);
+    named.Reserve(items);
+    ids.Reserve(items);
+    contacts.Reserve(items);
     firstNamed.reserve(items);
 }
 
+uint64_t RuvListIndex::KeyOf(uint16_t type, const CYolString& name) const {
+    scratch.assign(1, static_cast<char16_t>(type));
+    RuvText::AppendNameKey(name, scratch);
+    return ScratchHash();
+}
+
+uint64_t RuvListIndex::ScratchHash() const {
+    // FNV-1a over the units.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char16_t unit : scratch)
+        hash = (hash ^ unit) * 0x100000001B3ull;
+    return hash;
+}
+
+size_t RuvListIndex::FindNamed(uint64_t hash) const {
+    size_t found = kNone;
+    named.Each(hash, [&](const Slot& slot) {
+        if (std::u16string_view(names).substr(slot.from, slot.length) != scratch)
+            return true;
+        found = slot.position;
+        return false;
+    });
+    return found;
+}
+
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
+    const auto at = static_cast<uint32_t>(position);
     // Earlier positions keep their keys: the first item of a key answers.
-    const bool first = named.emplace(NameKey(item.type, item.name), position).second;
-    if (first)
+    const uint64_t hash = KeyOf(item.type, item.name);
+    const bool first = FindNamed(hash) == kNone;
+    if (first) {
+        named.Insert({hash, static_cast<uint32_t>(names.size()), static_cast<uint32_t>(scratch.size()), at});
+        names += scratch;
         ++namedTypes[item.type];
+    }
     if (firstNamed.size() <= position)
         firstNamed.resize(position + 1);
     firstNamed[position] = first;
-    ids.emplace(IdsKey(item.type, item.groupId, item.itemId), position);
+    const uint64_t idsHash = IdsHash(item.type, item.groupId, item.itemId);
+    if (WithIds(item.type, item.groupId, item.itemId) == kNone)
+        ids.Insert({idsHash, 0, 0, at});
     idUse.set(item.itemId);
     if (item.type == RuvItemType::Group) {
         groups.emplace(item.groupId, position);
         idUse.set(item.groupId);
     }
     if (item.contactId != 0)
-        contacts.emplace(item.contactId, position);
+        contacts.Insert({ContactHash(item.contactId), 0, 0, at});
     count = position + 1;
 }
 
 void RuvListIndex::ContactChanged(size_t position, unsigned int from, unsigned int to) {
     if (from == to)
         return;
-    if (from != 0) {
-        auto [first, last] = contacts.equal_range(from);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == position) {
-                contacts.erase(it);
-                break;
-            }
-        }
-    }
+    if (from != 0)
+        contacts.Remove(ContactHash(from), [&](const Slot& slot) { return slot.position == position; });
     if (to != 0)
-        contacts.emplace(to, position);
+        contacts.Insert({ContactHash(to), 0, 0, static_cast<uint32_t>(position)});
 }
 
-size_t RuvListIndex::Named(uint16_t type, const CYolString& name) const {
-    return FirstOf(named, NameKey(type, name));
-}
+size_t RuvListIndex::Named(uint16_t type, const CYolString& name) const { return FindNamed(KeyOf(type, name)); }
 
 void RuvListIndex::NamedAs(const CYolString& name, const uint16_t* types, size_t* out, size_t count) const {
-    std::u16string key;
+    bool keyed = false;
     for (size_t i = 0; i < count; ++i) {
         out[i] = kNone;
         if (namedTypes.count(types[i]) == 0)
             continue;
-        if (key.empty())
-            key = NameKey(types[i], name);
-        key[0] = static_cast<char16_t>(types[i]);
-        out[i] = FirstOf(named, key);
+        if (!keyed)
+            KeyOf(types[i], name);
+        keyed = true;
+        scratch[0] = static_cast<char16_t>(types[i]);
+        out[i] = FindNamed(ScratchHash());
     }
 }
 
-size_t RuvListIndex::Group(uint16_t groupId) const { return FirstOf(groups, groupId); }
+size_t RuvListIndex::Group(uint16_t groupId) const {
+    const auto found = groups.find(groupId);
+    return found != groups.end() ? found->second : kNone;
+}
 
 size_t RuvListIndex::WithIds(uint16_t type, uint16_t groupId, uint16_t itemId) const {
-    return FirstOf(ids, IdsKey(type, groupId, itemId));
+    size_t found = kNone;
+    ids.Each(IdsHash(type, groupId, itemId), [&](const Slot& slot) {
+        found = slot.position;
+        return false;
+    });
+    return found;
 }
 
 size_t RuvListIndex::OfContact(unsigned int contactId) const {
     size_t first = kNone;
-    auto [from, to] = contacts.equal_range(contactId);
-    for (auto it = from; it != to; ++it)
-        first = std::min(first, it->second);
+    contacts.Each(ContactHash(contactId), [&](const Slot& slot) {
+        first = std::min<size_t>(first, slot.position);
+        return true;
+    });
     return first;
 }

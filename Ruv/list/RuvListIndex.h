@@ -7,6 +7,10 @@
 // looks each of its buddies up several times while it is taken in, which a
 // walk per look-up would make grow with the square of the list.
 //
+// The keys of every item live in flat open-addressed tables (the names in
+// one shared buffer), not one heap node per key: a list of thousands is
+// indexed at each sign-on.
+//
 // Positions are added in ascending order only; a table whose items were
 // removed, renamed or moved is indexed anew from the start. Owned by the
 // list table (CRuvServerList), on the account's queue thread.
@@ -50,17 +54,51 @@ public:
     bool FirstNamed(size_t position) const { return position < firstNamed.size() && firstNamed[position]; }
 
 private:
-    static std::u16string NameKey(uint16_t type, const CYolString& name);
-    static uint64_t IdsKey(uint16_t type, uint16_t groupId, uint16_t itemId) {
-        return static_cast<uint64_t>(type) << 32 | static_cast<uint64_t>(groupId) << 16 | itemId;
-    }
+    // One key of a table: its hash, what else tells it from another key of
+    // that hash (the name's place in `names`, or nothing), and the position.
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t from = 0;
+        uint32_t length = 0;
+        uint32_t position = kFree;
+    };
+    static constexpr uint32_t kFree = UINT32_MAX;
+    static constexpr uint32_t kGone = UINT32_MAX - 1;
 
-    std::unordered_map<std::u16string, size_t> named;
+    // Linear probing; a removed key leaves a mark that look-ups step over.
+    class Slots {
+    public:
+        void Clear();
+        void Reserve(size_t keys);
+        void Insert(const Slot& slot);
+        // Each slot of that hash in turn until `visit` answers false.
+        template <typename Visit>
+        void Each(uint64_t hash, Visit&& visit) const;
+        // Marks the first slot of that hash `match` accepts as removed.
+        template <typename Match>
+        void Remove(uint64_t hash, Match&& match);
+
+    private:
+        void Rehash(size_t capacity);
+        std::vector<Slot> slots;
+        size_t live = 0;
+        size_t taken = 0;  // keys and removal marks
+    };
+
+    // The name's one form, after the type, in `scratch`; its hash.
+    uint64_t KeyOf(uint16_t type, const CYolString& name) const;
+    uint64_t ScratchHash() const;
+    size_t FindNamed(uint64_t hash) const;
+
+    Slots named;
+    // The names' forms of `named`, back to back.
+    std::u16string names;
+    mutable std::u16string scratch;
     std::unordered_map<uint16_t, size_t> groups;
-    std::unordered_map<uint64_t, size_t> ids;
+    Slots ids;
     // Several items may stand for one contact, and an item's contact
     // changes in place: every position is kept, the lowest answers.
-    std::unordered_multimap<unsigned int, size_t> contacts;
+    Slots contacts;
     // One bit for each of the 65,536 ids: a big list uses thousands.
     std::bitset<0x10000> idUse;
     // How many items of each type are named in `named`: a big list has no

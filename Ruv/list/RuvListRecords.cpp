@@ -2,6 +2,9 @@
 
 #include "CByteReader.h"
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 std::string_view View(const unsigned char* bytes, size_t length) {
@@ -24,8 +27,13 @@ bool ReadText(CByteReader& reader, bool wordCount, CYolString& out) {
 
 }  // namespace
 
-size_t SsiListBody::Parse(std::string_view body, bool complete) {
-    CByteReader reader(reinterpret_cast<const unsigned char*>(body.data()), static_cast<int>(body.size()));
+size_t SsiListBody::Parse(std::string_view from, bool complete) {
+    // The items' TLVs stay in one copy of the body that they share, not a
+    // buffer each: a list of thousands is read at each sign-on.
+    std::shared_ptr<char[]> body = std::make_shared<char[]>(from.size());
+    if (!from.empty())
+        std::memcpy(body.get(), from.data(), from.size());
+    CByteReader reader(reinterpret_cast<const unsigned char*>(body.get()), static_cast<int>(from.size()));
     unsigned char version = 0;
     unsigned short count = 0;
     items.clear();
@@ -40,7 +48,7 @@ size_t SsiListBody::Parse(std::string_view body, bool complete) {
         if (!ReadText(reader, true, item.name) || !reader.Read16(item.groupId) || !reader.Read16(item.itemId) ||
             !reader.Read16(item.type) || !reader.Read16(blockLength) || !reader.ReadView(block, blockLength))
             return static_cast<size_t>(reader.Position());
-        item.tlvs = OscarTlvs(View(block, blockLength));
+        item.tlvs = OscarTlvs(body, View(block, blockLength));
         items.push_back(std::move(item));
     }
     const size_t end = static_cast<size_t>(reader.Position()) + 4;

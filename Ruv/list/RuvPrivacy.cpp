@@ -16,7 +16,7 @@ int RuvPrivacy::ModeImage(uint8_t mode) {
 
 void RuvPrivacy::TakeStoredMode() {
     const CRuvListItem* item = list.FindVisibility();
-    const std::string* stored = item ? item->tlvs.Find(kModeTlv) : nullptr;
+    const OscarTlvValue stored = item ? item->tlvs.Find(kModeTlv) : OscarTlvValue();
     if (stored != nullptr && stored->size() == 1)
         mode = static_cast<uint8_t>((*stored)[0]);
 }
@@ -44,13 +44,13 @@ void RuvPrivacy::SetMode(uint8_t wanted, bool force) {
     const std::string allBits("\xFF\xFF\xFF\xFF", 4);
     const int status = ports.status();
     if (CRuvListItem* item = list.FindVisibility()) {
-        const std::string* old = item->tlvs.Find(kModeTlv);
+        const OscarTlvValue old = item->tlvs.Find(kModeTlv);
         const bool changed = old == nullptr || *old != modeByte;
         item->tlvs.Set(kModeTlv, modeByte);
         item->tlvs.Set(kMaskTlv, allBits);
         if ((changed || force) && status > 0)
             sink.Send(CListItemPacket(sink.NextSequence(), 0x09, sink.RandomRequestId(), {}, 0, item->itemId,
-                                      RuvItemType::Visibility, item->tlvs.Bytes()));
+                                      RuvItemType::Visibility, std::string(item->tlvs.Bytes())));
     } else {
         CSsiItem made;
         made.itemId = list.NextFreeItemId();
@@ -60,7 +60,7 @@ void RuvPrivacy::SetMode(uint8_t wanted, bool force) {
         list.Add(made);
         if (status >= 1)
             sink.Send(CListItemPacket(sink.NextSequence(), 0x08, sink.RandomRequestId(), {}, 0, made.itemId,
-                                      made.type, made.tlvs.Bytes()));
+                                      made.type, std::string(made.tlvs.Bytes())));
     }
     FollowInvisible();
 }

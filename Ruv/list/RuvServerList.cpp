@@ -45,7 +45,7 @@ std::u16string Key(const CYolString& name) {
 }
 
 CYolString AliasOf(const CSsiItem& item) {
-    const std::string* alias = item.tlvs.Find(RuvItemTlv::Alias);
+    const OscarTlvValue alias = item.tlvs.Find(RuvItemTlv::Alias);
     return alias ? CYolString::FromUtf8(*alias) : CYolString();
 }
 

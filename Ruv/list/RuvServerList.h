@@ -15,10 +15,10 @@
 
 #include "RuvContactListPorts.h"
 #include "RuvContactPresence.h"
+#include "RuvItemTable.h"
 #include "RuvListIndex.h"
 #include "RuvListRecords.h"
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -51,6 +51,7 @@ struct CRuvListItem : CSsiItem {
     int64_t typingStopTime = 0;
 };
 
+
 struct RuvListMembership {
     bool visible = false;
     bool invisible = false;
@@ -66,9 +67,9 @@ public:
 
     // The table as it stands. Whoever changes it through the writable one
     // may change anything: the index is made anew at the next look-up.
-    // Items stay where they are while the table grows (a deque, never a
-    // vector): a look-up's answer outlives the items added after it.
-    using Table = std::deque<CRuvListItem>;
+    // Items stay where they are while the table grows: a look-up's answer
+    // outlives the items added after it.
+    using Table = RuvItemTable<CRuvListItem>;
     Table& Items() {
         indexStale = true;
         return items;

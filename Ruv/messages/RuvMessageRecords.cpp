@@ -147,7 +147,7 @@ size_t CSnacUserInfo::Read(const RuvFrame& frame) {
 }
 
 uint16_t CSnacUserInfo::StatusOrClassWord() const {
-    if (const std::string* status = tlvs.Find(0x0006))
+    if (const OscarTlvValue status = tlvs.Find(0x0006))
         return status->size() >= 4
                    ? static_cast<uint16_t>(static_cast<uint8_t>((*status)[2]) << 8 | static_cast<uint8_t>((*status)[3]))
                    : 0;
@@ -158,7 +158,7 @@ uint16_t CSnacUserInfo::StatusOrClassWord() const {
 
 std::vector<RuvCapabilityGuid> CSnacUserInfo::Capabilities() const {
     std::vector<RuvCapabilityGuid> out;
-    const std::string* list = tlvs.Find(0x000D);
+    const OscarTlvValue list = tlvs.Find(0x000D);
     for (size_t at = 0; list != nullptr && at + 16 <= list->size(); at += 16) {
         RuvCapabilityGuid guid;
         std::memcpy(guid.data(), list->data() + at, 16);
@@ -180,7 +180,7 @@ size_t CSnacIncomingMessage::Read(const RuvFrame& frame) {
 }
 
 uint32_t CSnacIncomingMessage::GetSentTime() const {
-    const std::string* time = messageTlvs.Find(0x0016);
+    const OscarTlvValue time = messageTlvs.Find(0x0016);
     if (time == nullptr || time->size() < 4)
         return 0;
     const auto* b = reinterpret_cast<const uint8_t*>(time->data());
@@ -202,7 +202,7 @@ CYolString CSnacIncomingMessage::GetMessageText() {
 }
 
 CYolString CSnacIncomingMessage::PlainText() const {
-    const std::string* fragments = messageTlvs.Find(0x0002);
+    const OscarTlvValue fragments = messageTlvs.Find(0x0002);
     if (fragments == nullptr)
         return {};
     Reader reader = ReaderOf(*fragments);
@@ -221,7 +221,7 @@ CYolString CSnacIncomingMessage::PlainText() const {
 }
 
 std::optional<std::string> CSnacIncomingMessage::RelayExtension() const {
-    const std::string* block = messageTlvs.Find(0x0005);
+    const OscarTlvValue block = messageTlvs.Find(0x0005);
     if (block == nullptr)
         return std::nullopt;
     Reader reader = ReaderOf(*block);
@@ -231,10 +231,10 @@ std::optional<std::string> CSnacIncomingMessage::RelayExtension() const {
         capability != RuvCapabilities::Relay())
         return std::nullopt;
     const OscarTlvs inner(Rest(reader));
-    const std::string* extension = inner.Find(0x2711);
+    const OscarTlvValue extension = inner.Find(0x2711);
     if (extension == nullptr)
         return std::nullopt;
-    return *extension;
+    return std::string(*extension);
 }
 
 CYolString CSnacIncomingMessage::RelayText() {
@@ -281,7 +281,7 @@ bool CSnacIncomingMessage::IsXStatusRequest() {
 }
 
 CYolString CSnacIncomingMessage::TypedText() const {
-    const std::string* block = messageTlvs.Find(0x0005);
+    const OscarTlvValue block = messageTlvs.Find(0x0005);
     if (block == nullptr)
         return {};
     Reader reader = ReaderOf(*block);

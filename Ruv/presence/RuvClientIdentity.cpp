@@ -9,7 +9,7 @@
 RuvClientInputs RuvClientInputs::FromTlvs(const OscarTlvs& userInfo) {
     RuvClientInputs out;
     auto copy = [&](uint16_t type, std::optional<std::string>& to) {
-        if (const std::string* value = userInfo.Find(type))
+        if (const OscarTlvValue value = userInfo.Find(type))
             to = *value;
     };
     copy(0x000C, out.dcInfo);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+// Laid out without holes: every item of the server-side list holds one.
 struct RuvContactPresence {
-    int status = 0;
     OscarTlvs userInfo;
     uint32_t signOnTime = 0;
     uint32_t memberSince = 0;
@@ -22,6 +22,8 @@ struct RuvContactPresence {
     std::string directInfo;
     uint8_t directType = 0xFF;
     uint16_t protocolVersion = 0;
+
+    int status = 0;
     // TLV 0x0D, one entry per 16 bytes, in the order received.
     std::vector<RuvCapabilityGuid> capabilities;
     std::string iconHash;

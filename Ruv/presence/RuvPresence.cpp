@@ -5,15 +5,6 @@
 
 namespace {
 
-uint32_t Number(const OscarTlvs& tlvs, uint16_t type) {
-    const std::string* value = tlvs.Find(type);
-    if (value == nullptr || value->size() < 4)
-        return 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(value->data());
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
-           b[3];
-}
-
 // The status a capability carries, checked in this order for each one.
 int StatusOfCapability(const RuvCapabilityGuid& capability) {
     static constexpr int kOrder[] = {7, 5, 8, 9, 6, 10};
@@ -26,7 +17,7 @@ int StatusOfCapability(const RuvCapabilityGuid& capability) {
 // TLV 0x1D: entries {type, flags, length, bytes}; the icon hash is the
 // 16-byte entry of type 1.
 std::string IconHash(const OscarTlvs& tlvs) {
-    const std::string* block = tlvs.Find(0x001D);
+    const OscarTlvValue block = tlvs.Find(0x001D);
     if (block == nullptr)
         return {};
     const auto* b = reinterpret_cast<const uint8_t*>(block->data());
@@ -36,7 +27,7 @@ std::string IconHash(const OscarTlvs& tlvs) {
         if (at + 4 + length > block->size())
             break;
         if (type == 1 && length == 16)
-            return block->substr(at + 4, 16);
+            return std::string(block->substr(at + 4, 16));
         at += 4 + length;
     }
     return {};
@@ -54,10 +45,10 @@ void RuvPresence::OnArrived(const RuvFrame& frame) {
     RuvContactPresence& presence = item->presence;
     presence.status = RuvStatus::FromWord(info.StatusOrClassWord());
     presence.userInfo = info.tlvs;
-    presence.signOnTime = Number(info.tlvs, 0x0003);
-    presence.memberSince = Number(info.tlvs, 0x0005);
-    const std::string* direct = info.tlvs.Find(0x000C);
-    presence.directInfo = direct ? *direct : std::string();
+    presence.signOnTime = info.tlvs.Dword(0x0003);
+    presence.memberSince = info.tlvs.Dword(0x0005);
+    const OscarTlvValue direct = info.tlvs.Find(0x000C);
+    presence.directInfo = direct ? std::string(*direct) : std::string();
     presence.directType = direct && direct->size() > 8 ? static_cast<uint8_t>((*direct)[8]) : 0xFF;
     presence.protocolVersion =
         direct && direct->size() > 10

@@ -14,14 +14,6 @@ namespace {
 
 constexpr uint32_t kOfferRequestId = 0x00010006;
 
-uint32_t Word32(const std::string* value) {
-    if (value == nullptr || value->size() < 4)
-        return 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(value->data());
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
-           b[3];
-}
-
 // Where the message says the peer's proxy session waits; without that, we
 // make a session of our own, whatever an earlier message said.
 void TakeProxyTarget(CRuvFileTransfer& session, const OscarTlvs& tlvs, bool proxied) {
@@ -30,7 +22,7 @@ void TakeProxyTarget(CRuvFileTransfer& session, const OscarTlvs& tlvs, bool prox
         return;
     }
     session.Set(CRuvFileTransfer::kJoinPeer);
-    session.address = Word32(tlvs.Find(0x0002));
+    session.address = tlvs.Dword(0x0002);
     session.port = tlvs.Word(0x0005);
 }
 
@@ -153,7 +145,7 @@ bool RuvFileTransfer::OnRendezvous(const RuvFrame& frame) {
     CSnacIncomingMessage message;
     if (message.Read(frame) == 0 || message.channel != 2)
         return false;
-    const std::string* block = message.messageTlvs.Find(0x0005);
+    const OscarTlvValue block = message.messageTlvs.Find(0x0005);
     const std::optional<Rendezvous> rendezvous = block ? ReadRendezvous(*block) : std::nullopt;
     if (!rendezvous || rendezvous->capability != RuvCapabilities::FileTransfer())
         return false;
@@ -184,7 +176,7 @@ bool RuvFileTransfer::OnRendezvous(const RuvFrame& frame) {
         }
         return true;
     }
-    const std::string* info = tlvs.Find(0x2711);
+    const OscarTlvValue info = tlvs.Find(0x2711);
     const std::optional<OfferedFile> offered = info ? ReadOfferedFile(*info) : std::nullopt;
     if (!offered)
         return true;
@@ -192,7 +184,7 @@ bool RuvFileTransfer::OnRendezvous(const RuvFrame& frame) {
         SendCancel(rendezvous->cookie, peer->name);
         return true;
     }
-    const std::string* charset = tlvs.Find(0x2712);
+    const OscarTlvValue charset = tlvs.Find(0x2712);
     // Only the name's last component counts: an offer never names a place.
     const CYolString name = TransferBaseName(DecodeFileName(offered->name, charset ? *charset : "utf-8"));
     if (name.IsEmpty() || offered->size == 0) {

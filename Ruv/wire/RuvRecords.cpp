@@ -2,6 +2,8 @@
 
 #include "CByteReader.h"
 
+#include <cstring>
+
 namespace {
 
 std::string_view Rest(const CByteReader& reader) {
@@ -18,63 +20,119 @@ std::optional<CByteReader> OscarSnacPayload(CSnacPacket& snac, const RuvFrame& f
 }
 
 
-OscarTlvs::OscarTlvs(std::string_view bytes) {
-    CByteReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+namespace {
+
+uint16_t WordAt(std::string_view bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
+}
+
+// The bytes of the complete TLVs at the start of `from`.
+size_t WholeTlvs(std::string_view from) {
+    CByteReader reader(reinterpret_cast<const unsigned char*>(from.data()), static_cast<int>(from.size()));
     unsigned short type = 0;
     unsigned short length = 0;
     const unsigned char* value = nullptr;
-    while (reader.Read16(type) && reader.Read16(length) && reader.ReadView(value, length)) {
-        items.emplace_back(type, std::string(reinterpret_cast<const char*>(value), length));
+    size_t consumed = 0;
+    while (reader.Read16(type) && reader.Read16(length) && reader.ReadView(value, length))
         consumed = static_cast<size_t>(reader.Position());
+    return consumed;
+}
+
+}  // namespace
+
+OscarTlvs::OscarTlvs(std::string_view from) {
+    if (const size_t whole = WholeTlvs(from))
+        Hold(from.substr(0, whole));
+}
+
+OscarTlvs::OscarTlvs(std::shared_ptr<const char[]> shared, std::string_view within) {
+    if (const size_t whole = WholeTlvs(within)) {
+        held = std::move(shared);
+        bytes = within.substr(0, whole);
     }
 }
 
-const std::string* OscarTlvs::Find(uint16_t type) const {
-    for (const auto& [t, value] : items)
-        if (t == type)
-            return &value;
-    return nullptr;
+void OscarTlvs::Hold(std::string_view whole) {
+    if (whole.empty()) {
+        held.reset();
+        bytes = {};
+        return;
+    }
+    std::shared_ptr<char[]> own = std::make_shared<char[]>(whole.size());
+    std::memcpy(own.get(), whole.data(), whole.size());
+    bytes = std::string_view(own.get(), whole.size());
+    held = std::move(own);
+}
+
+// Every TLV in `bytes` is whole (the constructor and the edits keep it so):
+// the walks need no bounds of their own beyond the next header.
+size_t OscarTlvs::FirstOf(uint16_t type) const {
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4u + WordAt(bytes, at + 2))
+        if (WordAt(bytes, at) == type)
+            return at;
+    return std::string::npos;
+}
+
+OscarTlvValue OscarTlvs::Find(uint16_t type) const {
+    const size_t at = FirstOf(type);
+    if (at == std::string::npos)
+        return {};
+    return OscarTlvValue(std::string_view(bytes).substr(at + 4, WordAt(bytes, at + 2)));
+}
+
+size_t OscarTlvs::Count() const {
+    size_t count = 0;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4u + WordAt(bytes, at + 2))
+        ++count;
+    return count;
 }
 
 uint16_t OscarTlvs::Word(uint16_t type) const {
-    const std::string* value = Find(type);
+    const OscarTlvValue value = Find(type);
     if (!value || value->size() < 2)
         return 0;
-    return static_cast<uint16_t>(static_cast<uint8_t>((*value)[0]) << 8 | static_cast<uint8_t>((*value)[1]));
+    return WordAt(*value, 0);
 }
 
-void OscarTlvs::Set(uint16_t type, std::string value) {
-    for (auto& [t, stored] : items) {
-        if (t == type) {
-            stored = std::move(value);
-            return;
-        }
+uint32_t OscarTlvs::Dword(uint16_t type) const {
+    const OscarTlvValue value = Find(type);
+    if (!value || value->size() < 4)
+        return 0;
+    return static_cast<uint32_t>(WordAt(*value, 0)) << 16 | WordAt(*value, 2);
+}
+
+void OscarTlvs::Set(uint16_t type, std::string_view value) {
+    // A value no TLV can hold is left out: the sequence stays whole.
+    if (value.size() > 0xFFFF)
+        return;
+    const size_t at = FirstOf(type);
+    if (at == std::string::npos) {
+        Append(type, value);
+        return;
     }
-    Append(type, std::move(value));
+    OscarWriter one;
+    one.Tlv(type, value);
+    std::string own(bytes);
+    own.replace(at, 4u + WordAt(bytes, at + 2), one.Take());
+    Hold(own);
+}
+
+void OscarTlvs::Append(uint16_t type, std::string_view value) {
+    if (value.size() > 0xFFFF)
+        return;
+    OscarWriter one;
+    one.Tlv(type, value);
+    Hold(std::string(bytes) + one.Take());
 }
 
 bool OscarTlvs::RemoveFirst(uint16_t type) {
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        if (it->first == type) {
-            items.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string OscarTlvs::Bytes() const {
-    OscarWriter out;
-    for (const auto& [type, value] : items)
-        out.Tlv(type, value);
-    return out.Take();
-}
-
-size_t OscarTlvs::ByteSize() const {
-    size_t size = 0;
-    for (const auto& item : items)
-        size += 4 + item.second.size();
-    return size;
+    const size_t at = FirstOf(type);
+    if (at == std::string::npos)
+        return false;
+    std::string own(bytes);
+    own.erase(at, 4u + WordAt(bytes, at + 2));
+    Hold(own);
+    return true;
 }
 
 int LoginErrorStringId(uint16_t code) {
@@ -104,11 +162,11 @@ size_t CSnacLoginReply::Read(const RuvFrame& frame) {
         return 0;
     OscarTlvs tlvs(Rest(*payload));
     int found = 0;
-    if (const std::string* name = tlvs.Find(0x0001)) {
+    if (const OscarTlvValue name = tlvs.Find(0x0001)) {
         screenName = CYolString::FromUtf8(*name);
         ++found;
     }
-    if (const std::string* address = tlvs.Find(0x0005)) {
+    if (const OscarTlvValue address = tlvs.Find(0x0005)) {
         ++found;
         std::string_view text(*address);
         size_t colon = text.find(':');
@@ -121,7 +179,7 @@ size_t CSnacLoginReply::Read(const RuvFrame& frame) {
                 port = port * 10 + static_cast<uint32_t>(c - '0');
             }
     }
-    if (const std::string* value = tlvs.Find(0x0006)) {
+    if (const OscarTlvValue value = tlvs.Find(0x0006)) {
         cookie = *value;
         ++found;
     }
@@ -199,7 +257,7 @@ size_t CSnacOwnInfo::Read(const RuvFrame& frame) {
 }
 
 std::optional<uint16_t> CSnacOwnInfo::StatusWord() const {
-    const std::string* value = tlvs.Find(0x0006);
+    const OscarTlvValue value = tlvs.Find(0x0006);
     if (!value || value->size() < 4)
         return std::nullopt;
     return static_cast<uint16_t>(static_cast<uint8_t>((*value)[2]) << 8 | static_cast<uint8_t>((*value)[3]));

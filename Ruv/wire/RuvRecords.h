@@ -11,34 +11,66 @@
 #include "CYolString.h"
 #include "RuvFrame.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A TLV sequence; parsing stops at the first TLV that does not fit.
+// A TLV's value as OscarTlvs::Find answers it: null when there is none.
+// It points into the sequence and lasts until the sequence changes.
+class OscarTlvValue {
+public:
+    OscarTlvValue() = default;
+    explicit OscarTlvValue(std::string_view value) : value(value), present(true) {}
+    explicit operator bool() const { return present; }
+    bool operator==(std::nullptr_t) const { return !present; }
+    const std::string_view& operator*() const { return value; }
+    const std::string_view* operator->() const { return &value; }
+
+private:
+    std::string_view value;
+    bool present = false;
+};
+
+// A TLV sequence; parsing stops at the first TLV that does not fit. The
+// TLVs are kept as they came, back to back: a list's items each carry a
+// few, and a buffer per TLV would cost a big list two heap blocks per item.
+// Sequences may share the bytes they were read from (the items of one part
+// of the list share the part's); an edit gives the sequence a buffer of
+// its own, so no other sequence sees it.
 class OscarTlvs {
 public:
     OscarTlvs() = default;
     explicit OscarTlvs(std::string_view bytes);
-    const std::string* Find(uint16_t type) const;
+    // The TLVs of `within`, a range of `shared`, kept in `shared`.
+    OscarTlvs(std::shared_ptr<const char[]> shared, std::string_view within);
+    OscarTlvValue Find(uint16_t type) const;
     // The first two bytes of a TLV as a number; 0 when absent or shorter.
     uint16_t Word(uint16_t type) const;
-    size_t Count() const { return items.size(); }
+    // The first four bytes the same way.
+    uint32_t Dword(uint16_t type) const;
+    size_t Count() const;
     // Bytes the complete TLVs took.
-    size_t Consumed() const { return consumed; }
+    size_t Consumed() const { return bytes.size(); }
     // Edits of a list item's TLVs: Set replaces the first of the type (or
     // appends one), Append always appends, RemoveFirst answers whether one
-    // was there.
-    void Set(uint16_t type, std::string value);
-    void Append(uint16_t type, std::string value) { items.emplace_back(type, std::move(value)); }
+    // was there. A value longer than a TLV can hold is left out.
+    void Set(uint16_t type, std::string_view value);
+    void Append(uint16_t type, std::string_view value);
     bool RemoveFirst(uint16_t type);
     // The TLVs written back to back, as the server stores them.
-    std::string Bytes() const;
-    size_t ByteSize() const;
+    std::string_view Bytes() const { return bytes; }
+    size_t ByteSize() const { return bytes.size(); }
 
 private:
-    std::vector<std::pair<uint16_t, std::string>> items;
-    size_t consumed = 0;
+    // Where the first TLV of the type starts in `bytes`; npos for none.
+    size_t FirstOf(uint16_t type) const;
+    // A buffer of the sequence's own (one heap block) holding `whole`.
+    void Hold(std::string_view whole);
+
+    // `bytes` lies within `held`, whoever else holds it.
+    std::shared_ptr<const char[]> held;
+    std::string_view bytes;
 };
 
 // Takes the SNAC header from the frame's view into `snac` and answers a

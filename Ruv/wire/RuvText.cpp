@@ -101,11 +101,16 @@ bool SameName(const CYolString& a, const CYolString& b) {
 
 std::u16string NameKey(const CYolString& name) {
     std::u16string key;
+    AppendNameKey(name, key);
+    return key;
+}
+
+void AppendNameKey(const CYolString& name, std::u16string& out) {
+    const size_t start = out.size();
     for (const char16_t* unit = name.c_str(); *unit != 0; ++unit)
         if (*unit != u' ')
-            key.push_back(*unit);
-    CYolString::ToLow(key.data(), static_cast<int>(key.size()));
-    return key;
+            out.push_back(*unit);
+    CYolString::ToLow(out.data() + start, static_cast<int>(out.size() - start));
 }
 
 CYolString FromAnsi(std::string_view bytes) {

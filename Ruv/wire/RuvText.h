@@ -19,6 +19,8 @@ bool SameName(const CYolString& a, const CYolString& b);
 // left out, each in lower case. Two names are the same name exactly when
 // their keys are equal, so a table can be indexed by the key.
 std::u16string NameKey(const CYolString& name);
+// The same key written after what `out` holds, with no buffer of its own.
+void AppendNameKey(const CYolString& name, std::u16string& out);
 
 CYolString FromAnsi(std::string_view bytes);
 CYolString FromUtf8(std::string_view bytes);

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using Database::CRecord;
 
 namespace {
@@ -205,6 +209,91 @@ TEST(CRecord, CopiesOwnTheirBytes) {
     EXPECT_EQ(Value(assigned), Hex("6162"));
     EXPECT_EQ(assigned.GetName(), W("k"));
 }
+
+// Short values live inside the record and longer ones on the heap: every
+// way a record is copied, moved, grown or shrunk must carry the value across
+// that line intact (and leak or double-free nothing, under the sanitizers).
+TEST(CRecord, ValuesOnBothSidesOfTheInlineSizeSurviveCopyMoveAndResize) {
+    const unsigned long limit = CRecord::kInlineBytes;
+    const unsigned long sizes[] = {1, 4, limit - 1, limit, limit + 1, 200};
+    auto bytesOf = [](unsigned long n, int seed) {
+        Bytes b(n);
+        for (unsigned long i = 0; i < n; ++i)
+            b[i] = static_cast<unsigned char>(seed + i * 7);
+        return b;
+    };
+    for (unsigned long n : sizes) {
+        SCOPED_TRACE(n);
+        Bytes want = bytesOf(n, int(n));
+        CRecord original(W("k"), want.data(), n);
+        CRecord copy(original);
+        EXPECT_NE(copy.GetData(), original.GetData());
+        CRecord moved(std::move(copy));
+        EXPECT_EQ(copy.GetSize(), 0u);
+        EXPECT_EQ(copy.GetData(), nullptr);
+        EXPECT_EQ(Value(moved), want);
+
+        // Assignments over values of every other size, both ways.
+        for (unsigned long m : sizes) {
+            CRecord target(W("t"), bytesOf(m, 1).data(), m);
+            target = original;
+            EXPECT_EQ(Value(target), want);
+            CRecord source(original);
+            CRecord other(W("t"), bytesOf(m, 2).data(), m);
+            other = std::move(source);
+            EXPECT_EQ(Value(other), want);
+            // Resizing from this size to the other one.
+            CRecord resized(original);
+            resized.SetData(bytesOf(m, 3).data(), m);
+            EXPECT_EQ(Value(resized), bytesOf(m, 3));
+        }
+
+        // A growing array moves its records each time it reallocates.
+        CYolArray<CRecord> list;
+        for (int i = 0; i < 40; ++i)
+            list.Add(CRecord(W("r"), bytesOf(n, i).data(), n));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(Value(list[i]), bytesOf(n, i)) << i;
+        Bytes packed(Database::GetRecordsSize(list));
+        ASSERT_EQ(Database::PackRecords(list, packed.data(), packed.size()), packed.size());
+        CYolArray<CRecord> back;
+        ASSERT_EQ(Database::UnpackRecords(back, packed.data(), packed.size()), packed.size());
+        ASSERT_EQ(back.Count(), 40);
+        EXPECT_EQ(Value(back[39]), bytesOf(n, 39));
+    }
+}
+
+// A value set from a part of its own bytes, across the inline size either
+// way: the source must be read before the old storage goes.
+TEST(CRecord, SetDataFromItsOwnBytesAcrossTheInlineSize) {
+    const unsigned long limit = CRecord::kInlineBytes;
+    Bytes all(limit + 8);
+    for (unsigned long i = 0; i < all.size(); ++i)
+        all[i] = static_cast<unsigned char>(i + 1);
+    CRecord shrinking(W("k"), all.data(), limit + 1);
+    shrinking.SetData(shrinking.GetData() + 1, limit);
+    EXPECT_EQ(Value(shrinking), Bytes(all.begin() + 1, all.begin() + 1 + limit));
+    CRecord inlineValue(W("k"), all.data(), limit);
+    inlineValue.SetData(inlineValue.GetData(), limit);
+    EXPECT_EQ(Value(inlineValue), Bytes(all.begin(), all.begin() + limit));
+    inlineValue.SetData(inlineValue.GetData() + 2, limit - 2);
+    EXPECT_EQ(Value(inlineValue), Bytes(all.begin() + 2, all.begin() + limit));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A record still owned at exit (a process that ends with work in flight)
+// must not be taken for a leak: the leak checker finds owners only through
+// aligned pointers, so the record must hold its heap block's address aligned.
+CRecord* stillOwned = nullptr;
+
+TEST(CRecord, HeapValueOfAnOwnedRecordIsNoLeak) {
+    std::vector<unsigned char> big(200, 0x5A);
+    stillOwned = new CRecord(W("k"), big.data(), big.size());
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    delete stillOwned;
+    stillOwned = nullptr;
+}
+#endif
 
 CYolArray<CRecord> ThreeRecords() {
     CYolArray<CRecord> list;

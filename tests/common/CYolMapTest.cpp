@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,12 +133,170 @@ TEST(CYolMap, MoveLeavesSourceEmpty) {
     a.Insert(2, 2);
     IntMap b(std::move(a));
     EXPECT_EQ(a.Count(), 0u);
+    EXPECT_EQ(a.SlotCount(), 0u);
     EXPECT_EQ(Walk(a).size(), 0u);
     EXPECT_EQ(b.Count(), 2u);
     IntMap c;
     c.Insert(9, 9);
     c = std::move(b);
+    EXPECT_EQ(b.SlotCount(), 0u);
     EXPECT_EQ(Walk(c), (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
+    // Both sides stay usable: the source starts over, the target keeps
+    // taking from the blocks it was given.
+    a.Insert(5, 5);
+    c.Insert(3, 3);
+    EXPECT_EQ(Walk(a), (std::vector<std::pair<int, int>>{{5, 5}}));
+    EXPECT_EQ(Walk(c), (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_TRUE(a.CheckTree());
+    EXPECT_TRUE(c.CheckTree());
+}
+
+// A value that owns memory and whose copy can be made to throw.
+struct Fragile {
+    static inline int copiesLeft = -1;  // < 0: never throws
+    std::string text;
+    explicit Fragile(std::string t) : text(std::move(t)) {}
+    Fragile(const Fragile& other) : text(other.text) {
+        if (copiesLeft == 0)
+            throw std::runtime_error("copy refused");
+        if (copiesLeft > 0)
+            --copiesLeft;
+    }
+    Fragile(Fragile&&) noexcept = default;
+    Fragile& operator=(Fragile&&) noexcept = default;
+};
+
+std::string Text(int i) { return "value " + std::to_string(i) + std::string(30, 'x'); }
+
+std::vector<int> Keys(const CYolMap<int, Fragile>& map) {
+    std::vector<int> out;
+    for (auto [key, value] : map)
+        out.push_back(key);
+    return out;
+}
+
+TEST(CYolMapStore, ErasedSlotsAreReusedAndEmptyMapHoldsNone) {
+    IntMap map;
+    EXPECT_EQ(map.SlotCount(), 0u);
+    for (int k = 0; k < 1000; ++k)
+        map.Insert(k, k);
+    unsigned int held = map.SlotCount();
+    EXPECT_GE(held, 1000u);
+    EXPECT_LT(held, 2 * 1000u + IntMap::kFirstBlockSlots);
+    for (int k = 0; k < 1000; k += 2)
+        map.Erase(k);
+    for (int k = 5000; k < 5500; ++k)
+        map.Insert(k, k);
+    EXPECT_EQ(map.SlotCount(), held);
+    EXPECT_TRUE(map.CheckTree());
+    for (int k = 0; k < 1000; ++k)
+        map.Erase(k);
+    for (int k = 5000; k < 5500; ++k)
+        map.Erase(k);
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(map.SlotCount(), 0u);
+    map.Insert(1, 1);
+    EXPECT_EQ(map.SlotCount(), IntMap::kFirstBlockSlots);
+    map.Clear();
+    EXPECT_EQ(map.SlotCount(), 0u);
+    EXPECT_EQ(map.Find(1), nullptr);
+}
+
+// Shrinking in random order moves the survivors into a smaller block: their
+// keys, values and tree must all come through, and the room held stays
+// within four slots per element.
+TEST(CYolMapStore, ShrinkingGivesRoomBackAndKeepsElements) {
+    CYolMap<int, Fragile> map;
+    const int n = 20000;
+    std::vector<int> order(n);
+    for (int k = 0; k < n; ++k) {
+        order[k] = k;
+        map.Insert(k, Fragile(Text(k)));
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<int> kept(order.end() - 10, order.end());
+    std::sort(kept.begin(), kept.end());
+    for (int i = 0; i < n - 10; ++i) {
+        ASSERT_TRUE(map.Erase(order[i]));
+        unsigned int slots = map.SlotCount();
+        const bool bounded = slots <= CYolMap<int, Fragile>::kCompactFloor || slots < 4 * map.Count() + 4;
+        ASSERT_TRUE(bounded) << map.Count() << " elements in " << slots << " slots";
+        if (i % 2000 == 0) {
+            ASSERT_TRUE(map.CheckTree());
+        }
+    }
+    EXPECT_TRUE(map.CheckTree());
+    EXPECT_EQ(Keys(map), kept);
+    for (int k : kept)
+        EXPECT_EQ(map.Find(k)->text, Text(k));
+    // Still a working map after the move.
+    for (int k = 0; k < 100; ++k)
+        map.Insert(k + n, Fragile(Text(k + n)));
+    EXPECT_TRUE(map.CheckTree());
+    EXPECT_EQ(map.Count(), 110u);
+}
+
+// A value whose move may throw is never moved by a shrink; its room comes
+// back when the map empties.
+TEST(CYolMapStore, ElementsWithThrowingMoveStayPut) {
+    struct Sticky {
+        int v;
+        explicit Sticky(int x) : v(x) {}
+        Sticky(const Sticky& o) : v(o.v) {}
+        Sticky(Sticky&& o) : v(o.v) {}
+        Sticky& operator=(Sticky&& o) {
+            v = o.v;
+            return *this;
+        }
+    };
+    CYolMap<int, Sticky> map;
+    for (int k = 0; k < 1000; ++k)
+        map.Insert(k, Sticky(k));
+    const Sticky* last = map.Find(999);
+    unsigned int held = map.SlotCount();
+    for (int k = 0; k < 990; ++k)
+        map.Erase(k);
+    EXPECT_EQ(map.SlotCount(), held);
+    EXPECT_EQ(map.Find(999), last);
+    EXPECT_TRUE(map.CheckTree());
+    for (int k = 990; k < 1000; ++k)
+        map.Erase(k);
+    EXPECT_EQ(map.SlotCount(), 0u);
+}
+
+// A copy that throws on the way in leaves the same elements, a valid tree
+// and the slot back on the free list; pointers returned earlier stay good.
+TEST(CYolMapStore, ThrowingCopyLeavesMapUnchanged) {
+    CYolMap<int, Fragile> map;
+    std::mt19937 rng(3);
+    std::vector<const Fragile*> stored;
+    for (int k = 0; k < 300; ++k)
+        stored.push_back(map.Insert(k * 2, Fragile(Text(k * 2))).first);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::vector<int> before = Keys(map);
+        unsigned int held = map.SlotCount();
+        Fragile incoming(Text(-1));
+        Fragile::copiesLeft = 0;
+        int key = int(rng() % 600) * 2 + 1;  // odd: never present
+        EXPECT_THROW(map.Insert(key, incoming), std::runtime_error);
+        Fragile::copiesLeft = -1;
+        ASSERT_TRUE(map.CheckTree());
+        ASSERT_EQ(Keys(map), before);
+        ASSERT_EQ(map.SlotCount(), held);
+        ASSERT_EQ(map.Find(key), nullptr);
+    }
+    for (int k = 0; k < 300; ++k)
+        ASSERT_EQ(map.Find(k * 2), stored[k]);
+    // The empty map's first insertion throwing leaves it empty.
+    CYolMap<int, Fragile> empty;
+    Fragile incoming(Text(1));
+    Fragile::copiesLeft = 0;
+    EXPECT_THROW(empty.Insert(1, incoming), std::runtime_error);
+    Fragile::copiesLeft = -1;
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(empty.CheckTree());
+    empty.Insert(1, incoming);
+    EXPECT_EQ(empty.Find(1)->text, Text(1));
 }
 
 // Random operations against std::map, with the tree's own rules checked

@@ -2,12 +2,14 @@
 // kind of change of the table they must answer what a walk of the table
 // from its start answers, names compared as the network compares them.
 
+#include "RuvItemTable.h"
 #include "RuvListTestSupport.h"
 #include "RuvText.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,59 @@ TEST(RuvListIndex, LookUpsAnswerAsTheWalkAfterEveryChangeOfTheTable) {
         step.change(list);
         ExpectIndexAsWalk(list);
     }
+}
+
+// Enough items that the index's tables grow several times, and contacts
+// changed over and over, so that the removed keys outnumber the live ones.
+TEST(RuvListIndex, LookUpsAnswerAsTheWalkInATableOfHundreds) {
+    FakeListModel model;
+    CRuvServerList list(model);
+    list.Add(IndexSsi(u"Friends", 7, 0, RuvItemType::Group), 1);
+    for (int i = 0; i < 300; ++i) {
+        // Every fifth name comes again, spelt with a space; every
+        // seventh is also on the ignore list.
+        const std::u16string name = u"1003" + std::u16string(i % 5 == 4 ? u" " : u"") +
+                                    std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                                    std::u16string(1, static_cast<char16_t>(u'a' + i / 10 % 26));
+        list.Add(IndexSsi(name.c_str(), 7, static_cast<uint16_t>(1100 + i), RuvItemType::Buddy),
+                 static_cast<unsigned int>(100 + i % 150));
+        if (i % 7 == 0)
+            list.Add(IndexSsi(name.c_str(), 0, static_cast<uint16_t>(2000 + i), RuvItemType::Ignore));
+    }
+    ExpectIndexAsWalk(list);
+    for (int round = 0; round < 4; ++round)
+        for (size_t position = 1; position < std::as_const(list).Items().size(); position += 2)
+            list.SetContactAt(position, static_cast<unsigned int>(round % 2 == 0 ? 0 : 500 + (position + round) % 40));
+    ExpectIndexAsWalk(list);
+}
+
+// The table keeps each item where it was while it grows past its blocks,
+// and a removal moves only the later items down, each once.
+TEST(RuvItemTable, ItemsStayPutAsTheTableGrowsAndRemovalsCloseTheGap) {
+    RuvItemTable<std::string> table;
+    std::vector<const std::string*> places;
+    for (int i = 0; i < 100; ++i)
+        places.push_back(&table.emplace_back("item " + std::to_string(i) + std::string(20, '.')));
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(&table[static_cast<size_t>(i)], places[static_cast<size_t>(i)]);
+        EXPECT_EQ(table[static_cast<size_t>(i)], "item " + std::to_string(i) + std::string(20, '.'));
+    }
+    auto next = table.erase(table.begin() + 40);
+    EXPECT_EQ(next - table.begin(), 40);
+    EXPECT_EQ(table.size(), 99u);
+    EXPECT_EQ(*next, "item 41" + std::string(20, '.'));
+    EXPECT_EQ(table[98], "item 99" + std::string(20, '.'));
+    std::vector<std::string> copied(table.begin(), table.end());
+    EXPECT_EQ(copied.size(), 99u);
+
+    RuvItemTable<std::string> other;
+    other.emplace_back("left behind");
+    other = std::move(table);
+    EXPECT_EQ(other.size(), 99u);
+    EXPECT_EQ(&other[0], places[0]);
+    EXPECT_TRUE(table.empty());
+    table.emplace_back("again");
+    EXPECT_EQ(table[0], "again");
 }
 
 }  // namespace

@@ -63,6 +63,30 @@ TEST(RuvListRecords, TheCachedCopyIsReadWithoutAFrame) {
     EXPECT_EQ(list.changeTime, 0x5F000002u);
 }
 
+// The items of a list share the bytes they were read from: an edit of one
+// item's TLVs reaches neither the other items nor a copy, and every item
+// outlives the body it came in.
+TEST(RuvListRecords, ItemsKeepTheirOwnTlvsAfterTheBodyAndEachOthersEdits) {
+    std::vector<CSsiItem> items;
+    {
+        SsiListBody body;
+        body.Parse(Bytes("00 0002" "0001 41 0001 0400 0000 0005 0131000141" "0001 42 0001 0401 0000 0005 0131000142"),
+                   false);
+        items = std::move(body.items);
+    }
+    ASSERT_EQ(items.size(), 2u);
+    const OscarTlvs copy = items[0].tlvs;
+    items[0].tlvs.Set(0x0131, "Alice");
+    items[1].tlvs.Append(0x0066, {});
+    EXPECT_EQ(Hex(items[0].tlvs.Bytes()), "01310005" + Hex("Alice"));
+    EXPECT_EQ(Hex(items[1].tlvs.Bytes()), "0131000142" "00660000");
+    EXPECT_EQ(Hex(copy.Bytes()), "0131000141");
+    EXPECT_TRUE(items[1].tlvs.RemoveFirst(0x0131));
+    EXPECT_TRUE(items[1].tlvs.RemoveFirst(0x0066));
+    EXPECT_EQ(items[1].tlvs.Count(), 0u);
+    EXPECT_EQ(Hex(copy.Bytes()), "0131000141");
+}
+
 TEST(RuvListRecords, AcknowledgementAndAuthorizationMessages) {
     std::string ack = Snac(0x13, 0x0E, Bytes("000e 0000"));
     CSnacSsiAck result;

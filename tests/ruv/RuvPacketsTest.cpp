@@ -3,6 +3,7 @@
 
 #include "RuvMessagePackets.h"
 #include "RuvPackets.h"
+#include "RuvRecords.h"
 #include "RuvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,51 @@ TEST(RuvPackets, StringsTooLongForTheirCountAreRefusedNotWrapped) {
     CYolString longName = CYolString::FromUtf8(std::string(300, 'x'));
     EXPECT_TRUE(CUserInfoRequestPacket(1, 1, longName).Serialize().empty());
     EXPECT_TRUE(CFlapCookiePacket(1, std::string(70000, 'c')).Serialize().empty());
+}
+
+// A TLV sequence keeps the TLVs that fit, as they came; its edits keep
+// every other TLV where it was.
+TEST(RuvTlvs, ReadStopsAtTheFirstTlvThatDoesNotFitAndEditsKeepTheRest) {
+    // Two of type 1, one of type 5; then a header whose length runs past.
+    const OscarTlvs read(Bytes("00010002aabb" "00050000" "00010001cc" "00070009ffff"));
+    EXPECT_EQ(read.Count(), 3u);
+    EXPECT_EQ(Hex(read.Bytes()), "00010002aabb" "00050000" "00010001cc");
+    EXPECT_EQ(Hex(*read.Find(1)), "aabb");
+    EXPECT_TRUE(read.Find(5));
+    EXPECT_EQ(read.Find(5)->size(), 0u);
+    EXPECT_EQ(read.Find(7), nullptr);
+    EXPECT_EQ(read.Word(1), 0xAABB);
+    EXPECT_EQ(read.Dword(1), 0u);
+
+    struct Case {
+        const char* what;
+        std::function<void(OscarTlvs&)> edit;
+        const char* hex;
+    } cases[] = {
+        {"set replaces the first, longer", [](OscarTlvs& t) { t.Set(1, Bytes("01020304")); },
+         "0001000401020304" "00050000" "00010001cc"},
+        {"set replaces the first, shorter", [](OscarTlvs& t) { t.Set(1, {}); }, "00010000" "00050000" "00010001cc"},
+        {"set of a new type appends", [](OscarTlvs& t) { t.Set(9, Bytes("dd")); },
+         "00010002aabb" "00050000" "00010001cc" "00090001dd"},
+        {"append adds another of a type", [](OscarTlvs& t) { t.Append(5, Bytes("ee")); },
+         "00010002aabb" "00050000" "00010001cc" "00050001ee"},
+        {"remove takes the first only", [](OscarTlvs& t) { EXPECT_TRUE(t.RemoveFirst(1)); },
+         "00050000" "00010001cc"},
+        {"remove of a missing type changes nothing", [](OscarTlvs& t) { EXPECT_FALSE(t.RemoveFirst(9)); },
+         "00010002aabb" "00050000" "00010001cc"},
+        {"a value no TLV can hold is left out",
+         [](OscarTlvs& t) {
+             t.Set(1, std::string(0x10000, 'x'));
+             t.Append(9, std::string(0x10000, 'x'));
+         },
+         "00010002aabb" "00050000" "00010001cc"},
+    };
+    for (const Case& c : cases) {
+        OscarTlvs tlvs = read;
+        c.edit(tlvs);
+        EXPECT_EQ(Hex(tlvs.Bytes()), c.hex) << c.what;
+        EXPECT_EQ(tlvs.ByteSize(), tlvs.Bytes().size()) << c.what;
+    }
 }
 
 TEST(RuvFraming, SnacHeaderFindsThePayloadPastAnExtensionBlock) {
