@@ -40,6 +40,24 @@ TEST(ServerStoreChanges, EachBuilderWritesItsAttributesInOrder) {
         EXPECT_EQ(c.element.ToUtf8(), c.expected) << c.name;
 }
 
+// Long names: the element is written whole whichever attribute first runs
+// past the usual element's room, escaped text included.
+TEST(ServerStoreChanges, LongNamesAreWrittenWhole) {
+    for (size_t length : {1u, 180u, 200u, 230u, 240u, 250u, 300u, 5000u}) {
+        const std::string sub(length, 's'), proto(length / 2, 'p'), group(length / 3, '&');
+        std::string escapedGroup;
+        for (size_t i = 0; i < group.size(); ++i)
+            escapedGroup += "&amp;";
+        EXPECT_EQ(SubAdded(7, W(group.c_str()), 0, W(sub.c_str()), W(proto.c_str())).ToUtf8(),
+                  R"(<change metaid="7" metagroup=")" + escapedGroup + R"(" subid="1" subname=")" + sub +
+                      R"(" protoname=")" + proto + R"(" command="subadded"/>)")
+            << length;
+        EXPECT_EQ(MetaAdded(9, W("Work"), W(sub.c_str())).ToUtf8(),
+                  R"(<change metaid="9" metagroup="Work" metaname=")" + sub + R"(" command="metadded"/>)")
+            << length;
+    }
+}
+
 TEST(ServerStoreChanges, EveryTextAttributeIsEscapedTheAccountKeyToo) {
     const CYolString nasty = W(R"(a"b&c<d>e'f)");
     const std::string escaped = "a&quot;b&amp;c&lt;d&gt;e&apos;f";

@@ -30,18 +30,18 @@ std::u16string_view View(const CYolString& text) {
     return std::u16string_view(text.c_str(), static_cast<size_t>(text.Length()));
 }
 
-// Builds one element attribute by attribute.
+// Builds one element attribute by attribute, on the stack: the finished text
+// is then the element's only block. A whole list signed on brings two
+// elements for every contact.
 class Element {
 public:
-    // Room for the usual element, so that it is not regrown attribute by
-    // attribute.
-    Element() : text(u"<change") { text.reserve(160); }
+    Element() { Raw(u"<change"); }
 
     // Attribute names are literals: their lengths are known where they are
     // written rather than counted out at every element.
     template <size_t N>
     Element& Text(const char16_t (&name)[N], const CYolString& value) {
-        return Raw({name, N - 1}, View(EscapeAttribute(value)));
+        return Attribute({name, N - 1}, View(EscapeAttribute(value)));
     }
     // Positions and ids go out in unsigned decimal; 64 bits so that a
     // position of 0xFFFFFFFF plus one does not wrap to 0.
@@ -53,25 +53,24 @@ public:
             *--first = static_cast<char16_t>(u'0' + value % 10);
             value /= 10;
         } while (value != 0);
-        return Raw({name, N - 1}, std::u16string_view(first, static_cast<size_t>(std::end(digits) - first)));
+        return Attribute({name, N - 1},
+                         std::u16string_view(first, static_cast<size_t>(std::end(digits) - first)));
     }
     template <size_t N>
     Element& Command(const char16_t (&command)[N]) {
-        return Raw(u"command", {command, N - 1});
+        return Attribute(u"command", {command, N - 1});
     }
 
     CYolString Done() {
-        text += u"/>";
-        return CYolString(text.data(), static_cast<int>(text.size()));
+        Raw(u"/>");
+        const char16_t* units = spill.empty() ? local : spill.data();
+        return CYolString(units, static_cast<int>(length));
     }
 
 private:
-    // The attribute written in one piece: a list signed on whole brings two
-    // elements of several attributes for every contact.
-    Element& Raw(std::u16string_view name, std::u16string_view value) {
-        const size_t at = text.size();
-        text.resize(at + name.size() + value.size() + 4);
-        char16_t* out = text.data() + at;
+    // The attribute written in one piece.
+    Element& Attribute(std::u16string_view name, std::u16string_view value) {
+        char16_t* out = Room(name.size() + value.size() + 4);
         *out++ = u' ';
         out = std::copy(name.begin(), name.end(), out);
         *out++ = u'=';
@@ -81,7 +80,25 @@ private:
         return *this;
     }
 
-    std::u16string text;
+    void Raw(std::u16string_view text) { std::copy(text.begin(), text.end(), Room(text.size())); }
+
+    // `n` more units at the end; an element past the room on the stack (a
+    // very long name) moves to the heap for the rest of its writing.
+    char16_t* Room(size_t n) {
+        const size_t at = length;
+        length += n;
+        if (spill.empty() && length <= kLocal)
+            return local + at;
+        if (spill.empty())
+            spill.assign(local, at);
+        spill.resize(length);
+        return spill.data() + at;
+    }
+
+    static constexpr size_t kLocal = 256;
+    char16_t local[kLocal];
+    size_t length = 0;
+    std::u16string spill;
 };
 
 }  // namespace
