@@ -60,6 +60,12 @@ protected:
     bool Online(size_t network) {
         return Ask("wait-online " + networks->Peer(network) + " " + std::to_string(kThreeWaitMs)) == "OK";
     }
+    // What a failed wait is told with: the program's log, the servers' and
+    // the rows the program shows.
+    std::string Logs(const std::string& log) {
+        return "program:\n" + ReadText(folder.PathOf(log)) + "\nservers:\n" + ReadText(folder.PathOf("three.log")) +
+               "\nrows: " + Ask("rows");
+    }
     // Sends `text` in the meta-contact's tab and expects it to reach bob on
     // `network` and his answer to show in the tab.
     void SendThrough(const std::string& tab, size_t network, const std::string& text) {
@@ -84,7 +90,7 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     auto yol = StartHeadless(folder, "online.log");
     ASSERT_FALSE(HasFatalFailure());
     for (size_t network : {kXmpp, kOscar, kMrim})
-        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << ReadText(folder.PathOf("online.log"));
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("online.log");
     const std::vector<std::string> online = SortedRows(Ask("rows"));
     for (const std::string& account : {networks->Account(kXmpp), networks->Account(kOscar), networks->Account(kMrim)})
         EXPECT_EQ(std::count(online.begin(), online.end(), "-:" + account), 1) << account;
@@ -120,8 +126,8 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     // through the first of his contacts again.
     ASSERT_TRUE(networks->Start(kXmpp));
     ASSERT_TRUE(networks->Start(kOscar));
-    EXPECT_TRUE(Online(kXmpp)) << ReadText(folder.PathOf("online.log"));
-    EXPECT_TRUE(Online(kOscar)) << ReadText(folder.PathOf("online.log"));
+    EXPECT_TRUE(Online(kXmpp)) << Logs("online.log");
+    EXPECT_TRUE(Online(kOscar)) << Logs("online.log");
     SendThrough(tab, kXmpp, "back on xmpp");
     EXPECT_EQ(SortedRows(Ask("rows")), online);
     EXPECT_EQ(Ask("close"), "OK");
@@ -145,7 +151,7 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     yol = StartHeadless(folder, "back.log");
     ASSERT_FALSE(HasFatalFailure());
     for (size_t network : {kXmpp, kOscar, kMrim})
-        EXPECT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << ReadText(folder.PathOf("back.log"));
+        EXPECT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("back.log");
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("back.log"));
 }
