@@ -191,6 +191,9 @@ void CYolWMApp::OnCreate() {
     views = std::make_unique<CL::CYol_CLRootItem>();
     follower = std::make_unique<CL::CYol_CLModelFollower>(*views);
     follower->SetShowOffline(!prefs.CLOnlyOnline);
+    // The control socket's waits ask the views: a change is looked at once
+    // the views have it, not when the window's own client heard of it.
+    follower->OnApplied([this] { NotifyCommandWaiters(); });
     follower->Attach(services);
     CreateWindows(client);
 

@@ -77,7 +77,11 @@ int CYol_CLModelFollower::OnEvent(const YOL_GUID& channel, int event, CEventArg*
             views.AccountMoved(Id(arg), static_cast<int>(Id(extra)));
     } else if (channel == ContactListGuid) {
         OnModelEvent(event, arg, extra);
+    } else {
+        return 0;
     }
+    if (applied)
+        applied();
     return 0;
 }
 

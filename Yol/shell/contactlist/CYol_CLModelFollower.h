@@ -31,6 +31,10 @@ public:
     void Attach(Services::CServicesManager& services);
     void Detach();
     unsigned int ClientId() const { return clientId; }
+    // Runs on the follower's thread after each change of the model or of
+    // the accounts is in the views: whoever waits for the views to show
+    // something looks again then. Set before Attach.
+    void OnApplied(std::function<void()> hook) { applied = std::move(hook); }
     // Groups and meta groups added from now on show offline contacts or not.
     void SetShowOffline(bool show) { showOffline.store(show); }
     // Runs `job` on the follower's thread once every change queued before
@@ -46,6 +50,7 @@ private:
     Services::CServicesManager* services = nullptr;
     unsigned int clientId = 0;
     std::atomic<bool> showOffline{true};
+    std::function<void()> applied;
 };
 
 // Private messages of the contact-list window.

@@ -81,6 +81,26 @@ TEST_F(ViewsTest, StatusChangesRemovalsAndTyping) {
     ExpectGolden("account-removed", Dump(views));
 }
 
+// Whoever waits for the views to show something (the control socket's
+// waits) is told on the views' thread once each change is in the trees: a
+// status change it hears of is already shown when it looks.
+TEST_F(ViewsTest, WaitersAreToldOnceTheChangeIsInTheViews) {
+    std::vector<std::string> seen;
+    follower.OnApplied([&] { seen.push_back(Dump(views)); });
+    AddAccounts();
+    unsigned int friends = NamedGroup(kAccountA, "Friends");
+    unsigned int ann = Contact(kAccountA, friends, "ann", 0, "Ann");
+    Settle();
+    const std::string before = Dump(views);
+    const size_t told = seen.size();
+    SetStatus(ann, 14);
+    Settle();
+    ASSERT_GT(seen.size(), told);
+    EXPECT_NE(seen.back(), before);
+    EXPECT_EQ(seen.back(), Dump(views));
+    follower.OnApplied(nullptr);
+}
+
 // Meta contacts follow the model between meta groups and into each other;
 // a temporary contact, which the model never announces, leaves the trees
 // as they were, even when a message of it is marked unread.
