@@ -63,7 +63,7 @@ protected:
     // What a failed wait is told with: the program's log, the servers' and
     // the rows the program shows.
     std::string Logs(const std::string& log) {
-        return "program:\n" + ReadText(folder.PathOf(log)) + "\nservers:\n" + ReadText(folder.PathOf("three.log")) +
+        return "program:\n" + ReadText(folder.PathOf(log)) + "\nservers:\n" + networks->ServersLog() +
                "\nrows: " + Ask("rows");
     }
     // Sends `text` in the meta-contact's tab and expects it to reach bob on

@@ -60,7 +60,9 @@ public:
     }
 
     bool Ready() const { return ready; }
-    std::string Failure() const { return failure + "\n" + ReadText(logs.PathOf("three.log")); }
+    std::string Failure() const { return failure + "\n" + ServersLog(); }
+    // What the servers wrote so far.
+    std::string ServersLog() const { return ReadText(logs.PathOf("three.log")); }
     // alice's accounts and the meta-contact "Bob" in the meta group
     // "Friends".
     const ProgramSeed& Seed() const { return seed; }
