@@ -32,6 +32,7 @@
 #include "CContactListCache.h"
 #include "CEventArg.h"
 #include "CEventsClient.h"
+#include "CIdList.h"
 #include "CIdSlots.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
@@ -115,7 +116,7 @@ public:
         Protocols::ContactStatusInfo status;
     };
     struct Group final : CLItem {
-        CYolMap<unsigned int, Contact*> contacts;
+        CIdList<Contact*> contacts;
     };
     // A sub-contact is matched to a contact by the account's "SrvFileName"
     // and the contact's "SrvLogName", both compared exactly; contact is null
@@ -133,7 +134,7 @@ public:
         CYolArray<MContactSubContact> subContacts;
     };
     struct MGroup final : CLItem {
-        CYolMap<unsigned int, std::unique_ptr<MContact>> contacts;
+        CIdList<std::unique_ptr<MContact>> contacts;
     };
 
     // What the cache writer takes of the model, copied under the lock.
@@ -283,6 +284,8 @@ private:
         // The account's clear generation when the item was made; below the
         // account's current one the item is retired (see RetireAccountItems).
         unsigned int generation = 0;
+        // An empty slot of the table (see CIdSlots).
+        bool IsEmpty() const { return item == nullptr; }
     };
     struct AccountEntry {
         // Its groups and its contacts outside groups.
@@ -567,7 +570,7 @@ private:
     unsigned int nextMetaContactId = FirstIdOf(ItemKind::MContact);
 
     CYolMap<unsigned int, AccountEntry> accounts;
-    CYolMap<unsigned int, ItemEntry> items;           // groups and listed contacts
+    CIdSlots<ItemEntry> items{ItemKind::Contact};     // groups and listed contacts
     CYolMap<unsigned int, ItemEntry> tempContacts;    // temporary contacts
     CYolMap<unsigned int, std::unique_ptr<MGroup>> metaGroups;  // the default one (id 0) included
 

@@ -574,6 +574,8 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         meta->id = nextMetaContactId;
         meta->metaGroupId = group.id;
         meta->number = NextMetaNumber();
+        // A meta contact holds its two names and nothing else.
+        meta->values.Reserve(2);
         if (encodedName != nullptr)
             SetNames(*meta, *encodedName);
         else
