@@ -306,7 +306,18 @@ private:
     // A meta contact's sub-contacts by their strings: the meta contacts
     // with entries of those strings, each with the number of its entries.
     // Nearly always one meta contact: it is held in place, any others beside.
-    using SubKey = std::pair<CYolString, CYolString>;  // accountKey, login
+    // The account key is held as its place among the keys met so far
+    // (accounts are few), so a look-up hashes and compares the login alone.
+    struct SubKey {
+        unsigned int account;  // index into subAccounts
+        CYolString login;
+        bool operator==(const SubKey& other) const { return account == other.account && login == other.login; }
+    };
+    // The same, for look-ups that make no key.
+    struct SubKeyRef {
+        unsigned int account;
+        const CYolString& login;
+    };
     class SubHolders {
     public:
         void Add(unsigned int metaId);
@@ -582,9 +593,26 @@ private:
     // entry's hash, so a look-up does not hash again every key it passes in
     // its bucket, nor a rehash every key of the index.
     struct SubKeyHash {
-        size_t operator()(const SubKey& key) const;
+        using is_transparent = void;
+        size_t operator()(const SubKey& key) const { return Of(key.account, key.login); }
+        size_t operator()(const SubKeyRef& key) const { return Of(key.account, key.login); }
+        static size_t Of(unsigned int account, const CYolString& login);
     };
-    std::unordered_map<SubKey, SubHolders, SubKeyHash> subIndex;
+    struct SubKeyEqual {
+        using is_transparent = void;
+        bool operator()(const SubKey& a, const SubKey& b) const { return a == b; }
+        bool operator()(const SubKeyRef& a, const SubKey& b) const {
+            return a.account == b.account && a.login == b.login;
+        }
+        bool operator()(const SubKey& a, const SubKeyRef& b) const { return (*this)(b, a); }
+    };
+    std::unordered_map<SubKey, SubHolders, SubKeyHash, SubKeyEqual> subIndex;
+    // The account keys sub-contacts were entered with, in the order met;
+    // never shrinks.
+    std::vector<CYolString> subAccounts;
+    // The key's place in subAccounts; -1 when it is not there and `add` is
+    // false.
+    int SubAccountOf(const CYolString& accountKey, bool add);
     NumberUse numberUse;
     unsigned int lowestFreeNumber = 1;     // no number below it is free
 
