@@ -32,6 +32,7 @@
 #include "CContactListCache.h"
 #include "CEventArg.h"
 #include "CEventsClient.h"
+#include "CIdList.h"
 #include "CIdSlots.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
@@ -115,7 +116,7 @@ public:
         Protocols::ContactStatusInfo status;
     };
     struct Group final : CLItem {
-        CYolMap<unsigned int, Contact*> contacts;
+        CIdList<Contact*> contacts;
     };
     // A sub-contact is matched to a contact by the account's "SrvFileName"
     // and the contact's "SrvLogName", both compared exactly; contact is null
@@ -133,7 +134,7 @@ public:
         CYolArray<MContactSubContact> subContacts;
     };
     struct MGroup final : CLItem {
-        CYolMap<unsigned int, std::unique_ptr<MContact>> contacts;
+        CIdList<std::unique_ptr<MContact>> contacts;
     };
 
     // What the cache writer takes of the model, copied under the lock.
@@ -283,6 +284,8 @@ private:
         // The account's clear generation when the item was made; below the
         // account's current one the item is retired (see RetireAccountItems).
         unsigned int generation = 0;
+        // An empty slot of the table (see CIdSlots).
+        bool IsEmpty() const { return item == nullptr; }
     };
     struct AccountEntry {
         // Its groups and its contacts outside groups.
@@ -303,7 +306,18 @@ private:
     // A meta contact's sub-contacts by their strings: the meta contacts
     // with entries of those strings, each with the number of its entries.
     // Nearly always one meta contact: it is held in place, any others beside.
-    using SubKey = std::pair<CYolString, CYolString>;  // accountKey, login
+    // The account key is held as its place among the keys met so far
+    // (accounts are few), so a look-up hashes and compares the login alone.
+    struct SubKey {
+        unsigned int account;  // index into subAccounts
+        CYolString login;
+        bool operator==(const SubKey& other) const { return account == other.account && login == other.login; }
+    };
+    // The same, for look-ups that make no key.
+    struct SubKeyRef {
+        unsigned int account;
+        const CYolString& login;
+    };
     class SubHolders {
     public:
         void Add(unsigned int metaId);
@@ -567,7 +581,7 @@ private:
     unsigned int nextMetaContactId = FirstIdOf(ItemKind::MContact);
 
     CYolMap<unsigned int, AccountEntry> accounts;
-    CYolMap<unsigned int, ItemEntry> items;           // groups and listed contacts
+    CIdSlots<ItemEntry> items{ItemKind::Contact};     // groups and listed contacts
     CYolMap<unsigned int, ItemEntry> tempContacts;    // temporary contacts
     CYolMap<unsigned int, std::unique_ptr<MGroup>> metaGroups;  // the default one (id 0) included
 
@@ -579,9 +593,26 @@ private:
     // entry's hash, so a look-up does not hash again every key it passes in
     // its bucket, nor a rehash every key of the index.
     struct SubKeyHash {
-        size_t operator()(const SubKey& key) const;
+        using is_transparent = void;
+        size_t operator()(const SubKey& key) const { return Of(key.account, key.login); }
+        size_t operator()(const SubKeyRef& key) const { return Of(key.account, key.login); }
+        static size_t Of(unsigned int account, const CYolString& login);
     };
-    std::unordered_map<SubKey, SubHolders, SubKeyHash> subIndex;
+    struct SubKeyEqual {
+        using is_transparent = void;
+        bool operator()(const SubKey& a, const SubKey& b) const { return a == b; }
+        bool operator()(const SubKeyRef& a, const SubKey& b) const {
+            return a.account == b.account && a.login == b.login;
+        }
+        bool operator()(const SubKey& a, const SubKeyRef& b) const { return (*this)(b, a); }
+    };
+    std::unordered_map<SubKey, SubHolders, SubKeyHash, SubKeyEqual> subIndex;
+    // The account keys sub-contacts were entered with, in the order met;
+    // never shrinks.
+    std::vector<CYolString> subAccounts;
+    // The key's place in subAccounts; -1 when it is not there and `add` is
+    // false.
+    int SubAccountOf(const CYolString& accountKey, bool add);
     NumberUse numberUse;
     unsigned int lowestFreeNumber = 1;     // no number below it is free
 

@@ -99,11 +99,20 @@ void CContactListImpl::NumberUse::Clear() {
     sparse.clear();
 }
 
-size_t CContactListImpl::SubKeyHash::operator()(const SubKey& key) const {
-    std::hash<std::u16string_view> hash;
-    const size_t first = hash(std::u16string_view(key.first.c_str(), static_cast<size_t>(key.first.Length())));
-    const size_t second = hash(std::u16string_view(key.second.c_str(), static_cast<size_t>(key.second.Length())));
-    return first ^ (second + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+size_t CContactListImpl::SubKeyHash::Of(unsigned int account, const CYolString& login) {
+    const size_t hash = std::hash<std::u16string_view>()(
+        std::u16string_view(login.c_str(), static_cast<size_t>(login.Length())));
+    return hash ^ (account * 0x9e3779b97f4a7c15ull);
+}
+
+int CContactListImpl::SubAccountOf(const CYolString& accountKey, bool add) {
+    for (size_t i = 0; i < subAccounts.size(); ++i)
+        if (subAccounts[i] == accountKey)
+            return static_cast<int>(i);
+    if (!add)
+        return -1;
+    subAccounts.push_back(accountKey);
+    return static_cast<int>(subAccounts.size() - 1);
 }
 
 CContactListImpl::MGroup* CContactListImpl::FindMetaGroup(unsigned int id) {
@@ -138,7 +147,10 @@ CContactListImpl::MContact* CContactListImpl::FindMetaContactOfContact(unsigned 
 
 CContactListImpl::MContact* CContactListImpl::FindMetaContactBySub(const CYolString& accountKey,
                                                                    const CYolString& login) {
-    auto holders = subIndex.find(SubKey(accountKey, login));
+    const int account = SubAccountOf(accountKey, false);
+    if (account < 0)
+        return nullptr;
+    auto holders = subIndex.find(SubKeyRef{static_cast<unsigned int>(account), login});
     if (holders == subIndex.end())
         return nullptr;
     // The first in the walk order of the meta tree: meta groups by id, then
@@ -195,7 +207,7 @@ int CContactListImpl::CountResolved(const MContact& meta) {
 
 void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& entry) {
     meta.subContacts.Add(entry);
-    subIndex[SubKey(entry.accountKey, entry.login)].Add(meta.id);
+    subIndex[SubKey{static_cast<unsigned int>(SubAccountOf(entry.accountKey, true)), entry.login}].Add(meta.id);
     if (entry.contact != nullptr)
         HoldContact(entry.contact->id, meta.id);
 }
@@ -203,7 +215,9 @@ void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& ent
 void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
     MContactSubContact entry = meta.subContacts[index];
     meta.subContacts.RemoveAt(index);
-    auto holders = subIndex.find(SubKey(entry.accountKey, entry.login));
+    const int account = SubAccountOf(entry.accountKey, false);
+    auto holders = account < 0 ? subIndex.end()
+                               : subIndex.find(SubKeyRef{static_cast<unsigned int>(account), entry.login});
     if (holders != subIndex.end()) {
         holders->second.Remove(meta.id);
         if (holders->second.IsEmpty())
@@ -574,6 +588,8 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         meta->id = nextMetaContactId;
         meta->metaGroupId = group.id;
         meta->number = NextMetaNumber();
+        // A meta contact holds its two names and nothing else.
+        meta->values.Reserve(2);
         if (encodedName != nullptr)
             SetNames(*meta, *encodedName);
         else

@@ -91,5 +91,9 @@ template <typename Map>
 unsigned int FirstKey(const Map& map) {
     return typename Map::Cursor(map).Key();
 }
+template <typename V>
+unsigned int FirstKey(const CIdList<V>& list) {
+    return list.FirstId();
+}
 
 }  // namespace CL::Detail

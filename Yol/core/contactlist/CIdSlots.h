@@ -8,13 +8,15 @@
 // follows the ids in use rather than every id ever given out. An id of
 // another kind goes to a plain map beside the slots.
 //
-// Values are never V{} (a null pointer, a zero id): that marks an empty
-// slot. Not guarded; the model's lock covers it.
+// Values are never empty (V{}: a null pointer, a zero id; for a type with an
+// IsEmpty() member, what it answers): that marks an empty slot. Values may
+// be move-only. Not guarded; the model's lock covers it.
 
 #include "CContactList.h"
 
 #include <cstddef>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,7 @@ public:
             auto found = others.find(id);
             return found != others.end() ? &found->second : nullptr;
         }
-        if (id < base || id - base >= slots.size() || slots[id - base] == V{})
+        if (id < base || id - base >= slots.size() || Empty(slots[id - base]))
             return nullptr;
         return &slots[id - base];
     }
@@ -43,7 +45,7 @@ public:
         if (V* held = Find(id))
             return {held, false};
         if (KindOf(id) != kind) {
-            auto added = others.emplace(id, value);
+            auto added = others.emplace(id, std::move(value));
             return {&added.first->second, true};
         }
         if (slots.empty()) {
@@ -51,14 +53,16 @@ public:
             front = 0;
         } else if (id < base) {
             // An older id than the dropped front: the slots move up.
-            slots.insert(slots.begin(), base - id, V{});
+            std::vector<V> moved(slots.size() + (base - id));
+            std::move(slots.begin(), slots.end(), moved.begin() + (base - id));
+            slots.swap(moved);
             front += base - id;
             base = id;
         }
         const size_t at = id - base;
         if (at >= slots.size())
-            slots.resize(at + 1, V{});
-        slots[at] = value;
+            slots.resize(at + 1);
+        slots[at] = std::move(value);
         ++live;
         if (at < front)
             front = at;
@@ -79,7 +83,7 @@ public:
             front = 0;
             return true;
         }
-        while (front < slots.size() && slots[front] == V{})
+        while (front < slots.size() && Empty(slots[front]))
             ++front;
         // Each drop moves at most as many slots as it frees.
         if (front > 64 && front > slots.size() / 2) {
@@ -101,6 +105,17 @@ public:
     size_t SlotCount() const { return slots.size(); }
 
 private:
+    template <typename T, typename = void>
+    struct HasIsEmpty : std::false_type {};
+    template <typename T>
+    struct HasIsEmpty<T, std::void_t<decltype(std::declval<const T&>().IsEmpty())>> : std::true_type {};
+    static bool Empty(const V& value) {
+        if constexpr (HasIsEmpty<V>::value)
+            return value.IsEmpty();
+        else
+            return value == V{};
+    }
+
     ItemKind kind;
     unsigned int base = 0;  // the id of slots[0]
     size_t front = 0;       // no value stands before this slot
