@@ -411,6 +411,10 @@ size_t CYolString::Utf8Length() const {
 
 size_t CYolString::WriteUtf8(char* out) const { return rep ? EncodeUtf8(rep->Units(), rep->length, out) : 0; }
 
+size_t CYolString::WriteUtf8(const char16_t* units, size_t count, char* out) {
+    return units ? EncodeUtf8(units, count, out) : 0;
+}
+
 // ---------------------------------------------------------- conversions
 
 char* CYolString::Convert(const char16_t* text, int length, unsigned int codePage, int* outLength) {
