@@ -30,11 +30,11 @@ unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
 
 }  // namespace
 
-uint32_t CZemContactList::Load(const MrimContactListView& view) {
+uint32_t CZemContactList::Load(MrimContactListView&& view) {
     if (view.result != 0)
         return view.result;
-    groups = view.groups;
-    contacts = view.contacts;
+    groups = std::move(view.groups);
+    contacts = std::move(view.contacts);
     loaded = true;
     return 0;
 }
