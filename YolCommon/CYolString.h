@@ -44,6 +44,9 @@ public:
     // packers that size a buffer first. WriteUtf8 answers the count.
     size_t Utf8Length() const;
     size_t WriteUtf8(char* out) const;
+    // The same bytes for `count` units that are not a CYolString (text
+    // written on the stack); `out` has room for 3 bytes per unit.
+    static size_t WriteUtf8(const char16_t* units, size_t count, char* out);
     std::u16string ToU16() const;
 
     int Length() const;

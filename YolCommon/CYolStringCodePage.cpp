@@ -11,6 +11,10 @@
 #include <iconv.h>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace YolStringDetail;
 
 namespace {
@@ -143,6 +147,32 @@ size_t EncodeUtf8(const char16_t* in, size_t n, char* out) {
     auto* o = reinterpret_cast<unsigned char*>(out);
     size_t i = 0;
     while (i < n) {
+        // Most text is mostly ASCII: such units go out eight or four at a
+        // time (read first, as the bytes written could otherwise alias them).
+#if defined(__SSE2__)
+        while (i + 8 <= n) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i high = _mm_and_si128(eight, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(eight, eight));
+            o += 8;
+            i += 8;
+        }
+#endif
+        while (i + 4 <= n) {
+            const char16_t a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+            if ((a | b | c | d) >= 0x80)
+                break;
+            o[0] = static_cast<unsigned char>(a);
+            o[1] = static_cast<unsigned char>(b);
+            o[2] = static_cast<unsigned char>(c);
+            o[3] = static_cast<unsigned char>(d);
+            o += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         uint32_t c = in[i++];
         if (c < 0x80) {
             *o++ = static_cast<unsigned char>(c);
@@ -410,6 +440,10 @@ size_t CYolString::Utf8Length() const {
 }
 
 size_t CYolString::WriteUtf8(char* out) const { return rep ? EncodeUtf8(rep->Units(), rep->length, out) : 0; }
+
+size_t CYolString::WriteUtf8(const char16_t* units, size_t count, char* out) {
+    return units ? EncodeUtf8(units, count, out) : 0;
+}
 
 // ---------------------------------------------------------- conversions
 

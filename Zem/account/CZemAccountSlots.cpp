@@ -7,15 +7,18 @@
 #include "ZemPlugin.h"
 #include "ZemStrings.h"
 
+#include <utility>
+
 namespace {
 
 using MrimRoute = PluginRoute<CZemAccount, MrimPacketType, MrimPacket>;
 
 // A route's handler: the packet read once into its view by Read, the view
-// handed to Handle; a body that does not read is dropped.
+// handed to Handle, which may take what it keeps out of it; a body that does
+// not read is dropped.
 template <auto Read, auto Handle>
 void Viewed(CZemAccount& account, const MrimPacket& packet) {
-    TakeMrimPacket(Read, packet, [&](const auto& view) { Handle(account, view); });
+    TakeMrimPacket(Read, packet, [&](auto& view) { Handle(account, view); });
 }
 
 }  // namespace
@@ -49,9 +52,9 @@ void CZemAccount::OnPacket(const MrimPacket& packet) {
          &Viewed<ReadUserStatus, [](A& a, const MrimUserStatusView& v) { a.contactList.ApplyUserStatus(v); }>},
         {T::ContactList, Session,
          &Viewed<ReadContactList,
-                 [](A& a, const MrimContactListView& v) {
+                 [](A& a, MrimContactListView& v) {
                      // A refused list keeps the previous tables, which are still shown.
-                     a.contactList.Load(v);
+                     a.contactList.Load(std::move(v));
                      a.contactList.Reconcile();
                  }>},
         {T::AddContactAck, Session,

@@ -30,11 +30,11 @@ unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
 
 }  // namespace
 
-uint32_t CZemContactList::Load(const MrimContactListView& view) {
+uint32_t CZemContactList::Load(MrimContactListView&& view) {
     if (view.result != 0)
         return view.result;
-    groups = view.groups;
-    contacts = view.contacts;
+    groups = std::move(view.groups);
+    contacts = std::move(view.contacts);
     loaded = true;
     return 0;
 }
@@ -238,16 +238,21 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
                                     const std::function<bool(const char16_t*)>& flagged,
                                     Protocols::ContactStatusInfo& out) {
     out.ClearIcons();
+    // The icon holds just its layers, not an array's default room: every
+    // copy of the record (the model keeps one for each contact) takes the
+    // room with it.
     CYolArray<unsigned int> icon;
     if (contact == nullptr || !listed) {
         if (contact == nullptr)
             out.status = Protocols::Offline;
+        icon.Reserve(1);
         icon.Add(imageIds(listed ? ZemStatus::kImageOffline : ZemStatus::kImageNotInList));
     } else {
         const Protocols::Status status = WireToStatus(contact->status, contact->statusUri);
         out.status = status;
         unsigned int indexes[2];
         const int layers = ContactStatusImages(status, indexes);
+        icon.Reserve(layers);
         for (int i = 0; i < layers; ++i)
             icon.Add(imageIds(static_cast<int>(indexes[i])));
         if (status > Protocols::Connecting && !contact->statusTitle.IsEmpty())

@@ -72,8 +72,9 @@ public:
     void SetImageIds(std::function<unsigned int(int)> ids) { imageIds = std::move(ids); }
 
     // --- the list packet and status packets ---
-    // 0 when the tables were rebuilt; the result of the packet otherwise.
-    uint32_t Load(const MrimContactListView& view);
+    // 0 when the tables were rebuilt (taken from the view); the result of
+    // the packet otherwise.
+    uint32_t Load(MrimContactListView&& view);
     // Nothing until a list was loaded: the items shown until then are the
     // saved list, which empty tables would take away item by item (and the
     // saved list with them) after a refused first list.

@@ -73,6 +73,25 @@ void ReadContact(MrimBodyReader& body, std::string_view mask, ZemContact& c) {
         c.features = 0;
 }
 
+// The records left in the body, each gone over field by field without
+// decoding anything, so that the table takes them without growing on the
+// way; a record cut short is not counted. The mask takes bytes.
+size_t CountRecords(MrimBodyReader body, std::string_view mask) {
+    size_t count = 0;
+    while (body.Remaining() > 0) {
+        for (char letter : mask) {
+            if (letter == 'u')
+                body.Skip(4);
+            else if (letter == 's')
+                body.LPS();
+        }
+        if (body.Failed())
+            break;
+        ++count;
+    }
+    return count;
+}
+
 // The view, when the reader took every field it was asked for.
 template <typename View>
 std::optional<View> IfWhole(const MrimBodyReader& reader, View view) {
@@ -175,6 +194,8 @@ std::optional<MrimContactListView> ReadContactList(std::string_view data) {
     }
     // A mask that consumes nothing would never reach the end.
     const bool consumes = MaskTakesBytes(contactMask);
+    if (consumes)
+        view.contacts.reserve(CountRecords(body, contactMask));
     while (consumes && body.Remaining() > 0 && !body.Failed()) {
         ZemContact& contact = view.contacts.emplace_back();
         ReadContact(body, contactMask, contact);

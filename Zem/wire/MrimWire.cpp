@@ -75,27 +75,6 @@ MrimBodyWriter& MrimBodyWriter::Raw(std::string_view data) {
     return *this;
 }
 
-std::string_view MrimBodyReader::LPS() {
-    uint32_t count = 0;
-    if (!reader.Read32LE(count))
-        return {};
-    // A count larger than what is left fails here, before any byte is taken.
-    if (count > static_cast<uint32_t>(reader.Remaining())) {
-        reader.Skip(reader.Remaining() + 1);
-        return {};
-    }
-    return Bytes(static_cast<int>(count));
-}
-
-std::string_view MrimBodyReader::Bytes(int n) {
-    const unsigned char* view = nullptr;
-    if (!reader.ReadView(view, n) || n == 0)
-        return {};
-    return {reinterpret_cast<const char*>(view), static_cast<size_t>(n)};
-}
-
-std::string_view MrimBodyReader::Rest() { return Bytes(reader.Remaining()); }
-
 CYolString MrimBodyReader::LpsUtf8() { return FromUtf8Bytes(LPS()); }
 CYolString MrimBodyReader::LpsUtf16() { return FromUtf16Bytes(LPS()); }
 CYolString MrimBodyReader::Lps1251() { return From1251Bytes(LPS()); }

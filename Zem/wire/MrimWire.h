@@ -9,7 +9,6 @@
 // Which text encoding a field uses is fixed per field and never marked in
 // the data, so the writer and the reader name it at every call.
 
-#include "CByteReader.h"
 #include "CYolString.h"
 
 #include <cstddef>
@@ -113,24 +112,64 @@ private:
 
 class MrimBodyReader {
 public:
-    explicit MrimBodyReader(std::string_view body)
-        : reader(reinterpret_cast<const unsigned char*>(body.data()), static_cast<int>(body.size())) {}
-    bool UL(uint32_t& value) { return reader.Read32LE(value); }
+    explicit MrimBodyReader(std::string_view body) : body(body) {}
+    bool UL(uint32_t& value) {
+        if (!Take(4)) {
+            value = 0;
+            return false;
+        }
+        const auto* b = reinterpret_cast<const unsigned char*>(body.data()) + pos;
+        value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        pos += 4;
+        return true;
+    }
     // The next LPS's bytes; an empty view and a failed reader when its count
     // runs past the body.
-    std::string_view LPS();
+    std::string_view LPS() {
+        uint32_t count = 0;
+        if (!UL(count))
+            return {};
+        // A count larger than what is left fails here, before any byte is taken.
+        if (count > static_cast<uint32_t>(Remaining())) {
+            failed = true;
+            return {};
+        }
+        return Bytes(static_cast<int>(count));
+    }
     CYolString LpsUtf8();
     CYolString LpsUtf16();
     CYolString Lps1251();
-    bool Skip(int n) { return reader.Skip(n); }
+    bool Skip(int n) {
+        if (!Take(n))
+            return false;
+        pos += static_cast<size_t>(n);
+        return true;
+    }
     // The next n bytes; empty when they are not all there.
-    std::string_view Bytes(int n);
-    std::string_view Rest();
-    int Remaining() const { return reader.Remaining(); }
-    bool Failed() const { return reader.Failed(); }
+    std::string_view Bytes(int n) {
+        if (!Take(n) || n == 0)
+            return {};
+        const std::string_view bytes = body.substr(pos, static_cast<size_t>(n));
+        pos += static_cast<size_t>(n);
+        return bytes;
+    }
+    std::string_view Rest() { return Bytes(Remaining()); }
+    int Remaining() const { return static_cast<int>(body.size() - pos); }
+    bool Failed() const { return failed; }
 
 private:
-    CByteReader reader;
+    // Whether n more bytes are there; the reader fails for good when not.
+    // Read in line: a list packet brings a dozen fields for every contact.
+    bool Take(int64_t n) {
+        if (!failed && n >= 0 && n <= static_cast<int64_t>(body.size() - pos))
+            return true;
+        failed = true;
+        return false;
+    }
+
+    std::string_view body;
+    size_t pos = 0;
+    bool failed = false;
 };
 
 // Text in the encodings of the wire, both ways.

@@ -581,6 +581,35 @@ TEST(CYolStringCodePage, Utf8MatchesTheSystemConverterForEveryCodePoint) {
     EXPECT_EQ(Units(DecodeCodePage(utf8, YOL_CP_UTF8)), all);
 }
 
+// ASCII goes out several units at a time: another unit at any place of a
+// run, a block's first, last or one past it, comes out as the system
+// converter reads it back, and a lone surrogate as U+FFFD; the counted
+// length and the bytes written into a buffer agree.
+TEST(CYolStringCodePage, Utf8OfAsciiRunsWithAnotherUnitAnywhere) {
+    const std::u16string others[] = {u"\u007f", u"\u00e9", u"\u0416", u"\u20ac", u"\U0001F600"};
+    for (size_t length = 1; length <= 20; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << length << " at " << at);
+            for (const std::u16string& other : others) {
+                std::u16string text(length, u'a');
+                text.replace(at, 1, other);
+                const Bytes utf8 = EncodeCodePage(text, YOL_CP_UTF8);
+                EXPECT_EQ(IconvToUnits(utf8, "UTF-8"), text);
+                const CYolString string(text.data(), static_cast<int>(text.size()));
+                std::string written(3 * text.size(), '\0');
+                written.resize(CYolString::WriteUtf8(text.data(), text.size(), written.data()));
+                EXPECT_EQ(written, string.ToUtf8());
+                EXPECT_EQ(string.Utf8Length(), written.size());
+            }
+            std::u16string lone(length, u'a');
+            lone[at] = 0xD800;
+            std::string expected(length - 1, 'a');
+            expected.insert(at, "\xEF\xBF\xBD");
+            EXPECT_EQ(CYolString(lone.data(), static_cast<int>(lone.size())).ToUtf8(), expected);
+        }
+    }
+}
+
 // -------------------------------------------------------------- Base64
 
 TEST(CYolStringBase64, EncodesWithPadding) {

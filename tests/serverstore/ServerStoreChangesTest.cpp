@@ -94,14 +94,30 @@ TEST(ServerStoreChanges, DocumentsWrapElementsWithNothingBetween) {
     EXPECT_EQ(Document(MetaDeleted(2)).ToUtf8(), R"(<changes><change metaid="2" command="metadeleted"/></changes>)");
 }
 
-// The bytes the store sends are the document's UTF-8, written in one go.
-TEST(ServerStoreChanges, DocumentBytesAreTheDocumentInUtf8) {
+// The bytes the store sends are the document's UTF-8, written element by
+// element as they come: escaped names, Cyrillic, a character outside the
+// basic plane and a lone surrogate read as the text forms' documents do.
+TEST(ServerStoreChanges, Utf8DocumentIsTheDocumentInUtf8) {
+    Utf8Document document;
+    EXPECT_TRUE(document.Empty());
+    EXPECT_TRUE(document.Take().empty());
     CYolArray<CYolString> elements;
-    EXPECT_TRUE(DocumentBytes(elements.begin(), elements.Count()).empty());
-    elements.Add(MetaAdded(7, W("Семья"), W("Маша \"M\" <m>")));
-    elements.Add(SubAdded(7, W("Семья"), 0, W("masha@mail.ru"), W("Zem:alice@mail.ru")));
-    elements.Add(GroupRenamed(W("Old"), CYolString(u"\U0001F600 \u00e9", 4)));
+    auto add = [&](auto build, auto... args) {
+        Element e;
+        document.Add(build(e, args...));
+        elements.Add(e.ToText());
+    };
+    const CYolString unusual(u"\U0001F600 \u00e9 \xD800", 6);
+    add([](Element& e, auto... a) -> Element& { return MetaAdded(e, a...); }, 7u, W("Семья"), W("Маша \"M\" <m>"));
+    add([](Element& e, auto... a) -> Element& { return SubAdded(e, a...); }, 7u, W("Семья"), 0u, W("masha@mail.ru"),
+        W("Zem:alice@mail.ru"));
+    add([](Element& e, auto... a) -> Element& { return GroupRenamed(e, a...); }, W("Old"), unusual);
+    EXPECT_FALSE(document.Empty());
     auto text = [](const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); };
-    EXPECT_EQ(text(DocumentBytes(elements.begin(), elements.Count())), Document(elements).ToUtf8());
-    EXPECT_EQ(text(DocumentBytes(&elements[1], 1)), Document(elements[1]).ToUtf8());
+    EXPECT_EQ(text(document.Take()), Document(elements).ToUtf8());
+    // Taken, the writer starts the next document afresh.
+    EXPECT_TRUE(document.Empty());
+    Element one;
+    document.Add(MetaDeleted(one, 2));
+    EXPECT_EQ(text(document.Take()), Document(MetaDeleted(2)).ToUtf8());
 }

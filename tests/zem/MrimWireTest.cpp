@@ -115,6 +115,34 @@ TEST(MrimWire, ReaderFailsACountPastTheBodyAndEveryReadAfterIt) {
     EXPECT_FALSE(body.UL(value));
 }
 
+// Fields are taken whole or not at all: a short one fails the reader,
+// takes nothing, and every read after it answers nothing.
+TEST(MrimWire, ReaderTakesWholeFieldsOnlyAndStaysFailed) {
+    MrimBodyReader body(std::string_view("\x02\0\0\0hi\x2A\0\0\0rest", 14));
+    EXPECT_EQ(body.LPS(), "hi");
+    uint32_t value = 0;
+    EXPECT_TRUE(body.UL(value));
+    EXPECT_EQ(value, 42u);
+    EXPECT_TRUE(body.Bytes(0).empty());
+    EXPECT_FALSE(body.Failed());
+    EXPECT_TRUE(body.Bytes(5).empty());
+    EXPECT_TRUE(body.Failed());
+    EXPECT_EQ(body.Remaining(), 4);
+    EXPECT_TRUE(body.Rest().empty());
+    EXPECT_FALSE(body.Skip(1));
+    EXPECT_FALSE(body.UL(value));
+    EXPECT_EQ(value, 0u);
+
+    MrimBodyReader shortNumber(std::string_view("\x01\x02\x03", 3));
+    value = 7;
+    EXPECT_FALSE(shortNumber.UL(value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(shortNumber.Remaining(), 3);
+    MrimBodyReader backwards(std::string_view("abcd", 4));
+    EXPECT_FALSE(backwards.Skip(-1));
+    EXPECT_TRUE(backwards.Failed());
+}
+
 TEST(MrimWire, AssemblerHandsOutJoinedAndSplitPacketsWhole) {
     const std::string one = Packet(MrimPacketType::HelloAck, 1, std::string("\x1e\0\0\0", 4));
     const std::string two = Packet(MrimPacketType::LoginAck, 2, {});

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZemTest {
@@ -40,7 +41,7 @@ bool Hand(Read&& read, Part& part, void (Part::*handle)(const View&), std::strin
 // not read.
 inline bool LoadList(CZemContactList& list, std::string_view body) {
     return TakeMrimPacket(ReadContactList, MrimPacket{MrimHeader{}, body},
-                          [&](const MrimContactListView& view) { list.Load(view); });
+                          [&](MrimContactListView& view) { list.Load(std::move(view)); });
 }
 
 class RecordingPacketSink final : public MrimPacketSink {

@@ -7,8 +7,6 @@
 #include "ServerStoreChanges.h"
 #include "YolGuids.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -57,7 +55,6 @@ private:
 
 CServerStore::CServerStore(Services::CServicesManager* services)
     : services(services), serviceAccounts(std::make_unique<ServiceAccounts>(services)) {
-    batch.SetGrowStep(10);
     if (Database::CYolDatabase* db = DatabaseService()) {
         unsigned char on = 1;
         if (db->GetByte(ServerStoreGuid, kEnabledKey, on))
@@ -162,78 +159,80 @@ int CServerStore::EndBatch(unsigned int requester) {
         if (!batchOpen)
             return 0;
         batchOpen = false;
-        if (batch.Count() > 0) {
-            queue.push_back(OpData{OpSaveChanges, requester, ServerStoreChanges::DocumentBytes(batch.begin(), batch.Count()), 0});
-            batch.Clear();
-        }
+        if (!batch.Empty())
+            queue.push_back(OpData{OpSaveChanges, requester, batch.Take(), 0});
     }
     PostWork();
     return 1;
 }
 
-int CServerStore::QueueChange(Operation op, unsigned int requester, const CYolString& element) {
+int CServerStore::QueueChange(Operation op, unsigned int requester, const ServerStoreChanges::Element& element) {
     {
         CYolCriticalSection::Guard hold(lock);
         if (batchOpen) {
-            // A whole list signed on in one bracket brings two changes per
-            // contact: the room doubles, or each addition would copy the
-            // batch once more.
-            if (batch.Count() == batch.Capacity() && batch.Capacity() < INT_MAX / 2)
-                batch.Reserve(std::max(batch.GrowStep(), 2 * batch.Capacity()));
             batch.Add(element);
             return 1;
         }
-        queue.push_back(OpData{op, requester, ServerStoreChanges::DocumentBytes(&element, 1), 0});
+        ServerStoreChanges::Utf8Document single;
+        single.Add(element);
+        queue.push_back(OpData{op, requester, single.Take(), 0});
     }
     PostWork();
     return 1;
 }
 
 int CServerStore::GroupAdded(unsigned int requester, const CYolString& groupName, const CYolString& afterGroup) {
-    return QueueChange(OpGroupAdded, requester, ServerStoreChanges::GroupAdded(groupName, afterGroup));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpGroupAdded, requester, ServerStoreChanges::GroupAdded(e, groupName, afterGroup));
 }
 
 int CServerStore::GroupRenamed(unsigned int requester, const CYolString& oldName, const CYolString& newName) {
-    return QueueChange(OpGroupRenamed, requester, ServerStoreChanges::GroupRenamed(oldName, newName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpGroupRenamed, requester, ServerStoreChanges::GroupRenamed(e, oldName, newName));
 }
 
 int CServerStore::GroupDeleted(unsigned int requester, const CYolString& groupName) {
-    return QueueChange(OpGroupDeleted, requester, ServerStoreChanges::GroupDeleted(groupName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpGroupDeleted, requester, ServerStoreChanges::GroupDeleted(e, groupName));
 }
 
 int CServerStore::MetaAdded(unsigned int requester, unsigned int metaId, const CYolString& metaGroup,
                             const CYolString& metaName) {
-    return QueueChange(OpMetaAdded, requester, ServerStoreChanges::MetaAdded(metaId, metaGroup, metaName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpMetaAdded, requester, ServerStoreChanges::MetaAdded(e, metaId, metaGroup, metaName));
 }
 
 int CServerStore::MetaRenamed(unsigned int requester, unsigned int metaId, const CYolString& newName) {
-    return QueueChange(OpMetaRenamed, requester, ServerStoreChanges::MetaRenamed(metaId, newName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpMetaRenamed, requester, ServerStoreChanges::MetaRenamed(e, metaId, newName));
 }
 
 int CServerStore::MetaMoved(unsigned int requester, unsigned int metaId, const CYolString& newGroupName) {
-    return QueueChange(OpMetaMoved, requester, ServerStoreChanges::MetaMoved(metaId, newGroupName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpMetaMoved, requester, ServerStoreChanges::MetaMoved(e, metaId, newGroupName));
 }
 
 int CServerStore::MetaDeleted(unsigned int requester, unsigned int metaId) {
-    return QueueChange(OpMetaDeleted, requester, ServerStoreChanges::MetaDeleted(metaId));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpMetaDeleted, requester, ServerStoreChanges::MetaDeleted(e, metaId));
 }
 
 int CServerStore::SubAdded(unsigned int requester, unsigned int metaId, const CYolString& metaGroup,
                            unsigned int subPosition, const CYolString& subName, const CYolString& protoName) {
-    return QueueChange(OpSubAdded, requester,
-                       ServerStoreChanges::SubAdded(metaId, metaGroup, subPosition, subName, protoName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpSubAdded, requester, ServerStoreChanges::SubAdded(e, metaId, metaGroup, subPosition, subName, protoName));
 }
 
 int CServerStore::SubMoved(unsigned int requester, unsigned int metaId, unsigned int subPosition,
                            unsigned int newPosition, const CYolString& subName, const CYolString& protoName) {
-    return QueueChange(OpSubMoved, requester,
-                       ServerStoreChanges::SubMoved(metaId, subPosition, newPosition, subName, protoName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpSubMoved, requester, ServerStoreChanges::SubMoved(e, metaId, subPosition, newPosition, subName, protoName));
 }
 
 int CServerStore::SubDeleted(unsigned int requester, unsigned int metaId, unsigned int subPosition,
                              const CYolString& subName, const CYolString& protoName) {
-    return QueueChange(OpSubDeleted, requester,
-                       ServerStoreChanges::SubDeleted(metaId, subPosition, subName, protoName));
+    ServerStoreChanges::Element e;
+    return QueueChange(OpSubDeleted, requester, ServerStoreChanges::SubDeleted(e, metaId, subPosition, subName, protoName));
 }
 
 // --- events (the store's thread) ----------------------------------------------------------

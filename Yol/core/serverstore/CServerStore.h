@@ -34,6 +34,7 @@
 #include "CYolCriticalSection.h"
 #include "CYolString.h"
 #include "ProtocolRecords.h"
+#include "ServerStoreChanges.h"
 
 #include <atomic>
 #include <deque>
@@ -188,7 +189,7 @@ private:
     void Enqueue(OpData op, bool atFront = false);
     void PostWork();
     void ReportResult(int result);
-    int QueueChange(Operation op, unsigned int requester, const CYolString& element);
+    int QueueChange(Operation op, unsigned int requester, const ServerStoreChanges::Element& element);
     Database::CYolDatabase* DatabaseService() const;
     Sockets::CSocketsManager* SocketsService() const;
     MServerStoreAccounts* Accounts() const;
@@ -221,7 +222,7 @@ private:
     CYolCriticalSection lock;
     std::deque<OpData> queue;
     bool batchOpen = false;
-    CYolArray<CYolString> batch;
+    ServerStoreChanges::Utf8Document batch;
     std::string changeKeyCopy;
 
     // The running exchange; the store's thread only.

@@ -30,77 +30,6 @@ std::u16string_view View(const CYolString& text) {
     return std::u16string_view(text.c_str(), static_cast<size_t>(text.Length()));
 }
 
-// Builds one element attribute by attribute, on the stack: the finished text
-// is then the element's only block. A whole list signed on brings two
-// elements for every contact.
-class Element {
-public:
-    Element() { Raw(u"<change"); }
-
-    // Attribute names are literals: their lengths are known where they are
-    // written rather than counted out at every element.
-    template <size_t N>
-    Element& Text(const char16_t (&name)[N], const CYolString& value) {
-        return Attribute({name, N - 1}, View(EscapeAttribute(value)));
-    }
-    // Positions and ids go out in unsigned decimal; 64 bits so that a
-    // position of 0xFFFFFFFF plus one does not wrap to 0.
-    template <size_t N>
-    Element& Number(const char16_t (&name)[N], uint64_t value) {
-        char16_t digits[20];
-        char16_t* first = std::end(digits);
-        do {
-            *--first = static_cast<char16_t>(u'0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        return Attribute({name, N - 1},
-                         std::u16string_view(first, static_cast<size_t>(std::end(digits) - first)));
-    }
-    template <size_t N>
-    Element& Command(const char16_t (&command)[N]) {
-        return Attribute(u"command", {command, N - 1});
-    }
-
-    CYolString Done() {
-        Raw(u"/>");
-        const char16_t* units = spill.empty() ? local : spill.data();
-        return CYolString(units, static_cast<int>(length));
-    }
-
-private:
-    // The attribute written in one piece.
-    Element& Attribute(std::u16string_view name, std::u16string_view value) {
-        char16_t* out = Room(name.size() + value.size() + 4);
-        *out++ = u' ';
-        out = std::copy(name.begin(), name.end(), out);
-        *out++ = u'=';
-        *out++ = u'"';
-        out = std::copy(value.begin(), value.end(), out);
-        *out = u'"';
-        return *this;
-    }
-
-    void Raw(std::u16string_view text) { std::copy(text.begin(), text.end(), Room(text.size())); }
-
-    // `n` more units at the end; an element past the room on the stack (a
-    // very long name) moves to the heap for the rest of its writing.
-    char16_t* Room(size_t n) {
-        const size_t at = length;
-        length += n;
-        if (spill.empty() && length <= kLocal)
-            return local + at;
-        if (spill.empty())
-            spill.assign(local, at);
-        spill.resize(length);
-        return spill.data() + at;
-    }
-
-    static constexpr size_t kLocal = 256;
-    char16_t local[kLocal];
-    size_t length = 0;
-    std::u16string spill;
-};
-
 }  // namespace
 
 CYolString EscapeAttribute(const CYolString& text) {
@@ -132,77 +61,177 @@ CYolString EscapeAttribute(const CYolString& text) {
     return CYolString(out.data(), static_cast<int>(out.size()));
 }
 
-CYolString GroupAdded(const CYolString& groupName, const CYolString& afterGroup) {
-    Element e;
+Element& Element::Escaped(std::u16string_view name, const CYolString& value) {
+    if (Plain(View(value)))
+        return Attribute(name, View(value));
+    return Attribute(name, View(EscapeAttribute(value)));
+}
+
+Element& Element::Decimal(std::u16string_view name, uint64_t value) {
+    char16_t digits[20];
+    char16_t* first = std::end(digits);
+    do {
+        *--first = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return Attribute(name, std::u16string_view(first, static_cast<size_t>(std::end(digits) - first)));
+}
+
+Element& Element::Attribute(std::u16string_view name, std::u16string_view value) {
+    char16_t* out = Room(name.size() + value.size() + 4);
+    *out++ = u' ';
+    out = std::copy(name.begin(), name.end(), out);
+    *out++ = u'=';
+    *out++ = u'"';
+    out = std::copy(value.begin(), value.end(), out);
+    *out = u'"';
+    return *this;
+}
+
+Element& Element::Close() {
+    Raw(u"/>");
+    return *this;
+}
+
+void Element::Raw(std::u16string_view text) { std::copy(text.begin(), text.end(), Room(text.size())); }
+
+char16_t* Element::Room(size_t n) {
+    const size_t at = length;
+    length += n;
+    if (spill.empty() && length <= kLocal)
+        return local + at;
+    if (spill.empty())
+        spill.assign(local, at);
+    spill.resize(length);
+    return spill.data() + at;
+}
+
+CYolString Element::ToText() const {
+    const std::u16string_view units = Units();
+    return CYolString(units.data(), static_cast<int>(units.size()));
+}
+
+Element& GroupAdded(Element& e, const CYolString& groupName, const CYolString& afterGroup) {
     e.Text(u"groupname", groupName).Command(u"groupadded");
     if (!afterGroup.IsEmpty())
         e.Text(u"aftergroup", afterGroup);
-    return e.Done();
+    return e.Close();
 }
 
-CYolString GroupRenamed(const CYolString& oldName, const CYolString& newName) {
-    return Element().Text(u"oldname", oldName).Text(u"newname", newName).Command(u"grouprenamed").Done();
+Element& GroupRenamed(Element& e, const CYolString& oldName, const CYolString& newName) {
+    return e.Text(u"oldname", oldName).Text(u"newname", newName).Command(u"grouprenamed").Close();
 }
 
-CYolString GroupDeleted(const CYolString& groupName) {
-    return Element().Text(u"groupname", groupName).Command(u"groupdeleted").Done();
+Element& GroupDeleted(Element& e, const CYolString& groupName) {
+    return e.Text(u"groupname", groupName).Command(u"groupdeleted").Close();
 }
 
-CYolString MetaAdded(unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName) {
+Element& MetaAdded(Element& e, unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName) {
     // "metadded" is the server's spelling of the command.
-    return Element()
-        .Number(u"metaid", metaId)
+    return e.Number(u"metaid", metaId)
         .Text(u"metagroup", metaGroup)
         .Text(u"metaname", metaName)
         .Command(u"metadded")
-        .Done();
+        .Close();
 }
 
-CYolString MetaRenamed(unsigned int metaId, const CYolString& newName) {
-    return Element().Number(u"metaid", metaId).Text(u"newname", newName).Command(u"metarenamed").Done();
+Element& MetaRenamed(Element& e, unsigned int metaId, const CYolString& newName) {
+    return e.Number(u"metaid", metaId).Text(u"newname", newName).Command(u"metarenamed").Close();
 }
 
-CYolString MetaMoved(unsigned int metaId, const CYolString& newGroupName) {
-    return Element().Number(u"metaid", metaId).Text(u"newgroupname", newGroupName).Command(u"metamoved").Done();
+Element& MetaMoved(Element& e, unsigned int metaId, const CYolString& newGroupName) {
+    return e.Number(u"metaid", metaId).Text(u"newgroupname", newGroupName).Command(u"metamoved").Close();
 }
 
-CYolString MetaDeleted(unsigned int metaId) {
-    return Element().Number(u"metaid", metaId).Command(u"metadeleted").Done();
+Element& MetaDeleted(Element& e, unsigned int metaId) {
+    return e.Number(u"metaid", metaId).Command(u"metadeleted").Close();
 }
 
-CYolString SubAdded(unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
-                    const CYolString& subName, const CYolString& protoName) {
-    return Element()
-        .Number(u"metaid", metaId)
+Element& SubAdded(Element& e, unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
+                  const CYolString& subName, const CYolString& protoName) {
+    return e.Number(u"metaid", metaId)
         .Text(u"metagroup", metaGroup)
         .Number(u"subid", uint64_t(subPosition) + 1)
         .Text(u"subname", subName)
         .Text(u"protoname", protoName)
         .Command(u"subadded")
-        .Done();
+        .Close();
 }
 
-CYolString SubMoved(unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
-                    const CYolString& subName, const CYolString& protoName) {
-    return Element()
-        .Number(u"metaid", metaId)
+Element& SubMoved(Element& e, unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
+                  const CYolString& subName, const CYolString& protoName) {
+    return e.Number(u"metaid", metaId)
         .Number(u"subid", uint64_t(subPosition) + 1)
         .Number(u"newsubpos", uint64_t(newPosition) + 1)
         .Text(u"subname", subName)
         .Text(u"protoname", protoName)
         .Command(u"moved")
-        .Done();
+        .Close();
 }
 
-CYolString SubDeleted(unsigned int metaId, unsigned int subPosition, const CYolString& subName,
-                      const CYolString& protoName) {
-    return Element()
-        .Number(u"metaid", metaId)
+Element& SubDeleted(Element& e, unsigned int metaId, unsigned int subPosition, const CYolString& subName,
+                    const CYolString& protoName) {
+    return e.Number(u"metaid", metaId)
         .Number(u"subid", uint64_t(subPosition) + 1)
         .Text(u"subname", subName)
         .Text(u"protoname", protoName)
         .Command(u"deleted")
-        .Done();
+        .Close();
+}
+
+// The text forms: the same element, answered as a text of its own.
+
+CYolString GroupAdded(const CYolString& groupName, const CYolString& afterGroup) {
+    Element e;
+    return GroupAdded(e, groupName, afterGroup).ToText();
+}
+
+CYolString GroupRenamed(const CYolString& oldName, const CYolString& newName) {
+    Element e;
+    return GroupRenamed(e, oldName, newName).ToText();
+}
+
+CYolString GroupDeleted(const CYolString& groupName) {
+    Element e;
+    return GroupDeleted(e, groupName).ToText();
+}
+
+CYolString MetaAdded(unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName) {
+    Element e;
+    return MetaAdded(e, metaId, metaGroup, metaName).ToText();
+}
+
+CYolString MetaRenamed(unsigned int metaId, const CYolString& newName) {
+    Element e;
+    return MetaRenamed(e, metaId, newName).ToText();
+}
+
+CYolString MetaMoved(unsigned int metaId, const CYolString& newGroupName) {
+    Element e;
+    return MetaMoved(e, metaId, newGroupName).ToText();
+}
+
+CYolString MetaDeleted(unsigned int metaId) {
+    Element e;
+    return MetaDeleted(e, metaId).ToText();
+}
+
+CYolString SubAdded(unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
+                    const CYolString& subName, const CYolString& protoName) {
+    Element e;
+    return SubAdded(e, metaId, metaGroup, subPosition, subName, protoName).ToText();
+}
+
+CYolString SubMoved(unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
+                    const CYolString& subName, const CYolString& protoName) {
+    Element e;
+    return SubMoved(e, metaId, subPosition, newPosition, subName, protoName).ToText();
+}
+
+CYolString SubDeleted(unsigned int metaId, unsigned int subPosition, const CYolString& subName,
+                      const CYolString& protoName) {
+    Element e;
+    return SubDeleted(e, metaId, subPosition, subName, protoName).ToText();
 }
 
 CYolString Document(const CYolString& element) {
@@ -219,20 +248,31 @@ CYolString Document(const CYolArray<CYolString>& elements) {
     return CYolString(text.data(), static_cast<int>(text.size()));
 }
 
-std::vector<unsigned char> DocumentBytes(const CYolString* first, int count) {
-    if (count <= 0)
-        return {};
-    static constexpr std::string_view kOpen = "<changes>", kClose = "</changes>";
-    size_t size = kOpen.size() + kClose.size();
-    for (int i = 0; i < count; ++i)
-        size += first[i].Utf8Length();
-    std::vector<unsigned char> bytes(size);
+void Utf8Document::Add(const Element& element) {
+    static constexpr std::string_view kOpen = "<changes>";
+    const std::u16string_view units = element.Units();
+    // Room for the longest form of the element; the room doubles when it
+    // runs out, so a whole list's batch is copied a few times in all rather
+    // than at every element, and it is not cleared before it is written.
+    const size_t room = kOpen.size() + 3 * units.size();
+    if (bytes.size() - length < room)
+        bytes.resize(std::max(length + room, 2 * bytes.size()));
     char* out = reinterpret_cast<char*>(bytes.data());
-    out = std::copy(kOpen.begin(), kOpen.end(), out);
-    for (int i = 0; i < count; ++i)
-        out += first[i].WriteUtf8(out);
-    std::copy(kClose.begin(), kClose.end(), out);
-    return bytes;
+    if (length == 0)
+        length = static_cast<size_t>(std::copy(kOpen.begin(), kOpen.end(), out) - out);
+    length += CYolString::WriteUtf8(units.data(), units.size(), out + length);
+}
+
+std::vector<unsigned char> Utf8Document::Take() {
+    static constexpr std::string_view kClose = "</changes>";
+    std::vector<unsigned char> document;
+    if (length == 0)
+        return document;
+    bytes.resize(length);
+    bytes.insert(bytes.end(), kClose.begin(), kClose.end());
+    document.swap(bytes);
+    length = 0;
+    return document;
 }
 
 }  // namespace ServerStoreChanges
