@@ -71,6 +71,10 @@ private:
         void Clear();
         void Reserve(size_t keys);
         void Insert(const Slot& slot);
+        // Inserts the slot unless a slot of its hash that `same` accepts is
+        // there, in one walk of the probe sequence; true when inserted.
+        template <typename Same>
+        bool InsertNew(const Slot& slot, Same&& same);
         // Each slot of that hash in turn until `visit` answers false.
         template <typename Visit>
         void Each(uint64_t hash, Visit&& visit) const;
@@ -101,10 +105,9 @@ private:
     Slots contacts;
     // One bit for each of the 65,536 ids: a big list uses thousands.
     std::bitset<0x10000> idUse;
-    // How many items of each type are named in `named`: a big list has no
-    // or few items of the privacy lists, whose names each buddy is looked
-    // up in.
-    std::unordered_map<uint16_t, size_t> namedTypes;
+    // The types of the items named in `named`: a big list has no or few
+    // items of the privacy lists, whose names each buddy is looked up in.
+    std::bitset<0x10000> namedTypes;
     // By position: the item was the first of its key in `named`.
     std::vector<bool> firstNamed;
     size_t count = 0;

@@ -26,6 +26,7 @@ constexpr uint16_t kFirstItemId = 1024;
 
 CYolArray<unsigned int> Icon(std::initializer_list<int> images) {
     CYolArray<unsigned int> icon;
+    icon.Reserve(static_cast<int>(images.size()));
     for (int image : images)
         icon.Add(RuvPlugin::ImageId(image));
     return icon;
@@ -170,12 +171,13 @@ void CRuvServerList::Relocate(CRuvListItem& item, uint16_t groupId, uint16_t ite
     indexStale = true;
 }
 
-bool CRuvServerList::TakePart(CSnacRoster&& part) {
+bool CRuvServerList::TakePart(const RuvFrame& frame) {
     // The parts gather beside the list in use, which stays (and is what the
-    // cache keeps) until the server delivered the new one whole.
-    for (CSsiItem& item : part.list.items)
-        incoming.emplace_back(std::move(item));
-    if (!part.LastPart())
+    // cache keeps) until the server delivered the new one whole. Each item
+    // is read straight into its place there.
+    CSnacRoster part;
+    part.list.take = [this](CSsiItem&& item) { incoming.emplace_back(std::move(item)); };
+    if (part.Read(frame) == 0 || !part.LastPart())
         return false;
     items = std::move(incoming);
     incoming.clear();
@@ -252,7 +254,9 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
     if (group == nullptr || group->contactId == 0)
         return;
     const CYolString alias = AliasOf(buddy);
-    auto found = contacts.find(Key(buddy.name));
+    // A contact list that holds none of the account's contacts yet (its
+    // first sign-on) needs no key made for each buddy.
+    auto found = contacts.empty() ? contacts.end() : contacts.find(Key(buddy.name));
     if (found != contacts.end()) {
         if (found->second.group != group->contactId)
             model.MoveContact(found->second.contact, group->contactId);
@@ -401,10 +405,9 @@ void CRuvServerList::LoadCache(std::string_view bytes) {
     if (bytes.empty())
         return;
     // The cache has no change time after its items.
-    SsiListBody body;
-    body.Parse(bytes, false);
     items.clear();
     indexStale = true;
-    for (CSsiItem& item : body.items)
-        items.emplace_back(std::move(item));
+    SsiListBody body;
+    body.take = [this](CSsiItem&& item) { items.emplace_back(std::move(item)); };
+    body.Parse(bytes, false);
 }
