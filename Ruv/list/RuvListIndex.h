@@ -47,6 +47,8 @@ public:
     size_t Group(uint16_t groupId) const;
     size_t WithIds(uint16_t type, uint16_t groupId, uint16_t itemId) const;
     size_t OfContact(unsigned int contactId) const;
+    // An item of this type is named in the index.
+    bool HasType(uint16_t type) const { return namedTypes.test(type); }
     // An item has this item id, or a group this group id.
     bool IdUsed(uint16_t id) const { return idUse.test(id); }
     // The item at `position` is the first of its type and name, the one a

@@ -90,8 +90,14 @@ uint16_t CRuvServerList::NextFreeItemId() const {
     return id;
 }
 
+namespace {
+
+// The privacy lists a name may be on: visible, invisible, ignored.
+constexpr uint16_t kLists[] = {RuvItemType::Permit, RuvItemType::Deny, RuvItemType::Ignore};
+
+}  // namespace
+
 RuvListMembership CRuvServerList::Membership(const CYolString& name) const {
-    static constexpr uint16_t kLists[] = {RuvItemType::Permit, RuvItemType::Deny, RuvItemType::Ignore};
     size_t found[3];
     Indexed().NamedAs(name, kLists, found, 3);
     RuvListMembership out;
@@ -215,12 +221,17 @@ void CRuvServerList::Sync() {
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
     model.AddContacts(added.contacts);
+    // A list without privacy items (a big list mostly) gives a new contact
+    // no flags to write.
+    const RuvListIndex& indexed = Indexed();
+    const bool privacyListed =
+        indexed.HasType(kLists[0]) || indexed.HasType(kLists[1]) || indexed.HasType(kLists[2]);
     for (size_t k = 0; k < added.contacts.size(); ++k) {
         CRuvListItem& buddy = items[added.positions[k]];
         SetContactAt(added.positions[k], added.contacts[k].contactId);
         // A new contact has no list flags yet: any the server's lists give
         // it are written, and its status shown again with them.
-        if (buddy.contactId != 0 && WriteListFlags(buddy, true))
+        if (privacyListed && buddy.contactId != 0 && WriteListFlags(buddy, true))
             ShowStatus(buddy);
     }
     for (const auto& [key, left] : contacts) {
