@@ -64,6 +64,30 @@ void RuvListIndex::Slots::Insert(const Slot& slot) {
     slots[at] = slot;
 }
 
+template <typename Same>
+bool RuvListIndex::Slots::InsertNew(const Slot& slot, Same&& same) {
+    if (slots.empty() || (taken + 1) > slots.size() / 4 * 3)
+        Rehash(CapacityFor(2 * (live + 1)));
+    const size_t mask = slots.size() - 1;
+    size_t place = kNone;
+    size_t at = slot.hash & mask;
+    for (; slots[at].position != kFree; at = (at + 1) & mask) {
+        if (slots[at].position == kGone) {
+            if (place == kNone)
+                place = at;
+        } else if (slots[at].hash == slot.hash && same(slots[at])) {
+            return false;
+        }
+    }
+    if (place == kNone) {
+        place = at;
+        ++taken;
+    }
+    ++live;
+    slots[place] = slot;
+    return true;
+}
+
 template <typename Visit>
 void RuvListIndex::Slots::Each(uint64_t hash, Visit&& visit) const {
     if (slots.empty())
@@ -95,7 +119,7 @@ void RuvListIndex::Clear() {
     ids.Clear();
     contacts.Clear();
     idUse.reset();
-    namedTypes.clear();
+    namedTypes.reset();
     firstNamed.clear();
     count = 0;
 }
@@ -135,19 +159,20 @@ size_t RuvListIndex::FindNamed(uint64_t hash) const {
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     const auto at = static_cast<uint32_t>(position);
     // Earlier positions keep their keys: the first item of a key answers.
+    // Each key is looked for and added in the same walk of its slots.
     const uint64_t hash = KeyOf(item.type, item.name);
-    const bool first = FindNamed(hash) == kNone;
+    const bool first =
+        named.InsertNew({hash, static_cast<uint32_t>(names.size()), static_cast<uint32_t>(scratch.size()), at},
+                        [&](const Slot& slot) { return std::u16string_view(names).substr(slot.from, slot.length) == scratch; });
     if (first) {
-        named.Insert({hash, static_cast<uint32_t>(names.size()), static_cast<uint32_t>(scratch.size()), at});
         names += scratch;
-        ++namedTypes[item.type];
+        namedTypes.set(item.type);
     }
     if (firstNamed.size() <= position)
         firstNamed.resize(position + 1);
     firstNamed[position] = first;
-    const uint64_t idsHash = IdsHash(item.type, item.groupId, item.itemId);
-    if (WithIds(item.type, item.groupId, item.itemId) == kNone)
-        ids.Insert({idsHash, 0, 0, at});
+    // Equal hashes are equal ids.
+    ids.InsertNew({IdsHash(item.type, item.groupId, item.itemId), 0, 0, at}, [](const Slot&) { return true; });
     idUse.set(item.itemId);
     if (item.type == RuvItemType::Group) {
         groups.emplace(item.groupId, position);
@@ -173,7 +198,7 @@ void RuvListIndex::NamedAs(const CYolString& name, const uint16_t* types, size_t
     bool keyed = false;
     for (size_t i = 0; i < count; ++i) {
         out[i] = kNone;
-        if (namedTypes.count(types[i]) == 0)
+        if (!namedTypes.test(types[i]))
             continue;
         if (!keyed)
             KeyOf(types[i], name);

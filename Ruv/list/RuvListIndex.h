@@ -47,6 +47,8 @@ public:
     size_t Group(uint16_t groupId) const;
     size_t WithIds(uint16_t type, uint16_t groupId, uint16_t itemId) const;
     size_t OfContact(unsigned int contactId) const;
+    // An item of this type is named in the index.
+    bool HasType(uint16_t type) const { return namedTypes.test(type); }
     // An item has this item id, or a group this group id.
     bool IdUsed(uint16_t id) const { return idUse.test(id); }
     // The item at `position` is the first of its type and name, the one a
@@ -71,6 +73,10 @@ private:
         void Clear();
         void Reserve(size_t keys);
         void Insert(const Slot& slot);
+        // Inserts the slot unless a slot of its hash that `same` accepts is
+        // there, in one walk of the probe sequence; true when inserted.
+        template <typename Same>
+        bool InsertNew(const Slot& slot, Same&& same);
         // Each slot of that hash in turn until `visit` answers false.
         template <typename Visit>
         void Each(uint64_t hash, Visit&& visit) const;
@@ -101,10 +107,9 @@ private:
     Slots contacts;
     // One bit for each of the 65,536 ids: a big list uses thousands.
     std::bitset<0x10000> idUse;
-    // How many items of each type are named in `named`: a big list has no
-    // or few items of the privacy lists, whose names each buddy is looked
-    // up in.
-    std::unordered_map<uint16_t, size_t> namedTypes;
+    // The types of the items named in `named`: a big list has no or few
+    // items of the privacy lists, whose names each buddy is looked up in.
+    std::bitset<0x10000> namedTypes;
     // By position: the item was the first of its key in `named`.
     std::vector<bool> firstNamed;
     size_t count = 0;

@@ -2,6 +2,7 @@
 
 #include "CByteReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,27 +34,55 @@ size_t SsiListBody::Parse(std::string_view from, bool complete) {
     std::shared_ptr<char[]> body = std::make_shared<char[]>(from.size());
     if (!from.empty())
         std::memcpy(body.get(), from.data(), from.size());
-    CByteReader reader(reinterpret_cast<const unsigned char*>(body.get()), static_cast<int>(from.size()));
-    unsigned char version = 0;
-    unsigned short count = 0;
+    const std::string_view bytes(body.get(), from.size());
     items.clear();
     changeTime = 0;
     whole = false;
-    if (!reader.Read8(version) || !reader.Read16(count))
+    // The version byte, then the count.
+    if (bytes.size() < 3)
         return 0;
-    for (unsigned short i = 0; i < count; ++i) {
+    const uint16_t count = OscarWordAt(bytes, 1);
+    // Each field is read where it lies; an item cut short ends the list
+    // after its last whole field.
+    size_t at = 3;
+    const auto word = [&](uint16_t& out) {
+        if (bytes.size() - at < 2)
+            return false;
+        out = OscarWordAt(bytes, at);
+        at += 2;
+        return true;
+    };
+    const auto span = [&](uint16_t length, std::string_view& out) {
+        if (bytes.size() - at < length)
+            return false;
+        out = bytes.substr(at, length);
+        at += length;
+        return true;
+    };
+    // Room for the announced items that the bytes can hold (ten bytes the
+    // least each), so that the vector does not move them as it grows.
+    if (!take)
+        items.reserve(std::min<size_t>(count, bytes.size() / 10));
+    for (uint16_t i = 0; i < count; ++i) {
         CSsiItem item;
-        unsigned short blockLength = 0;
-        const unsigned char* block = nullptr;
-        if (!ReadText(reader, true, item.name) || !reader.Read16(item.groupId) || !reader.Read16(item.itemId) ||
-            !reader.Read16(item.type) || !reader.Read16(blockLength) || !reader.ReadView(block, blockLength))
-            return static_cast<size_t>(reader.Position());
-        item.tlvs = OscarTlvs(body, View(block, blockLength));
-        items.push_back(std::move(item));
+        uint16_t nameLength = 0;
+        uint16_t blockLength = 0;
+        std::string_view name;
+        std::string_view block;
+        if (!word(nameLength) || !span(nameLength, name) || !word(item.groupId) || !word(item.itemId) ||
+            !word(item.type) || !word(blockLength) || !span(blockLength, block))
+            return at;
+        item.name = CYolString::FromUtf8(name);
+        item.tlvs = OscarTlvs(body, block);
+        if (take)
+            take(std::move(item));
+        else
+            items.push_back(std::move(item));
     }
-    const size_t end = static_cast<size_t>(reader.Position()) + 4;
-    whole = !complete || reader.Read32(changeTime);
-    return end;
+    whole = !complete || bytes.size() - at >= 4;
+    if (complete && whole)
+        changeTime = static_cast<uint32_t>(OscarWordAt(bytes, at)) << 16 | OscarWordAt(bytes, at + 2);
+    return at + 4;
 }
 
 size_t CSnacRoster::Read(const RuvFrame& frame) {

@@ -9,6 +9,7 @@
 #include "CYolString.h"
 #include "RuvRecords.h"
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct SsiListBody {
     uint32_t changeTime = 0;
     // Every announced item and the change time were read in full.
     bool whole = false;
+    // Where each item read in full goes, in order, when set: `items` then
+    // stays empty. A reader that keeps the items in a table of its own
+    // takes them straight into it.
+    std::function<void(CSsiItem&&)> take;
     // Reads what fits; answers the offset after the change-time field.
     size_t Parse(std::string_view body, bool complete);
 };

@@ -26,6 +26,7 @@ constexpr uint16_t kFirstItemId = 1024;
 
 CYolArray<unsigned int> Icon(std::initializer_list<int> images) {
     CYolArray<unsigned int> icon;
+    icon.Reserve(static_cast<int>(images.size()));
     for (int image : images)
         icon.Add(RuvPlugin::ImageId(image));
     return icon;
@@ -89,8 +90,14 @@ uint16_t CRuvServerList::NextFreeItemId() const {
     return id;
 }
 
+namespace {
+
+// The privacy lists a name may be on: visible, invisible, ignored.
+constexpr uint16_t kLists[] = {RuvItemType::Permit, RuvItemType::Deny, RuvItemType::Ignore};
+
+}  // namespace
+
 RuvListMembership CRuvServerList::Membership(const CYolString& name) const {
-    static constexpr uint16_t kLists[] = {RuvItemType::Permit, RuvItemType::Deny, RuvItemType::Ignore};
     size_t found[3];
     Indexed().NamedAs(name, kLists, found, 3);
     RuvListMembership out;
@@ -170,12 +177,13 @@ void CRuvServerList::Relocate(CRuvListItem& item, uint16_t groupId, uint16_t ite
     indexStale = true;
 }
 
-bool CRuvServerList::TakePart(CSnacRoster&& part) {
+bool CRuvServerList::TakePart(const RuvFrame& frame) {
     // The parts gather beside the list in use, which stays (and is what the
-    // cache keeps) until the server delivered the new one whole.
-    for (CSsiItem& item : part.list.items)
-        incoming.emplace_back(std::move(item));
-    if (!part.LastPart())
+    // cache keeps) until the server delivered the new one whole. Each item
+    // is read straight into its place there.
+    CSnacRoster part;
+    part.list.take = [this](CSsiItem&& item) { incoming.emplace_back(std::move(item)); };
+    if (part.Read(frame) == 0 || !part.LastPart())
         return false;
     items = std::move(incoming);
     incoming.clear();
@@ -213,12 +221,17 @@ void CRuvServerList::Sync() {
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
     model.AddContacts(added.contacts);
+    // A list without privacy items (a big list mostly) gives a new contact
+    // no flags to write.
+    const RuvListIndex& indexed = Indexed();
+    const bool privacyListed =
+        indexed.HasType(kLists[0]) || indexed.HasType(kLists[1]) || indexed.HasType(kLists[2]);
     for (size_t k = 0; k < added.contacts.size(); ++k) {
         CRuvListItem& buddy = items[added.positions[k]];
         SetContactAt(added.positions[k], added.contacts[k].contactId);
         // A new contact has no list flags yet: any the server's lists give
         // it are written, and its status shown again with them.
-        if (buddy.contactId != 0 && WriteListFlags(buddy, true))
+        if (privacyListed && buddy.contactId != 0 && WriteListFlags(buddy, true))
             ShowStatus(buddy);
     }
     for (const auto& [key, left] : contacts) {
@@ -252,7 +265,9 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
     if (group == nullptr || group->contactId == 0)
         return;
     const CYolString alias = AliasOf(buddy);
-    auto found = contacts.find(Key(buddy.name));
+    // A contact list that holds none of the account's contacts yet (its
+    // first sign-on) needs no key made for each buddy.
+    auto found = contacts.empty() ? contacts.end() : contacts.find(Key(buddy.name));
     if (found != contacts.end()) {
         if (found->second.group != group->contactId)
             model.MoveContact(found->second.contact, group->contactId);
@@ -401,10 +416,9 @@ void CRuvServerList::LoadCache(std::string_view bytes) {
     if (bytes.empty())
         return;
     // The cache has no change time after its items.
-    SsiListBody body;
-    body.Parse(bytes, false);
     items.clear();
     indexStale = true;
-    for (CSsiItem& item : body.items)
-        items.emplace_back(std::move(item));
+    SsiListBody body;
+    body.take = [this](CSsiItem&& item) { items.emplace_back(std::move(item)); };
+    body.Parse(bytes, false);
 }

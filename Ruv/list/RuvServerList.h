@@ -104,9 +104,10 @@ public:
     void Relocate(CRuvListItem& item, uint16_t groupId, uint16_t itemId);
 
     // --- the server's list ---
-    // One part of the list; true when it was the last (the list is whole,
-    // replaces the old one and is mirrored). The old list stays until then.
-    bool TakePart(CSnacRoster&& part);
+    // One part of the list as the server's frame brings it; true when it was
+    // the last (the list is whole, replaces the old one and is mirrored).
+    // The old list stays until then.
+    bool TakePart(const RuvFrame& frame);
     void Sync();
     uint32_t ChangeTime() const { return changeTime; }
 

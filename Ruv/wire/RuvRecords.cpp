@@ -22,19 +22,14 @@ std::optional<CByteReader> OscarSnacPayload(CSnacPacket& snac, const RuvFrame& f
 
 namespace {
 
-uint16_t WordAt(std::string_view bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
-}
+constexpr auto WordAt = OscarWordAt;
 
-// The bytes of the complete TLVs at the start of `from`.
+// The bytes of the complete TLVs at the start of `from` (each one's type
+// and length, then its value).
 size_t WholeTlvs(std::string_view from) {
-    CByteReader reader(reinterpret_cast<const unsigned char*>(from.data()), static_cast<int>(from.size()));
-    unsigned short type = 0;
-    unsigned short length = 0;
-    const unsigned char* value = nullptr;
     size_t consumed = 0;
-    while (reader.Read16(type) && reader.Read16(length) && reader.ReadView(value, length))
-        consumed = static_cast<size_t>(reader.Position());
+    while (from.size() - consumed >= 4 && from.size() - consumed - 4 >= WordAt(from, consumed + 2))
+        consumed += 4u + WordAt(from, consumed + 2);
     return consumed;
 }
 

@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+// The big-endian word at `at`; the caller has checked that both bytes are
+// there.
+inline uint16_t OscarWordAt(std::string_view bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
+}
+
 // A TLV's value as OscarTlvs::Find answers it: null when there is none.
 // It points into the sequence and lasts until the sequence changes.
 class OscarTlvValue {

@@ -21,8 +21,7 @@ RuvSession::RuvSession(RuvPacketSink& sink, RuvListModel& model, Ports ports)
       commands(sink, list, model, ports.showText), ports(std::move(ports)), sink(sink) {}
 
 void RuvSession::OnListPart(const RuvFrame& frame) {
-    CSnacRoster part;
-    if (part.Read(frame) != 0 && list.TakePart(std::move(part)))
+    if (list.TakePart(frame))
         ListComplete();
 }
 

@@ -15,12 +15,16 @@ using RuvTest::Snac;
 
 using RuvTest::U8;
 
-// "name group/item type tlvs" per item.
+// "name group/item type tlvs"
+std::string Item(const CSsiItem& item) {
+    return item.name.ToUtf8() + " " + std::to_string(item.groupId) + "/" + std::to_string(item.itemId) + " " +
+           std::to_string(item.type) + " " + std::to_string(item.tlvs.Count());
+}
+
 std::vector<std::string> Items(const SsiListBody& list) {
     std::vector<std::string> out;
     for (const CSsiItem& item : list.items)
-        out.push_back(item.name.ToUtf8() + " " + std::to_string(item.groupId) + "/" + std::to_string(item.itemId) +
-                      " " + std::to_string(item.type) + " " + std::to_string(item.tlvs.Count()));
+        out.push_back(Item(item));
     return out;
 }
 
@@ -52,6 +56,16 @@ TEST(RuvListRecords, ListPartsGiveTheirItemsAndTheLastOneTheChangeTime) {
         EXPECT_EQ(Items(roster.list), c.items);
         EXPECT_EQ(roster.list.changeTime, c.changeTime);
         EXPECT_EQ(roster.list.whole, c.whole);
+
+        // Taken one by one as they are read, the same items in the same
+        // order, and none kept in the record.
+        CSnacRoster taking;
+        std::vector<std::string> taken;
+        taking.list.take = [&](CSsiItem&& item) { taken.push_back(Item(item)); };
+        EXPECT_NE(taking.Unpack(U8(frame), frame.size()), 0u);
+        EXPECT_EQ(taken, c.items);
+        EXPECT_TRUE(taking.list.items.empty());
+        EXPECT_EQ(taking.list.whole, c.whole);
     }
 }
 

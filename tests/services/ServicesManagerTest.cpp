@@ -280,13 +280,16 @@ TEST_F(BroadcastTest, ArgumentOutlivesEveryDelivery) {
 
 // A run of posted broadcasts reaches every subscriber of each event, in the
 // run's order, although the listening queues are woken only once the run is
-// posted; an unknown event of the run is dropped and its argument freed.
+// posted; an unknown event of the run is dropped and its argument freed. A
+// later run from the same thread reaches the subscribers as they are then,
+// nothing of the run before it.
 TEST_F(ServicesManager, RunOfBroadcastsArrivesWholeAndInOrder) {
     const unsigned int first = manager.RegisterEvent(TestChannel, 9);
     const unsigned int second = manager.RegisterEvent(TestChannel, 10);
     std::mutex m;
     std::map<int, std::vector<std::pair<int, CEventArg*>>> seen;  // client -> (event, argument)
     FnClient clients[2];
+    unsigned int firstOfClient0 = 0;
     for (int i = 0; i < 2; ++i) {
         clients[i].fn = [&, i](const YOL_GUID&, int event, CEventArg* arg, CEventArg*) {
             std::lock_guard<std::mutex> g(m);
@@ -294,27 +297,36 @@ TEST_F(ServicesManager, RunOfBroadcastsArrivesWholeAndInOrder) {
             return 0;
         };
         const unsigned int key = manager.RegisterEventsClient(&clients[i], W("run"));
-        manager.Subscribe(TestChannel, 9, key);
+        const unsigned int subscription = manager.Subscribe(TestChannel, 9, key);
+        if (i == 0)
+            firstOfClient0 = subscription;
         if (i == 1)
             manager.Subscribe(TestChannel, 10, key);
     }
-    std::vector<CServicesManager::PostedEvent> run;
-    for (int i = 0; i < 300; ++i)
-        run.push_back({i % 3 == 0 ? second : i % 7 == 0 ? 0x30000099u : first, new Tracked(live), nullptr});
-    static_cast<CServicesManager&>(manager).BroadcastEvents(run.data(), run.size());
-
-    ASSERT_TRUE(WaitFor([&] { return live == 0; })) << live << " arguments still held";
     std::vector<std::pair<int, CEventArg*>> wanted[2];
-    for (const CServicesManager::PostedEvent& posted : run) {
-        if (posted.eventKey == first)
-            for (auto& list : wanted)
-                list.emplace_back(9, posted.arg);
-        else if (posted.eventKey == second)
-            wanted[1].emplace_back(10, posted.arg);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1)
+            ASSERT_EQ(manager.Unsubscribe(firstOfClient0), 0);
+        std::vector<CServicesManager::PostedEvent> run;
+        for (int i = round; i < 300; ++i)
+            run.push_back({i % 3 == 0 ? second : i % 7 == 0 ? 0x30000099u : first, new Tracked(live), nullptr});
+        static_cast<CServicesManager&>(manager).BroadcastEvents(run.data(), run.size());
+
+        ASSERT_TRUE(WaitFor([&] { return live == 0; })) << live << " arguments still held";
+        for (const CServicesManager::PostedEvent& posted : run) {
+            if (posted.eventKey == first) {
+                if (round == 0)
+                    wanted[0].emplace_back(9, posted.arg);
+                wanted[1].emplace_back(9, posted.arg);
+            } else if (posted.eventKey == second) {
+                wanted[1].emplace_back(10, posted.arg);
+            }
+        }
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_EQ(seen[0], wanted[0]);
+        EXPECT_EQ(seen[1], wanted[1]);
     }
-    std::lock_guard<std::mutex> g(m);
-    EXPECT_EQ(seen[0], wanted[0]);
-    EXPECT_EQ(seen[1], wanted[1]);
 }
 
 TEST_F(BroadcastTest, GoneSubscriberIsSkipped) {

@@ -236,52 +236,154 @@ int CServicesManagerImpl::BroadcastEvent(unsigned int eventKey, CEventArg* arg, 
     return Broadcast(eventKey, arg, extra, wait ? Delivery::Send : Delivery::Post);
 }
 
+namespace {
+
+// One event key of a run: its subscribers as the run found them, and for
+// each of them its queue's place among the run's shares.
+struct Route {
+    unsigned int eventKey = 0;
+    bool found = false;
+    YOL_GUID channel{};
+    int event = 0;
+    std::vector<CServicesManagerImpl::Target> targets;
+    std::vector<size_t> shareOf;
+};
+
+// What one queue takes of a run.
+struct Share {
+    std::shared_ptr<CEventsQueue> queue;
+    std::vector<CEventsQueue::Posted> events;
+};
+
+// The working room of BroadcastEvents, kept by each posting thread from one
+// run to the next. A sign-on posts its thousands of events in runs of a few
+// hundred, and the room of each run (kilobytes for each queue's share) was
+// taken and given back every time, each large block making the heap gather
+// up its small free blocks. Its parts are used from the front; nothing of a
+// run's queues or arguments stays in it after the run.
+class RunRoom {
+public:
+    std::vector<size_t> routeOf;
+    std::vector<size_t> sizes;
+
+    size_t RouteCount() const { return routeCount; }
+    Route& RouteAt(size_t at) { return routes[at]; }
+    Route& AddRoute() {
+        if (routeCount == routes.size())
+            routes.emplace_back();
+        Route& route = routes[routeCount++];
+        route.eventKey = 0;
+        route.found = false;
+        route.channel = YOL_GUID{};
+        route.event = 0;
+        return route;
+    }
+
+    size_t ShareCount() const { return shareCount; }
+    Share& ShareAt(size_t at) { return shares[at]; }
+    Share& AddShare(const std::shared_ptr<CEventsQueue>& queue) {
+        if (shareCount == shares.size())
+            shares.emplace_back();
+        Share& share = shares[shareCount++];
+        share.queue = queue;
+        return share;
+    }
+
+    // Lets go of the run's queues (a reference kept here would keep an
+    // unregistered client's queue alive) and of rooms grown past the usual
+    // run by a rare long one.
+    void EndRun() {
+        for (size_t i = 0; i < routeCount; ++i) {
+            routes[i].targets.clear();
+            routes[i].shareOf.clear();
+        }
+        for (size_t i = 0; i < shareCount; ++i) {
+            shares[i].queue.reset();
+            Trim(shares[i].events);
+        }
+        routeCount = shareCount = 0;
+        Trim(routeOf);
+        sizes.clear();
+    }
+
+private:
+    static constexpr size_t kKeptEvents = 4096;
+    template <typename T>
+    static void Trim(std::vector<T>& kept) {
+        kept.clear();
+        if (kept.capacity() > kKeptEvents)
+            std::vector<T>().swap(kept);
+    }
+
+    std::vector<Route> routes;
+    size_t routeCount = 0;
+    std::vector<Share> shares;
+    size_t shareCount = 0;
+};
+
+// This thread's room, for the time of one run.
+class RoomInUse {
+public:
+    // A run started while another is under way on this thread (from the
+    // destructor of an argument that nobody listens for) works in a room
+    // of its own.
+    RoomInUse() : room(kept.busy ? &own : &kept.room) { kept.busy = true; }
+    ~RoomInUse() {
+        room->EndRun();
+        if (room == &kept.room)
+            kept.busy = false;
+    }
+    RoomInUse(const RoomInUse&) = delete;
+    RoomInUse& operator=(const RoomInUse&) = delete;
+    RunRoom& operator*() const { return *room; }
+    RunRoom* operator->() const { return room; }
+
+private:
+    struct Kept {
+        RunRoom room;
+        bool busy = false;
+    };
+    static thread_local Kept kept;
+    RunRoom own;
+    RunRoom* room;
+};
+
+thread_local RoomInUse::Kept RoomInUse::kept;
+
+} // namespace
+
 void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t count) {
     // A run names few event keys: each one's subscribers are found once, and
     // each queue takes its share of the run under one hold of its lock.
-    struct Route {
-        unsigned int eventKey = 0;
-        bool found = false;
-        YOL_GUID channel{};
-        int event = 0;
-        std::vector<Target> targets;
-        std::vector<size_t> shareOf;  // per target, its queue's place in `shares`
-    };
-    struct Share {
-        std::shared_ptr<CEventsQueue> queue;
-        std::vector<CEventsQueue::Posted> events;
-    };
-    std::vector<Route> routes;
-    std::vector<size_t> routeOf;
-    std::vector<Share> shares;
+    RoomInUse room;
     try {
-        routeOf.reserve(count);
+        room->routeOf.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             size_t route = 0;
-            while (route < routes.size() && routes[route].eventKey != events[i].eventKey)
+            while (route < room->RouteCount() && room->RouteAt(route).eventKey != events[i].eventKey)
                 ++route;
-            if (route == routes.size()) {
-                Route& added = routes.emplace_back();
+            if (route == room->RouteCount()) {
+                Route& added = room->AddRoute();
                 added.eventKey = events[i].eventKey;
                 added.found = FindTargets(added.eventKey, added.channel, added.event, added.targets);
                 for (const Target& target : added.targets) {
                     size_t share = 0;
-                    while (share < shares.size() && shares[share].queue != target.queue)
+                    while (share < room->ShareCount() && room->ShareAt(share).queue != target.queue)
                         ++share;
-                    if (share == shares.size())
-                        shares.push_back(Share{target.queue, {}});
+                    if (share == room->ShareCount())
+                        room->AddShare(target.queue);
                     added.shareOf.push_back(share);
                 }
             }
-            routeOf.push_back(route);
+            room->routeOf.push_back(route);
         }
         // Sized before any reference is taken, so that nothing below throws.
-        std::vector<size_t> sizes(shares.size(), 0);
-        for (size_t route : routeOf)
-            for (size_t share : routes[route].shareOf)
-                ++sizes[share];
-        for (size_t share = 0; share < shares.size(); ++share)
-            shares[share].events.reserve(sizes[share]);
+        room->sizes.assign(room->ShareCount(), 0);
+        for (size_t route : room->routeOf)
+            for (size_t share : room->RouteAt(route).shareOf)
+                ++room->sizes[share];
+        for (size_t share = 0; share < room->ShareCount(); ++share)
+            room->ShareAt(share).events.reserve(room->sizes[share]);
     } catch (...) {
         // Without the room for a run, each event goes on its own.
         std::vector<std::shared_ptr<CEventsQueue>> asleep;
@@ -292,16 +394,17 @@ void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t cou
         return;
     }
     for (size_t i = 0; i < count; ++i) {
-        const Route& route = routes[routeOf[i]];
+        const Route& route = room->RouteAt(room->routeOf[i]);
         const PostedEvent& e = events[i];
         // One reference per target, as a single broadcast takes them.
         Settle(e.arg, e.extra, route.found ? static_cast<long>(route.targets.size()) : 0);
         for (size_t t = 0; t < route.targets.size(); ++t)
-            shares[route.shareOf[t]].events.push_back(
-                CEventsQueue::Posted{route.targets[t].client, route.channel, route.event, e.arg, e.extra});
+            room->ShareAt(route.shareOf[t])
+                .events.push_back(
+                    CEventsQueue::Posted{route.targets[t].client, route.channel, route.event, e.arg, e.extra});
     }
-    for (Share& share : shares)
-        share.queue->PostEvents(share.events.data(), share.events.size());
+    for (size_t share = 0; share < room->ShareCount(); ++share)
+        room->ShareAt(share).queue->PostEvents(room->ShareAt(share).events.data(), room->ShareAt(share).events.size());
 }
 
 bool CServicesManagerImpl::FindTargets(unsigned int eventKey, YOL_GUID& channel, int& event,
