@@ -16,7 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +37,10 @@ namespace AccountCommand = Protocols::AccountCommand;
 // stream, while whatever it wrote before it noticed still reaches the
 // server. Every byte the account handed to a connection then arrives, so
 // each message must be either delivered or reported as not sent.
+// Once the account closes, the server is told the end of its input and
+// read until it closes too: a socket closed outright would answer the
+// server's next write (a receipt for the account, say) with a reset, and
+// the server would throw away what it had not read yet.
 class HangUpRelay {
 public:
     explicit HangUpRelay(unsigned int target) : target(target) {
@@ -69,12 +77,19 @@ public:
         hangUp = true;
         Wake();
     }
+    // Waits until the server closed every connection that was hung up, once
+    // it read all the account wrote to it.
+    bool WaitForServerDone(int timeoutMs = 15000) {
+        std::unique_lock<std::mutex> hold(lock);
+        return done.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return hungUpOpen == 0; });
+    }
 
 private:
     struct Link {
         int client;
         int server;
         bool hungUp;
+        bool clientEnded;  // the server has been told the end of its input
     };
 
     void Wake() {
@@ -103,7 +118,7 @@ private:
                 ::close(server);
             return;
         }
-        links.push_back({client, server, false});
+        links.push_back({client, server, false, false});
     }
     // Moves what is waiting on `from` to `to` (-1: dropped); false at the
     // end of the stream or on an error.
@@ -116,7 +131,7 @@ private:
         while (!stop) {
             std::vector<pollfd> fds{{wake[0], POLLIN, 0}, {listener, POLLIN, 0}};
             for (const Link& link : links) {
-                fds.push_back({link.client, POLLIN, 0});
+                fds.push_back({link.clientEnded ? -1 : link.client, POLLIN, 0});
                 fds.push_back({link.server, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), -1) < 0)
@@ -125,10 +140,13 @@ private:
                 char drained[64];
                 (void)!::read(wake[0], drained, sizeof drained);
                 if (hangUp.exchange(false)) {
-                    for (Link& link : links) {
-                        ::shutdown(link.client, SHUT_WR);
+                    // Counted before the account can see the end and the
+                    // test ask whether the server is done.
+                    for (Link& link : links)
                         link.hungUp = true;
-                    }
+                    CountHungUp();
+                    for (const Link& link : links)
+                        ::shutdown(link.client, SHUT_WR);
                 }
             }
             std::vector<Link> open;
@@ -136,9 +154,13 @@ private:
                 Link& link = links[i];
                 const short fromClient = fds[2 + 2 * i].revents;
                 const short fromServer = fds[3 + 2 * i].revents;
+                if (fromClient && !Pass(link.client, link.server)) {
+                    ::shutdown(link.server, SHUT_WR);
+                    link.clientEnded = true;
+                }
                 // The server's last words after a hang-up have nowhere to go.
-                bool alive = (!fromClient || Pass(link.client, link.server)) &&
-                             (!fromServer || Pass(link.server, link.hungUp ? -1 : link.client));
+                const bool alive =
+                    !fromServer || Pass(link.server, link.hungUp || link.clientEnded ? -1 : link.client);
                 if (alive) {
                     open.push_back(link);
                 } else {
@@ -147,9 +169,17 @@ private:
                 }
             }
             links = std::move(open);
+            CountHungUp();
             if (fds[1].revents)
                 Accept();
         }
+    }
+    void CountHungUp() {
+        const auto count = static_cast<size_t>(
+            std::count_if(links.begin(), links.end(), [](const Link& link) { return link.hungUp; }));
+        std::lock_guard<std::mutex> hold(lock);
+        hungUpOpen = count;
+        done.notify_all();
     }
 
     unsigned int target;
@@ -159,6 +189,9 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<bool> hangUp{false};
     std::vector<Link> links;  // the relay thread's alone
+    std::mutex lock;
+    std::condition_variable done;
+    size_t hungUpOpen = 0;  // under `lock`
     std::thread worker;
 };
 
@@ -248,8 +281,11 @@ TEST_F(ProsodyMessageDelivery, MessagesAcrossADroppedConnectionAreDeliveredOrRep
     Post(151, 300);
     ASSERT_TRUE(account->WaitForStatus(Protocols::Offline));
     Post(301, 350);
-    // The user connects again at once rather than waiting for the
-    // automatic attempt.
+    // The user connects again rather than waiting for the automatic
+    // attempt, once the server is done with the old connection: the new
+    // login takes the same resource, and the server closes the session it
+    // replaces without reading the rest of its input.
+    ASSERT_TRUE(relay.WaitForServerDone());
     account->SetStatus(Protocols::Online);
     ASSERT_TRUE(account->WaitForStatus(Protocols::Online));
     Post(351, 400);
