@@ -13,6 +13,7 @@
 // context switches per round trip, and the figures hold (8.6 to 10.4 for
 // both in four runs on the same machine).
 
+#include "ArgPool.h"
 #include "CServicesManagerImpl.h"
 #include "YolGuids.h"
 
@@ -251,5 +252,51 @@ BENCHMARK(YolBroadcastWait)->UseRealTime();
 
 void RefBroadcastWait(benchmark::State& state) { RefBroadcastRun(state, true); }
 BENCHMARK(RefBroadcastWait)->UseRealTime();
+
+// --- runs: what the contact-list model posts for a delivered list, runs of
+// kRun events with a fresh argument each to one subscriber, the arguments
+// made on the posting thread and freed on the subscriber's; items are events.
+// `pooled`: the arguments come from the argument pool, as the model's do.
+
+constexpr int kRun = 256;
+
+void YolRun(benchmark::State& state, bool pooled) {
+    OneCpu cpu;
+    CServicesManagerImpl manager;
+    Counter client;
+    unsigned int event = manager.RegisterEvent(ContactListGuid, 7);
+    unsigned int key = manager.RegisterEventsClient(&client, CYolString::FromUtf8("bench"));
+    manager.Subscribe(ContactListGuid, 7, key);
+    std::vector<CServicesManager::PostedEvent> run(kRun);
+    int n = 0;
+    for (auto _ : state) {
+        for (CServicesManager::PostedEvent& e : run) {
+            CEventArg* arg = pooled ? static_cast<CEventArg*>(new PooledArg<int>(++n)) : new CEventArg_Data<int>(++n);
+            e = {event, arg, nullptr};
+        }
+        manager.BroadcastEvents(run.data(), run.size());
+    }
+    manager.SendEvent(key, ContactListGuid, 1, nullptr, nullptr, true);
+    state.SetItemsProcessed(state.iterations() * kRun);
+}
+
+void YolRunPooled(benchmark::State& state) { YolRun(state, true); }
+BENCHMARK(YolRunPooled)->UseRealTime();
+
+void YolRunHeap(benchmark::State& state) { YolRun(state, false); }
+BENCHMARK(YolRunHeap)->UseRealTime();
+
+void RefRun(benchmark::State& state) {
+    OneCpu cpu;
+    Counter client;
+    RefQueue queue;
+    int n = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kRun; ++i)
+            queue.Post(&client, 7, std::make_shared<int>(++n));
+    queue.Send(&client, 1);
+    state.SetItemsProcessed(state.iterations() * kRun);
+}
+BENCHMARK(RefRun)->UseRealTime();
 
 } // namespace

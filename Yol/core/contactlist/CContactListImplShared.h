@@ -2,6 +2,7 @@
 // Helpers shared by the contact-list model's source files; not for other
 // code.
 
+#include "ArgPool.h"
 #include "CContactListImpl.h"
 #include "CEventArg.h"
 #include "CYolPair.h"
@@ -63,12 +64,14 @@ inline StatusPair Paired(unsigned int parentId, Protocols::ContactStatusInfo&& s
     return pair;
 }
 
-// An event argument carrying a copy of the value; null when it cannot be
-// made, which goes out as a missing argument.
+// An event argument carrying a copy of the value (or the value itself,
+// moved in); null when it cannot be made, which goes out as a missing
+// argument. Its room comes from the pool: it is mostly freed on a listener's
+// thread.
 template <typename T>
 Services::CEventArg* NewArg(T&& value) {
     try {
-        return new Services::CEventArg_Data<std::decay_t<T>>(std::forward<T>(value));
+        return new Services::PooledArg<std::decay_t<T>>(std::forward<T>(value));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -1,0 +1,156 @@
+#include "ArgPool.h"
+
+#include <atomic>
+#include <new>
+
+namespace Services::ArgPool {
+
+namespace {
+
+constexpr size_t kClasses = kLargest / kGrain;
+
+struct Node {
+    Node* next;
+};
+
+// Blocks handed in by threads with more than they keep, as one stack per
+// class. Pushes link whole lists at once; a taker empties a stack in one
+// exchange, so no pop ever reads a node another thread may be taking.
+struct alignas(64) SharedList {
+    std::atomic<Node*> top{nullptr};
+    std::atomic<size_t> count{0};  // roughly: for the tests' look only
+};
+SharedList shared[kClasses];
+
+void HandIn(size_t c, Node* first, Node* last, size_t n) {
+    SharedList& list = shared[c];
+    Node* top = list.top.load(std::memory_order_relaxed);
+    do {
+        last->next = top;
+    } while (!list.top.compare_exchange_weak(top, first, std::memory_order_release, std::memory_order_relaxed));
+    list.count.fetch_add(n, std::memory_order_relaxed);
+}
+
+// Hands in a whole list, first node to last.
+void HandInList(size_t c, Node* first) {
+    Node* last = first;
+    size_t n = 1;
+    while (last->next != nullptr) {
+        last = last->next;
+        ++n;
+    }
+    HandIn(c, first, last, n);
+}
+
+Node* TakeShared(size_t c) {
+    SharedList& list = shared[c];
+    if (list.top.load(std::memory_order_relaxed) == nullptr)
+        return nullptr;
+    Node* taken = list.top.exchange(nullptr, std::memory_order_acquire);
+    list.count.store(0, std::memory_order_relaxed);
+    return taken;
+}
+
+// A thread's own lists: plain data, set up with the thread and never
+// destroyed, so that it may be used by whatever runs at the thread's end.
+enum : unsigned char { kUnset, kLive, kEnded };
+struct Local {
+    Node* head[kClasses];
+    unsigned count[kClasses];  // given back here since the list was last handed in or refilled
+    unsigned char state;
+};
+thread_local Local local;
+
+// Hands the thread's lists in when the thread ends; from then on its gives
+// go to the shared lists directly.
+struct LocalEnd {
+    bool armed = false;
+    ~LocalEnd() {
+        if (!armed)
+            return;
+        local.state = kEnded;
+        for (size_t c = 0; c < kClasses; ++c) {
+            Node* first = local.head[c];
+            local.head[c] = nullptr;
+            if (first != nullptr)
+                HandInList(c, first);
+        }
+    }
+};
+thread_local LocalEnd localEnd;
+
+// The thread's lists, or null once they are gone.
+Local* Mine() {
+    if (local.state == kLive)
+        return &local;
+    if (local.state == kEnded)
+        return nullptr;
+    localEnd.armed = true;  // the first use registers the hand-in at thread end
+    local.state = kLive;
+    return &local;
+}
+
+size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+
+} // namespace
+
+void* Take(size_t size) {
+    const size_t c = ClassOf(size);
+    if (c >= kClasses)
+        return ::operator new(size);
+    Local* mine = Mine();
+    if (mine == nullptr)
+        return ::operator new((c + 1) * kGrain);
+    Node* block = mine->head[c];
+    if (block == nullptr) {
+        block = TakeShared(c);
+        if (block == nullptr)
+            return ::operator new((c + 1) * kGrain);
+        mine->count[c] = 0;
+    }
+    mine->head[c] = block->next;
+    if (mine->count[c] > 0)
+        --mine->count[c];
+    return block;
+}
+
+void Give(void* block, size_t size) noexcept {
+    if (block == nullptr)
+        return;
+    const size_t c = ClassOf(size);
+    if (c >= kClasses) {
+        ::operator delete(block);
+        return;
+    }
+    Node* node = static_cast<Node*>(block);
+    Local* mine = Mine();
+    if (mine == nullptr) {
+        HandIn(c, node, node, 1);
+        return;
+    }
+    node->next = mine->head[c];
+    mine->head[c] = node;
+    if (++mine->count[c] < kKept)
+        return;
+    // A thread that mostly frees (a listener) passes its blocks on to the
+    // threads that make arguments.
+    mine->head[c] = nullptr;
+    mine->count[c] = 0;
+    HandInList(c, node);
+}
+
+size_t HeldHere(size_t size) {
+    const size_t c = ClassOf(size);
+    size_t n = 0;
+    if (c < kClasses && local.state == kLive)
+        for (Node* node = local.head[c]; node != nullptr; node = node->next)
+            ++n;
+    return n;
+}
+
+size_t Shared(size_t size) {
+    const size_t c = ClassOf(size);
+    return c < kClasses ? shared[c].count.load(std::memory_order_relaxed) : 0;
+}
+
+}  // namespace Services::ArgPool
