@@ -80,6 +80,16 @@ public:
         for (size_t i = 0; i < count; ++i)
             BroadcastEvent(events[i].eventKey, events[i].arg, events[i].extra, false);
     }
+    // False when a broadcast of the event now would reach nobody: nothing
+    // is subscribed to it, or the key is unknown. A sender whose arguments
+    // cost much to make asks before making them.
+    virtual bool HasSubscribers(unsigned int eventKey) {
+        (void)eventKey;
+        return true;
+    }
+    // A number that changes whenever any event's subscribers may have
+    // changed: an answer of HasSubscribers holds while it stays the same.
+    virtual unsigned long SubscribersVersion() { return 0; }
 
 protected:
     // Nobody deletes the manager through this interface.

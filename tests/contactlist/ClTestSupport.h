@@ -113,7 +113,11 @@ public:
     // Again, to the broadcasts of a model made anew.
     void Subscribe(Services::CServicesManager& services) {
         for (int event = CL::ContactListEvent::First; event <= CL::ContactListEvent::Last; ++event)
-            services.Subscribe(ContactListGuid, event, key);
+            subscriptions[event] = services.Subscribe(ContactListGuid, event, key);
+    }
+    void Unsubscribe(Services::CServicesManager& services, int event) { services.Unsubscribe(subscriptions[event]); }
+    void Subscribe(Services::CServicesManager& services, int event) {
+        subscriptions[event] = services.Subscribe(ContactListGuid, event, key);
     }
     unsigned int Key() const { return key; }
 
@@ -202,6 +206,7 @@ private:
     }
 
     unsigned int key = 0;
+    std::map<int, unsigned int> subscriptions;  // event -> subscription key
     std::mutex mutex;
     std::vector<std::string> lines;
 };

@@ -50,6 +50,58 @@ TEST_F(EventsTest, ABracketsManyBroadcastsArriveWholeAndInOrder) {
     EXPECT_EQ(Events(), expected);
 }
 
+// What nobody subscribes to is not raised at all, and the contacts are
+// filed all the same; a subscription made later is heard from the next
+// change on.
+TEST_F(EventsTest, AListAnnouncesOnlyWhatSomebodyListensFor) {
+    const unsigned int group = Group(kAccountA, "G");
+    Events();
+    struct Case {
+        const char* what;
+        std::function<void()> subscriptions;
+        bool contacts;
+        bool metaContacts;
+    };
+    const Case cases[] = {
+        {"meta contacts unheard", [&] { recorder.Unsubscribe(services, CL::ContactListEvent::MetaContactAdded); },
+         true, false},
+        {"contacts unheard too", [&] { recorder.Unsubscribe(services, CL::ContactListEvent::ContactAdded); }, false,
+         false},
+        {"meta contacts heard again", [&] { recorder.Subscribe(services, CL::ContactListEvent::MetaContactAdded); },
+         false, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.subscriptions();
+        const std::string tag = std::to_string(round++);
+        std::vector<CL::NewContact> contacts;
+        for (const std::string& login : {"a" + tag, "b" + tag}) {
+            CL::NewContact& added = contacts.emplace_back();
+            added.groupId = group;
+            added.login = W(login);
+            added.alias = W(login);
+            added.status = Status(7);
+        }
+        model->AddContacts(kAccountA, contacts);
+        std::vector<std::string> expected;
+        for (const CL::NewContact& added : contacts) {
+            const unsigned int meta = model->GetMetaContactOf(added.contactId);
+            ASSERT_NE(meta, 0u);
+            EXPECT_EQ(Text(meta, "CL Alias"), added.login.ToUtf8());
+            if (c.contacts)
+                expected.push_back("ContactAdded " + Hex(added.contactId) + " " + Hex(group) + ":7");
+            if (c.metaContacts)
+                expected.push_back("MetaContactAdded " + Hex(meta) + " " + Hex(model->GetParentId(meta)) + ":7");
+        }
+        std::vector<std::string> seen;
+        for (const std::string& line : Events())
+            if (line.rfind("ContactAdded ", 0) == 0 || line.rfind("MetaContactAdded ", 0) == 0)
+                seen.push_back(line);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST_F(EventsTest, ABatchOpenedIsClosedEvenWhenTheStoreWasSwitchedOffMeanwhile) {
     model->BeginUpdate();
     store.enabled = false;

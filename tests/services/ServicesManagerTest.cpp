@@ -398,6 +398,39 @@ TEST_F(BroadcastTest, UnsubscribedClientGetsNothing) {
     EXPECT_EQ(calls, (std::vector<int>{2, 0, 1}));
 }
 
+// Whether an event would reach anybody follows every way its subscribers
+// change, and each change moves the version a sender's cached answer is
+// checked against.
+TEST_F(ServicesManager, HasSubscribersFollowsEveryChangeOfTheSubscribers) {
+    FnClient client;
+    const unsigned int key = manager.RegisterEventsClient(&client, W("listener"));
+    const unsigned int heard = manager.RegisterEvent(TestChannel, 9);
+    const unsigned int other = manager.RegisterEvent(TestChannel, 10);
+    unsigned int subscription = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool heardAfter;
+    };
+    const Step steps[] = {
+        {"subscribed", [&] { subscription = manager.Subscribe(TestChannel, 9, key); }, true},
+        {"unsubscribed", [&] { manager.Unsubscribe(subscription); }, false},
+        {"subscribed again", [&] { manager.Subscribe(TestChannel, 9, key); }, true},
+        {"client unregistered", [&] { manager.UnregisterEventsClient(key); }, false},
+        {"subscribed by a client yet to come", [&] { manager.Subscribe(TestChannel, 9, key + 1); }, true},
+        {"event unregistered", [&] { manager.UnregisterEvent(heard); }, false},
+    };
+    EXPECT_FALSE(manager.HasSubscribers(heard));
+    for (const Step& step : steps) {
+        const unsigned long before = manager.SubscribersVersion();
+        step.change();
+        EXPECT_NE(manager.SubscribersVersion(), before) << step.what;
+        EXPECT_EQ(manager.HasSubscribers(heard), step.heardAfter) << step.what;
+        EXPECT_FALSE(manager.HasSubscribers(other)) << step.what;
+    }
+    EXPECT_FALSE(manager.HasSubscribers(0x30000999));
+}
+
 TEST_F(ServicesManager, StartedEventReachesSubscribersBeforeReturning) {
     std::vector<std::pair<int, bool>> calls;
     std::mutex m;

@@ -103,6 +103,21 @@ void CContactListImpl::Raise(int event, Services::CEventArg* arg, Services::CEve
         PostHeld();
 }
 
+bool CContactListImpl::Heard(int event) {
+    if (services == nullptr || event < ContactListEvent::First || event > ContactListEvent::Last)
+        return false;
+    // Read before the answer is asked for: a subscription made meanwhile
+    // moves the version past it, and the next call asks again.
+    const unsigned long version = services->SubscribersVersion();
+    if (version == 0)
+        return true;  // a manager that does not tell
+    if (heardVersion[event] != version) {
+        heard[event] = services->HasSubscribers(eventKeys[event]);
+        heardVersion[event] = version;
+    }
+    return heard[event];
+}
+
 void CContactListImpl::Post(int event, Services::CEventArg* arg, Services::CEventArg* extra) {
     services->BroadcastEvent(eventKeys[event], arg, extra, false);
 }

@@ -382,6 +382,10 @@ private:
     void Post(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     // Posts what the update held back so far; lock held.
     void PostHeld();
+    // Whether anybody subscribes to the event now, so that an event nobody
+    // hears costs nothing to raise (its arguments are not even made); lock
+    // held. Asked of the manager again only when its subscriptions changed.
+    bool Heard(int event);
     // Runs fn with the lock given up whole, however deep this thread holds
     // it; taken back as deep afterwards.
     template <typename Fn>
@@ -555,6 +559,10 @@ private:
     unsigned int serviceKey = 0;
     unsigned int clientId = 0;
     unsigned int eventKeys[ContactListEvent::Last + 1] = {};
+    // Heard's answers, each with the manager's subscribers version it holds
+    // for (0: not asked yet).
+    bool heard[ContactListEvent::Last + 1] = {};
+    unsigned long heardVersion[ContactListEvent::Last + 1] = {};
     unsigned int startedSubscription = 0;
     unsigned int managerSubscriptions[4] = {};
 

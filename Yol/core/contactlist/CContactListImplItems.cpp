@@ -299,8 +299,9 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
                 continue;
             SetNames(*contact, added.login, added.alias);
             contact->status = added.status;
-            Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
-                  NewArg(Paired(contact->groupId, std::move(added.status))));
+            if (Heard(ContactListEvent::ContactAdded))
+                Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
+                      NewArg(Paired(contact->groupId, std::move(added.status))));
             FileContact(*contact, accountKey, &run, &added.login, &added.alias);
         }
     }

@@ -614,8 +614,8 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         store->SubAdded(clientId, added->number, storedGroupName,
                         static_cast<unsigned int>(added->subContacts.Count() - 1),
                         login, accountKey);
-    Raise(ContactListEvent::MetaContactAdded, NewArg(added->id),
-          NewArg(Paired(group.id, GetMergedStatus(*added))));
+    if (Heard(ContactListEvent::MetaContactAdded))
+        Raise(ContactListEvent::MetaContactAdded, NewArg(added->id), NewArg(Paired(group.id, GetMergedStatus(*added))));
     MarkChanged();
     return added;
 }

@@ -145,6 +145,7 @@ int CServicesManagerImpl::UnregisterEventsClient(unsigned int key) {
                 info.subscribers.Erase(gone);
             }
         }
+        SubscribersChanged();
     }
 
     std::shared_ptr<CEventsQueue> queue;
@@ -203,7 +204,10 @@ unsigned int CServicesManagerImpl::RegisterEvent(const YOL_GUID& channel, int ev
 
 int CServicesManagerImpl::UnregisterEvent(unsigned int key) {
     std::lock_guard<std::mutex> guard(eventsLock);
-    return events.Erase(key) ? 0 : -2;
+    if (!events.Erase(key))
+        return -2;
+    SubscribersChanged();
+    return 0;
 }
 
 unsigned int CServicesManagerImpl::Subscribe(const YOL_GUID& channel, int event, unsigned int clientKey) {
@@ -215,6 +219,7 @@ unsigned int CServicesManagerImpl::Subscribe(const YOL_GUID& channel, int event,
             unsigned int key = nextSubscriptionKey;
             info.subscribers.Insert(key, clientKey);
             ++nextSubscriptionKey;
+            SubscribersChanged();
             return key;
         }
         return 0;
@@ -229,7 +234,16 @@ int CServicesManagerImpl::Unsubscribe(unsigned int subscriptionKey) {
     bool found = false;
     for (auto [eventKey, info] : events)
         found = info.subscribers.Erase(subscriptionKey) || found;
-    return found ? 0 : -2;
+    if (!found)
+        return -2;
+    SubscribersChanged();
+    return 0;
+}
+
+bool CServicesManagerImpl::HasSubscribers(unsigned int eventKey) {
+    std::lock_guard<std::mutex> guard(eventsLock);
+    const EventInfo* info = events.Find(eventKey);
+    return info != nullptr && info->subscribers.Count() > 0;
 }
 
 int CServicesManagerImpl::BroadcastEvent(unsigned int eventKey, CEventArg* arg, CEventArg* extra, bool wait) {
@@ -500,6 +514,7 @@ void CServicesManagerImpl::StopAllQueues() {
     {
         std::lock_guard<std::mutex> guard(eventsLock);
         oldEvents = std::move(events);
+        SubscribersChanged();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "CYolMap.h"
 #include "CYolString.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     void BroadcastEvents(const PostedEvent* events, size_t count) override;
     unsigned int Subscribe(const YOL_GUID& channel, int event, unsigned int clientKey) override;
     int Unsubscribe(unsigned int subscriptionKey) override;
+    bool HasSubscribers(unsigned int eventKey) override;
+    unsigned long SubscribersVersion() override { return subscribersVersion.load(std::memory_order_acquire); }
 
     // Sends the services-started event synchronously to each subscriber in
     // subscription order; returns once every handler has run.
@@ -112,6 +115,10 @@ private:
     CYolMap<unsigned int, EventInfo> events;
     unsigned int nextEventKey = 0x30000001;
     unsigned int nextSubscriptionKey = 0x40000001;
+    // Moved on, with eventsLock held, by every change to who subscribes to
+    // what.
+    std::atomic<unsigned long> subscribersVersion{1};
+    void SubscribersChanged() { subscribersVersion.fetch_add(1, std::memory_order_acq_rel); }
 
     unsigned int ownServiceKey = 0;
     unsigned int startedEventKey = 0;
