@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -423,15 +424,11 @@ CYolString::CYolString(const char* text, int length, unsigned int codePage) {
         return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     switch (CodecFor(codePage)) {
-    case Codec::Utf8:
-        if (n <= kStackDecode) {
-            char16_t units[kStackDecode];
-            rep = Rep::Copy(units, DecodeUtf8(bytes, n, units));
-            return;
-        }
-        rep = Rep::Make(n);
-        rep = Rep::Shrink(rep, DecodeUtf8(bytes, n, rep->Units()));
+    case Codec::Utf8: {
+        CYolString decoded = FromUtf8(std::string_view(text, n));
+        rep = std::exchange(decoded.rep, nullptr);
         return;
+    }
     case Codec::Cp1251:
         rep = Rep::Make(n);
         Decode1251(bytes, n, rep->Units());
@@ -451,9 +448,16 @@ CYolString::CYolString(const char* text, int length, unsigned int codePage) {
 }
 
 CYolString CYolString::FromUtf8(std::string_view text) {
-    if (text.size() > Rep::kMaxLength)
+    const size_t n = text.size();
+    if (n > Rep::kMaxLength)
         throw std::length_error("CYolString: text too long");
-    return CYolString(text.data(), static_cast<int>(text.size()), YOL_CP_UTF8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (n <= kStackDecode) {
+        char16_t units[kStackDecode];
+        return CYolString(Rep::Copy(units, DecodeUtf8(bytes, n, units)));
+    }
+    Rep* rep = Rep::Make(n);
+    return CYolString(Rep::Shrink(rep, DecodeUtf8(bytes, n, rep->Units())));
 }
 
 std::string CYolString::ToUtf8() const {
