@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,42 +93,77 @@ size_t Encode1251(const char16_t* in, size_t n, char* out) {
 
 // ------------------------------------------------------------------- UTF-8
 
-bool AllAscii(const unsigned char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
+// Widens the ASCII bytes from `p` on to units at `o` and answers how many
+// there were: up to the first byte from 0x80 up, or the end. Blocks of
+// sixteen or eight go in one step, written whole even where they hold
+// other bytes past the run, so `o` must have room for a unit per byte left
+// (the decoder's output always has: it never writes more units than it
+// has read bytes).
+size_t WidenAscii(const unsigned char* p, const unsigned char* end, char16_t* o) {
+    const unsigned char* const start = p;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        char16_t* const at = o + (p - start);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(block, zero));
+        if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(block)))
+            return static_cast<size_t>(p - start) + static_cast<size_t>(std::countr_zero(high));
+        p += 16;
+    }
+    if (end - p >= 8) {
+        const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (p - start)), _mm_unpacklo_epi8(block, zero));
+        if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(block)) & 0xFFu)
+            return static_cast<size_t>(p - start) + static_cast<size_t>(std::countr_zero(high));
+        p += 8;
+    }
+#else
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t high = word & 0x8080808080808080ULL;
+        const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+        for (size_t k = 0; k < ascii; ++k)
+            o[p - start + k] = p[k];
+        p += ascii;
+        if (ascii < 8)
+            return static_cast<size_t>(p - start);
+    }
+#endif
+    char16_t* at = o + (p - start);
+    while (p < end && *p < 0x80)
+        *at++ = *p++;
+    return static_cast<size_t>(p - start);
 }
 
 // Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode
 // standard recommends. Never writes more units than there are bytes.
 size_t DecodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
+    const unsigned char* p = in;
+    const unsigned char* const end = in + n;
     char16_t* o = out;
-    size_t i = 0;
-    while (i < n) {
-        unsigned lead = in[i];
+    while (p < end) {
+        const unsigned lead = *p;
         if (lead < 0x80) {
-            if (i + 8 <= n && AllAscii(in + i)) {
-                for (int k = 0; k < 8; ++k)
-                    o[k] = in[i + k];
-                o += 8;
-                i += 8;
-            } else {
-                *o++ = static_cast<char16_t>(lead);
-                ++i;
-            }
+            const size_t run = WidenAscii(p, end, o);
+            p += run;
+            o += run;
             continue;
         }
-        ++i;
-        // Cyrillic and most other alphabets: two bytes, checked in one go.
-        if (lead >= 0xC2 && lead <= 0xDF && i < n && (in[i] & 0xC0) == 0x80) {
-            *o++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i++] & 0x3F));
+        // Cyrillic and most other alphabets: runs of two-byte characters,
+        // each checked in one go.
+        if (lead - 0xC2u <= 0xDFu - 0xC2u && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            do {
+                *o++ = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } while (end - p >= 2 && p[0] - 0xC2u <= 0xDFu - 0xC2u && (p[1] & 0xC0) == 0x80);
             continue;
         }
+        ++p;
         uint32_t cp;
-        const unsigned char* p = in + i;
-        const bool sound = DecodeUtf8Sequence(lead, p, in + n, cp);
-        i = static_cast<size_t>(p - in);
-        if (!sound) {
+        if (!DecodeUtf8Sequence(lead, p, end, cp)) {
             *o++ = kReplacement;  // the offending byte starts the next round
             continue;
         }
@@ -141,6 +177,11 @@ size_t DecodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
     }
     return static_cast<size_t>(o - out);
 }
+
+// Texts up to this many bytes (names, nicknames, a line of a message) are
+// decoded on the stack and then copied into a buffer of their exact length,
+// not into one sized for the worst case and cut down after.
+constexpr size_t kStackDecode = 256;
 
 // At most 3 bytes per unit; a lone surrogate becomes U+FFFD's bytes.
 size_t EncodeUtf8(const char16_t* in, size_t n, char* out) {
@@ -383,10 +424,11 @@ CYolString::CYolString(const char* text, int length, unsigned int codePage) {
         return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     switch (CodecFor(codePage)) {
-    case Codec::Utf8:
-        rep = Rep::Make(n);
-        rep = Rep::Shrink(rep, DecodeUtf8(bytes, n, rep->Units()));
+    case Codec::Utf8: {
+        CYolString decoded = FromUtf8(std::string_view(text, n));
+        rep = std::exchange(decoded.rep, nullptr);
         return;
+    }
     case Codec::Cp1251:
         rep = Rep::Make(n);
         Decode1251(bytes, n, rep->Units());
@@ -406,9 +448,16 @@ CYolString::CYolString(const char* text, int length, unsigned int codePage) {
 }
 
 CYolString CYolString::FromUtf8(std::string_view text) {
-    if (text.size() > Rep::kMaxLength)
+    const size_t n = text.size();
+    if (n > Rep::kMaxLength)
         throw std::length_error("CYolString: text too long");
-    return CYolString(text.data(), static_cast<int>(text.size()), YOL_CP_UTF8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (n <= kStackDecode) {
+        char16_t units[kStackDecode];
+        return CYolString(Rep::Copy(units, DecodeUtf8(bytes, n, units)));
+    }
+    Rep* rep = Rep::Make(n);
+    return CYolString(Rep::Shrink(rep, DecodeUtf8(bytes, n, rep->Units())));
 }
 
 std::string CYolString::ToUtf8() const {

@@ -98,6 +98,7 @@ CYolString UiString(int id) { return State().UiString(id); }
 int Join(Services::CServicesManager* manager) { return State().Join(manager); }
 int Leave(Services::CServicesManager* manager) { return State().Leave(manager); }
 unsigned int ImageId(int index) { return State().ImageId(index); }
+CYolArray<unsigned int> ImageIds() { return State().ImageIds(); }
 void ChangeLanguage(const CYolString& language) { State().ChangeLanguage(language); }
 
 void JoinClientRules(Services::CServicesManager* manager, bool wanted) {

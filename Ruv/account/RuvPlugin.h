@@ -26,6 +26,8 @@ int Join(Services::CServicesManager* manager);
 int Leave(Services::CServicesManager* manager);
 // The id of image `index` (0 before the images are registered).
 unsigned int ImageId(int index);
+// Every image's id by its index, at once.
+CYolArray<unsigned int> ImageIds();
 void ChangeLanguage(const CYolString& language);
 // An account takes its share of the client rules ("clients.cfg" is read by
 // the first that wants client icons while the skin service is there) and

@@ -94,8 +94,9 @@ public:
 
     template <typename... Args>
     Item& emplace_back(Args&&... args) {
+        // A block's bytes are left as they are: each item is made in place.
         if (count == blocks.size() * kBlock)
-            blocks.push_back(std::make_unique<Block>());
+            blocks.push_back(std::unique_ptr<Block>(new Block));
         Item* made = new (Slot(count)) Item(std::forward<Args>(args)...);
         ++count;
         return *made;

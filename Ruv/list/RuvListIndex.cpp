@@ -168,9 +168,10 @@ void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
         names += scratch;
         namedTypes.set(item.type);
     }
-    if (firstNamed.size() <= position)
-        firstNamed.resize(position + 1);
-    firstNamed[position] = first;
+    // Positions come in ascending order: the mark goes at the end.
+    if (firstNamed.size() < position)
+        firstNamed.resize(position);
+    firstNamed.push_back(first);
     // Equal hashes are equal ids.
     ids.InsertNew({IdsHash(item.type, item.groupId, item.itemId), 0, 0, at}, [](const Slot&) { return true; });
     idUse.set(item.itemId);

@@ -61,23 +61,25 @@ size_t SsiListBody::Parse(std::string_view from, bool complete) {
     };
     // Room for the announced items that the bytes can hold (ten bytes the
     // least each), so that the vector does not move them as it grows.
-    if (!take)
+    if (!place)
         items.reserve(std::min<size_t>(count, bytes.size() / 10));
     for (uint16_t i = 0; i < count; ++i) {
-        CSsiItem item;
         uint16_t nameLength = 0;
+        uint16_t groupId = 0;
+        uint16_t itemId = 0;
+        uint16_t type = 0;
         uint16_t blockLength = 0;
         std::string_view name;
         std::string_view block;
-        if (!word(nameLength) || !span(nameLength, name) || !word(item.groupId) || !word(item.itemId) ||
-            !word(item.type) || !word(blockLength) || !span(blockLength, block))
+        if (!word(nameLength) || !span(nameLength, name) || !word(groupId) || !word(itemId) || !word(type) ||
+            !word(blockLength) || !span(blockLength, block))
             return at;
+        CSsiItem& item = place ? place() : items.emplace_back();
         item.name = CYolString::FromUtf8(name);
+        item.groupId = groupId;
+        item.itemId = itemId;
+        item.type = type;
         item.tlvs = OscarTlvs(body, block);
-        if (take)
-            take(std::move(item));
-        else
-            items.push_back(std::move(item));
     }
     whole = !complete || bytes.size() - at >= 4;
     if (complete && whole)

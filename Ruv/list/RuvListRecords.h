@@ -30,10 +30,10 @@ struct SsiListBody {
     uint32_t changeTime = 0;
     // Every announced item and the change time were read in full.
     bool whole = false;
-    // Where each item read in full goes, in order, when set: `items` then
-    // stays empty. A reader that keeps the items in a table of its own
-    // takes them straight into it.
-    std::function<void(CSsiItem&&)> take;
+    // When set, each item read in full is read into the fresh item this
+    // answers, in order, and `items` stays empty: a reader that keeps the
+    // items in a table of its own has them made in place there.
+    std::function<CSsiItem&()> place;
     // Reads what fits; answers the offset after the change-time field.
     size_t Parse(std::string_view body, bool complete);
 };

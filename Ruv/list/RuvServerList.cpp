@@ -24,11 +24,21 @@ enum Image : int {
 
 constexpr uint16_t kFirstItemId = 1024;
 
-CYolArray<unsigned int> Icon(std::initializer_list<int> images) {
+}  // namespace
+
+unsigned int CRuvServerList::Images::Id(int image) const {
+    if (!held)
+        return RuvPlugin::ImageId(image);
+    return image >= 0 && image < ids.Count() ? ids[image] : 0;
+}
+
+namespace {
+
+CYolArray<unsigned int> Icon(const CRuvServerList::Images& ids, std::initializer_list<int> images) {
     CYolArray<unsigned int> icon;
     icon.Reserve(static_cast<int>(images.size()));
     for (int image : images)
-        icon.Add(RuvPlugin::ImageId(image));
+        icon.Add(ids.Id(image));
     return icon;
 }
 
@@ -182,7 +192,7 @@ bool CRuvServerList::TakePart(const RuvFrame& frame) {
     // cache keeps) until the server delivered the new one whole. Each item
     // is read straight into its place there.
     CSnacRoster part;
-    part.list.take = [this](CSsiItem&& item) { incoming.emplace_back(std::move(item)); };
+    part.list.place = [this]() -> CSsiItem& { return incoming.emplace_back(); };
     if (part.Read(frame) == 0 || !part.LastPart())
         return false;
     items = std::move(incoming);
@@ -217,6 +227,10 @@ void CRuvServerList::Sync() {
     // growth of the vector.
     added.contacts.reserve(serverItems);
     added.positions.reserve(serverItems);
+    // The new contacts' status records take their images from one copy of
+    // the plug-in's ids, not from a locked look-up for every icon.
+    added.images.ids = RuvPlugin::ImageIds();
+    added.images.held = true;
     for (size_t i = 0; i < serverItems; ++i)
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
@@ -260,11 +274,18 @@ void CRuvServerList::SyncGroup(CRuvListItem& group, std::vector<RuvListedItem>& 
     SetContact(group, model.CreateGroup(group.name));
 }
 
+const CRuvListItem* CRuvServerList::NewBuddies::GroupOf(CRuvServerList& list, uint16_t groupId) {
+    GroupSeen& seen = groups[groupId % std::size(groups)];
+    if (!seen.known || seen.groupId != groupId)
+        seen = {groupId, true, list.FindGroup(groupId)};
+    return seen.group;
+}
+
 void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedContacts& contacts, NewBuddies& added) {
-    const CRuvListItem* group = FindGroup(buddy.groupId);
+    const CRuvListItem* group = added.GroupOf(*this, buddy.groupId);
     if (group == nullptr || group->contactId == 0)
         return;
-    const CYolString alias = AliasOf(buddy);
+    CYolString alias = AliasOf(buddy);
     // A contact list that holds none of the account's contacts yet (its
     // first sign-on) needs no key made for each buddy.
     auto found = contacts.empty() ? contacts.end() : contacts.find(Key(buddy.name));
@@ -279,11 +300,11 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
         CL::NewContact& contact = added.contacts.emplace_back();
         contact.groupId = group->contactId;
         contact.login = buddy.name;
-        contact.alias = alias.IsEmpty() ? buddy.name : alias;
+        contact.alias = alias.IsEmpty() ? buddy.name : std::move(alias);
         // Shown as a new contact in a group: no list flags yet. The buddy
         // itself is the first of its name, but for a name listed twice.
         const CRuvListItem* shown = Indexed().FirstNamed(position) ? &buddy : FindBuddy(buddy.name);
-        ComposeStatus(shown, true, nullptr, contact.status);
+        ComposeStatus(shown, true, nullptr, added.images, contact.status);
         added.positions.push_back(position);
         return;
     }
@@ -334,7 +355,7 @@ void CRuvServerList::ConnectionEnded() {
     }
 }
 
-void CRuvServerList::AddBaseIcon(const CRuvListItem& item, Protocols::ContactStatusInfo& out) {
+void CRuvServerList::AddBaseIcon(const CRuvListItem& item, const Images& images, Protocols::ContactStatusInfo& out) {
     const int status = item.presence.status;
     const bool aim = IsAimName(item.name);
     int base = kOffline;
@@ -345,9 +366,9 @@ void CRuvServerList::AddBaseIcon(const CRuvListItem& item, Protocols::ContactSta
     // Invisible and the away kinds are drawn over the base; the status
     // image of each lies 3 places after its number.
     if (status == 3 || (status >= 5 && status <= 14))
-        out.icons.Add(Icon({base, status + 3}));
+        out.icons.Add(Icon(images, {base, status + 3}));
     else
-        out.icons.Add(Icon({base}));
+        out.icons.Add(Icon(images, {base}));
 }
 
 void CRuvServerList::BuildContactStatus(unsigned int contactId, Protocols::ContactStatusInfo& out) {
@@ -361,22 +382,22 @@ void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString
         return;
     const CRuvListItem* item = FindBuddy(key);
     ComposeStatus(item, model.ParentOf(contactId) != 0,
-                  [&](const char16_t* flag) { return model.Flag(contactId, flag) != 0; }, out);
+                  [&](const char16_t* flag) { return model.Flag(contactId, flag) != 0; }, Images(), out);
 }
 
 void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
-                                   const std::function<bool(const char16_t*)>& flagged,
+                                   const std::function<bool(const char16_t*)>& flagged, const Images& images,
                                    Protocols::ContactStatusInfo& out) {
     out.ClearIcons();
     if (item == nullptr || !grouped) {
         out.status = Protocols::Offline;
-        out.icons.Add(Icon({item == nullptr && grouped ? kOffline : kNotInList}));
+        out.icons.Add(Icon(images, {item == nullptr && grouped ? kOffline : kNotInList}));
         return;
     }
     out.status = static_cast<unsigned int>(item->presence.status);
-    AddBaseIcon(*item, out);
+    AddBaseIcon(*item, images, out);
     if (item->presence.status > 1 && item->presence.xStatus != 0)
-        out.icons.Add(Icon({kXStatusImageBase + item->presence.xStatus}));
+        out.icons.Add(Icon(images, {kXStatusImageBase + item->presence.xStatus}));
     // Pictures registered for this contact alone: its client's and its own
     // icon, while it is online.
     for (const int id : {item->presence.clientPicture, item->presence.iconPicture}) {
@@ -394,9 +415,9 @@ void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
                       {RuvValueName::InIgnoreList, kInIgnoreList}};
     for (const auto& listIcon : kListIcons)
         if (flagged && flagged(listIcon.flag))
-            out.extraIcons.Add(Icon({listIcon.image}));
+            out.extraIcons.Add(Icon(images, {listIcon.image}));
     if (IsAwaitingAuthorization(*item))
-        out.extraIcons.Add(Icon({kAwaitingAuthorization}));
+        out.extraIcons.Add(Icon(images, {kAwaitingAuthorization}));
 }
 
 std::string CRuvServerList::CacheBytes() const {
@@ -419,6 +440,6 @@ void CRuvServerList::LoadCache(std::string_view bytes) {
     items.clear();
     indexStale = true;
     SsiListBody body;
-    body.take = [this](CSsiItem&& item) { items.emplace_back(std::move(item)); };
+    body.place = [this]() -> CSsiItem& { return items.emplace_back(); };
     body.Parse(bytes, false);
 }

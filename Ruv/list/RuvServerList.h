@@ -124,6 +124,14 @@ public:
     // in the middle is dropped, not continued by the next connection's.
     void ConnectionEnded();
 
+    // The plug-in's image ids the status records show: `ids` when held (a
+    // copy taken once for a whole list), otherwise asked of the plug-in.
+    struct Images {
+        CYolArray<unsigned int> ids;
+        bool held = false;
+        unsigned int Id(int image) const;
+    };
+
     // --- the cached copy ---
     std::string CacheBytes() const;
     // Replaces the table with the cached items; a copy cut short keeps the
@@ -139,16 +147,27 @@ private:
     struct NewBuddies {
         std::vector<CL::NewContact> contacts;
         std::vector<size_t> positions;
+        Images images;
+        // The group of that id (FindGroup's answer), each id looked up once
+        // while the groups stay as they are: a list's buddies fill a few
+        // groups.
+        const CRuvListItem* GroupOf(CRuvServerList& list, uint16_t groupId);
+        struct GroupSeen {
+            uint16_t groupId = 0;
+            bool known = false;
+            const CRuvListItem* group = nullptr;
+        };
+        GroupSeen groups[64];
     };
     void SyncBuddy(CRuvListItem& buddy, size_t position, ListedContacts& contacts, NewBuddies& added);
-    void AddBaseIcon(const CRuvListItem& item, Protocols::ContactStatusInfo& out);
+    void AddBaseIcon(const CRuvListItem& item, const Images& images, Protocols::ContactStatusInfo& out);
     // The status record of the contact whose key (its screen name) is `key`.
     void BuildContactStatus(unsigned int contactId, const CYolString& key, Protocols::ContactStatusInfo& out);
     // The status record of a buddy (null: none listed under the name) whose
     // contact is in a group or not; `flagged` tells the contact's list flags
     // (none without it).
     void ComposeStatus(const CRuvListItem* item, bool grouped, const std::function<bool(const char16_t*)>& flagged,
-                       Protocols::ContactStatusInfo& out);
+                       const Images& images, Protocols::ContactStatusInfo& out);
 
     // The index of the whole table, caught up with the items added since.
     const RuvListIndex& Indexed() const;

@@ -2,6 +2,7 @@
 
 #include "RuvCapabilityCatalogue.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace RuvCapabilities {
@@ -30,21 +31,31 @@ RuvCapabilityGuid Relay() { return GuidOf(u"caRuvRelay"); }
 RuvCapabilityGuid Utf8Support() { return GuidOf(u"caUTF8support"); }
 RuvCapabilityGuid FileTransfer() { return GuidOf(u"caFTSend"); }
 
-std::vector<RuvCapabilityGuid> FullList() {
+namespace {
+
+// The catalogue never changes once built, and each key's row is found by a
+// walk over all of it: a list the account sends at every sign-on is looked
+// up once.
+std::vector<RuvCapabilityGuid> GuidsOf(std::initializer_list<const char16_t*> keys) {
     std::vector<RuvCapabilityGuid> out;
-    for (const char16_t* key : {u"caTyping", u"caRuvRelay", u"caRuvBI", u"caUnification", u"caUTF8support",
-                                u"caRTFsupport", u"caShortSupport", u"capXSStatuses", u"caFTSend", u"caRouteFinder",
-                                u"caRuvVoiceChat", u"caXtraz"})
+    for (const char16_t* key : keys)
         out.push_back(GuidOf(key));
     return out;
 }
 
+}  // namespace
+
+std::vector<RuvCapabilityGuid> FullList() {
+    static const std::vector<RuvCapabilityGuid> list =
+        GuidsOf({u"caTyping", u"caRuvRelay", u"caRuvBI", u"caUnification", u"caUTF8support", u"caRTFsupport",
+                 u"caShortSupport", u"capXSStatuses", u"caFTSend", u"caRouteFinder", u"caRuvVoiceChat", u"caXtraz"});
+    return list;
+}
+
 std::vector<RuvCapabilityGuid> OwnFixed() {
-    std::vector<RuvCapabilityGuid> out;
-    for (const char16_t* key : {u"caShortSupport", u"caRouteFinder", u"caRuvRelay", u"caUTF8support", u"caXtraz",
-                                u"caFTSend", u"caYolPda"})
-        out.push_back(GuidOf(key));
-    return out;
+    static const std::vector<RuvCapabilityGuid> list = GuidsOf(
+        {u"caShortSupport", u"caRouteFinder", u"caRuvRelay", u"caUTF8support", u"caXtraz", u"caFTSend", u"caYolPda"});
+    return list;
 }
 
 std::optional<RuvCapabilityGuid> ForStatus(int status) {

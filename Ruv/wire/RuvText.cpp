@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace RuvText {
 
@@ -106,11 +107,26 @@ std::u16string NameKey(const CYolString& name) {
 }
 
 void AppendNameKey(const CYolString& name, std::u16string& out) {
-    const size_t start = out.size();
-    for (const char16_t* unit = name.c_str(); *unit != 0; ++unit)
-        if (*unit != u' ')
-            out.push_back(*unit);
-    CYolString::ToLow(out.data() + start, static_cast<int>(out.size() - start));
+    // Written a piece at a time through a buffer on the stack, not a unit
+    // at a time into the string: every buddy of a big list has its key
+    // made. The key ends at a 0 unit, as the name's C form does. ASCII
+    // letters fold here, the rest as the string's own lower-casing folds
+    // them.
+    char16_t piece[64];
+    size_t kept = 0;
+    for (const char16_t* unit = name.c_str(); *unit != 0; ++unit) {
+        if (*unit == u' ')
+            continue;
+        if (*unit >= 0x80)
+            piece[kept++] = CYolString::ToLowerChar(*unit);
+        else
+            piece[kept++] = *unit >= u'A' && *unit <= u'Z' ? static_cast<char16_t>(*unit + 0x20) : *unit;
+        if (kept == std::size(piece)) {
+            out.append(piece, kept);
+            kept = 0;
+        }
+    }
+    out.append(piece, kept);
 }
 
 CYolString FromAnsi(std::string_view bytes) {

@@ -610,6 +610,103 @@ TEST(CYolStringCodePage, Utf8OfAsciiRunsWithAnotherUnitAnywhere) {
     }
 }
 
+// What a UTF-8 reader must answer, written plainly from the table of
+// well-formed sequences: one U+FFFD for each maximal part of a sequence
+// that cannot be completed.
+std::u16string PlainUtf8(const std::string& bytes) {
+    std::u16string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        size_t trail = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = lead & (0x7F >> (trail + 1));
+        size_t k = 1;
+        for (; k <= trail && i + k < bytes.size(); ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                break;
+            cp = cp << 6 | (next & 0x3F);
+        }
+        i += k;
+        if (k <= trail) {
+            out.push_back(0xFFFD);
+        } else if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+// Every kind of sequence, sound or not, at every place of runs of ASCII or
+// of two-byte letters from 1 to 20 characters long, and around the blocks
+// of a text too long to be decoded on the stack: the decoder reads ASCII
+// many bytes at a time and short texts into a buffer of their own, and
+// either must not change what comes out.
+TEST(CYolStringCodePage, Utf8OfEveryKindOfSequenceAnywhere) {
+    const std::string kinds[] = {
+        "\x7F", "\xC2\x80", "\xDF\xBF", "\xD0\x96", "\xE0\xA0\x80", "\xE1\x80\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF",
+        "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF", "\xF4\x8F\xBF\xBF",
+        // stray trail bytes, bad leads, overlong forms, surrogates, past
+        // U+10FFFF, sequences cut short (by the end or by the next one)
+        "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xC2", "\xE0\x80\x80", "\xE0\xA0", "\xE1\x80\xC2\x80",
+        "\xED\xA0\x80", "\xF0\x80\x80\x80", "\xF0\x90\x80", "\xF4\x90\x80\x80", "\xF5\x80", "\xF8\x88\x80\x80\x80",
+        "\xFE", "\xFF", "\x80\x80\x80\x80\x80\x80\x80\x80\x80"};
+    const auto check = [](const std::string& text) {
+        const std::u16string expected = PlainUtf8(text);
+        EXPECT_EQ(Units(CYolString::FromUtf8(text)), expected);
+        EXPECT_EQ(Units(CYolString(text.data(), static_cast<int>(text.size()), YOL_CP_UTF8)), expected);
+    };
+    for (const std::string filler : {"a", "\xD0\x96"}) {
+        for (const std::string& kind : kinds) {
+            for (size_t length = 1; length <= 20; ++length) {
+                for (size_t at = 0; at <= length; ++at) {
+                    SCOPED_TRACE(testing::Message() << testing::PrintToString(kind) << " after " << at << " of "
+                                                    << length << " " << testing::PrintToString(filler));
+                    std::string text;
+                    for (size_t i = 0; i < length; ++i)
+                        text += i == at ? kind + filler : filler;
+                    if (at == length)
+                        text += kind;
+                    check(text);
+                }
+            }
+        }
+    }
+    for (const std::string& kind : kinds) {
+        for (size_t at : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 250, 255, 256, 257, 290, 299, 300}) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(kind) << " at " << at << " of a long text");
+            std::string text(300, 'q');
+            text.insert(at, kind);
+            check(text);
+            check(text.substr(0, 256 - kind.size()) + kind);
+        }
+    }
+}
+
 // -------------------------------------------------------------- Base64
 
 TEST(CYolStringBase64, EncodesWithPadding) {

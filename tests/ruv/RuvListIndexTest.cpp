@@ -79,7 +79,12 @@ TEST(RuvListIndex, NameKeysAreEqualExactlyWhenTheNamesAreTheSameName) {
     const CYolString names[] = {CYolString(u"100300"), CYolString(u"100 300"), CYolString(u" 1003 00 "),
                                 CYolString(u"Alice"),  CYolString(u"aLiCe"),   CYolString(u"ALICE B"),
                                 CYolString(u"alice\u0000b", 7), CYolString(u"alice"), CYolString(u"ÀLICE"),
-                                CYolString(u"àlice"),  CYolString(),           CYolString(u"  ")};
+                                CYolString(u"àlice"),  CYolString(),           CYolString(u"  "),
+                                CYolString(u"ПЕТЯ"),   CYolString(u"петя"),
+                                // keys longer than the pieces they are written in
+                                CYolString(u"A Screen Name Long Enough To Run Past Sixty Four Units Of Text, Twice Over"),
+                                CYolString(u"ascreennamelongenoughtorunpastsixtyfourunitsoftext,twiceover"),
+                                CYolString(u"ascreennamelongenoughtorunpastsixtyfourunitsoftext,twiceove")};
     for (const CYolString& a : names)
         for (const CYolString& b : names)
             EXPECT_EQ(RuvText::NameKey(a) == RuvText::NameKey(b), RuvText::SameName(a, b))

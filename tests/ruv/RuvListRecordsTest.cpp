@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace {
 
 using RuvTest::Bytes;
@@ -57,12 +59,16 @@ TEST(RuvListRecords, ListPartsGiveTheirItemsAndTheLastOneTheChangeTime) {
         EXPECT_EQ(roster.list.changeTime, c.changeTime);
         EXPECT_EQ(roster.list.whole, c.whole);
 
-        // Taken one by one as they are read, the same items in the same
-        // order, and none kept in the record.
+        // Read into the reader's own places, the same items in the same
+        // order, a place asked for only by an item read in full, and none
+        // kept in the record.
         CSnacRoster taking;
-        std::vector<std::string> taken;
-        taking.list.take = [&](CSsiItem&& item) { taken.push_back(Item(item)); };
+        std::deque<CSsiItem> placed;
+        taking.list.place = [&]() -> CSsiItem& { return placed.emplace_back(); };
         EXPECT_NE(taking.Unpack(U8(frame), frame.size()), 0u);
+        std::vector<std::string> taken;
+        for (const CSsiItem& item : placed)
+            taken.push_back(Item(item));
         EXPECT_EQ(taken, c.items);
         EXPECT_TRUE(taking.list.items.empty());
         EXPECT_EQ(taking.list.whole, c.whole);
