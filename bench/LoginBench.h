@@ -27,7 +27,10 @@ public:
     // After the model is made, before the login starts.
     explicit AnnouncedContacts(Services::CServicesManager& services) : services(services) {
         key = services.RegisterEventsClient(this, CYolString::FromUtf8("Announced contacts"));
-        for (int event : {CL::ContactListEvent::ContactAdded, CL::ContactListEvent::ContactRemoved})
+        // Every event of the model, as the program's contact-list views
+        // take them: the model announces a list's meta contacts only to
+        // somebody listening, and the program always listens.
+        for (int event = CL::ContactListEvent::First; event <= CL::ContactListEvent::Last; ++event)
             services.Subscribe(ContactListGuid, event, key);
     }
     ~AnnouncedContacts() { services.UnregisterEventsClient(key); }
@@ -35,7 +38,8 @@ public:
     AnnouncedContacts& operator=(const AnnouncedContacts&) = delete;
 
     int OnEvent(const YOL_GUID& channel, int event, Services::CEventArg*, Services::CEventArg*) override {
-        if (channel != ContactListGuid)
+        if (channel != ContactListGuid ||
+            (event != CL::ContactListEvent::ContactAdded && event != CL::ContactListEvent::ContactRemoved))
             return 0;
         bool reached = false;
         {
