@@ -38,6 +38,11 @@ ZemGroup ReadGroup(MrimBodyReader& body, std::string_view mask) {
     return group;
 }
 
+// A UL at `at`, with no check: the caller has seen its four bytes.
+uint32_t LoadUl(const unsigned char* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
 // The contact mask read once for the whole list: a list brings a dozen
 // fields for every contact, each taken here without going over the mask's
 // letters again. A UL goes to the contact's numbers, an LPS to its texts, in
@@ -70,14 +75,32 @@ public:
         uint32_t* const numberPlaces[kNumbers + 1] = {&c.flags,  &c.groupIndex, &c.serverFlags,
                                                       &c.status, &c.features,   &spare};
         std::string_view strings[kTexts + 1];
+        // The fields are taken from the bytes left, one bounds check each;
+        // the reader then steps over them, or fails when the record is cut.
+        const std::string_view rest = MrimBodyReader(body).Rest();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
+        const size_t size = rest.size();
+        size_t pos = 0;
         for (const Field& field : fields) {
-            if (field.text)
-                strings[field.place] = body.LPS();
-            else
-                body.UL(*numberPlaces[field.place]);
+            if (size - pos < 4) {
+                body.Skip(static_cast<int>(size) + 1);
+                return;
+            }
+            const uint32_t value = LoadUl(bytes + pos);
+            pos += 4;
+            if (!field.text) {
+                *numberPlaces[field.place] = value;
+                continue;
+            }
+            if (value > size - pos) {
+                body.Skip(static_cast<int>(size) + 1);
+                return;
+            }
+            if (value != 0)
+                strings[field.place] = rest.substr(pos, value);
+            pos += value;
         }
-        if (body.Failed())
-            return;
+        body.Skip(static_cast<int>(pos));
         // The texts of a fresh contact are empty, and most of those the list
         // brings are too: only the others are decoded and set.
         auto set = [](CYolString& text, std::string_view bytes, bool utf16 = false) {
@@ -114,8 +137,7 @@ public:
                 if (size - pos < uint64_t(skip) + 4)
                     return count;
                 pos += skip;
-                const uint32_t length = uint32_t(bytes[pos]) | uint32_t(bytes[pos + 1]) << 8 |
-                                        uint32_t(bytes[pos + 2]) << 16 | uint32_t(bytes[pos + 3]) << 24;
+                const uint32_t length = LoadUl(bytes + pos);
                 pos += 4;
                 if (length > size - pos)
                     return count;
