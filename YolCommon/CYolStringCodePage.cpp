@@ -246,8 +246,12 @@ size_t EncodeUtf8(const char16_t* in, size_t n, char* out) {
 
 size_t DecodeUtf16Le(const unsigned char* in, size_t n, char16_t* out) {
     size_t units = n / 2;
-    for (size_t i = 0; i < units; ++i)
-        out[i] = static_cast<char16_t>(in[2 * i] | (in[2 * i + 1] << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, 2 * units);
+    } else {
+        for (size_t i = 0; i < units; ++i)
+            out[i] = static_cast<char16_t>(in[2 * i] | (in[2 * i + 1] << 8));
+    }
     return units;
 }
 

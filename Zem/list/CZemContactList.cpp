@@ -71,6 +71,9 @@ void CZemContactList::Reconcile() {
     const size_t fresh = contacts.size() > contactIndex.size() ? contacts.size() - contactIndex.size() : 0;
     added.reserve(fresh);
     addedContacts.reserve(fresh);
+    // Most contacts of a list just delivered are offline: their record is
+    // the offline icon alone, whose image is looked up once for the list.
+    const unsigned int offlineImage = imageIds(ZemStatus::kImageOffline);
     for (ZemContact& contact : contacts) {
         if (contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden))
             continue;
@@ -96,7 +99,10 @@ void CZemContactList::Reconcile() {
             entry.login = contact.address;
             entry.alias = contact.nick;
             // Shown in a group, with no flags yet.
-            ComposeStatus(&contact, true, nullptr, entry.status);
+            if (WireToStatus(contact.status, contact.statusUri) == Protocols::Offline)
+                OneIcon(offlineImage, entry.status);
+            else
+                ComposeStatus(&contact, true, nullptr, entry.status);
             addedContacts.push_back(&contact);
             continue;
         }
@@ -245,8 +251,7 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
     if (contact == nullptr || !listed) {
         if (contact == nullptr)
             out.status = Protocols::Offline;
-        icon.Reserve(1);
-        icon.Add(imageIds(listed ? ZemStatus::kImageOffline : ZemStatus::kImageNotInList));
+        OneIcon(imageIds(listed ? ZemStatus::kImageOffline : ZemStatus::kImageNotInList), out);
     } else {
         const Protocols::Status status = WireToStatus(contact->status, contact->statusUri);
         out.status = status;
@@ -257,9 +262,9 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
             icon.Add(imageIds(static_cast<int>(indexes[i])));
         if (status > Protocols::Connecting && !contact->statusTitle.IsEmpty())
             out.text = contact->statusTitle;
+        if (icon.Count() > 0)
+            out.icons.Add(std::move(icon));
     }
-    if (icon.Count() > 0)
-        out.icons.Add(std::move(icon));
     static constexpr struct {
         const char16_t* name;
         int image;
@@ -274,6 +279,13 @@ void CZemContactList::ComposeStatus(const ZemContact* contact, bool listed,
         image.Add(imageIds(extra.image));
         out.extraIcons.Add(std::move(image));
     }
+}
+
+void CZemContactList::OneIcon(unsigned int image, Protocols::ContactStatusInfo& out) {
+    CYolArray<unsigned int> icon;
+    icon.Reserve(1);
+    icon.Add(image);
+    out.icons.Add(std::move(icon));
 }
 
 bool CZemContactList::AuthorizationGranted(const CYolString& address) {

@@ -155,6 +155,9 @@ private:
     // `flagged` tells the item's flags (none without it).
     void ComposeStatus(const ZemContact* contact, bool listed, const std::function<bool(const char16_t*)>& flagged,
                        Protocols::ContactStatusInfo& out);
+    // Adds an icon of the one image `image` to a record with no icons yet;
+    // the status is left as it is.
+    static void OneIcon(unsigned int image, Protocols::ContactStatusInfo& out);
     // Writes the listed contact's authorization and list flags, and shows
     // its status again when they changed or it is online. A fresh contact
     // is known to have no flags yet.

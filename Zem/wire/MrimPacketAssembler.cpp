@@ -12,8 +12,12 @@ MrimPacketAssembler::Result MrimPacketAssembler::Next(MrimPacket& out) {
     if (header.length > kMaxBody)
         return Result::Broken;
     const size_t total = Mrim::kHeaderSize + header.length;
-    if (buffer.size() < total)
+    if (buffer.size() < total) {
+        // A long packet (a whole contact list) gets its room at once rather
+        // than being copied over and over as the buffer grows into it.
+        buffer.reserve(total);
         return Result::NeedMore;
+    }
     out.header = header;
     out.body = std::string_view(buffer).substr(Mrim::kHeaderSize, header.length);
     consumed = total;

@@ -1,5 +1,6 @@
 #include "MrimViews.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -37,60 +38,133 @@ ZemGroup ReadGroup(MrimBodyReader& body, std::string_view mask) {
     return group;
 }
 
-// Fills `c`, a fresh contact already in its list: read in place, it is not
-// moved once more.
-void ReadContact(MrimBodyReader& body, std::string_view mask, ZemContact& c) {
-    uint32_t* const numbers[] = {&c.flags, &c.groupIndex, &c.serverFlags, &c.status, &c.features};
-    std::string_view strings[7];
-    int numberCount = 0;
-    int stringCount = 0;
-    for (char letter : mask) {
-        if (letter == 'u') {
-            uint32_t value = 0;
-            body.UL(value);
-            if (numberCount < 5)
-                *numbers[numberCount] = value;
-            ++numberCount;
-        } else if (letter == 's') {
-            std::string_view text = body.LPS();
-            if (stringCount < 7)
-                strings[stringCount] = text;
-            ++stringCount;
-        }
-    }
-    c.address = FromUtf8Bytes(strings[0]);
-    c.nick = (c.flags & ZemFlags::kUnicodeName) ? FromUtf16Bytes(strings[1]) : FromUtf8Bytes(strings[1]);
-    c.phone = FromUtf8Bytes(strings[2]);
-    c.statusUri = FromUtf8Bytes(strings[3]);
-    c.statusTitle = FromUtf8Bytes(strings[4]);
-    c.statusDescription = FromUtf8Bytes(strings[5]);
-    c.userAgent = FromUtf8Bytes(strings[6]);
-    if (c.nick.IsEmpty())
-        c.nick = DefaultNick(c.address);
-    if (c.groupIndex == 0xFFFFFFFF)
-        c.groupIndex = 0;
-    if (c.userAgent.IsEmpty())
-        c.features = 0;
+// A UL at `at`, with no check: the caller has seen its four bytes.
+uint32_t LoadUl(const unsigned char* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-// The records left in the body, each gone over field by field without
-// decoding anything, so that the table takes them without growing on the
-// way; a record cut short is not counted. The mask takes bytes.
-size_t CountRecords(MrimBodyReader body, std::string_view mask) {
-    size_t count = 0;
-    while (body.Remaining() > 0) {
+// The contact mask read once for the whole list: a list brings a dozen
+// fields for every contact, each taken here without going over the mask's
+// letters again. A UL goes to the contact's numbers, an LPS to its texts, in
+// their order; those past the ones the contact keeps are read into a spare
+// place and left out.
+class ContactLayout {
+public:
+    explicit ContactLayout(std::string_view mask) {
+        uint32_t skip = 0;
         for (char letter : mask) {
-            if (letter == 'u')
-                body.Skip(4);
-            else if (letter == 's')
-                body.LPS();
+            if (letter == 'u') {
+                fields.push_back({false, static_cast<unsigned char>(std::min(numbers++, kNumbers))});
+                skip += 4;
+            } else if (letter == 's') {
+                fields.push_back({true, static_cast<unsigned char>(std::min(texts++, kTexts))});
+                textSkips.push_back(skip);
+                skip = 0;
+            }
         }
-        if (body.Failed())
-            break;
-        ++count;
+        tailSkip = skip;
     }
-    return count;
-}
+
+    bool TakesBytes() const { return !fields.empty(); }
+
+    // Fills `c`, a fresh contact already in its list: read in place, it is
+    // not moved once more. A contact cut short is left half read: the
+    // caller drops it.
+    void Read(MrimBodyReader& body, ZemContact& c) const {
+        uint32_t spare = 0;
+        uint32_t* const numberPlaces[kNumbers + 1] = {&c.flags,  &c.groupIndex, &c.serverFlags,
+                                                      &c.status, &c.features,   &spare};
+        std::string_view strings[kTexts + 1];
+        // The fields are taken from the bytes left, one bounds check each;
+        // the reader then steps over them, or fails when the record is cut.
+        const std::string_view rest = MrimBodyReader(body).Rest();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
+        const size_t size = rest.size();
+        size_t pos = 0;
+        for (const Field& field : fields) {
+            if (size - pos < 4) {
+                body.Skip(static_cast<int>(size) + 1);
+                return;
+            }
+            const uint32_t value = LoadUl(bytes + pos);
+            pos += 4;
+            if (!field.text) {
+                *numberPlaces[field.place] = value;
+                continue;
+            }
+            if (value > size - pos) {
+                body.Skip(static_cast<int>(size) + 1);
+                return;
+            }
+            if (value != 0)
+                strings[field.place] = rest.substr(pos, value);
+            pos += value;
+        }
+        body.Skip(static_cast<int>(pos));
+        // The texts of a fresh contact are empty, and most of those the list
+        // brings are too: only the others are decoded and set.
+        auto set = [](CYolString& text, std::string_view bytes, bool utf16 = false) {
+            if (!bytes.empty())
+                text = utf16 ? FromUtf16Bytes(bytes) : FromUtf8Bytes(bytes);
+        };
+        set(c.address, strings[0]);
+        set(c.nick, strings[1], (c.flags & ZemFlags::kUnicodeName) != 0);
+        set(c.phone, strings[2]);
+        set(c.statusUri, strings[3]);
+        set(c.statusTitle, strings[4]);
+        set(c.statusDescription, strings[5]);
+        set(c.userAgent, strings[6]);
+        if (c.nick.IsEmpty())
+            c.nick = DefaultNick(c.address);
+        if (c.groupIndex == 0xFFFFFFFF)
+            c.groupIndex = 0;
+        if (c.userAgent.IsEmpty())
+            c.features = 0;
+    }
+
+    // The records left in the body, each gone over without decoding
+    // anything, so that the table takes them without growing on the way; a
+    // record cut short is not counted. Only the texts' counts are read: the
+    // numbers between them are stepped over together. The mask takes bytes.
+    size_t CountRecords(MrimBodyReader body) const {
+        const std::string_view rest = body.Rest();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
+        const uint64_t size = rest.size();
+        uint64_t pos = 0;
+        size_t count = 0;
+        while (pos < size) {
+            for (uint32_t skip : textSkips) {
+                if (size - pos < uint64_t(skip) + 4)
+                    return count;
+                pos += skip;
+                const uint32_t length = LoadUl(bytes + pos);
+                pos += 4;
+                if (length > size - pos)
+                    return count;
+                pos += length;
+            }
+            if (size - pos < tailSkip)
+                return count;
+            pos += tailSkip;
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    static constexpr int kNumbers = 5;
+    static constexpr int kTexts = 7;
+    struct Field {
+        bool text;
+        unsigned char place;
+    };
+    std::vector<Field> fields;
+    int numbers = 0;
+    int texts = 0;
+    // The bytes of the ULs before each LPS, and after the last one.
+    std::vector<uint32_t> textSkips;
+    uint32_t tailSkip = 0;
+};
 
 // The view, when the reader took every field it was asked for.
 template <typename View>
@@ -193,12 +267,13 @@ std::optional<MrimContactListView> ReadContactList(std::string_view data) {
         view.groups.push_back(std::move(group));
     }
     // A mask that consumes nothing would never reach the end.
-    const bool consumes = MaskTakesBytes(contactMask);
+    const ContactLayout layout(contactMask);
+    const bool consumes = layout.TakesBytes();
     if (consumes)
-        view.contacts.reserve(CountRecords(body, contactMask));
+        view.contacts.reserve(layout.CountRecords(body));
     while (consumes && body.Remaining() > 0 && !body.Failed()) {
         ZemContact& contact = view.contacts.emplace_back();
-        ReadContact(body, contactMask, contact);
+        layout.Read(body, contact);
         if (body.Failed()) {
             view.contacts.pop_back();
             break;

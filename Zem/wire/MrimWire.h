@@ -130,11 +130,15 @@ public:
         if (!UL(count))
             return {};
         // A count larger than what is left fails here, before any byte is taken.
-        if (count > static_cast<uint32_t>(Remaining())) {
+        if (count > body.size() - pos) {
             failed = true;
             return {};
         }
-        return Bytes(static_cast<int>(count));
+        if (count == 0)
+            return {};
+        const std::string_view bytes(body.data() + pos, count);
+        pos += count;
+        return bytes;
     }
     CYolString LpsUtf8();
     CYolString LpsUtf16();

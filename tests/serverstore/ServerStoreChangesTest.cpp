@@ -94,30 +94,22 @@ TEST(ServerStoreChanges, DocumentsWrapElementsWithNothingBetween) {
     EXPECT_EQ(Document(MetaDeleted(2)).ToUtf8(), R"(<changes><change metaid="2" command="metadeleted"/></changes>)");
 }
 
-// The bytes the store sends are the document's UTF-8, written element by
-// element as they come: escaped names, Cyrillic, a character outside the
-// basic plane and a lone surrogate read as the text forms' documents do.
+// The bytes the store sends are the document's UTF-8, written from the
+// changes as they were recorded: escaped names, Cyrillic, a character outside
+// the basic plane and a lone surrogate read as the text forms' documents do.
 TEST(ServerStoreChanges, Utf8DocumentIsTheDocumentInUtf8) {
-    Utf8Document document;
-    EXPECT_TRUE(document.Empty());
-    EXPECT_TRUE(document.Take().empty());
-    CYolArray<CYolString> elements;
-    auto add = [&](auto build, auto... args) {
-        Element e;
-        document.Add(build(e, args...));
-        elements.Add(e.ToText());
-    };
-    const CYolString unusual(u"\U0001F600 \u00e9 \xD800", 6);
-    add([](Element& e, auto... a) -> Element& { return MetaAdded(e, a...); }, 7u, W("Семья"), W("Маша \"M\" <m>"));
-    add([](Element& e, auto... a) -> Element& { return SubAdded(e, a...); }, 7u, W("Семья"), 0u, W("masha@mail.ru"),
-        W("Zem:alice@mail.ru"));
-    add([](Element& e, auto... a) -> Element& { return GroupRenamed(e, a...); }, W("Old"), unusual);
-    EXPECT_FALSE(document.Empty());
     auto text = [](const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); };
-    EXPECT_EQ(text(document.Take()), Document(elements).ToUtf8());
-    // Taken, the writer starts the next document afresh.
-    EXPECT_TRUE(document.Empty());
-    Element one;
-    document.Add(MetaDeleted(one, 2));
-    EXPECT_EQ(text(document.Take()), Document(MetaDeleted(2)).ToUtf8());
+    EXPECT_TRUE(Utf8Document({}).empty());
+    const CYolString unusual(u"\U0001F600 \u00e9 \xD800", 6);
+    const Changes changes = {
+        Change::MetaAdded(7, W("Семья"), W("Маша \"M\" <m>")),
+        Change::SubAdded(7, W("Семья"), 0, W("masha@mail.ru"), W("Zem:alice@mail.ru")),
+        Change::GroupRenamed(W("Old"), unusual),
+        Change::GroupAdded(W("G\tH"), CYolString()),
+    };
+    CYolArray<CYolString> elements;
+    for (const Change& change : changes)
+        elements.Add(Text(change));
+    EXPECT_EQ(text(Utf8Document(changes)), Document(elements).ToUtf8());
+    EXPECT_EQ(text(Utf8Document({Change::MetaDeleted(2)})), Document(MetaDeleted(2)).ToUtf8());
 }

@@ -329,6 +329,8 @@ TEST(ServerStoreExchange, FailedSavesAreTriedAgainAFewTimesRefusedOnesNot) {
         EXPECT_EQ(rig.Results(3), (Results{{500, CServerStore::OpMetaDeleted},
                                            {200, CServerStore::OpMetaDeleted},
                                            {200, CServerStore::OpRead}}));
+        // The change's document goes again as it went the first time.
+        EXPECT_EQ(server.Lines(3)[1], DocLine(1, ServerStoreChanges::MetaDeleted(1)));
     }
     {
         // Refused: dropped.

@@ -183,6 +183,68 @@ TEST(MrimViews, StringCountsPastTheBodyAreNeverRead) {
     }
 }
 
+// Whatever the contact mask, its first five numbers and seven texts are the
+// contact's fields in their order, the fields past them and letters other
+// than 'u' and 's' are stepped over, and each record starts where the one
+// before it ended; a record cut short is not taken.
+TEST(MrimViews, ContactMasksOfEveryShapeReadTheSameFields) {
+    const uint32_t numbers[] = {ZemFlags::kUnicodeName, 1, ZemFlags::kAuthPending, 1, 0x3FF, 0xAAAA, 0xBBBB};
+    const std::string texts[] = {"bob@mail.ru", ToUtf16Bytes(U("Боб")), "+7", "status_1", "Here", "", "client=x",
+                                 "extra", "more"};
+    auto body = [&](std::string_view mask, int records, size_t cut = 0) {
+        MrimBodyWriter w;
+        w.UL(0).UL(1).LPS("us").LPS(mask).UL(0).LPS("G");
+        for (int r = 0; r < records; ++r) {
+            size_t u = 0, t = 0;
+            for (char letter : mask) {
+                if (letter == 'u')
+                    w.UL(numbers[u++]);
+                else if (letter == 's')
+                    w.LPS(texts[t++]);
+            }
+        }
+        std::string out = w.Take();
+        return out.substr(0, out.size() - cut);
+    };
+    auto render = [](const MrimContactListView& v) {
+        std::string out;
+        for (const ZemContact& c : v.contacts)
+            out += N(c.flags) + "," + N(c.groupIndex) + "," + c.address.ToUtf8() + "," + c.nick.ToUtf8() + "," +
+                   N(c.serverFlags) + "," + N(c.status) + "," + c.phone.ToUtf8() + "," + c.statusUri.ToUtf8() +
+                   "," + c.statusTitle.ToUtf8() + "," + c.userAgent.ToUtf8() + "," + N(c.features) + "#" +
+                   N(c.serverId) + ";";
+        return out;
+    };
+    const std::string full = "512,1,bob@mail.ru,Боб,1,1,+7,status_1,Here,client=x,1023#";
+    const struct {
+        const char* mask;
+        size_t cut;
+        std::string one;  // each record as it reads
+        int records;
+    } cases[] = {
+        {"uussuus", 0, "512,1,bob@mail.ru,Боб,1,1,+7,,,,0#", 2},
+        {"uussuussssus", 0, full, 2},
+        {"uussuussssusuuss", 0, full, 2},
+        {"uxussu-ussssus", 0, full, 2},
+        {"uussuussssus", 1, full, 1},
+        {"uussuussssusuuss", 5, full, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " cut " + N(static_cast<uint32_t>(c.cut)));
+        const std::optional<MrimContactListView> view = ReadContactList(body(c.mask, 2, c.cut));
+        ASSERT_TRUE(view);
+        std::string expected;
+        for (int r = 0; r < c.records; ++r)
+            expected += c.one + N(20 + r) + ";";
+        EXPECT_EQ(render(*view), expected);
+        // The whole records are counted before they are read: the table
+        // takes them without growing.
+        if (c.cut == 0) {
+            EXPECT_EQ(view->contacts.capacity(), static_cast<size_t>(c.records));
+        }
+    }
+}
+
 TEST(MrimViews, ARefusedListAndAnUnopenedMailSessionReadWithoutTheirEntries) {
     EXPECT_EQ(ReadContactList(MrimBodyWriter().UL(2).Take())->result, 2u);
     EXPECT_TRUE(ReadContactList(MrimBodyWriter().UL(2).Take())->groups.empty());

@@ -117,7 +117,7 @@ void CServerStore::PostWork() {
 }
 
 int CServerStore::QueueRead(unsigned int requester) {
-    Enqueue(OpData{OpRead, requester, {}, 0});
+    Enqueue(OpData{OpRead, requester, {}, 0, {}});
     PostWork();
     return 1;
 }
@@ -131,7 +131,7 @@ int CServerStore::QueueSave(unsigned int requester, void* data, unsigned int len
 }
 
 int CServerStore::QueueSave(unsigned int requester, std::vector<unsigned char> data) {
-    Enqueue(OpData{OpSaveAccountList, requester, std::move(data), 0});
+    Enqueue(OpData{OpSaveAccountList, requester, std::move(data), 0, {}});
     PostWork();
     return 1;
 }
@@ -159,80 +159,82 @@ int CServerStore::EndBatch(unsigned int requester) {
         if (!batchOpen)
             return 0;
         batchOpen = false;
-        if (!batch.Empty())
-            queue.push_back(OpData{OpSaveChanges, requester, batch.Take(), 0});
+        if (!batch.empty())
+            queue.push_back(OpData{OpSaveChanges, requester, {}, 0, std::move(batch)});
+        batch.clear();
     }
     PostWork();
     return 1;
 }
 
-int CServerStore::QueueChange(Operation op, unsigned int requester, const ServerStoreChanges::Element& element) {
+int CServerStore::QueueChange(Operation op, unsigned int requester, ServerStoreChanges::Change::Kind kind,
+                              unsigned int metaId, unsigned int position, unsigned int newPosition,
+                              const CYolString& first, const CYolString& second, const CYolString& third) {
     {
         CYolCriticalSection::Guard hold(lock);
         if (batchOpen) {
-            batch.Add(element);
+            batch.emplace_back(kind, metaId, position, newPosition, first, second, third);
             return 1;
         }
-        ServerStoreChanges::Utf8Document single;
-        single.Add(element);
-        queue.push_back(OpData{op, requester, single.Take(), 0});
+        OpData single{op, requester, {}, 0, {}};
+        single.changes.emplace_back(kind, metaId, position, newPosition, first, second, third);
+        queue.push_back(std::move(single));
     }
     PostWork();
     return 1;
 }
 
+// Each change with its fields in the order of ServerStoreChanges::Change's
+// makers of the same name.
+using Kind = ServerStoreChanges::Change::Kind;
+
+namespace {
+const CYolString kNone;
+}  // namespace
+
 int CServerStore::GroupAdded(unsigned int requester, const CYolString& groupName, const CYolString& afterGroup) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpGroupAdded, requester, ServerStoreChanges::GroupAdded(e, groupName, afterGroup));
+    return QueueChange(OpGroupAdded, requester, Kind::GroupAdded, 0, 0, 0, groupName, afterGroup, kNone);
 }
 
 int CServerStore::GroupRenamed(unsigned int requester, const CYolString& oldName, const CYolString& newName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpGroupRenamed, requester, ServerStoreChanges::GroupRenamed(e, oldName, newName));
+    return QueueChange(OpGroupRenamed, requester, Kind::GroupRenamed, 0, 0, 0, oldName, newName, kNone);
 }
 
 int CServerStore::GroupDeleted(unsigned int requester, const CYolString& groupName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpGroupDeleted, requester, ServerStoreChanges::GroupDeleted(e, groupName));
+    return QueueChange(OpGroupDeleted, requester, Kind::GroupDeleted, 0, 0, 0, groupName, kNone, kNone);
 }
 
 int CServerStore::MetaAdded(unsigned int requester, unsigned int metaId, const CYolString& metaGroup,
                             const CYolString& metaName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpMetaAdded, requester, ServerStoreChanges::MetaAdded(e, metaId, metaGroup, metaName));
+    return QueueChange(OpMetaAdded, requester, Kind::MetaAdded, metaId, 0, 0, metaGroup, metaName, kNone);
 }
 
 int CServerStore::MetaRenamed(unsigned int requester, unsigned int metaId, const CYolString& newName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpMetaRenamed, requester, ServerStoreChanges::MetaRenamed(e, metaId, newName));
+    return QueueChange(OpMetaRenamed, requester, Kind::MetaRenamed, metaId, 0, 0, newName, kNone, kNone);
 }
 
 int CServerStore::MetaMoved(unsigned int requester, unsigned int metaId, const CYolString& newGroupName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpMetaMoved, requester, ServerStoreChanges::MetaMoved(e, metaId, newGroupName));
+    return QueueChange(OpMetaMoved, requester, Kind::MetaMoved, metaId, 0, 0, newGroupName, kNone, kNone);
 }
 
 int CServerStore::MetaDeleted(unsigned int requester, unsigned int metaId) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpMetaDeleted, requester, ServerStoreChanges::MetaDeleted(e, metaId));
+    return QueueChange(OpMetaDeleted, requester, Kind::MetaDeleted, metaId, 0, 0, kNone, kNone, kNone);
 }
 
 int CServerStore::SubAdded(unsigned int requester, unsigned int metaId, const CYolString& metaGroup,
                            unsigned int subPosition, const CYolString& subName, const CYolString& protoName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpSubAdded, requester, ServerStoreChanges::SubAdded(e, metaId, metaGroup, subPosition, subName, protoName));
+    return QueueChange(OpSubAdded, requester, Kind::SubAdded, metaId, subPosition, 0, metaGroup, subName, protoName);
 }
 
 int CServerStore::SubMoved(unsigned int requester, unsigned int metaId, unsigned int subPosition,
                            unsigned int newPosition, const CYolString& subName, const CYolString& protoName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpSubMoved, requester, ServerStoreChanges::SubMoved(e, metaId, subPosition, newPosition, subName, protoName));
+    return QueueChange(OpSubMoved, requester, Kind::SubMoved, metaId, subPosition, newPosition, subName, protoName,
+                       kNone);
 }
 
 int CServerStore::SubDeleted(unsigned int requester, unsigned int metaId, unsigned int subPosition,
                              const CYolString& subName, const CYolString& protoName) {
-    ServerStoreChanges::Element e;
-    return QueueChange(OpSubDeleted, requester, ServerStoreChanges::SubDeleted(e, metaId, subPosition, subName, protoName));
+    return QueueChange(OpSubDeleted, requester, Kind::SubDeleted, metaId, subPosition, 0, subName, protoName, kNone);
 }
 
 // --- events (the store's thread) ----------------------------------------------------------

@@ -144,7 +144,9 @@ public:
     int QueueSave(unsigned int requester, std::vector<unsigned char> data);
 
     // Change documents: each builder queues its change at once, or, while a
-    // batch is open, collects it for EndBatch to send as one document.
+    // batch is open, collects it for EndBatch to send as one document. A
+    // change is kept as it was made; its document is written when the
+    // operation is taken off the queue to go out.
     void BeginBatch();
     int EndBatch(unsigned int requester);
     int GroupAdded(unsigned int requester, const CYolString& groupName, const CYolString& afterGroup);
@@ -175,6 +177,9 @@ private:
         unsigned int requester = 0;
         std::vector<unsigned char> payload;  // the account list, or a change document in UTF-8
         int attempts = 0;
+        // The changes whose document the payload becomes when the operation
+        // first runs.
+        ServerStoreChanges::Changes changes;
     };
     // Where and as whom the exchange goes.
     struct Target {
@@ -189,7 +194,12 @@ private:
     void Enqueue(OpData op, bool atFront = false);
     void PostWork();
     void ReportResult(int result);
-    int QueueChange(Operation op, unsigned int requester, const ServerStoreChanges::Element& element);
+    // Records the change, made in place from its fields (see
+    // ServerStoreChanges::Change), in the open batch or as an operation of its
+    // own.
+    int QueueChange(Operation op, unsigned int requester, ServerStoreChanges::Change::Kind kind, unsigned int metaId,
+                    unsigned int position, unsigned int newPosition, const CYolString& first,
+                    const CYolString& second, const CYolString& third);
     Database::CYolDatabase* DatabaseService() const;
     Sockets::CSocketsManager* SocketsService() const;
     MServerStoreAccounts* Accounts() const;
@@ -222,7 +232,7 @@ private:
     CYolCriticalSection lock;
     std::deque<OpData> queue;
     bool batchOpen = false;
-    ServerStoreChanges::Utf8Document batch;
+    ServerStoreChanges::Changes batch;
     std::string changeKeyCopy;
 
     // The running exchange; the store's thread only.

@@ -70,6 +70,12 @@ void CServerStore::RunNextOperation() {
     parts.login = target.login;
     std::memcpy(parts.digest, target.digest, sizeof parts.digest);
     if (!read) {
+        // Changes are written out once, the first time they go; a save tried
+        // again sends the same bytes.
+        if (!current.changes.empty()) {
+            current.payload = ServerStoreChanges::Utf8Document(current.changes);
+            current.changes.clear();
+        }
         const auto now = static_cast<uint32_t>(CYolClock::Current().Now());
         parts.body = EncodeBlock(current.payload.data(), current.payload.size(), now);
     }

@@ -61,177 +61,199 @@ CYolString EscapeAttribute(const CYolString& text) {
     return CYolString(out.data(), static_cast<int>(out.size()));
 }
 
-Element& Element::Escaped(std::u16string_view name, const CYolString& value) {
-    if (Plain(View(value)))
-        return Attribute(name, View(value));
-    return Attribute(name, View(EscapeAttribute(value)));
+namespace {
+
+// Writes elements in UTF-8 at the end of `bytes`, whose room grows by
+// doubling: a whole list's document is copied a few times in all rather
+// than at every element, and it is not cleared before it is written.
+class Writer {
+public:
+    explicit Writer(std::vector<unsigned char>& bytes) : bytes(bytes), length(bytes.size()) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    // Cuts the room back to what was written.
+    ~Writer() { bytes.resize(length); }
+
+    template <size_t N>
+    void Raw(const char (&text)[N]) {
+        Ascii({text, N - 1});
+    }
+    // Positions and ids go out in unsigned decimal; 64 bits so that a
+    // position of 0xFFFFFFFF plus one does not wrap to 0.
+    void Number(std::string_view name, uint64_t value) {
+        char digits[20];
+        char* first = std::end(digits);
+        do {
+            *--first = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        Open(name);
+        Ascii({first, static_cast<size_t>(std::end(digits) - first)});
+        Ascii("\"");
+    }
+    void Text(std::string_view name, const CYolString& value) {
+        Open(name);
+        if (Plain(View(value)))
+            Units(View(value));
+        else
+            Units(View(EscapeAttribute(value)));
+        Ascii("\"");
+    }
+    void Command(std::string_view command) {
+        Open("command");
+        Ascii(command);
+        Ascii("\"");
+    }
+
+private:
+    void Open(std::string_view name) {
+        char* out = Room(name.size() + 3);
+        *out++ = ' ';
+        out = std::copy(name.begin(), name.end(), out);
+        *out++ = '=';
+        *out = '"';
+        length += name.size() + 3;
+    }
+    void Ascii(std::string_view text) {
+        std::copy(text.begin(), text.end(), Room(text.size()));
+        length += text.size();
+    }
+    void Units(std::u16string_view units) {
+        length += CYolString::WriteUtf8(units.data(), units.size(), Room(3 * units.size()));
+    }
+    char* Room(size_t n) {
+        if (bytes.size() - length < n)
+            bytes.resize(std::max(length + n, 2 * bytes.size()));
+        return reinterpret_cast<char*>(bytes.data()) + length;
+    }
+
+    std::vector<unsigned char>& bytes;  // the room; the writing is the first `length`
+    size_t length;
+};
+
+// Where an attribute's value comes from. Positions are written one-based.
+enum class From : unsigned char { End, MetaId, Position, NewPosition, First, Second, Third, SecondIfAny, Command };
+
+struct Attribute {
+    std::string_view name;  // the command itself for From::Command
+    From from;
+};
+
+// Each kind's attributes in the server's order, by Change::Kind.
+// "metadded" is the server's spelling of the command.
+constexpr Attribute kElements[][7] = {
+    {{"groupname", From::First}, {"groupadded", From::Command}, {"aftergroup", From::SecondIfAny}},
+    {{"oldname", From::First}, {"newname", From::Second}, {"grouprenamed", From::Command}},
+    {{"groupname", From::First}, {"groupdeleted", From::Command}},
+    {{"metaid", From::MetaId}, {"metagroup", From::First}, {"metaname", From::Second}, {"metadded", From::Command}},
+    {{"metaid", From::MetaId}, {"newname", From::First}, {"metarenamed", From::Command}},
+    {{"metaid", From::MetaId}, {"newgroupname", From::First}, {"metamoved", From::Command}},
+    {{"metaid", From::MetaId}, {"metadeleted", From::Command}},
+    {{"metaid", From::MetaId},
+     {"metagroup", From::First},
+     {"subid", From::Position},
+     {"subname", From::Second},
+     {"protoname", From::Third},
+     {"subadded", From::Command}},
+    {{"metaid", From::MetaId},
+     {"subid", From::Position},
+     {"newsubpos", From::NewPosition},
+     {"subname", From::First},
+     {"protoname", From::Second},
+     {"moved", From::Command}},
+    {{"metaid", From::MetaId},
+     {"subid", From::Position},
+     {"subname", From::First},
+     {"protoname", From::Second},
+     {"deleted", From::Command}},
+};
+static_assert(std::size(kElements) == static_cast<size_t>(Change::Kind::SubDeleted) + 1);
+
+void WriteElement(Writer& w, const Change& c) {
+    w.Raw("<change");
+    for (const Attribute& a : kElements[static_cast<size_t>(c.kind)]) {
+        switch (a.from) {
+        case From::End:
+            w.Raw("/>");
+            return;
+        case From::MetaId:
+            w.Number(a.name, c.metaId);
+            break;
+        case From::Position:
+            w.Number(a.name, uint64_t(c.position) + 1);
+            break;
+        case From::NewPosition:
+            w.Number(a.name, uint64_t(c.newPosition) + 1);
+            break;
+        case From::First:
+            w.Text(a.name, c.first);
+            break;
+        case From::Second:
+            w.Text(a.name, c.second);
+            break;
+        case From::Third:
+            w.Text(a.name, c.third);
+            break;
+        case From::SecondIfAny:
+            if (!c.second.IsEmpty())
+                w.Text(a.name, c.second);
+            break;
+        case From::Command:
+            w.Command(a.name);
+            break;
+        }
+    }
+    w.Raw("/>");
 }
 
-Element& Element::Decimal(std::u16string_view name, uint64_t value) {
-    char16_t digits[20];
-    char16_t* first = std::end(digits);
-    do {
-        *--first = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return Attribute(name, std::u16string_view(first, static_cast<size_t>(std::end(digits) - first)));
+}  // namespace
+
+CYolString Text(const Change& change) {
+    std::vector<unsigned char> bytes;
+    {
+        Writer w(bytes);
+        WriteElement(w, change);
+    }
+    return CYolString::FromUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
-
-Element& Element::Attribute(std::u16string_view name, std::u16string_view value) {
-    char16_t* out = Room(name.size() + value.size() + 4);
-    *out++ = u' ';
-    out = std::copy(name.begin(), name.end(), out);
-    *out++ = u'=';
-    *out++ = u'"';
-    out = std::copy(value.begin(), value.end(), out);
-    *out = u'"';
-    return *this;
-}
-
-Element& Element::Close() {
-    Raw(u"/>");
-    return *this;
-}
-
-void Element::Raw(std::u16string_view text) { std::copy(text.begin(), text.end(), Room(text.size())); }
-
-char16_t* Element::Room(size_t n) {
-    const size_t at = length;
-    length += n;
-    if (spill.empty() && length <= kLocal)
-        return local + at;
-    if (spill.empty())
-        spill.assign(local, at);
-    spill.resize(length);
-    return spill.data() + at;
-}
-
-CYolString Element::ToText() const {
-    const std::u16string_view units = Units();
-    return CYolString(units.data(), static_cast<int>(units.size()));
-}
-
-Element& GroupAdded(Element& e, const CYolString& groupName, const CYolString& afterGroup) {
-    e.Text(u"groupname", groupName).Command(u"groupadded");
-    if (!afterGroup.IsEmpty())
-        e.Text(u"aftergroup", afterGroup);
-    return e.Close();
-}
-
-Element& GroupRenamed(Element& e, const CYolString& oldName, const CYolString& newName) {
-    return e.Text(u"oldname", oldName).Text(u"newname", newName).Command(u"grouprenamed").Close();
-}
-
-Element& GroupDeleted(Element& e, const CYolString& groupName) {
-    return e.Text(u"groupname", groupName).Command(u"groupdeleted").Close();
-}
-
-Element& MetaAdded(Element& e, unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName) {
-    // "metadded" is the server's spelling of the command.
-    return e.Number(u"metaid", metaId)
-        .Text(u"metagroup", metaGroup)
-        .Text(u"metaname", metaName)
-        .Command(u"metadded")
-        .Close();
-}
-
-Element& MetaRenamed(Element& e, unsigned int metaId, const CYolString& newName) {
-    return e.Number(u"metaid", metaId).Text(u"newname", newName).Command(u"metarenamed").Close();
-}
-
-Element& MetaMoved(Element& e, unsigned int metaId, const CYolString& newGroupName) {
-    return e.Number(u"metaid", metaId).Text(u"newgroupname", newGroupName).Command(u"metamoved").Close();
-}
-
-Element& MetaDeleted(Element& e, unsigned int metaId) {
-    return e.Number(u"metaid", metaId).Command(u"metadeleted").Close();
-}
-
-Element& SubAdded(Element& e, unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
-                  const CYolString& subName, const CYolString& protoName) {
-    return e.Number(u"metaid", metaId)
-        .Text(u"metagroup", metaGroup)
-        .Number(u"subid", uint64_t(subPosition) + 1)
-        .Text(u"subname", subName)
-        .Text(u"protoname", protoName)
-        .Command(u"subadded")
-        .Close();
-}
-
-Element& SubMoved(Element& e, unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
-                  const CYolString& subName, const CYolString& protoName) {
-    return e.Number(u"metaid", metaId)
-        .Number(u"subid", uint64_t(subPosition) + 1)
-        .Number(u"newsubpos", uint64_t(newPosition) + 1)
-        .Text(u"subname", subName)
-        .Text(u"protoname", protoName)
-        .Command(u"moved")
-        .Close();
-}
-
-Element& SubDeleted(Element& e, unsigned int metaId, unsigned int subPosition, const CYolString& subName,
-                    const CYolString& protoName) {
-    return e.Number(u"metaid", metaId)
-        .Number(u"subid", uint64_t(subPosition) + 1)
-        .Text(u"subname", subName)
-        .Text(u"protoname", protoName)
-        .Command(u"deleted")
-        .Close();
-}
-
-// The text forms: the same element, answered as a text of its own.
 
 CYolString GroupAdded(const CYolString& groupName, const CYolString& afterGroup) {
-    Element e;
-    return GroupAdded(e, groupName, afterGroup).ToText();
+    return Text(Change::GroupAdded(groupName, afterGroup));
 }
 
 CYolString GroupRenamed(const CYolString& oldName, const CYolString& newName) {
-    Element e;
-    return GroupRenamed(e, oldName, newName).ToText();
+    return Text(Change::GroupRenamed(oldName, newName));
 }
 
-CYolString GroupDeleted(const CYolString& groupName) {
-    Element e;
-    return GroupDeleted(e, groupName).ToText();
-}
+CYolString GroupDeleted(const CYolString& groupName) { return Text(Change::GroupDeleted(groupName)); }
 
 CYolString MetaAdded(unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName) {
-    Element e;
-    return MetaAdded(e, metaId, metaGroup, metaName).ToText();
+    return Text(Change::MetaAdded(metaId, metaGroup, metaName));
 }
 
 CYolString MetaRenamed(unsigned int metaId, const CYolString& newName) {
-    Element e;
-    return MetaRenamed(e, metaId, newName).ToText();
+    return Text(Change::MetaRenamed(metaId, newName));
 }
 
 CYolString MetaMoved(unsigned int metaId, const CYolString& newGroupName) {
-    Element e;
-    return MetaMoved(e, metaId, newGroupName).ToText();
+    return Text(Change::MetaMoved(metaId, newGroupName));
 }
 
-CYolString MetaDeleted(unsigned int metaId) {
-    Element e;
-    return MetaDeleted(e, metaId).ToText();
-}
+CYolString MetaDeleted(unsigned int metaId) { return Text(Change::MetaDeleted(metaId)); }
 
 CYolString SubAdded(unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
                     const CYolString& subName, const CYolString& protoName) {
-    Element e;
-    return SubAdded(e, metaId, metaGroup, subPosition, subName, protoName).ToText();
+    return Text(Change::SubAdded(metaId, metaGroup, subPosition, subName, protoName));
 }
 
 CYolString SubMoved(unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
                     const CYolString& subName, const CYolString& protoName) {
-    Element e;
-    return SubMoved(e, metaId, subPosition, newPosition, subName, protoName).ToText();
+    return Text(Change::SubMoved(metaId, subPosition, newPosition, subName, protoName));
 }
 
 CYolString SubDeleted(unsigned int metaId, unsigned int subPosition, const CYolString& subName,
                       const CYolString& protoName) {
-    Element e;
-    return SubDeleted(e, metaId, subPosition, subName, protoName).ToText();
+    return Text(Change::SubDeleted(metaId, subPosition, subName, protoName));
 }
 
 CYolString Document(const CYolString& element) {
@@ -248,31 +270,20 @@ CYolString Document(const CYolArray<CYolString>& elements) {
     return CYolString(text.data(), static_cast<int>(text.size()));
 }
 
-void Utf8Document::Add(const Element& element) {
-    static constexpr std::string_view kOpen = "<changes>";
-    const std::u16string_view units = element.Units();
-    // Room for the longest form of the element; the room doubles when it
-    // runs out, so a whole list's batch is copied a few times in all rather
-    // than at every element, and it is not cleared before it is written.
-    const size_t room = kOpen.size() + 3 * units.size();
-    if (bytes.size() - length < room)
-        bytes.resize(std::max(length + room, 2 * bytes.size()));
-    char* out = reinterpret_cast<char*>(bytes.data());
-    if (length == 0)
-        length = static_cast<size_t>(std::copy(kOpen.begin(), kOpen.end(), out) - out);
-    length += CYolString::WriteUtf8(units.data(), units.size(), out + length);
-}
-
-std::vector<unsigned char> Utf8Document::Take() {
-    static constexpr std::string_view kClose = "</changes>";
-    std::vector<unsigned char> document;
-    if (length == 0)
-        return document;
-    bytes.resize(length);
-    bytes.insert(bytes.end(), kClose.begin(), kClose.end());
-    document.swap(bytes);
-    length = 0;
-    return document;
+std::vector<unsigned char> Utf8Document(const Changes& changes) {
+    std::vector<unsigned char> bytes;
+    if (changes.empty())
+        return bytes;
+    // Room for the usual element's length at once.
+    bytes.reserve(64 * changes.size() + 32);
+    {
+        Writer w(bytes);
+        w.Raw("<changes>");
+        for (const Change& change : changes)
+            WriteElement(w, change);
+        w.Raw("</changes>");
+    }
+    return bytes;
 }
 
 }  // namespace ServerStoreChanges

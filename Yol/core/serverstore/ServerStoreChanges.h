@@ -17,80 +17,85 @@
 #include "CYolArray.h"
 #include "CYolString.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include <deque>
 #include <vector>
 
 namespace ServerStoreChanges {
 
-// One element in the writing, attribute by attribute, on the stack: a whole
-// list signed on brings two elements for every contact, and the finished
-// text is then either one block of its own (Done) or bytes added to a
-// document (Utf8Document::Add) without any block of its own.
-class Element {
-public:
-    Element() { Raw(u"<change"); }
-    Element(const Element&) = delete;
-    Element& operator=(const Element&) = delete;
+// One change as it was made: its kind, its numbers and the texts it names.
+// The texts are shared with whoever holds them, not copied, and nothing is
+// escaped or encoded here: a whole list signed on brings two changes for
+// every contact, and their document is written only when it goes out (see
+// Utf8Document), in one pass.
+struct Change {
+    enum class Kind : unsigned char {
+        GroupAdded,
+        GroupRenamed,
+        GroupDeleted,
+        MetaAdded,
+        MetaRenamed,
+        MetaMoved,
+        MetaDeleted,
+        SubAdded,
+        SubMoved,
+        SubDeleted,
+    };
 
-    // Attribute names are literals: their lengths are known where they are
-    // written rather than counted out at every element.
-    template <size_t N>
-    Element& Text(const char16_t (&name)[N], const CYolString& value) {
-        return Escaped({name, N - 1}, value);
+    Change(Kind kind, unsigned int metaId, unsigned int position, unsigned int newPosition, const CYolString& first,
+           const CYolString& second, const CYolString& third)
+        : kind(kind),
+          metaId(metaId),
+          position(position),
+          newPosition(newPosition),
+          first(first),
+          second(second),
+          third(third) {}
+
+    // The changes, with the attributes each names; positions zero-based.
+    static Change GroupAdded(const CYolString& groupName, const CYolString& afterGroup) {
+        return {Kind::GroupAdded, 0, 0, 0, groupName, afterGroup, {}};
     }
-    // Positions and ids go out in unsigned decimal; 64 bits so that a
-    // position of 0xFFFFFFFF plus one does not wrap to 0.
-    template <size_t N>
-    Element& Number(const char16_t (&name)[N], uint64_t value) {
-        return Decimal({name, N - 1}, value);
+    static Change GroupRenamed(const CYolString& oldName, const CYolString& newName) {
+        return {Kind::GroupRenamed, 0, 0, 0, oldName, newName, {}};
     }
-    template <size_t N>
-    Element& Command(const char16_t (&command)[N]) {
-        return Attribute(u"command", {command, N - 1});
+    static Change GroupDeleted(const CYolString& groupName) { return {Kind::GroupDeleted, 0, 0, 0, groupName, {}, {}}; }
+    static Change MetaAdded(unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName) {
+        return {Kind::MetaAdded, metaId, 0, 0, metaGroup, metaName, {}};
     }
-    // Closes the element; nothing is added afterwards.
-    Element& Close();
+    static Change MetaRenamed(unsigned int metaId, const CYolString& newName) {
+        return {Kind::MetaRenamed, metaId, 0, 0, newName, {}, {}};
+    }
+    static Change MetaMoved(unsigned int metaId, const CYolString& newGroupName) {
+        return {Kind::MetaMoved, metaId, 0, 0, newGroupName, {}, {}};
+    }
+    static Change MetaDeleted(unsigned int metaId) { return {Kind::MetaDeleted, metaId, 0, 0, {}, {}, {}}; }
+    static Change SubAdded(unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
+                           const CYolString& subName, const CYolString& protoName) {
+        return {Kind::SubAdded, metaId, subPosition, 0, metaGroup, subName, protoName};
+    }
+    static Change SubMoved(unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
+                           const CYolString& subName, const CYolString& protoName) {
+        return {Kind::SubMoved, metaId, subPosition, newPosition, subName, protoName, {}};
+    }
+    static Change SubDeleted(unsigned int metaId, unsigned int subPosition, const CYolString& subName,
+                             const CYolString& protoName) {
+        return {Kind::SubDeleted, metaId, subPosition, 0, subName, protoName, {}};
+    }
 
-    // The closed element's units, and as a text of its own.
-    std::u16string_view Units() const { return {spill.empty() ? local : spill.data(), length}; }
-    CYolString ToText() const;
-
-private:
-    Element& Escaped(std::u16string_view name, const CYolString& value);
-    Element& Decimal(std::u16string_view name, uint64_t value);
-    // The attribute written in one piece.
-    Element& Attribute(std::u16string_view name, std::u16string_view value);
-    void Raw(std::u16string_view text);
-    // `n` more units at the end; an element past the room on the stack (a
-    // very long name) moves to the heap for the rest of its writing.
-    char16_t* Room(size_t n);
-
-    static constexpr size_t kLocal = 256;
-    char16_t local[kLocal];
-    size_t length = 0;
-    std::u16string spill;
+    Kind kind;
+    unsigned int metaId;
+    unsigned int position;
+    unsigned int newPosition;
+    // The texts in the order the element writes them.
+    CYolString first;
+    CYolString second;
+    CYolString third;
 };
 
-// The builders write their change into a fresh element, attributes in the
-// server's order, and close it; the forms without an element answer it as a
-// text.
-Element& GroupAdded(Element& e, const CYolString& groupName, const CYolString& afterGroup);
-Element& GroupRenamed(Element& e, const CYolString& oldName, const CYolString& newName);
-Element& GroupDeleted(Element& e, const CYolString& groupName);
-Element& MetaAdded(Element& e, unsigned int metaId, const CYolString& metaGroup, const CYolString& metaName);
-Element& MetaRenamed(Element& e, unsigned int metaId, const CYolString& newName);
-Element& MetaMoved(Element& e, unsigned int metaId, const CYolString& newGroupName);
-Element& MetaDeleted(Element& e, unsigned int metaId);
-Element& SubAdded(Element& e, unsigned int metaId, const CYolString& metaGroup, unsigned int subPosition,
-                  const CYolString& subName, const CYolString& protoName);
-Element& SubMoved(Element& e, unsigned int metaId, unsigned int subPosition, unsigned int newPosition,
-                  const CYolString& subName, const CYolString& protoName);
-Element& SubDeleted(Element& e, unsigned int metaId, unsigned int subPosition, const CYolString& subName,
-                    const CYolString& protoName);
+// The element of one change as a text of its own.
+CYolString Text(const Change& change);
 
+// The text forms of the changes' elements.
 CYolString GroupAdded(const CYolString& groupName, const CYolString& afterGroup);
 CYolString GroupRenamed(const CYolString& oldName, const CYolString& newName);
 CYolString GroupDeleted(const CYolString& groupName);
@@ -110,21 +115,13 @@ CYolString Document(const CYolString& element);
 // The elements in order as one document; empty when there are none.
 CYolString Document(const CYolArray<CYolString>& elements);
 
-// A document written in UTF-8 as its elements come: the UTF-8 bytes of
-// Document for the same elements. A whole list's batch runs to megabytes;
-// written this way it is never held as texts first and converted after.
-class Utf8Document {
-public:
-    void Add(const Element& element);
-    bool Empty() const { return length == 0; }
-    // The document's bytes (none when no element came); the writer is empty
-    // afterwards.
-    std::vector<unsigned char> Take();
+// Changes in the order they were made. Kept in blocks: a change once
+// recorded is never moved, however many follow it.
+using Changes = std::deque<Change>;
 
-private:
-    std::vector<unsigned char> bytes;  // the room; the document is the first `length`
-    size_t length = 0;
-};
+// The document of the changes in order, written in UTF-8: the UTF-8 bytes of
+// Document for their elements; no bytes when there are no changes.
+std::vector<unsigned char> Utf8Document(const Changes& changes);
 
 // The attribute-value form of a text: escaped as described above.
 CYolString EscapeAttribute(const CYolString& text);
