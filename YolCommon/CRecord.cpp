@@ -183,16 +183,17 @@ bool CRecord::SetData(const void* bytes, unsigned long count) {
 }
 
 void CRecord::SetString(const CYolString& value, bool isProtected) {
-    // Text whose UTF-8 fits inside the record (most logins and names) is
-    // measured and encoded in one pass; surrogates and longer text take
-    // the general encoder.
+    // Short text (logins, names, most settings) is measured and encoded in
+    // one pass on the stack, a unit being at most three bytes; surrogates
+    // and longer text take the general encoder.
+    constexpr int kOnePassUnits = 128;
     const int length = value.Length();
-    if (length <= static_cast<int>(kInlineBytes)) {
+    if (length <= kOnePassUnits) {
         const char16_t* units = value.c_str();
-        unsigned char bytes[kInlineBytes + 2];
+        unsigned char bytes[kOnePassUnits * 3];
         unsigned long n = 0;
         int i = 0;
-        for (; i < length && n <= kInlineBytes; ++i) {
+        for (; i < length; ++i) {
             const char16_t c = units[i];
             if (c < 0x80) {
                 bytes[n++] = static_cast<unsigned char>(c);
@@ -200,8 +201,6 @@ void CRecord::SetString(const CYolString& value, bool isProtected) {
                 bytes[n++] = static_cast<unsigned char>(0xC0 | (c >> 6));
                 bytes[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
             } else if (c < 0xD800 || c > 0xDFFF) {
-                if (n + 3 > kInlineBytes + 2)
-                    break;
                 bytes[n++] = static_cast<unsigned char>(0xE0 | (c >> 12));
                 bytes[n++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
                 bytes[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
@@ -209,7 +208,7 @@ void CRecord::SetString(const CYolString& value, bool isProtected) {
                 break;
             }
         }
-        if (i == length && n <= kInlineBytes) {
+        if (i == length) {
             unsigned char* p = Resize(n);
             if (n == 0)
                 return;
