@@ -33,6 +33,8 @@ TEST(InlineArray, KeepsOrderAcrossTheMoveToTheHeapAndBack) {
     // An element of the array added to it while it has to grow.
     array.Add(array[0]);
     expected.push_back(expected[0]);
+    EXPECT_EQ(array.Emplace(u"made", 2), CYolString(u"ma"));
+    expected.push_back(u"ma");
     array.RemoveAt(1);
     expected.erase(expected.begin() + 1);
     array.RemoveAt(array.Count() - 1);

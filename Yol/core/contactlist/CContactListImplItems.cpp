@@ -472,22 +472,21 @@ void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYo
         SetValueString(item, kAliasName, alias);
         return;
     }
-    // A new item has neither value yet: nothing to look up, and one text
-    // given for both is encoded once.
-    Database::CRecord loginRecord(StoredName(kLoginName), nullptr, 0);
+    // A new item has neither value yet: nothing to look up, both records
+    // are made in place (an item has room for two, so the first stays where
+    // it is while the second is made), and one text given for both is
+    // encoded once.
+    Database::CRecord& loginRecord = item.values.Emplace(StoredName(kLoginName), nullptr, 0);
     loginRecord.SetString(login);
-    Database::CRecord aliasRecord(StoredName(kAliasName), nullptr, 0);
     if (alias.c_str() == login.c_str() || alias == login)
-        aliasRecord = Database::CRecord(StoredName(kAliasName), loginRecord.GetData(), loginRecord.GetSize());
+        item.values.Emplace(StoredName(kAliasName), loginRecord.GetData(), loginRecord.GetSize());
     else
-        aliasRecord.SetString(alias);
-    item.values.Add(std::move(loginRecord));
-    item.values.Add(std::move(aliasRecord));
+        item.values.Emplace(StoredName(kAliasName), nullptr, 0).SetString(alias);
 }
 
 void CContactListImpl::SetNames(CLItem& item, const Database::CRecord& encoded) {
-    item.values.Add(Database::CRecord(StoredName(kLoginName), encoded.GetData(), encoded.GetSize()));
-    item.values.Add(Database::CRecord(StoredName(kAliasName), encoded.GetData(), encoded.GetSize()));
+    item.values.Emplace(StoredName(kLoginName), encoded.GetData(), encoded.GetSize());
+    item.values.Emplace(StoredName(kAliasName), encoded.GetData(), encoded.GetSize());
 }
 
 void CContactListImpl::SetValueDword(CLItem& item, const char16_t* name, unsigned int value) {

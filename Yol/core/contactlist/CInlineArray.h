@@ -61,6 +61,17 @@ public:
         return count++;
     }
 
+    // A new last element made in place from `args`; the element. Unlike
+    // Add, the arguments must not refer to elements of a full array.
+    template <typename... Args>
+    T& Emplace(Args&&... args) {
+        if (count == capacity)
+            Reserve(capacity * 2);
+        T* made = new (data() + count) T(std::forward<Args>(args)...);
+        ++count;
+        return *made;
+    }
+
     // Later elements move down one place.
     void RemoveAt(int index) {
         if (index < 0 || index >= count)
