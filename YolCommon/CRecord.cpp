@@ -183,6 +183,41 @@ bool CRecord::SetData(const void* bytes, unsigned long count) {
 }
 
 void CRecord::SetString(const CYolString& value, bool isProtected) {
+    // Short text (logins, names, most settings) is measured and encoded in
+    // one pass on the stack, a unit being at most three bytes; surrogates
+    // and longer text take the general encoder.
+    constexpr int kOnePassUnits = 128;
+    const int length = value.Length();
+    if (length <= kOnePassUnits) {
+        const char16_t* units = value.c_str();
+        unsigned char bytes[kOnePassUnits * 3];
+        unsigned long n = 0;
+        int i = 0;
+        for (; i < length; ++i) {
+            const char16_t c = units[i];
+            if (c < 0x80) {
+                bytes[n++] = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                bytes[n++] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                bytes[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else if (c < 0xD800 || c > 0xDFFF) {
+                bytes[n++] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                bytes[n++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                bytes[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else {
+                break;
+            }
+        }
+        if (i == length) {
+            unsigned char* p = Resize(n);
+            if (n == 0)
+                return;
+            std::memcpy(p, bytes, n);
+            if (isProtected)
+                TransformProtected(p, n);
+            return;
+        }
+    }
     unsigned long count = value.Utf8Length();
     if (count > kMaxDataBytes)
         return;

@@ -55,6 +55,23 @@ TEST(CRecord, StoresTypedValuesLittleEndian) {
         {"string as UTF-8", [](CRecord& r) { r.SetString(W("h\xC3\xA9")); }, "68C3A9"},
         {"protected string", [](CRecord& r) { r.SetString(W("abc"), true); }, "9D9B99"},
         {"empty string", [](CRecord& r) { r.SetString(CYolString()); }, ""},
+        // Short text is encoded in one pass: the highest one-byte unit,
+        // two-byte units ending at and past the record's inline room, a
+        // three-byte unit, a pair of units outside the basic plane, ASCII
+        // one byte past the inline room, and text longer than the one pass
+        // takes.
+        {"ASCII filling the record", [](CRecord& r) { r.SetString(W("aaaaaaaaaaaaaaaaaaaaaaaaaaa\x7F")); },
+         "6161616161616161616161616161616161616161616161616161617F"},
+        {"two bytes ending the record", [](CRecord& r) { r.SetString(W("aaaaaaaaaaaaaaaaaaaaaaaaaa\xC3\xA9")); },
+         "6161616161616161616161616161616161616161616161616161C3A9"},
+        {"two bytes past the record", [](CRecord& r) { r.SetString(W("aaaaaaaaaaaaaaaaaaaaaaaaaaa\xC3\xA9")); },
+         "616161616161616161616161616161616161616161616161616161C3A9"},
+        {"three bytes", [](CRecord& r) { r.SetString(W("\xE2\x82\xAC!")); }, "E282AC21"},
+        {"outside the basic plane", [](CRecord& r) { r.SetString(W("a\xF0\x9F\x98\x80")); }, "61F09F9880"},
+        {"ASCII past the record", [](CRecord& r) { r.SetString(W("aaaaaaaaaaaaaaaaaaaaaaaaaaabc")); },
+         "6161616161616161616161616161616161616161616161616161616263"},
+        {"long text", [](CRecord& r) { r.SetString(W(std::string(128, 'w') + "\xD0\x96")); },
+         "7777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777D096"},
         {"data", [](CRecord& r) { r.SetData("\x00\xFF", 2); }, "00FF"},
     };
     for (const Case& c : cases) {

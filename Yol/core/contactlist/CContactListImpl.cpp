@@ -44,7 +44,7 @@ CContactListImpl::~CContactListImpl() {
         Locked held(*this);
         contactMeta.Clear();
         metaContactIndex.Clear();
-        subIndex.clear();
+        subIndex.Clear();
         numberUse.Clear();
         metaGroups.Clear();
         tempContacts.Clear();

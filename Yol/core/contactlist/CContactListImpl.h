@@ -28,12 +28,15 @@
 // accounts are gone by then).
 
 #include "CAntiSpamFilter.h"
+#include "CBlockPool.h"
 #include "CContactList.h"
 #include "CContactListCache.h"
 #include "CEventArg.h"
 #include "CEventsClient.h"
 #include "CIdList.h"
 #include "CIdSlots.h"
+#include "CInlineArray.h"
+#include "CLoginIndex.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
 #include "CYolArray.h"
@@ -51,7 +54,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,18 +104,39 @@ class CContactListImpl final : public CContactList {
 public:
     // --- items -----------------------------------------------------------------------
     struct CLItem {
-        // An item holds a few values (a contact its login and alias, a
-        // group its name): room for ten in each of tens of thousands of
-        // items would be mostly empty.
-        static constexpr int kValuesGrowStep = 4;
-        CLItem() { values.SetGrowStep(kValuesGrowStep); }
         virtual ~CLItem() = default;
         unsigned int id = 0;
-        CYolArray<Database::CRecord> values;
+        // An item holds a few values (a contact its login and alias, a
+        // group its name): the first two are kept in the item itself.
+        CInlineArray<Database::CRecord, 2> values;
+    };
+    // A contact's status as the model keeps it: the icon lists packed into
+    // one run of numbers inside the contact, so that keeping a status costs
+    // no heap block for each list and each icon. Info() gives the record
+    // back as it was given, each array with its room and its grow step.
+    class StoredStatus {
+    public:
+        StoredStatus& operator=(const Protocols::ContactStatusInfo& info);
+        Protocols::ContactStatusInfo Info() const;
+        unsigned int status = Protocols::Offline;
+
+    private:
+        using IconLists = CYolArray<CYolArray<unsigned int>>;
+        void Pack(const IconLists& lists);
+        // Unpacks the lists that start at `at`; answers where the next begins.
+        int Unpack(int at, IconLists& out) const;
+
+        CYolString text;
+        // For each of icons and extraIcons: grow step, room, count, then
+        // for each icon its grow step, room, count and image ids. An
+        // offline status with one icon takes ten. Empty: a status as
+        // ContactStatusInfo() makes it.
+        CInlineArray<unsigned int, 10> packed;
     };
     struct Contact final : CLItem {
+        YOL_CL_POOLED(Contact)
         unsigned int groupId = 0;  // 0 outside groups; always 0 for a temporary contact
-        Protocols::ContactStatusInfo status;
+        StoredStatus status;
     };
     struct Group final : CLItem {
         CIdList<Contact*> contacts;
@@ -127,11 +150,11 @@ public:
         CYolString login;
     };
     struct MContact final : CLItem {
-        // Most meta contacts join a single contact.
-        MContact() { subContacts.SetGrowStep(1); }
+        YOL_CL_POOLED(MContact)
         unsigned int metaGroupId = 0;  // 0: the default meta group
         unsigned int number = 0;       // persistent, 1 or more
-        CYolArray<MContactSubContact> subContacts;
+        // Most meta contacts join a single contact, kept in place.
+        CInlineArray<MContactSubContact, 1> subContacts;
     };
     struct MGroup final : CLItem {
         CIdList<std::unique_ptr<MContact>> contacts;
@@ -308,16 +331,6 @@ private:
     // Nearly always one meta contact: it is held in place, any others beside.
     // The account key is held as its place among the keys met so far
     // (accounts are few), so a look-up hashes and compares the login alone.
-    struct SubKey {
-        unsigned int account;  // index into subAccounts
-        CYolString login;
-        bool operator==(const SubKey& other) const { return account == other.account && login == other.login; }
-    };
-    // The same, for look-ups that make no key.
-    struct SubKeyRef {
-        unsigned int account;
-        const CYolString& login;
-    };
     class SubHolders {
     public:
         void Add(unsigned int metaId);
@@ -444,7 +457,15 @@ private:
     // name cannot be stored.
     static Database::CRecord* ValueRecord(CLItem& item, const CYolString& name);
     static Database::CRecord* ValueRecord(CLItem& item, const char16_t* name);
-    static const Database::CRecord* FindValue(const CLItem& item, const char16_t* name);
+    // The item's first value of that name (a CYolString or a character
+    // pointer, compared where it stands), or null.
+    template <typename Name>
+    static const Database::CRecord* FindValue(const CLItem& item, const Name& name) {
+        for (const Database::CRecord& record : item.values)
+            if (record.GetName() == name)
+                return &record;
+        return nullptr;
+    }
     static void SetValueString(CLItem& item, const char16_t* name, const CYolString& value);
     // The item's login and alias values, as the two SetValueString calls
     // set them.
@@ -597,24 +618,7 @@ private:
     // status changes and look-ups do not walk every meta contact.
     CIdSlots<MContact*> metaContactIndex{ItemKind::MContact};  // meta contact id -> meta contact
     CIdSlots<unsigned int> contactMeta{ItemKind::Contact};     // contact id -> meta contact resolving it
-    // Deliberately not noexcept: the standard library then keeps each
-    // entry's hash, so a look-up does not hash again every key it passes in
-    // its bucket, nor a rehash every key of the index.
-    struct SubKeyHash {
-        using is_transparent = void;
-        size_t operator()(const SubKey& key) const { return Of(key.account, key.login); }
-        size_t operator()(const SubKeyRef& key) const { return Of(key.account, key.login); }
-        static size_t Of(unsigned int account, const CYolString& login);
-    };
-    struct SubKeyEqual {
-        using is_transparent = void;
-        bool operator()(const SubKey& a, const SubKey& b) const { return a == b; }
-        bool operator()(const SubKeyRef& a, const SubKey& b) const {
-            return a.account == b.account && a.login == b.login;
-        }
-        bool operator()(const SubKey& a, const SubKeyRef& b) const { return (*this)(b, a); }
-    };
-    std::unordered_map<SubKey, SubHolders, SubKeyHash, SubKeyEqual> subIndex;
+    CLoginIndex<SubHolders> subIndex;
     // The account keys sub-contacts were entered with, in the order met;
     // never shrinks.
     std::vector<CYolString> subAccounts;

@@ -169,13 +169,16 @@ void CContactListImpl::TakeSnapshot(Snapshot& out) {
             CachedListItem item;
             if (Group* group = FindGroup(id)) {
                 item.isGroup = true;
-                item.values = group->values;
+                group->values.CopyTo(item.values);
                 item.contacts.Reserve(static_cast<int>(group->contacts.Count()));
                 for (auto [contactId, contact] : group->contacts)
-                    if (!IsRetiredItem(contactId))
-                        item.contacts.Add(contact->values);
+                    if (!IsRetiredItem(contactId)) {
+                        CacheValues values;
+                        contact->values.CopyTo(values);
+                        item.contacts.Add(std::move(values));
+                    }
             } else if (Contact* contact = FindListedContact(id)) {
-                item.values = contact->values;
+                contact->values.CopyTo(item.values);
             } else {
                 continue;
             }

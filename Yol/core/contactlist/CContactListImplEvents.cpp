@@ -323,7 +323,7 @@ void CContactListImpl::MoveContactNow(unsigned int contactId, unsigned int group
         // The target went while the lock was given up: the contact stays
         // where it was and is shown there again.
         Raise(ContactListEvent::ContactAdded, NewArg(contactId),
-              NewArg(StatusPair(contact->groupId, contact->status)));
+              NewArg(StatusPair(contact->groupId, contact->status.Info())));
         return;
     }
     if (Group* former = FindGroup(contact->groupId))
@@ -358,7 +358,7 @@ void CContactListImpl::MoveContactNow(unsigned int contactId, unsigned int group
         if (answered)
             contact->status = fresh;
     }
-    Raise(ContactListEvent::ContactAdded, NewArg(contactId), NewArg(StatusPair(contact->groupId, contact->status)));
+    Raise(ContactListEvent::ContactAdded, NewArg(contactId), NewArg(StatusPair(contact->groupId, contact->status.Info())));
 }
 
 }  // namespace CL

@@ -285,7 +285,7 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
     constexpr size_t kRun = 512;
     {
         Locked held(*this);
-        subIndex.reserve(subIndex.size() + contacts.size());
+        subIndex.Reserve(subIndex.Count() + contacts.size());
     }
     for (size_t first = 0; first < contacts.size(); first += kRun) {
         Locked held(*this);
@@ -344,7 +344,7 @@ unsigned int CContactListImpl::GetItemAccount(unsigned int id) {
 Protocols::ContactStatusInfo& CContactListImpl::GetItemStatus(Protocols::ContactStatusInfo& out, unsigned int id) {
     Locked held(*this);
     if (ItemEntry* entry = IsContactId(id) ? FindGroupOrContact(id) : nullptr)
-        out = static_cast<Contact*>(entry->item.get())->status;
+        out = static_cast<Contact*>(entry->item.get())->status.Info();
     else if (MContact* meta = FindMetaContact(id))
         out = GetMergedStatus(*meta);
     else
@@ -352,16 +352,59 @@ Protocols::ContactStatusInfo& CContactListImpl::GetItemStatus(Protocols::Contact
     return out;
 }
 
-// ------------------------------------------------------------- values
+// ------------------------------------------------------- stored status
 
-// The record of that name; the name is compared where it stands, as these
-// run several times for every contact of a list being taken in.
-const Database::CRecord* CContactListImpl::FindValue(const CLItem& item, const char16_t* name) {
-    for (const Database::CRecord& record : item.values)
-        if (record.GetName() == name)
-            return &record;
-    return nullptr;
+CContactListImpl::StoredStatus& CContactListImpl::StoredStatus::operator=(const Protocols::ContactStatusInfo& info) {
+    status = info.status;
+    text = info.text;
+    packed.Clear();
+    Pack(info.icons);
+    Pack(info.extraIcons);
+    return *this;
 }
+
+void CContactListImpl::StoredStatus::Pack(const IconLists& lists) {
+    packed.Add(static_cast<unsigned int>(lists.GrowStep()));
+    packed.Add(static_cast<unsigned int>(lists.Capacity()));
+    packed.Add(static_cast<unsigned int>(lists.Count()));
+    for (const CYolArray<unsigned int>& icon : lists) {
+        packed.Add(static_cast<unsigned int>(icon.GrowStep()));
+        packed.Add(static_cast<unsigned int>(icon.Capacity()));
+        packed.Add(static_cast<unsigned int>(icon.Count()));
+        for (unsigned int image : icon)
+            packed.Add(image);
+    }
+}
+
+int CContactListImpl::StoredStatus::Unpack(int at, IconLists& out) const {
+    out = IconLists();
+    out.growStep = static_cast<int>(packed[at]);
+    out.Reserve(static_cast<int>(packed[at + 1]));
+    const int count = static_cast<int>(packed[at + 2]);
+    at += 3;
+    for (int i = 0; i < count; ++i) {
+        CYolArray<unsigned int> icon;
+        icon.growStep = static_cast<int>(packed[at]);
+        icon.Reserve(static_cast<int>(packed[at + 1]));
+        const int images = static_cast<int>(packed[at + 2]);
+        at += 3;
+        for (int j = 0; j < images; ++j)
+            icon.Add(packed[at++]);
+        out.Add(std::move(icon));
+    }
+    return at;
+}
+
+Protocols::ContactStatusInfo CContactListImpl::StoredStatus::Info() const {
+    Protocols::ContactStatusInfo info;
+    info.status = status;
+    info.text = text;
+    if (packed.Count() != 0)
+        Unpack(Unpack(0, info.icons), info.extraIcons);
+    return info;
+}
+
+// ------------------------------------------------------------- values
 
 CYolString CContactListImpl::ValueString(const CLItem& item, const char16_t* name) {
     CYolString out;
@@ -400,18 +443,23 @@ static CYolString StoredName(const char16_t* name) {
     return CYolString(name);
 }
 
+// A new empty value of that name; null when the name has no packed form.
+static Database::CRecord* AddValue(CContactListImpl::CLItem& item, const CYolString& name) {
+    if (!Database::CRecord::IsValidName(name))
+        return nullptr;
+    return &item.values[item.values.Add(Database::CRecord(name, nullptr, 0))];
+}
+
 Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const char16_t* name) {
     if (const Database::CRecord* record = FindValue(item, name))
         return const_cast<Database::CRecord*>(record);
-    int index = Database::AddRecord(item.values, Database::CRecord(StoredName(name), nullptr, 0));
-    return index >= 0 ? &item.values[index] : nullptr;
+    return AddValue(item, StoredName(name));
 }
 
 Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const CYolString& name) {
-    if (Database::CRecord* record = Database::FindRecord(item.values, name))
-        return record;
-    int index = Database::AddRecord(item.values, Database::CRecord(name, nullptr, 0));
-    return index >= 0 ? &item.values[index] : nullptr;
+    if (const Database::CRecord* record = FindValue(item, name))
+        return const_cast<Database::CRecord*>(record);
+    return AddValue(item, name);
 }
 
 void CContactListImpl::SetValueString(CLItem& item, const char16_t* name, const CYolString& value) {
@@ -425,22 +473,21 @@ void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYo
         SetValueString(item, kAliasName, alias);
         return;
     }
-    // A new item has neither value yet: nothing to look up, and one text
-    // given for both is encoded once.
-    Database::CRecord loginRecord(StoredName(kLoginName), nullptr, 0);
+    // A new item has neither value yet: nothing to look up, both records
+    // are made in place (an item has room for two, so the first stays where
+    // it is while the second is made), and one text given for both is
+    // encoded once.
+    Database::CRecord& loginRecord = item.values.Emplace(StoredName(kLoginName), nullptr, 0);
     loginRecord.SetString(login);
-    Database::CRecord aliasRecord(StoredName(kAliasName), nullptr, 0);
     if (alias.c_str() == login.c_str() || alias == login)
-        aliasRecord = Database::CRecord(StoredName(kAliasName), loginRecord.GetData(), loginRecord.GetSize());
+        item.values.Emplace(StoredName(kAliasName), loginRecord.GetData(), loginRecord.GetSize());
     else
-        aliasRecord.SetString(alias);
-    item.values.Add(std::move(loginRecord));
-    item.values.Add(std::move(aliasRecord));
+        item.values.Emplace(StoredName(kAliasName), nullptr, 0).SetString(alias);
 }
 
 void CContactListImpl::SetNames(CLItem& item, const Database::CRecord& encoded) {
-    item.values.Add(Database::CRecord(StoredName(kLoginName), encoded.GetData(), encoded.GetSize()));
-    item.values.Add(Database::CRecord(StoredName(kAliasName), encoded.GetData(), encoded.GetSize()));
+    item.values.Emplace(StoredName(kLoginName), encoded.GetData(), encoded.GetSize());
+    item.values.Emplace(StoredName(kAliasName), encoded.GetData(), encoded.GetSize());
 }
 
 void CContactListImpl::SetValueDword(CLItem& item, const char16_t* name, unsigned int value) {
@@ -457,8 +504,7 @@ void CContactListImpl::SetValues(unsigned int id, const CYolArray<Database::CRec
     CLItem* item = FindItem(id);
     if (item == nullptr)
         return;
-    item->values = values;
-    item->values.SetGrowStep(CLItem::kValuesGrowStep);
+    item->values.Assign(values);
     MarkChanged();
 }
 
@@ -480,7 +526,7 @@ bool CContactListImpl::GetItemBlob(unsigned int id, const CYolString& name, void
         return false;
     Locked held(*this);
     CLItem* item = FindItem(id);
-    const Database::CRecord* record = item != nullptr ? Database::FindRecord(item->values, name) : nullptr;
+    const Database::CRecord* record = item != nullptr ? FindValue(*item, name) : nullptr;
     if (record == nullptr || *size < record->GetSize())
         return false;
     if (record->GetSize() != 0) {
@@ -494,7 +540,7 @@ bool CContactListImpl::GetItemBlob(unsigned int id, const CYolString& name, void
 bool CContactListImpl::GetItemString(unsigned int id, const CYolString& name, CYolString& out) {
     Locked held(*this);
     CLItem* item = FindItem(id);
-    const Database::CRecord* record = item != nullptr ? Database::FindRecord(item->values, name) : nullptr;
+    const Database::CRecord* record = item != nullptr ? FindValue(*item, name) : nullptr;
     if (record == nullptr || record->GetSize() == 0)
         return false;
     record->GetString(out);
@@ -504,7 +550,7 @@ bool CContactListImpl::GetItemString(unsigned int id, const CYolString& name, CY
 bool CContactListImpl::GetItemDword(unsigned int id, const CYolString& name, unsigned int* out) {
     Locked held(*this);
     CLItem* item = FindItem(id);
-    const Database::CRecord* record = item != nullptr ? Database::FindRecord(item->values, name) : nullptr;
+    const Database::CRecord* record = item != nullptr ? FindValue(*item, name) : nullptr;
     if (out == nullptr || record == nullptr || record->GetSize() != 4)
         return false;
     *out = static_cast<unsigned int>(record->GetDword());
@@ -514,7 +560,7 @@ bool CContactListImpl::GetItemDword(unsigned int id, const CYolString& name, uns
 bool CContactListImpl::GetItemWord(unsigned int id, const CYolString& name, short* out) {
     Locked held(*this);
     CLItem* item = FindItem(id);
-    const Database::CRecord* record = item != nullptr ? Database::FindRecord(item->values, name) : nullptr;
+    const Database::CRecord* record = item != nullptr ? FindValue(*item, name) : nullptr;
     if (out == nullptr || record == nullptr || record->GetSize() != 2)
         return false;
     *out = static_cast<short>(record->GetWord());
@@ -524,7 +570,7 @@ bool CContactListImpl::GetItemWord(unsigned int id, const CYolString& name, shor
 bool CContactListImpl::GetItemByte(unsigned int id, const CYolString& name, unsigned char* out) {
     Locked held(*this);
     CLItem* item = FindItem(id);
-    const Database::CRecord* record = item != nullptr ? Database::FindRecord(item->values, name) : nullptr;
+    const Database::CRecord* record = item != nullptr ? FindValue(*item, name) : nullptr;
     if (out == nullptr || record == nullptr || record->GetSize() != 1)
         return false;
     *out = record->GetByte();

@@ -99,12 +99,6 @@ void CContactListImpl::NumberUse::Clear() {
     sparse.clear();
 }
 
-size_t CContactListImpl::SubKeyHash::Of(unsigned int account, const CYolString& login) {
-    const size_t hash = std::hash<std::u16string_view>()(
-        std::u16string_view(login.c_str(), static_cast<size_t>(login.Length())));
-    return hash ^ (account * 0x9e3779b97f4a7c15ull);
-}
-
 int CContactListImpl::SubAccountOf(const CYolString& accountKey, bool add) {
     for (size_t i = 0; i < subAccounts.size(); ++i)
         if (subAccounts[i] == accountKey)
@@ -150,13 +144,13 @@ CContactListImpl::MContact* CContactListImpl::FindMetaContactBySub(const CYolStr
     const int account = SubAccountOf(accountKey, false);
     if (account < 0)
         return nullptr;
-    auto holders = subIndex.find(SubKeyRef{static_cast<unsigned int>(account), login});
-    if (holders == subIndex.end())
+    const SubHolders* holders = subIndex.Find(static_cast<unsigned int>(account), login);
+    if (holders == nullptr)
         return nullptr;
     // The first in the walk order of the meta tree: meta groups by id, then
     // their meta contacts by id.
     MContact* best = nullptr;
-    holders->second.ForEach([&](unsigned int metaId) {
+    holders->ForEach([&](unsigned int metaId) {
         MContact* meta = FindMetaContact(metaId);
         if (meta == nullptr)
             return;
@@ -207,7 +201,7 @@ int CContactListImpl::CountResolved(const MContact& meta) {
 
 void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& entry) {
     meta.subContacts.Add(entry);
-    subIndex[SubKey{static_cast<unsigned int>(SubAccountOf(entry.accountKey, true)), entry.login}].Add(meta.id);
+    subIndex(static_cast<unsigned int>(SubAccountOf(entry.accountKey, true)), entry.login).Add(meta.id);
     if (entry.contact != nullptr)
         HoldContact(entry.contact->id, meta.id);
 }
@@ -216,12 +210,11 @@ void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
     MContactSubContact entry = meta.subContacts[index];
     meta.subContacts.RemoveAt(index);
     const int account = SubAccountOf(entry.accountKey, false);
-    auto holders = account < 0 ? subIndex.end()
-                               : subIndex.find(SubKeyRef{static_cast<unsigned int>(account), entry.login});
-    if (holders != subIndex.end()) {
-        holders->second.Remove(meta.id);
-        if (holders->second.IsEmpty())
-            subIndex.erase(holders);
+    SubHolders* holders = account < 0 ? nullptr : subIndex.Find(static_cast<unsigned int>(account), entry.login);
+    if (holders != nullptr) {
+        holders->Remove(meta.id);
+        if (holders->IsEmpty())
+            subIndex.Erase(static_cast<unsigned int>(account), entry.login);
     }
     if (entry.contact == nullptr)
         return;
@@ -257,7 +250,7 @@ void CContactListImpl::HoldContact(unsigned int contactId, unsigned int metaId) 
 Protocols::ContactStatusInfo CContactListImpl::GetMergedStatus(const MContact& meta) const {
     // The first connected sub-contact's status, else the first resolved
     // one's; chosen first and copied once, as the icon lists are arrays.
-    const Protocols::ContactStatusInfo* chosen = nullptr;
+    const StoredStatus* chosen = nullptr;
     int resolved = 0;
     bool connected = false;
     for (const MContactSubContact& sub : meta.subContacts) {
@@ -270,9 +263,7 @@ Protocols::ContactStatusInfo CContactListImpl::GetMergedStatus(const MContact& m
             connected = true;
         }
     }
-    Protocols::ContactStatusInfo merged;
-    if (chosen != nullptr)
-        merged = *chosen;
+    Protocols::ContactStatusInfo merged = chosen != nullptr ? chosen->Info() : Protocols::ContactStatusInfo();
     if (resolved > 1) {
         std::lock_guard<std::mutex> guard(statusList->mutex);
         const CYolArray<Protocols::StatusInfo>& list = statusList->list;
@@ -588,8 +579,6 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         meta->id = nextMetaContactId;
         meta->metaGroupId = group.id;
         meta->number = NextMetaNumber();
-        // A meta contact holds its two names and nothing else.
-        meta->values.Reserve(2);
         if (encodedName != nullptr)
             SetNames(*meta, *encodedName);
         else

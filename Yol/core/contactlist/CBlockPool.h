@@ -1,0 +1,154 @@
+#pragma once
+// CL::CBlockPool: blocks of one size carved from 256 KiB slabs mapped from
+// the system, for the model's contacts and meta contacts. A list of
+// thousands is taken in on an account's thread and freed on the model's, so
+// the general allocator's per-thread caches never hold a block for the next
+// contact and each one cost a full search of the heap. Blocks are carved
+// in order, so a slab's pages are touched only as it fills. A slab goes
+// back once all its blocks are free, unless it is the last one with room.
+//
+// Safe from any thread (one mutex per pool). Sanitizer builds use the
+// general allocator, so that they still see every block on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define YOL_CL_BLOCK_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define YOL_CL_BLOCK_POOL 0
+#endif
+#endif
+#ifndef YOL_CL_BLOCK_POOL
+#define YOL_CL_BLOCK_POOL 1
+#endif
+
+namespace CL {
+
+template <size_t Size>
+class CBlockPool {
+public:
+    static void* Allocate() {
+#if YOL_CL_BLOCK_POOL
+        return Instance().Take();
+#else
+        return ::operator new(Size);
+#endif
+    }
+    static void Free(void* block) {
+#if YOL_CL_BLOCK_POOL
+        if (block != nullptr)
+            Instance().Give(block);
+#else
+        ::operator delete(block);
+#endif
+    }
+
+private:
+    static constexpr size_t kSlabBytes = 256 * 1024;
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kBlock = (Size + kAlign - 1) / kAlign * kAlign;
+    struct Slab {
+        Slab* prev;
+        Slab* next;
+        void* free;       // blocks given back, linked through their first word
+        unsigned live;    // blocks handed out
+        unsigned carved;  // blocks taken from the slab's untouched end so far
+    };
+    static constexpr size_t kHead = (sizeof(Slab) + kAlign - 1) / kAlign * kAlign;
+    static constexpr unsigned kBlocks = static_cast<unsigned>((kSlabBytes - kHead) / kBlock);
+    static_assert(kBlocks >= 8, "blocks too large for the pool");
+
+    static CBlockPool& Instance() {
+        // Never destroyed: items may be freed during exit.
+        static CBlockPool& pool = *new CBlockPool;
+        return pool;
+    }
+
+    void* Take() {
+        std::lock_guard<std::mutex> guard(mutex);
+        Slab* slab = open;
+        if (slab == nullptr) {
+            slab = new (MapSlab()) Slab{nullptr, nullptr, nullptr, 0, 0};
+            Link(slab);
+        }
+        void* block;
+        if (slab->free != nullptr) {
+            block = slab->free;
+            slab->free = *static_cast<void**>(block);
+        } else {
+            block = reinterpret_cast<unsigned char*>(slab) + kHead + kBlock * slab->carved++;
+        }
+        if (++slab->live == kBlocks)
+            Unlink(slab);  // full: no longer offered
+        return block;
+    }
+
+    void Give(void* block) {
+        std::lock_guard<std::mutex> guard(mutex);
+        auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1));
+        if (slab->live-- == kBlocks)
+            Link(slab);  // was full: has room again
+        *static_cast<void**>(block) = slab->free;
+        slab->free = block;
+        if (slab->live == 0 && (slab->prev != nullptr || slab->next != nullptr)) {
+            Unlink(slab);
+            munmap(slab, kSlabBytes);
+        }
+    }
+
+    // A slab aligned to its size, so that a block finds its slab's head
+    // from its own address: twice the size is mapped and the ends cut off.
+    static void* MapSlab() {
+        void* mapped = mmap(nullptr, kSlabBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1);
+        if (aligned != start)
+            munmap(mapped, aligned - start);
+        if (const uintptr_t tail = start + kSlabBytes * 2 - (aligned + kSlabBytes))
+            munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
+        return reinterpret_cast<void*>(aligned);
+    }
+
+    // The slabs with room, the newest first.
+    void Link(Slab* slab) {
+        slab->prev = nullptr;
+        slab->next = open;
+        if (open != nullptr)
+            open->prev = slab;
+        open = slab;
+    }
+    void Unlink(Slab* slab) {
+        if (slab->prev != nullptr)
+            slab->prev->next = slab->next;
+        else
+            open = slab->next;
+        if (slab->next != nullptr)
+            slab->next->prev = slab->prev;
+        slab->prev = slab->next = nullptr;
+    }
+
+    std::mutex mutex;
+    Slab* open = nullptr;
+};
+
+// Gives a class its blocks from the pool of its size.
+#define YOL_CL_POOLED(Class)                                                              \
+    static void* operator new(size_t size) {                                              \
+        return size == sizeof(Class) ? CBlockPool<sizeof(Class)>::Allocate() : ::operator new(size); \
+    }                                                                                     \
+    static void operator delete(void* block, size_t size) {                               \
+        if (size == sizeof(Class))                                                        \
+            CBlockPool<sizeof(Class)>::Free(block);                                       \
+        else                                                                              \
+            ::operator delete(block);                                                     \
+    }
+
+}  // namespace CL
