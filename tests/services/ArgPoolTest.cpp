@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARG_POOL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARG_POOL_TEST_ASAN 1
+#endif
+#endif
+#ifdef ARG_POOL_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -136,5 +147,21 @@ TEST(ArgPool, PooledArgumentIsFreedWhereItsLastReferenceGoes) {
     std::thread([arg] { arg->Release(); }).join();
     EXPECT_EQ(alive, 0);
 }
+
+#ifdef ARG_POOL_TEST_ASAN
+// Under the address checker a block in the pool is closed past its link
+// word, as freed heap is, so an argument's contents used after its last
+// release are reported; a block taken again is open whole.
+TEST(ArgPool, ABlockInThePoolIsClosedToTheAddressChecker) {
+    constexpr size_t kSize = 72;  // a class no other case uses
+    void* block = ArgPool::Take(kSize);
+    ArgPool::Give(block, kSize);
+    EXPECT_EQ(__asan_region_is_poisoned(block, 80), static_cast<char*>(block) + sizeof(void*));
+    void* again = ArgPool::Take(kSize);
+    ASSERT_EQ(again, block);
+    EXPECT_EQ(__asan_region_is_poisoned(again, 80), nullptr);
+    ArgPool::Give(again, kSize);
+}
+#endif
 
 }  // namespace

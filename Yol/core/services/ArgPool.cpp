@@ -3,6 +3,17 @@
 #include <atomic>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define YOL_ARG_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YOL_ARG_POOL_POISON 1
+#endif
+#endif
+#ifdef YOL_ARG_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Services::ArgPool {
 
 namespace {
@@ -12,6 +23,21 @@ constexpr size_t kClasses = kLargest / kGrain;
 struct Node {
     Node* next;
 };
+
+// A block in the pool is closed to the address checker but for its link
+// word, so that an argument's contents used after its last release are
+// reported as they would be on the heap. The link word stays open: the leak
+// checker follows no pointer kept in closed memory, and would take every
+// block in the pool for lost.
+#ifdef YOL_ARG_POOL_POISON
+void Poison(void* block, size_t bytes) {
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(Node), bytes - sizeof(Node));
+}
+void Unpoison(void* block, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
+#else
+void Poison(void*, size_t) {}
+void Unpoison(void*, size_t) {}
+#endif
 
 // Blocks handed in by threads with more than they keep, as one stack per
 // class. Pushes link whole lists at once; a taker empties a stack in one
@@ -111,6 +137,7 @@ void* Take(size_t size) {
     mine->head[c] = block->next;
     if (mine->count[c] > 0)
         --mine->count[c];
+    Unpoison(block, (c + 1) * kGrain);
     return block;
 }
 
@@ -123,6 +150,7 @@ void Give(void* block, size_t size) noexcept {
         return;
     }
     Node* node = static_cast<Node*>(block);
+    Poison(block, (c + 1) * kGrain);
     Local* mine = Mine();
     if (mine == nullptr) {
         HandIn(c, node, node, 1);
