@@ -102,6 +102,9 @@ TEST_F(OscarScriptedXStatus, ExtendedStatusTextsTravelAsTheyStandBetweenTheirMar
 }
 
 TEST_F(OscarScriptedChat, ATextWrittenAfterSigningOffComesBackOnceAsNotSent) {
+    // The peer's arrival, with the capabilities that choose the channel,
+    // has come before the first text is written.
+    EXPECT_EQ(a.log.WaitFor("status " + Id(aSeesB) + " 2"), "status " + Id(aSeesB) + " 2 ");
     a.SendText(aSeesB, "sent", 1001);
     EXPECT_EQ(b.log.WaitFor("message " + Id(bSeesA) + " 0 sent"), "message " + Id(bSeesA) + " 0 sent");
     EXPECT_EQ(a.log.WaitFor("ack "), "ack " + Id(aSeesB) + " 1001");
