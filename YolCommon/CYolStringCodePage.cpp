@@ -133,9 +133,35 @@ size_t WidenAscii(const unsigned char* p, const unsigned char* end, char16_t* o)
     }
 #endif
     char16_t* at = o + (p - start);
+    // A short text (a name) or a block's tail: four at a time while they
+    // are all ASCII, then one by one.
+    if (end - p >= 4) {
+        uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x80808080u) == 0) {
+            at[0] = p[0];
+            at[1] = p[1];
+            at[2] = p[2];
+            at[3] = p[3];
+            at += 4;
+            p += 4;
+        }
+    }
     while (p < end && *p < 0x80)
         *at++ = *p++;
     return static_cast<size_t>(p - start);
+}
+
+// The four bytes from `p` are two two-byte characters (leads C2 to DF,
+// each followed by a trail byte): their units go to `o`.
+inline bool TwoPairsAt(const unsigned char* p, char16_t* o) {
+    const uint32_t word = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    if ((word & 0xC0E0C0E0u) != 0x80C080C0u || (word & 0x1Eu) == 0 || (word & 0x1E0000u) == 0)
+        return false;
+    o[0] = static_cast<char16_t>((word & 0x1Fu) << 6 | (word >> 8 & 0x3Fu));
+    o[1] = static_cast<char16_t>((word >> 10 & 0x7C0u) | (word >> 24 & 0x3Fu));
+    return true;
 }
 
 // Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode
@@ -158,6 +184,11 @@ size_t DecodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
             do {
                 *o++ = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
                 p += 2;
+                // Two at a time while the next four bytes are two of them.
+                while (end - p >= 4 && TwoPairsAt(p, o)) {
+                    p += 4;
+                    o += 2;
+                }
             } while (end - p >= 2 && p[0] - 0xC2u <= 0xDFu - 0xC2u && (p[1] & 0xC0) == 0x80);
             continue;
         }

@@ -23,6 +23,14 @@ uint64_t IdsHash(uint16_t type, uint16_t groupId, uint16_t itemId) {
 
 uint64_t ContactHash(unsigned int contactId) { return Mixed(contactId); }
 
+// FNV-1a over the units of a name's key (its type first).
+uint64_t HashOf(std::u16string_view key) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char16_t unit : key)
+        hash = (hash ^ unit) * 0x100000001B3ull;
+    return hash;
+}
+
 // A table of `keys` keys stays at most three quarters full.
 size_t CapacityFor(size_t keys) {
     size_t capacity = 16;
@@ -137,13 +145,7 @@ uint64_t RuvListIndex::KeyOf(uint16_t type, const CYolString& name) const {
     return ScratchHash();
 }
 
-uint64_t RuvListIndex::ScratchHash() const {
-    // FNV-1a over the units.
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (char16_t unit : scratch)
-        hash = (hash ^ unit) * 0x100000001B3ull;
-    return hash;
-}
+uint64_t RuvListIndex::ScratchHash() const { return HashOf(scratch); }
 
 size_t RuvListIndex::FindNamed(uint64_t hash) const {
     size_t found = kNone;
@@ -159,15 +161,21 @@ size_t RuvListIndex::FindNamed(uint64_t hash) const {
 void RuvListIndex::Add(const CRuvListItem& item, size_t position) {
     const auto at = static_cast<uint32_t>(position);
     // Earlier positions keep their keys: the first item of a key answers.
-    // Each key is looked for and added in the same walk of its slots.
-    const uint64_t hash = KeyOf(item.type, item.name);
-    const bool first =
-        named.InsertNew({hash, static_cast<uint32_t>(names.size()), static_cast<uint32_t>(scratch.size()), at},
-                        [&](const Slot& slot) { return std::u16string_view(names).substr(slot.from, slot.length) == scratch; });
-    if (first) {
-        names += scratch;
+    // Each key is looked for and added in the same walk of its slots. The
+    // key is written straight after the kept ones and taken back when an
+    // earlier item has it.
+    const size_t from = names.size();
+    names.push_back(static_cast<char16_t>(item.type));
+    RuvText::AppendNameKey(item.name, names);
+    const std::u16string_view key = std::u16string_view(names).substr(from);
+    const uint64_t hash = HashOf(key);
+    const bool first = named.InsertNew(
+        {hash, static_cast<uint32_t>(from), static_cast<uint32_t>(key.size()), at},
+        [&](const Slot& slot) { return std::u16string_view(names).substr(slot.from, slot.length) == key; });
+    if (first)
         namedTypes.set(item.type);
-    }
+    else
+        names.resize(from);
     // Positions come in ascending order: the mark goes at the end.
     if (firstNamed.size() < position)
         firstNamed.resize(position);

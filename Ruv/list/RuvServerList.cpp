@@ -34,12 +34,15 @@ unsigned int CRuvServerList::Images::Id(int image) const {
 
 namespace {
 
-CYolArray<unsigned int> Icon(const CRuvServerList::Images& ids, std::initializer_list<int> images) {
-    CYolArray<unsigned int> icon;
+// Appends an icon of those images to a record's list: the list grows by
+// its step as Add grows it, and the icon is made in its slot with room for
+// exactly its images, not made apart and moved in.
+void AddIcon(CYolArray<CYolArray<unsigned int>>& to, const CRuvServerList::Images& ids,
+             std::initializer_list<int> images) {
+    CYolArray<unsigned int>& icon = to[to.Add(CYolArray<unsigned int>())];
     icon.Reserve(static_cast<int>(images.size()));
     for (int image : images)
-        icon.Add(ids.Id(image));
-    return icon;
+        icon.buffer[icon.count++] = ids.Id(image);
 }
 
 // RuvText::NormalName's form, made in one buffer: a big list takes a key
@@ -366,9 +369,9 @@ void CRuvServerList::AddBaseIcon(const CRuvListItem& item, const Images& images,
     // Invisible and the away kinds are drawn over the base; the status
     // image of each lies 3 places after its number.
     if (status == 3 || (status >= 5 && status <= 14))
-        out.icons.Add(Icon(images, {base, status + 3}));
+        AddIcon(out.icons, images, {base, status + 3});
     else
-        out.icons.Add(Icon(images, {base}));
+        AddIcon(out.icons, images, {base});
 }
 
 void CRuvServerList::BuildContactStatus(unsigned int contactId, Protocols::ContactStatusInfo& out) {
@@ -388,16 +391,19 @@ void CRuvServerList::BuildContactStatus(unsigned int contactId, const CYolString
 void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
                                    const std::function<bool(const char16_t*)>& flagged, const Images& images,
                                    Protocols::ContactStatusInfo& out) {
-    out.ClearIcons();
+    // A fresh record (a new contact's) is clear already.
+    if (out.icons.Capacity() != 0 || out.extraIcons.Capacity() != 0 || out.icons.GrowStep() != 1 ||
+        out.extraIcons.GrowStep() != 1)
+        out.ClearIcons();
     if (item == nullptr || !grouped) {
         out.status = Protocols::Offline;
-        out.icons.Add(Icon(images, {item == nullptr && grouped ? kOffline : kNotInList}));
+        AddIcon(out.icons, images, {item == nullptr && grouped ? kOffline : kNotInList});
         return;
     }
     out.status = static_cast<unsigned int>(item->presence.status);
     AddBaseIcon(*item, images, out);
     if (item->presence.status > 1 && item->presence.xStatus != 0)
-        out.icons.Add(Icon(images, {kXStatusImageBase + item->presence.xStatus}));
+        AddIcon(out.icons, images, {kXStatusImageBase + item->presence.xStatus});
     // Pictures registered for this contact alone: its client's and its own
     // icon, while it is online.
     for (const int id : {item->presence.clientPicture, item->presence.iconPicture}) {
@@ -415,9 +421,9 @@ void CRuvServerList::ComposeStatus(const CRuvListItem* item, bool grouped,
                       {RuvValueName::InIgnoreList, kInIgnoreList}};
     for (const auto& listIcon : kListIcons)
         if (flagged && flagged(listIcon.flag))
-            out.extraIcons.Add(Icon(images, {listIcon.image}));
+            AddIcon(out.extraIcons, images, {listIcon.image});
     if (IsAwaitingAuthorization(*item))
-        out.extraIcons.Add(Icon(images, {kAwaitingAuthorization}));
+        AddIcon(out.extraIcons, images, {kAwaitingAuthorization});
 }
 
 std::string CRuvServerList::CacheBytes() const {
