@@ -121,9 +121,9 @@ CYolString Document(const CYolArray<CYolString>& elements);
 
 // Changes in the order they were made. Kept in blocks: a change once
 // recorded is never moved, however many follow it. Each block holds as many
-// changes as all the blocks before it (up to a cap), so that a whole list
-// signed on, two changes for every contact, takes a few dozen blocks rather
-// than one for every dozen changes.
+// changes as all the blocks before it (up to a cap of 65,536), so that a
+// whole list signed on, two changes for every contact, takes a handful of
+// allocations rather than one for every dozen changes.
 class Changes {
 public:
     class const_iterator {
