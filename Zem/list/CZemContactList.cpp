@@ -16,16 +16,30 @@ namespace {
 // contacts and one for groups; matched items leave their index.
 using ItemIndex = std::multimap<std::u16string, unsigned int>;
 
-unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
-    // At a first login the index is empty: no key is built to find nothing.
-    if (index.empty())
-        return 0;
+unsigned int TakeItemFrom(ItemIndex& index, const CYolString& key);
+
+// At a first login the index is empty: no key is built to find nothing, and
+// no call is made for each contact of the list.
+inline unsigned int TakeItem(ItemIndex& index, const CYolString& key) {
+    return index.empty() ? 0 : TakeItemFrom(index, key);
+}
+
+unsigned int TakeItemFrom(ItemIndex& index, const CYolString& key) {
     auto it = index.find(key.ToU16());
     if (it == index.end())
         return 0;
     unsigned int id = it->second;
     index.erase(it);
     return id;
+}
+
+// Whether a contact just added, with no flags yet, has flags or a status
+// to write after it: most of a list just delivered are offline and on no
+// list, and WriteFlagsAndStatus would find nothing to do for them.
+bool FreshHasMore(const ZemContact& contact) {
+    return (contact.serverFlags & ZemFlags::kAuthPending) != 0 ||
+           (contact.flags & (ZemFlags::kVisibleList | ZemFlags::kInvisibleList | ZemFlags::kIgnoreList)) != 0 ||
+           WireToStatus(contact.status, contact.statusUri) > Protocols::Connecting;
 }
 
 }  // namespace
@@ -112,7 +126,7 @@ void CZemContactList::Reconcile() {
     for (size_t i = 0; i < added.size(); ++i) {
         ZemContact& contact = *addedContacts[i];
         contact.clItemId = added[i].contactId;
-        if (contact.clItemId != 0)
+        if (contact.clItemId != 0 && FreshHasMore(contact))
             WriteFlagsAndStatus(contact, true);
     }
     for (const auto& [key, id] : contactIndex)

@@ -113,3 +113,54 @@ TEST(ServerStoreChanges, Utf8DocumentIsTheDocumentInUtf8) {
     EXPECT_EQ(text(Utf8Document(changes)), Document(elements).ToUtf8());
     EXPECT_EQ(text(Utf8Document({Change::MetaDeleted(2)})), Document(MetaDeleted(2)).ToUtf8());
 }
+
+// Changes are kept in blocks that grow with the list: thousands of them read
+// back in the order they were made, and a list spliced after another follows
+// it whole, whether the first held changes or none.
+TEST(ServerStoreChanges, ChangesReadBackInTheirOrderAcrossBlocksAndSplices) {
+    auto numbers = [](const Changes& changes) {
+        std::vector<unsigned int> out;
+        for (const Change& change : changes)
+            out.push_back(change.metaId);
+        return out;
+    };
+    auto made = [](unsigned int from, unsigned int to) {
+        Changes changes;
+        for (unsigned int i = from; i < to; ++i)
+            changes.emplace_back(Change::MetaDeleted(i));
+        return changes;
+    };
+    auto range = [](unsigned int from, unsigned int to) {
+        std::vector<unsigned int> out;
+        for (unsigned int i = from; i < to; ++i)
+            out.push_back(i);
+        return out;
+    };
+    Changes many = made(0, 10000);
+    EXPECT_EQ(many.size(), 10000u);
+    EXPECT_EQ(numbers(many), range(0, 10000));
+
+    many.splice_back(made(10000, 10037));
+    many.emplace_back(Change::MetaDeleted(10037));
+    EXPECT_EQ(many.size(), 10038u);
+    EXPECT_EQ(numbers(many), range(0, 10038));
+
+    Changes none;
+    none.splice_back(made(0, 20));
+    EXPECT_EQ(numbers(none), range(0, 20));
+    Changes empty;
+    none.splice_back(std::move(empty));
+    EXPECT_EQ(none.size(), 20u);
+    // Moved from, a list is empty and takes new changes from the start.
+    Changes taken(std::move(none));
+    EXPECT_EQ(taken.size(), 20u);
+    EXPECT_TRUE(none.empty());
+    none.emplace_back(Change::MetaDeleted(7));
+    EXPECT_EQ(numbers(none), std::vector<unsigned int>{7});
+    none = std::move(taken);
+    EXPECT_EQ(numbers(none), range(0, 20));
+    EXPECT_TRUE(taken.empty());
+    none.clear();
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(none.begin() == none.end());
+}

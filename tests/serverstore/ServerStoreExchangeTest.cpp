@@ -3,9 +3,11 @@
 // credentials and the save blocks), the change-key chain, reading the stored
 // lists, and every failure the server can be told to show.
 
+#include "CContactListImplStoreLink.h"
 #include "ServerStoreChanges.h"
 #include "StoreTestSupport.h"
 
+#include <functional>
 #include <thread>
 
 using namespace StoreTest;
@@ -155,6 +157,58 @@ TEST(ServerStoreExchange, ChangesInsideABatchGoOutAsOneDocument) {
     batch.Add(ServerStoreChanges::SubAdded(0xC0000001, W("G"), 0, W("42"), W("Ruv")));
     EXPECT_EQ(server.Lines(2), (Lines{SaveLine(0, "mx", ServerStoreChanges::Document(batch).ToUtf8()),
                                       DocLine(1, ServerStoreChanges::MetaDeleted(0xC0000001))}));
+}
+
+// The contact list's link collects the changes of its batch itself and hands
+// them over when the batch ends: the document is the one the store's own
+// builders make, every kind with its fields in place, after a change queued
+// to the store's batch directly. Outside a batch each change goes out alone.
+TEST(ServerStoreExchange, TheContactListsLinkSendsItsBatchAsTheStoreWould) {
+    ClockScope clock;
+    StoreServer server({});
+    StoreRig rig(server.Port());
+    const unsigned int r = rig.requesterId;
+    CL::CServerStoreLink link(*rig.store);
+    const CYolString quote = W("Tom & \"Jerry\"");
+
+    link.BeginBatch();
+    rig.store->GroupDeleted(r, W("Old"));
+    const struct {
+        std::function<int()> call;
+        CYolString element;
+    } cases[] = {
+        {[&] { return link.GroupAdded(r, W("Work"), W("Home")); }, ServerStoreChanges::GroupAdded(W("Work"), W("Home"))},
+        {[&] { return link.GroupRenamed(r, W("Work"), quote); }, ServerStoreChanges::GroupRenamed(W("Work"), quote)},
+        {[&] { return link.GroupDeleted(r, W("Семья")); }, ServerStoreChanges::GroupDeleted(W("Семья"))},
+        {[&] { return link.MetaAdded(r, 0xC0000001, W("Work"), quote); },
+         ServerStoreChanges::MetaAdded(0xC0000001, W("Work"), quote)},
+        {[&] { return link.MetaRenamed(r, 0xC0000001, W("Ann")); }, ServerStoreChanges::MetaRenamed(0xC0000001, W("Ann"))},
+        {[&] { return link.MetaMoved(r, 0xC0000001, W("Home")); }, ServerStoreChanges::MetaMoved(0xC0000001, W("Home"))},
+        {[&] { return link.MetaDeleted(r, 0xC0000001); }, ServerStoreChanges::MetaDeleted(0xC0000001)},
+        {[&] { return link.SubAdded(r, 0xC0000002, W("Home"), 0, W("12345"), W("Ruv")); },
+         ServerStoreChanges::SubAdded(0xC0000002, W("Home"), 0, W("12345"), W("Ruv"))},
+        {[&] { return link.SubMoved(r, 0xC0000002, 0, 1, W("12345"), W("A&B")); },
+         ServerStoreChanges::SubMoved(0xC0000002, 0, 1, W("12345"), W("A&B"))},
+        {[&] { return link.SubDeleted(r, 0xC0000002, 1, W("12345"), W("Ruv")); },
+         ServerStoreChanges::SubDeleted(0xC0000002, 1, W("12345"), W("Ruv"))},
+    };
+    CYolArray<CYolString> batch;
+    batch.Add(ServerStoreChanges::GroupDeleted(W("Old")));
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), 1);
+        batch.Add(c.element);
+    }
+    EXPECT_EQ(rig.store->Pending(), 0);
+    EXPECT_EQ(link.EndBatch(r), 1);
+    link.MetaDeleted(r, 0xC0000003);
+    // Collected changes that find the batch closed still go out.
+    EXPECT_EQ(rig.store->EndBatch(r, {ServerStoreChanges::Change::MetaDeleted(0xC0000004)}), 1);
+    EXPECT_EQ(rig.Results(3), (Results{{200, CServerStore::OpSaveChanges},
+                                       {200, CServerStore::OpMetaDeleted},
+                                       {200, CServerStore::OpSaveChanges}}));
+    EXPECT_EQ(server.Lines(3), (Lines{SaveLine(0, "mx", ServerStoreChanges::Document(batch).ToUtf8()),
+                                      DocLine(1, ServerStoreChanges::MetaDeleted(0xC0000003)),
+                                      DocLine(2, ServerStoreChanges::MetaDeleted(0xC0000004))}));
 }
 
 TEST(ServerStoreExchange, CredentialsFollowTheBaseAccount) {

@@ -153,15 +153,22 @@ void CServerStore::BeginBatch() {
     batchOpen = true;
 }
 
-int CServerStore::EndBatch(unsigned int requester) {
+int CServerStore::EndBatch(unsigned int requester) { return EndBatch(requester, ServerStoreChanges::Changes()); }
+
+int CServerStore::EndBatch(unsigned int requester, ServerStoreChanges::Changes&& collected) {
     {
         CYolCriticalSection::Guard hold(lock);
-        if (!batchOpen)
-            return 0;
-        batchOpen = false;
-        if (!batch.empty())
-            queue.push_back(OpData{OpSaveChanges, requester, {}, 0, std::move(batch)});
-        batch.clear();
+        if (!batchOpen) {
+            if (collected.empty())
+                return 0;
+            queue.push_back(OpData{OpSaveChanges, requester, {}, 0, std::move(collected)});
+        } else {
+            batchOpen = false;
+            batch.splice_back(std::move(collected));
+            if (!batch.empty())
+                queue.push_back(OpData{OpSaveChanges, requester, {}, 0, std::move(batch)});
+            batch.clear();
+        }
     }
     PostWork();
     return 1;

@@ -149,6 +149,11 @@ public:
     // operation is taken off the queue to go out.
     void BeginBatch();
     int EndBatch(unsigned int requester);
+    // As EndBatch, with changes the caller collected itself while the batch
+    // was open (made in that order, after those already in it): they go
+    // out in the same document, taken in one go. Collected changes that
+    // find no open batch go out as a document of their own.
+    int EndBatch(unsigned int requester, ServerStoreChanges::Changes&& collected);
     int GroupAdded(unsigned int requester, const CYolString& groupName, const CYolString& afterGroup);
     int GroupRenamed(unsigned int requester, const CYolString& oldName, const CYolString& newName);
     int GroupDeleted(unsigned int requester, const CYolString& groupName);

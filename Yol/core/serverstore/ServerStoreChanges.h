@@ -17,7 +17,11 @@
 #include "CYolArray.h"
 #include "CYolString.h"
 
-#include <deque>
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace ServerStoreChanges {
@@ -116,8 +120,112 @@ CYolString Document(const CYolString& element);
 CYolString Document(const CYolArray<CYolString>& elements);
 
 // Changes in the order they were made. Kept in blocks: a change once
-// recorded is never moved, however many follow it.
-using Changes = std::deque<Change>;
+// recorded is never moved, however many follow it. Each block holds as many
+// changes as all the blocks before it (up to a cap of 65,536), so that a
+// whole list signed on, two changes for every contact, takes a handful of
+// allocations rather than one for every dozen changes.
+class Changes {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Change;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Change*;
+        using reference = const Change&;
+
+        const_iterator() = default;
+        reference operator*() const { return (*blocks)[block][index]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            if (++index == (*blocks)[block].size()) {
+                ++block;
+                index = 0;
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return block == other.block && index == other.index; }
+        bool operator!=(const const_iterator& other) const { return !(*this == other); }
+
+    private:
+        friend class Changes;
+        const_iterator(const std::vector<std::vector<Change>>* blocks, size_t block)
+            : blocks(blocks), block(block) {}
+        const std::vector<std::vector<Change>>* blocks = nullptr;
+        size_t block = 0;
+        size_t index = 0;
+    };
+
+    Changes() = default;
+    Changes(const Changes&) = default;
+    Changes& operator=(const Changes&) = default;
+    // The changes moved from are left empty.
+    Changes(Changes&& other) noexcept : blocks(std::move(other.blocks)), count(std::exchange(other.count, 0)) {
+        other.blocks.clear();
+    }
+    Changes& operator=(Changes&& other) noexcept {
+        if (this != &other) {
+            blocks = std::move(other.blocks);
+            count = std::exchange(other.count, 0);
+            other.blocks.clear();
+        }
+        return *this;
+    }
+    Changes(std::initializer_list<Change> changes) {
+        for (const Change& change : changes)
+            push_back(change);
+    }
+
+    template <typename... Args>
+    Change& emplace_back(Args&&... args) {
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+            blocks.emplace_back();
+            blocks.back().reserve(std::min(std::max(count, kFirstBlock), kLargestBlock));
+        }
+        Change& added = blocks.back().emplace_back(std::forward<Args>(args)...);
+        ++count;
+        return added;
+    }
+    void push_back(const Change& change) { emplace_back(change); }
+    void push_back(Change&& change) { emplace_back(std::move(change)); }
+
+    // The other's changes after these, in their order; the other is left
+    // empty.
+    void splice_back(Changes&& other) {
+        if (other.count == 0)
+            return;
+        if (count == 0) {
+            *this = std::move(other);
+        } else {
+            for (auto& block : other.blocks)
+                blocks.push_back(std::move(block));
+            count += other.count;
+        }
+        other.clear();
+    }
+
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    void clear() {
+        blocks.clear();
+        count = 0;
+    }
+
+    // Blocks are never empty: the end is past the last one.
+    const_iterator begin() const { return const_iterator(&blocks, 0); }
+    const_iterator end() const { return const_iterator(&blocks, blocks.size()); }
+
+private:
+    static constexpr size_t kFirstBlock = 16;
+    static constexpr size_t kLargestBlock = size_t{1} << 16;
+    std::vector<std::vector<Change>> blocks;
+    size_t count = 0;
+};
 
 // The document of the changes in order, written in UTF-8: the UTF-8 bytes of
 // Document for their elements; no bytes when there are no changes.
