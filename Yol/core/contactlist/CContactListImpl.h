@@ -538,6 +538,7 @@ private:
             CYolString metaGroupName;  // its login value, read once
         };
         std::vector<Found> metaGroupOf;
+        size_t last = 0;  // the entry the latest look-up answered
         // The name of a meta group the run found; null for another.
         const CYolString* NameOf(const MGroup& metaGroup) const;
     };

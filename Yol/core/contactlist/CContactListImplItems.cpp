@@ -136,21 +136,24 @@ unsigned int CContactListImpl::AddContact(unsigned int accountId, unsigned int g
 }
 
 unsigned int CContactListImpl::AddContactLocked(unsigned int accountId, unsigned int groupId, Contact** made) {
+    AccountEntry* account = accounts.Find(accountId);
     Group* group = nullptr;
     if (groupId != 0) {
         // The group must be one of the same account: a contact filed under a
         // group of another account would be cached, removed and counted with
         // that account.
-        unsigned int groupAccount = 0;
-        // A retired group is on its way out and would take the contact along.
-        group = FindGroup(groupId, &groupAccount);
-        if (group == nullptr || groupAccount == 0 || groupAccount != accountId || IsRetiredItem(groupId))
+        ItemEntry* entry = IsGroupId(groupId) ? items.Find(groupId) : nullptr;
+        if (entry == nullptr || entry->accountId == 0 || entry->accountId != accountId)
             return 0;
+        // A retired group is on its way out and would take the contact along
+        // (IsRetired, the group's account being this one).
+        if (account != nullptr && entry->generation < account->generation)
+            return 0;
+        group = static_cast<Group*>(entry->item.get());
     }
     if (!IsContactId(nextContactId))
         return 0;
     try {
-        AccountEntry* account = accounts.Find(accountId);
         auto contact = std::make_unique<Contact>();
         Contact* raw = contact.get();
         unsigned int id = contact->id = nextContactId;

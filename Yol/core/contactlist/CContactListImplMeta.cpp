@@ -107,7 +107,7 @@ void CContactListImpl::NumberUse::Clear() {
 
 int CContactListImpl::SubAccountOf(const CYolString& accountKey, bool add) {
     for (size_t i = 0; i < subAccounts.size(); ++i)
-        if (subAccounts[i] == accountKey)
+        if (subAccounts[i].SharesBufferWith(accountKey) || subAccounts[i] == accountKey)
             return static_cast<int>(i);
     if (!add)
         return -1;
@@ -570,10 +570,16 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
 CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
     // Within a run the lock is never given up and no meta group is renamed,
     // so the first answer for a group holds for the rest of the run.
-    if (run != nullptr)
-        for (const FilingRun::Found& found : run->metaGroupOf)
-            if (found.groupId == groupId)
-                return found.metaGroup;
+    if (run != nullptr) {
+        // A list comes group by group: the group of the contact before first.
+        if (run->last < run->metaGroupOf.size() && run->metaGroupOf[run->last].groupId == groupId)
+            return run->metaGroupOf[run->last].metaGroup;
+        for (size_t i = 0; i < run->metaGroupOf.size(); ++i)
+            if (run->metaGroupOf[i].groupId == groupId) {
+                run->last = i;
+                return run->metaGroupOf[i].metaGroup;
+            }
+    }
     CYolString groupName;
     if (groupId != 0)
         if (Group* group = FindGroup(groupId))
@@ -581,12 +587,16 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     MGroup* metaGroup = FindMetaGroupByName(groupName);
     if (metaGroup == nullptr)
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
-    if (run != nullptr && metaGroup != nullptr)
+    if (run != nullptr && metaGroup != nullptr) {
         run->metaGroupOf.push_back({groupId, metaGroup, ValueString(*metaGroup, kLoginName)});
+        run->last = run->metaGroupOf.size() - 1;
+    }
     return metaGroup;
 }
 
 const CYolString* CContactListImpl::FilingRun::NameOf(const MGroup& metaGroup) const {
+    if (last < metaGroupOf.size() && metaGroupOf[last].metaGroup == &metaGroup)
+        return &metaGroupOf[last].metaGroupName;
     for (const Found& found : metaGroupOf)
         if (found.metaGroup == &metaGroup)
             return &found.metaGroupName;
