@@ -516,7 +516,8 @@ void CContactListImpl::DestroyMetaContact(unsigned int metaContactId) {
 void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run,
                                    const CYolString* knownLogin, const CYolString* knownAlias,
                                    Protocols::ContactStatusInfo* status) {
-    const CYolString login = knownLogin != nullptr ? *knownLogin : ValueString(contact, kLoginName);
+    CYolString read;
+    const CYolString& login = knownLogin != nullptr ? *knownLogin : (read = ValueString(contact, kLoginName));
     // A meta contact still waiting for a contact of these strings; a second
     // contact with the same login on the account (a buddy listed in two
     // groups) does not take the entries of the first.
