@@ -3,6 +3,9 @@
 
 #include "ClTestSupport.h"
 
+#include <initializer_list>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace ClTest {
@@ -94,6 +97,25 @@ TEST_F(WaitingMetaTest, UnresolvedSubContactsNeitherCountNorAct) {
     EXPECT_EQ(message.metaContactId, meta);
     EXPECT_EQ(manager.Calls(), (std::vector<std::string>{"SendMessage " + Hex(kAccountC) + " " + Hex(c) + " " +
                                                          Hex(meta) + " hi"}));
+}
+
+// Entries that stop waiting (resolved, or removed with their meta
+// contact) leave the others waiting: the last one still takes its contact.
+TEST_F(WaitingMetaTest, TheLastWaitingSubContactStillResolves) {
+    const unsigned int other = model->AddMetaContact(work, 5, W("Eight"), W("8"), W("Ruv1"));
+    model->AddMetaSubContact(other, W("7"), W("Ruv2"));
+    model->RemoveMetaContact(other);
+    Flush();
+    const unsigned int a = Contact(kAccountA, 0, "7");
+    const unsigned int b = Contact(kAccountB, 0, "7");
+    model->RemoveContact(b);
+    Flush();
+    EXPECT_EQ(model->GetMetaContactOf(a), meta);
+    // The entry went with the contact: its namesake gets a meta contact of its own.
+    EXPECT_NE(model->GetMetaContactOf(Contact(kAccountB, 0, "7")), meta);
+    const unsigned int c = Contact(kAccountC, 0, "7");
+    EXPECT_EQ(model->GetMetaContactOf(c), meta);
+    EXPECT_EQ(Subs(meta), (std::vector<unsigned int>{a, c}));
 }
 
 TEST_F(WaitingMetaTest, ActionsGoThroughTheFirstConnectedSubContact) {
@@ -323,6 +345,124 @@ TEST_F(MetaTest, AListsNewMetaContactsAreNamedByTheirContactsAliases) {
         expected.push_back("SubAdded " + number + " " + group + " 0 " + c.login + " Ruv1");
     }
     EXPECT_EQ(told, expected);
+}
+
+// Keeps the whole status of every ContactAdded and MetaContactAdded it is
+// subscribed to.
+class StatusCatcher final : public Services::CEventsClient {
+public:
+    StatusCatcher(Services::CServicesManager& services, std::initializer_list<int> events) : services(services) {
+        key = services.RegisterEventsClient(this, W("Status catcher"));
+        for (int event : events)
+            services.Subscribe(ContactListGuid, event, key);
+    }
+    ~StatusCatcher() { services.UnregisterEventsClient(key); }
+
+    // What came so far for that event, by item id.
+    std::map<unsigned int, ContactStatusInfo> Taken(int event) {
+        services.SendEvent(key, ServicesManagerGuid, 0, nullptr, nullptr, true);
+        std::lock_guard<std::mutex> guard(mutex);
+        return seen[event];
+    }
+
+    int OnEvent(const YOL_GUID& channel, int event, CEventArg* arg, CEventArg* extra) override {
+        if (channel != ContactListGuid || arg == nullptr || extra == nullptr ||
+            (event != CL::ContactListEvent::ContactAdded && event != CL::ContactListEvent::MetaContactAdded))
+            return 0;
+        std::lock_guard<std::mutex> guard(mutex);
+        seen[event][static_cast<CEventArg_Data<unsigned int>*>(arg)->data] =
+            static_cast<CEventArg_Data<StatusPair>*>(extra)->data.second;
+        return 0;
+    }
+
+private:
+    Services::CServicesManager& services;
+    unsigned int key = 0;
+    std::mutex mutex;
+    std::map<int, std::map<unsigned int, ContactStatusInfo>> seen;
+};
+
+void ExpectSameStatus(const ContactStatusInfo& got, const ContactStatusInfo& want) {
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.text, want.text);
+    for (const auto& [gotLists, wantLists] : {std::pair{&got.icons, &want.icons}, {&got.extraIcons, &want.extraIcons}}) {
+        EXPECT_EQ(gotLists->Count(), wantLists->Count());
+        EXPECT_EQ(gotLists->Capacity(), wantLists->Capacity());
+        EXPECT_EQ(gotLists->GrowStep(), wantLists->GrowStep());
+        for (int i = 0; i < gotLists->Count() && i < wantLists->Count(); ++i) {
+            const CYolArray<unsigned int>& a = (*gotLists)[i];
+            const CYolArray<unsigned int>& b = (*wantLists)[i];
+            EXPECT_EQ(a.Capacity(), b.Capacity()) << i;
+            EXPECT_EQ(a.GrowStep(), b.GrowStep()) << i;
+            EXPECT_EQ(std::vector<unsigned int>(a.begin(), a.end()), std::vector<unsigned int>(b.begin(), b.end())) << i;
+        }
+    }
+}
+
+// A list's contact that gets a meta contact of its own (a new one, or a
+// saved one it is the first to resolve) announces that meta contact with
+// the contact's status exactly as given: icon lists with their room and
+// grow steps, the text; the same as the model keeps for the meta contact,
+// whether or not ContactAdded is heard too.
+TEST_F(MetaTest, AListsMetaContactsAnnounceTheirContactsStatusAsGiven) {
+    auto given = [](unsigned int n) {
+        ContactStatusInfo status;
+        status.status = n % 4;
+        status.text = W("note " + std::to_string(n));
+        status.icons.SetGrowStep(3);
+        CYolArray<unsigned int> icon;
+        icon.SetGrowStep(4);
+        icon.Reserve(5);
+        icon.Add(100 + n);
+        icon.Add(7);
+        status.icons.Add(icon);
+        status.icons.Add(CYolArray<unsigned int>());
+        status.extraIcons.Reserve(2 + n % 2);
+        if (n % 2 != 0)
+            status.extraIcons.Add(CYolArray<unsigned int>(1, n));
+        return status;
+    };
+    const unsigned int group = Group(kAccountA, "G");
+    for (const bool contactAddedHeard : {true, false}) {
+        SCOPED_TRACE(contactAddedHeard ? "ContactAdded heard" : "ContactAdded not heard");
+        const std::string tag = contactAddedHeard ? "h" : "n";
+        const unsigned int saved = model->AddMetaContact(0, 0, W("Saved"), W("s" + tag), W("Ruv1"));
+        if (!contactAddedHeard)
+            recorder.Unsubscribe(services, CL::ContactListEvent::ContactAdded);
+        StatusCatcher catcher(services, contactAddedHeard ? std::initializer_list<int>{CL::ContactListEvent::ContactAdded,
+                                                                                       CL::ContactListEvent::MetaContactAdded}
+                                                          : std::initializer_list<int>{CL::ContactListEvent::MetaContactAdded});
+        std::vector<CL::NewContact> list;
+        std::vector<ContactStatusInfo> statuses;
+        for (unsigned int n = 0; n < 4; ++n) {
+            CL::NewContact& added = list.emplace_back();
+            added.groupId = n % 2 != 0 ? group : 0;
+            added.login = W((n == 2 ? "s" : "l" + std::to_string(n)) + tag);
+            added.alias = W("Alias " + std::to_string(n));
+            added.status = given(n);
+            statuses.push_back(added.status);
+        }
+        model->AddContacts(kAccountA, list);
+        Events();
+        const auto metaAdded = catcher.Taken(CL::ContactListEvent::MetaContactAdded);
+        const auto contactAdded = catcher.Taken(CL::ContactListEvent::ContactAdded);
+        EXPECT_EQ(metaAdded.size(), list.size());
+        EXPECT_EQ(contactAdded.size(), contactAddedHeard ? list.size() : 0u);
+        for (size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(i);
+            const unsigned int meta = model->GetMetaContactOf(list[i].contactId);
+            ASSERT_NE(meta, 0u);
+            EXPECT_EQ(meta == saved, i == 2);
+            ASSERT_EQ(metaAdded.count(meta), 1u);
+            ExpectSameStatus(metaAdded.at(meta), statuses[i]);
+            if (contactAddedHeard)
+                ExpectSameStatus(contactAdded.at(list[i].contactId), statuses[i]);
+            ContactStatusInfo kept;
+            ExpectSameStatus(model->GetItemStatus(kept, meta), statuses[i]);
+        }
+        if (!contactAddedHeard)
+            recorder.Subscribe(services, CL::ContactListEvent::ContactAdded);
+    }
 }
 
 TEST_F(MetaTest, NewMetaContactsTakeTheSmallestFreeNumber) {

@@ -122,7 +122,10 @@ public:
 
     private:
         using IconLists = CYolArray<CYolArray<unsigned int>>;
-        void Pack(const IconLists& lists);
+        // The numbers the lists take packed, and their packing at `at`;
+        // Pack answers where the next list begins.
+        static int PackedCount(const IconLists& lists);
+        static unsigned int* Pack(const IconLists& lists, unsigned int* at);
         // Unpacks the lists that start at `at`; answers where the next begins.
         int Unpack(int at, IconLists& out) const;
 
@@ -362,6 +365,9 @@ private:
         // True when no meta contact uses the number any more.
         bool Release(unsigned int number);
         bool InUse(unsigned int number) const;
+        // Counts every number below `below` in place, so that a list of
+        // thousands of new meta contacts grows the counts once.
+        void Reserve(unsigned int below);
         void Clear();
 
     private:
@@ -466,6 +472,9 @@ private:
                 return &record;
         return nullptr;
     }
+    // The same for a character pointer; the names the model sets on every
+    // item are compared as the strings it made for them, length first.
+    static const Database::CRecord* FindValue(const CLItem& item, const char16_t* name);
     static void SetValueString(CLItem& item, const char16_t* name, const CYolString& value);
     // The item's login and alias values, as the two SetValueString calls
     // set them.
@@ -515,6 +524,7 @@ private:
     static int CountResolved(const MContact& meta);
     static bool SameStatus(const Protocols::ContactStatusInfo& a, const Protocols::ContactStatusInfo& b);
     void AddSubEntry(MContact& meta, const MContactSubContact& entry);
+    void AddSubEntry(MContact& meta, MContactSubContact&& entry);
     void RemoveSubEntry(MContact& meta, int index);
     void Resolve(MContact& meta, int index, Contact* contact);
     // contactMeta: the contact is now held by that meta contact.
@@ -528,23 +538,30 @@ private:
             CYolString metaGroupName;  // its login value, read once
         };
         std::vector<Found> metaGroupOf;
+        size_t last = 0;  // the entry the latest look-up answered
         // The name of a meta group the run found; null for another.
         const CYolString* NameOf(const MGroup& metaGroup) const;
     };
     // Files a contact that was just added into a meta contact. login and
-    // alias are its values when the caller has them at hand.
+    // alias are its values when the caller has them at hand; status, the
+    // status it was just given, when the caller has a copy it lets go: a
+    // meta contact announced with the contact as its one resolved
+    // sub-contact takes it rather than reading the kept one back.
     void FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run = nullptr,
-                     const CYolString* login = nullptr, const CYolString* alias = nullptr);
+                     const CYolString* login = nullptr, const CYolString* alias = nullptr,
+                     Protocols::ContactStatusInfo* status = nullptr);
     // The meta group a new meta contact for a contact of that group goes to,
     // made when missing; null when none can be.
     MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
     // A new meta contact in the meta group for the contact; the meta contact.
     // encodedName, when given, is a record holding `name` as stored;
-    // groupName, the meta group's name when the caller has it at hand.
+    // groupName, the meta group's name when the caller has it at hand;
+    // status, as FileContact's.
     MContact* FileIntoNewMetaContact(Contact& contact, MGroup& group, const CYolString& accountKey,
                                      const CYolString& login, const CYolString& name,
                                      const Database::CRecord* encodedName = nullptr,
-                                     const CYolString* groupName = nullptr);
+                                     const CYolString* groupName = nullptr,
+                                     Protocols::ContactStatusInfo* status = nullptr);
     // The contact leaves the meta contact holding it (may release the lock).
     void LeaveMetaContact(unsigned int contactId);
     // Takes a meta contact out of its meta group and frees it.
@@ -619,6 +636,9 @@ private:
     CIdSlots<MContact*> metaContactIndex{ItemKind::MContact};  // meta contact id -> meta contact
     CIdSlots<unsigned int> contactMeta{ItemKind::Contact};     // contact id -> meta contact resolving it
     CLoginIndex<SubHolders> subIndex;
+    // Sub-contact entries still waiting for their contact, in every meta
+    // contact; kept by AddSubEntry, Resolve and RemoveSubEntry.
+    size_t waitingSubs = 0;
     // The account keys sub-contacts were entered with, in the order met;
     // never shrinks.
     std::vector<CYolString> subAccounts;

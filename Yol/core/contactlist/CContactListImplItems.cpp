@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
 
 namespace CL {
 
@@ -134,21 +136,24 @@ unsigned int CContactListImpl::AddContact(unsigned int accountId, unsigned int g
 }
 
 unsigned int CContactListImpl::AddContactLocked(unsigned int accountId, unsigned int groupId, Contact** made) {
+    AccountEntry* account = accounts.Find(accountId);
     Group* group = nullptr;
     if (groupId != 0) {
         // The group must be one of the same account: a contact filed under a
         // group of another account would be cached, removed and counted with
         // that account.
-        unsigned int groupAccount = 0;
-        // A retired group is on its way out and would take the contact along.
-        group = FindGroup(groupId, &groupAccount);
-        if (group == nullptr || groupAccount == 0 || groupAccount != accountId || IsRetiredItem(groupId))
+        ItemEntry* entry = IsGroupId(groupId) ? items.Find(groupId) : nullptr;
+        if (entry == nullptr || entry->accountId == 0 || entry->accountId != accountId)
             return 0;
+        // A retired group is on its way out and would take the contact along
+        // (IsRetired, the group's account being this one).
+        if (account != nullptr && entry->generation < account->generation)
+            return 0;
+        group = static_cast<Group*>(entry->item.get());
     }
     if (!IsContactId(nextContactId))
         return 0;
     try {
-        AccountEntry* account = accounts.Find(accountId);
         auto contact = std::make_unique<Contact>();
         Contact* raw = contact.get();
         unsigned int id = contact->id = nextContactId;
@@ -286,6 +291,13 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
     {
         Locked held(*this);
         subIndex.Reserve(subIndex.Count() + contacts.size());
+        // Each contact takes an id, and most a new meta contact holding it.
+        items.Reserve(contacts.size());
+        metaContactIndex.Reserve(contacts.size());
+        contactMeta.Reserve(contacts.size());
+        // The numbers the list's new meta contacts are likely to take.
+        numberUse.Reserve(static_cast<unsigned int>(
+            std::min<size_t>(lowestFreeNumber + contacts.size(), std::numeric_limits<unsigned int>::max())));
     }
     for (size_t first = 0; first < contacts.size(); first += kRun) {
         Locked held(*this);
@@ -299,10 +311,20 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
                 continue;
             SetNames(*contact, added.login, added.alias);
             contact->status = added.status;
-            if (Heard(ContactListEvent::ContactAdded))
+            // The meta contact the filing makes (or resolves first) for this
+            // contact alone announces the contact's status as it is now: the
+            // status in hand goes with it, or a copy of it when ContactAdded
+            // takes the status itself. A copy reads as the kept status does.
+            Protocols::ContactStatusInfo* inHand = &added.status;
+            std::optional<Protocols::ContactStatusInfo> forMeta;
+            if (Heard(ContactListEvent::ContactAdded)) {
+                inHand = nullptr;
+                if (Heard(ContactListEvent::MetaContactAdded))
+                    inHand = &forMeta.emplace(added.status);
                 Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
                       NewArg(Paired(contact->groupId, std::move(added.status))));
-            FileContact(*contact, accountKey, &run, &added.login, &added.alias);
+            }
+            FileContact(*contact, accountKey, &run, &added.login, &added.alias, inHand);
         }
     }
 }
@@ -358,22 +380,31 @@ CContactListImpl::StoredStatus& CContactListImpl::StoredStatus::operator=(const 
     status = info.status;
     text = info.text;
     packed.Clear();
-    Pack(info.icons);
-    Pack(info.extraIcons);
+    // Sized first and written in one go.
+    unsigned int* at = packed.Extend(PackedCount(info.icons) + PackedCount(info.extraIcons));
+    Pack(info.extraIcons, Pack(info.icons, at));
     return *this;
 }
 
-void CContactListImpl::StoredStatus::Pack(const IconLists& lists) {
-    packed.Add(static_cast<unsigned int>(lists.GrowStep()));
-    packed.Add(static_cast<unsigned int>(lists.Capacity()));
-    packed.Add(static_cast<unsigned int>(lists.Count()));
+int CContactListImpl::StoredStatus::PackedCount(const IconLists& lists) {
+    int count = 3;
+    for (const CYolArray<unsigned int>& icon : lists)
+        count += 3 + icon.Count();
+    return count;
+}
+
+unsigned int* CContactListImpl::StoredStatus::Pack(const IconLists& lists, unsigned int* at) {
+    *at++ = static_cast<unsigned int>(lists.GrowStep());
+    *at++ = static_cast<unsigned int>(lists.Capacity());
+    *at++ = static_cast<unsigned int>(lists.Count());
     for (const CYolArray<unsigned int>& icon : lists) {
-        packed.Add(static_cast<unsigned int>(icon.GrowStep()));
-        packed.Add(static_cast<unsigned int>(icon.Capacity()));
-        packed.Add(static_cast<unsigned int>(icon.Count()));
+        *at++ = static_cast<unsigned int>(icon.GrowStep());
+        *at++ = static_cast<unsigned int>(icon.Capacity());
+        *at++ = static_cast<unsigned int>(icon.Count());
         for (unsigned int image : icon)
-            packed.Add(image);
+            *at++ = image;
     }
+    return at;
 }
 
 int CContactListImpl::StoredStatus::Unpack(int at, IconLists& out) const {
@@ -431,16 +462,32 @@ bool CContactListImpl::ValueDword(const CLItem& item, const char16_t* name, unsi
 }
 
 // The names the model sets on every item, made once: a record copies its
-// name, and a copy of a made string shares its text.
-static CYolString StoredName(const char16_t* name) {
+// name, and a copy of a made string shares its text. Null for another name.
+struct SharedNames {
+    CYolString login{kLoginName};
+    CYolString alias{kAliasName};
+};
+static const SharedNames& Names() {
     // Never destroyed: items freed at exit may still share them.
-    static const CYolString& login = *new CYolString(kLoginName);
-    static const CYolString& alias = *new CYolString(kAliasName);
+    static const SharedNames& names = *new SharedNames;
+    return names;
+}
+static const CYolString* SharedName(const char16_t* name) {
     if (name == kLoginName)
-        return login;
+        return &Names().login;
     if (name == kAliasName)
-        return alias;
-    return CYolString(name);
+        return &Names().alias;
+    return nullptr;
+}
+
+const Database::CRecord* CContactListImpl::FindValue(const CLItem& item, const char16_t* name) {
+    const CYolString* shared = SharedName(name);
+    if (shared == nullptr)
+        return FindValue<const char16_t*>(item, name);
+    for (const Database::CRecord& record : item.values)
+        if (record.GetName().SharesBufferWith(*shared) || record.GetName() == *shared)
+            return &record;
+    return nullptr;
 }
 
 // A new empty value of that name; null when the name has no packed form.
@@ -453,7 +500,9 @@ static Database::CRecord* AddValue(CContactListImpl::CLItem& item, const CYolStr
 Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const char16_t* name) {
     if (const Database::CRecord* record = FindValue(item, name))
         return const_cast<Database::CRecord*>(record);
-    return AddValue(item, StoredName(name));
+    if (const CYolString* shared = SharedName(name))
+        return AddValue(item, *shared);
+    return AddValue(item, CYolString(name));
 }
 
 Database::CRecord* CContactListImpl::ValueRecord(CLItem& item, const CYolString& name) {
@@ -477,17 +526,19 @@ void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYo
     // are made in place (an item has room for two, so the first stays where
     // it is while the second is made), and one text given for both is
     // encoded once.
-    Database::CRecord& loginRecord = item.values.Emplace(StoredName(kLoginName), nullptr, 0);
+    const SharedNames& names = Names();
+    Database::CRecord& loginRecord = item.values.Emplace(names.login, nullptr, 0);
     loginRecord.SetString(login);
     if (alias.c_str() == login.c_str() || alias == login)
-        item.values.Emplace(StoredName(kAliasName), loginRecord.GetData(), loginRecord.GetSize());
+        item.values.Emplace(names.alias, loginRecord.GetData(), loginRecord.GetSize());
     else
-        item.values.Emplace(StoredName(kAliasName), nullptr, 0).SetString(alias);
+        item.values.Emplace(names.alias, nullptr, 0).SetString(alias);
 }
 
 void CContactListImpl::SetNames(CLItem& item, const Database::CRecord& encoded) {
-    item.values.Emplace(StoredName(kLoginName), encoded.GetData(), encoded.GetSize());
-    item.values.Emplace(StoredName(kAliasName), encoded.GetData(), encoded.GetSize());
+    const SharedNames& names = Names();
+    item.values.Emplace(names.login, encoded.GetData(), encoded.GetSize());
+    item.values.Emplace(names.alias, encoded.GetData(), encoded.GetSize());
 }
 
 void CContactListImpl::SetValueDword(CLItem& item, const char16_t* name, unsigned int value) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -75,6 +76,11 @@ void CContactListImpl::NumberUse::Use(unsigned int number) {
     ++dense[number];
 }
 
+void CContactListImpl::NumberUse::Reserve(unsigned int below) {
+    if (below > dense.size())
+        dense.resize(std::min<size_t>(kDense, below));
+}
+
 bool CContactListImpl::NumberUse::Release(unsigned int number) {
     if (number >= kDense) {
         auto use = sparse.find(number);
@@ -101,7 +107,7 @@ void CContactListImpl::NumberUse::Clear() {
 
 int CContactListImpl::SubAccountOf(const CYolString& accountKey, bool add) {
     for (size_t i = 0; i < subAccounts.size(); ++i)
-        if (subAccounts[i] == accountKey)
+        if (subAccounts[i].SharesBufferWith(accountKey) || subAccounts[i] == accountKey)
             return static_cast<int>(i);
     if (!add)
         return -1;
@@ -141,6 +147,9 @@ CContactListImpl::MContact* CContactListImpl::FindMetaContactOfContact(unsigned 
 
 CContactListImpl::MContact* CContactListImpl::FindMetaContactBySub(const CYolString& accountKey,
                                                                    const CYolString& login) {
+    // No entry waits at all: nothing to look up (a list signed on afresh).
+    if (waitingSubs == 0)
+        return nullptr;
     const int account = SubAccountOf(accountKey, false);
     if (account < 0)
         return nullptr;
@@ -200,15 +209,23 @@ int CContactListImpl::CountResolved(const MContact& meta) {
 // ------------------------------------------------------- sub-contacts
 
 void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& entry) {
-    meta.subContacts.Add(entry);
-    subIndex(static_cast<unsigned int>(SubAccountOf(entry.accountKey, true)), entry.login).Add(meta.id);
-    if (entry.contact != nullptr)
-        HoldContact(entry.contact->id, meta.id);
+    AddSubEntry(meta, MContactSubContact(entry));
+}
+
+void CContactListImpl::AddSubEntry(MContact& meta, MContactSubContact&& entry) {
+    const MContactSubContact& added = meta.subContacts[meta.subContacts.Add(std::move(entry))];
+    if (added.contact == nullptr)
+        ++waitingSubs;
+    subIndex(static_cast<unsigned int>(SubAccountOf(added.accountKey, true)), added.login).Add(meta.id);
+    if (added.contact != nullptr)
+        HoldContact(added.contact->id, meta.id);
 }
 
 void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
     MContactSubContact entry = meta.subContacts[index];
     meta.subContacts.RemoveAt(index);
+    if (entry.contact == nullptr && waitingSubs > 0)
+        --waitingSubs;
     const int account = SubAccountOf(entry.accountKey, false);
     SubHolders* holders = account < 0 ? nullptr : subIndex.Find(static_cast<unsigned int>(account), entry.login);
     if (holders != nullptr) {
@@ -227,6 +244,8 @@ void CContactListImpl::RemoveSubEntry(MContact& meta, int index) {
 void CContactListImpl::Resolve(MContact& meta, int index, Contact* contact) {
     Contact* previous = meta.subContacts[index].contact;
     meta.subContacts[index].contact = contact;
+    if (previous == nullptr && contact != nullptr && waitingSubs > 0)
+        --waitingSubs;
     if (previous != nullptr && previous != contact) {
         bool stillHeld = false;
         for (const MContactSubContact& other : meta.subContacts)
@@ -495,8 +514,10 @@ void CContactListImpl::DestroyMetaContact(unsigned int metaContactId) {
 // ------------------------------------------------------------------ filing
 
 void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run,
-                                   const CYolString* knownLogin, const CYolString* knownAlias) {
-    const CYolString login = knownLogin != nullptr ? *knownLogin : ValueString(contact, kLoginName);
+                                   const CYolString* knownLogin, const CYolString* knownAlias,
+                                   Protocols::ContactStatusInfo* status) {
+    CYolString read;
+    const CYolString& login = knownLogin != nullptr ? *knownLogin : (read = ValueString(contact, kLoginName));
     // A meta contact still waiting for a contact of these strings; a second
     // contact with the same login on the account (a buddy listed in two
     // groups) does not take the entries of the first.
@@ -506,19 +527,26 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
             const MContactSubContact& sub = meta->subContacts[i];
             if (sub.contact != nullptr || sub.accountKey != accountKey || sub.login != login)
                 continue;
-            Protocols::ContactStatusInfo before = GetMergedStatus(*meta);
+            // The merged status before is compared only past the second
+            // sub-contact.
+            std::optional<Protocols::ContactStatusInfo> before;
+            if (CountResolved(*meta) >= 2)
+                before.emplace(GetMergedStatus(*meta));
             Resolve(*meta, i, &contact);
             int resolved = CountResolved(*meta);
             if (resolved == 1) {
+                // The contact is the one resolved: the merged status is its own.
+                Protocols::ContactStatusInfo merged = status != nullptr ? std::move(*status) : GetMergedStatus(*meta);
+                status = nullptr;
                 Raise(ContactListEvent::MetaContactAdded, NewArg(metaId),
-                      NewArg(Paired(meta->metaGroupId, GetMergedStatus(*meta))));
+                      NewArg(Paired(meta->metaGroupId, std::move(merged))));
             } else if (resolved == 2) {
                 Raise(ContactListEvent::MetaContactStatusChanged, NewArg(metaId), NewArg(GetMergedStatus(*meta)));
             } else {
                 // Past the second sub-contact the merged status is announced
                 // only when it changed, so the window never shows a stale one.
                 Protocols::ContactStatusInfo after = GetMergedStatus(*meta);
-                if (!SameStatus(before, after))
+                if (!before || !SameStatus(*before, after))
                     Raise(ContactListEvent::MetaContactStatusChanged, NewArg(metaId), NewArg(std::move(after)));
             }
         }
@@ -532,19 +560,27 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         // that the meta contact holds what the contact's text reads as.
         if (knownAlias != nullptr)
             FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias,
-                                   FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr);
+                                   FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr,
+                                   status);
         else
-            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName));
+            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName), nullptr,
+                                   nullptr, status);
     }
 }
 
 CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
     // Within a run the lock is never given up and no meta group is renamed,
     // so the first answer for a group holds for the rest of the run.
-    if (run != nullptr)
-        for (const FilingRun::Found& found : run->metaGroupOf)
-            if (found.groupId == groupId)
-                return found.metaGroup;
+    if (run != nullptr) {
+        // A list comes group by group: the group of the contact before first.
+        if (run->last < run->metaGroupOf.size() && run->metaGroupOf[run->last].groupId == groupId)
+            return run->metaGroupOf[run->last].metaGroup;
+        for (size_t i = 0; i < run->metaGroupOf.size(); ++i)
+            if (run->metaGroupOf[i].groupId == groupId) {
+                run->last = i;
+                return run->metaGroupOf[i].metaGroup;
+            }
+    }
     CYolString groupName;
     if (groupId != 0)
         if (Group* group = FindGroup(groupId))
@@ -552,12 +588,16 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     MGroup* metaGroup = FindMetaGroupByName(groupName);
     if (metaGroup == nullptr)
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
-    if (run != nullptr && metaGroup != nullptr)
+    if (run != nullptr && metaGroup != nullptr) {
         run->metaGroupOf.push_back({groupId, metaGroup, ValueString(*metaGroup, kLoginName)});
+        run->last = run->metaGroupOf.size() - 1;
+    }
     return metaGroup;
 }
 
 const CYolString* CContactListImpl::FilingRun::NameOf(const MGroup& metaGroup) const {
+    if (last < metaGroupOf.size() && metaGroupOf[last].metaGroup == &metaGroup)
+        return &metaGroupOf[last].metaGroupName;
     for (const Found& found : metaGroupOf)
         if (found.metaGroup == &metaGroup)
             return &found.metaGroupName;
@@ -569,7 +609,8 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
                                                                      const CYolString& login,
                                                                      const CYolString& name,
                                                                      const Database::CRecord* encodedName,
-                                                                     const CYolString* groupName) {
+                                                                     const CYolString* groupName,
+                                                                     Protocols::ContactStatusInfo* status) {
     if (!IsMetaContactId(nextMetaContactId))
         return nullptr;
     MContact* added = nullptr;
@@ -603,8 +644,11 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
         store->SubAdded(clientId, added->number, storedGroupName,
                         static_cast<unsigned int>(added->subContacts.Count() - 1),
                         login, accountKey);
+    // Made for this one contact, the meta contact's merged status is the
+    // contact's own.
     if (Heard(ContactListEvent::MetaContactAdded))
-        Raise(ContactListEvent::MetaContactAdded, NewArg(added->id), NewArg(Paired(group.id, GetMergedStatus(*added))));
+        Raise(ContactListEvent::MetaContactAdded, NewArg(added->id),
+              NewArg(Paired(group.id, status != nullptr ? std::move(*status) : GetMergedStatus(*added))));
     MarkChanged();
     return added;
 }

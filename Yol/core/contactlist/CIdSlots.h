@@ -60,9 +60,14 @@ public:
             base = id;
         }
         const size_t at = id - base;
-        if (at >= slots.size())
-            slots.resize(at + 1);
-        slots[at] = std::move(value);
+        if (at == slots.size()) {
+            // The usual case: the next id given out, one past the last slot.
+            slots.push_back(std::move(value));
+        } else {
+            if (at > slots.size())
+                slots.resize(at + 1);
+            slots[at] = std::move(value);
+        }
         ++live;
         if (at < front)
             front = at;
@@ -93,6 +98,10 @@ public:
         }
         return true;
     }
+
+    // Room for `more` slots past the last, so that a run of new ids grows
+    // the table once.
+    void Reserve(size_t more) { slots.reserve(slots.size() + more); }
 
     void Clear() {
         slots.clear();

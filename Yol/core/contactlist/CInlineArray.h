@@ -13,6 +13,7 @@
 
 #include "CYolArray.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -70,6 +71,17 @@ public:
         T* made = new (data() + count) T(std::forward<Args>(args)...);
         ++count;
         return *made;
+    }
+
+    // `n` new last elements, value-initialised; the first of them.
+    T* Extend(int n) {
+        if (count + n > capacity)
+            Reserve(std::max(count + n, capacity * 2));
+        T* first = data() + count;
+        for (int i = 0; i < n; ++i)
+            new (first + i) T();
+        count += n;
+        return first;
     }
 
     // Later elements move down one place.
