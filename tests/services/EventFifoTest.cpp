@@ -17,7 +17,8 @@ std::vector<int> Contents(const EventFifo<int>& fifo) {
 
 // The store against a plain deque through uneven rounds of pushes and pops
 // that cross block ends and run it empty: the same elements in the same
-// order at every step.
+// order at every step, whether a round's elements are pushed one by one or
+// appended as a run.
 TEST(EventFifo, KeepsOrderAcrossBlocksAndEmptyings) {
     EventFifo<int> fifo;
     std::deque<int> model;
@@ -27,9 +28,16 @@ TEST(EventFifo, KeepsOrderAcrossBlocksAndEmptyings) {
         const int pops = (round * 29) % 160;
         if (round % 4 == 0)
             fifo.Reserve(static_cast<size_t>(pushes));
-        for (int i = 0; i < pushes; ++i) {
-            fifo.PushBack(next);
-            model.push_back(next++);
+        if (round % 3 == 1) {
+            const int first = next;
+            fifo.PushBackEach(static_cast<size_t>(pushes), [first](size_t i) { return first + static_cast<int>(i); });
+            for (int i = 0; i < pushes; ++i)
+                model.push_back(next++);
+        } else {
+            for (int i = 0; i < pushes; ++i) {
+                fifo.PushBack(next);
+                model.push_back(next++);
+            }
         }
         for (int i = 0; i < pops && !model.empty(); ++i) {
             ASSERT_EQ(fifo.Front(), model.front());

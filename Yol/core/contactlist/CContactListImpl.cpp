@@ -93,7 +93,7 @@ void CContactListImpl::Raise(int event, Services::CEventArg* arg, Services::CEve
         return;
     }
     try {
-        heldEvents.push_back(HeldEvent{event, arg, extra});
+        heldEvents.push_back(Services::CServicesManager::PostedEvent{eventKeys[event], arg, extra});
     } catch (...) {
         PostHeld();
         Post(event, arg, extra);
@@ -123,24 +123,14 @@ void CContactListImpl::Post(int event, Services::CEventArg* arg, Services::CEven
 }
 
 void CContactListImpl::PostHeld() {
-    std::vector<HeldEvent> run;
+    if (heldEvents.empty())
+        return;
+    // Taken out first: an argument let go of on the way (one nobody hears)
+    // may raise again.
+    std::vector<Services::CServicesManager::PostedEvent> run;
     run.swap(heldEvents);
     // One run, so that a listening queue wakes once for it, not per event.
-    std::vector<Services::CServicesManager::PostedEvent>& posted = heldPosts;
-    posted.clear();
-    try {
-        posted.reserve(run.size());
-    } catch (...) {
-    }
-    if (posted.capacity() >= run.size()) {
-        for (const HeldEvent& e : run)
-            posted.push_back({eventKeys[e.event], e.arg, e.extra});
-        services->BroadcastEvents(posted.data(), posted.size());
-        posted.clear();
-    } else {
-        for (const HeldEvent& e : run)
-            Post(e.event, e.arg, e.extra);
-    }
+    services->BroadcastEvents(run.data(), run.size());
     // The buffer is kept for the next run.
     run.clear();
     if (heldEvents.empty())

@@ -607,18 +607,11 @@ private:
     CYolCriticalSection lock;
     int lockDepth = 0;  // how deep the holding thread has taken it
     int updateDepth = 0;
-    // Broadcasts raised inside an update and not posted yet. Posted in runs,
-    // a subscriber's queue takes many of them per wake-up of its thread
-    // rather than one.
-    struct HeldEvent {
-        int event;
-        Services::CEventArg* arg;
-        Services::CEventArg* extra;
-    };
+    // Broadcasts raised inside an update and not posted yet, already in the
+    // form the services manager takes them. Posted in runs, a subscriber's
+    // queue takes many of them per wake-up of its thread rather than one.
     static constexpr size_t kHeldChunk = 256;
-    std::vector<HeldEvent> heldEvents;
-    // PostHeld's run as the services manager takes it; kept between runs.
-    std::vector<Services::CServicesManager::PostedEvent> heldPosts;
+    std::vector<Services::CServicesManager::PostedEvent> heldEvents;
 
     // Program-wide id counters, one per kind; never reset.
     unsigned int nextGroupId = FirstIdOf(ItemKind::Group);

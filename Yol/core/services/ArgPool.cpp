@@ -120,25 +120,47 @@ size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
 
 } // namespace
 
-void* Take(size_t size) {
+namespace {
+
+// Take when the thread's own list of the class has nothing (or the thread
+// has none, or the size is past the pool).
+[[gnu::noinline]] void* TakeElsewhere(size_t size) {
     const size_t c = ClassOf(size);
     if (c >= kClasses)
         return ::operator new(size);
     Local* mine = Mine();
     if (mine == nullptr)
         return ::operator new((c + 1) * kGrain);
-    Node* block = mine->head[c];
-    if (block == nullptr) {
-        block = TakeShared(c);
-        if (block == nullptr)
-            return ::operator new((c + 1) * kGrain);
-        mine->count[c] = 0;
-    }
+    Node* block = TakeShared(c);
+    if (block == nullptr)
+        return ::operator new((c + 1) * kGrain);
+    mine->count[c] = 0;
     mine->head[c] = block->next;
-    if (mine->count[c] > 0)
-        --mine->count[c];
     Unpoison(block, (c + 1) * kGrain);
     return block;
+}
+
+} // namespace
+
+void* Take(size_t size) {
+    const size_t c = ClassOf(size);
+    if (c < kClasses && local.state == kLive) {
+        Node* block = local.head[c];
+        if (block != nullptr) {
+            Node* next = block->next;
+            local.head[c] = next;
+            // The next block was most likely last written on a listener's
+            // thread: fetched now, for writing, it is at hand when the next
+            // Take reads its link and the argument is made in it. (A null
+            // one is never touched: a prefetch does not fault.)
+            __builtin_prefetch(next, 1, 3);
+            unsigned& given = local.count[c];
+            given -= given > 0 ? 1 : 0;
+            Unpoison(block, (c + 1) * kGrain);
+            return block;
+        }
+    }
+    return TakeElsewhere(size);
 }
 
 void Give(void* block, size_t size) noexcept {

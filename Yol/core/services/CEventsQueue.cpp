@@ -185,10 +185,10 @@ int CEventsQueue::PostEvents(const Posted* events, size_t count) {
             // The room for the whole run first: once it is there, nothing
             // below can fail half-way.
             queue.Reserve(count);
-            for (size_t i = 0; i < count; ++i) {
+            queue.PushBackEach(count, [events](size_t i) {
                 const Posted& e = events[i];
-                queue.PushBack(Event{e.client, e.channel, e.event, e.arg, e.extra, nullptr});
-            }
+                return Event{e.client, e.channel, e.event, e.arg, e.extra, nullptr};
+            });
             guard.unlock();
             wake.notify_one();
             return 1;

@@ -15,7 +15,7 @@ namespace {
 // negative); with n == 0 this frees an argument that nobody else holds. One
 // object passed as both arguments is counted twice, as each delivery gives
 // back both.
-void Settle(CEventArg* arg, CEventArg* extra, long n) {
+inline void Settle(CEventArg* arg, CEventArg* extra, long n) {
     if (arg != nullptr && arg == extra) {
         arg->AddRef(2 * n);
         return;
@@ -295,9 +295,12 @@ public:
 
     size_t ShareCount() const { return shareCount; }
     Share& ShareAt(size_t at) { return shares[at]; }
+    // A new share starts with no events counted in `sizes`.
     Share& AddShare(const std::shared_ptr<CEventsQueue>& queue) {
+        sizes.reserve(shareCount + 1);
         if (shareCount == shares.size())
             shares.emplace_back();
+        sizes.push_back(0);
         Share& share = shares[shareCount++];
         share.queue = queue;
         return share;
@@ -371,15 +374,18 @@ void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t cou
     // each queue takes its share of the run under one hold of its lock.
     RoomInUse room;
     try {
-        room->routeOf.reserve(count);
+        room->routeOf.resize(count);
+        size_t* routeOf = room->routeOf.data();
         for (size_t i = 0; i < count; ++i) {
+            const unsigned int key = events[i].eventKey;
             size_t route = 0;
-            while (route < room->RouteCount() && room->RouteAt(route).eventKey != events[i].eventKey)
+            while (route < room->RouteCount() && room->RouteAt(route).eventKey != key)
                 ++route;
             if (route == room->RouteCount()) {
                 Route& added = room->AddRoute();
-                added.eventKey = events[i].eventKey;
+                added.eventKey = key;
                 added.found = FindTargets(added.eventKey, added.channel, added.event, added.targets);
+                added.shareOf.reserve(added.targets.size());
                 for (const Target& target : added.targets) {
                     size_t share = 0;
                     while (share < room->ShareCount() && room->ShareAt(share).queue != target.queue)
@@ -389,13 +395,11 @@ void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t cou
                     added.shareOf.push_back(share);
                 }
             }
-            room->routeOf.push_back(route);
-        }
-        // Sized before any reference is taken, so that nothing below throws.
-        room->sizes.assign(room->ShareCount(), 0);
-        for (size_t route : room->routeOf)
+            routeOf[i] = route;
             for (size_t share : room->RouteAt(route).shareOf)
                 ++room->sizes[share];
+        }
+        // Sized before any reference is taken, so that nothing below throws.
         for (size_t share = 0; share < room->ShareCount(); ++share)
             room->ShareAt(share).events.reserve(room->sizes[share]);
     } catch (...) {
@@ -407,15 +411,18 @@ void CServicesManagerImpl::BroadcastEvents(const PostedEvent* events, size_t cou
             queue->Wake();
         return;
     }
+    const size_t* routeOf = room->routeOf.data();
     for (size_t i = 0; i < count; ++i) {
-        const Route& route = room->RouteAt(room->routeOf[i]);
+        const Route& route = room->RouteAt(routeOf[i]);
         const PostedEvent& e = events[i];
+        const size_t targets = route.targets.size();
         // One reference per target, as a single broadcast takes them.
-        Settle(e.arg, e.extra, route.found ? static_cast<long>(route.targets.size()) : 0);
-        for (size_t t = 0; t < route.targets.size(); ++t)
+        Settle(e.arg, e.extra, route.found ? static_cast<long>(targets) : 0);
+        for (size_t t = 0; t < targets; ++t) {
             room->ShareAt(route.shareOf[t])
                 .events.push_back(
                     CEventsQueue::Posted{route.targets[t].client, route.channel, route.event, e.arg, e.extra});
+        }
     }
     for (size_t share = 0; share < room->ShareCount(); ++share)
         room->ShareAt(share).queue->PostEvents(room->ShareAt(share).events.data(), room->ShareAt(share).events.size());

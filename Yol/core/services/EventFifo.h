@@ -65,6 +65,35 @@ public:
         tail->slots[tailAt++] = value;
         ++count;
     }
+    // Appends `n` elements, the i-th made by `make(i)`, a block at a time:
+    // one check per block rather than per element. Throws std::bad_alloc
+    // only when no room was reserved for them; what was appended by then
+    // stays.
+    template <typename Make>
+    void PushBackEach(size_t n, Make&& make) {
+        size_t i = 0;
+        while (i < n) {
+            if (tail == nullptr || tailAt == kBlockSlots) {
+                Block* block = TakeBlock();
+                if (tail == nullptr)
+                    head = block;
+                else
+                    tail->next = block;
+                tail = block;
+                tailAt = 0;
+                ++used;
+            }
+            size_t part = kBlockSlots - tailAt;
+            if (part > n - i)
+                part = n - i;
+            T* slot = tail->slots + tailAt;
+            for (size_t k = 0; k < part; ++k)
+                slot[k] = make(i + k);
+            tailAt += part;
+            count += part;
+            i += part;
+        }
+    }
     const T& Front() const { return head->slots[headAt]; }
     void PopFront() {
         ++headAt;
