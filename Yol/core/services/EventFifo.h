@@ -52,16 +52,8 @@ public:
     }
     // Throws std::bad_alloc with the elements unchanged.
     void PushBack(const T& value) {
-        if (tail == nullptr || tailAt == kBlockSlots) {
-            Block* block = TakeBlock();
-            if (tail == nullptr)
-                head = block;
-            else
-                tail->next = block;
-            tail = block;
-            tailAt = 0;
-            ++used;
-        }
+        if (tail == nullptr || tailAt == kBlockSlots)
+            AppendBlock();
         tail->slots[tailAt++] = value;
         ++count;
     }
@@ -73,16 +65,8 @@ public:
     void PushBackEach(size_t n, Make&& make) {
         size_t i = 0;
         while (i < n) {
-            if (tail == nullptr || tailAt == kBlockSlots) {
-                Block* block = TakeBlock();
-                if (tail == nullptr)
-                    head = block;
-                else
-                    tail->next = block;
-                tail = block;
-                tailAt = 0;
-                ++used;
-            }
+            if (tail == nullptr || tailAt == kBlockSlots)
+                AppendBlock();
             size_t part = kBlockSlots - tailAt;
             if (part > n - i)
                 part = n - i;
@@ -145,6 +129,17 @@ private:
         block->next = nullptr;
         --spares;
         return block;
+    }
+    // A block after the last one, to be filled from its start.
+    void AppendBlock() {
+        Block* block = TakeBlock();
+        if (tail == nullptr)
+            head = block;
+        else
+            tail->next = block;
+        tail = block;
+        tailAt = 0;
+        ++used;
     }
     void KeepOrFree(Block* block) {
         if (spares >= kKeptBlocks) {
