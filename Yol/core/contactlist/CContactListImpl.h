@@ -451,6 +451,8 @@ private:
     // RetireAccountItems: it waits for its removal and the account no longer
     // sees it.
     bool IsRetired(const ItemEntry& entry);
+    // As above, with the entry's account already at hand.
+    static bool IsRetired(const ItemEntry& entry, const AccountEntry* account);
     bool IsRetiredItem(unsigned int id);  // groups and listed contacts
     unsigned int AddGroupLocked(unsigned int accountId);
     // The new contact's id, 0 when refused; `made` answers the contact.

@@ -93,8 +93,9 @@ CContactListImpl::ItemEntry* CContactListImpl::FindContactByLogin(unsigned int a
     return found;
 }
 
-bool CContactListImpl::IsRetired(const ItemEntry& entry) {
-    const AccountEntry* account = accounts.Find(entry.accountId);
+bool CContactListImpl::IsRetired(const ItemEntry& entry) { return IsRetired(entry, accounts.Find(entry.accountId)); }
+
+bool CContactListImpl::IsRetired(const ItemEntry& entry, const AccountEntry* account) {
     return account != nullptr && entry.generation < account->generation;
 }
 
@@ -145,9 +146,8 @@ unsigned int CContactListImpl::AddContactLocked(unsigned int accountId, unsigned
         ItemEntry* entry = IsGroupId(groupId) ? items.Find(groupId) : nullptr;
         if (entry == nullptr || entry->accountId == 0 || entry->accountId != accountId)
             return 0;
-        // A retired group is on its way out and would take the contact along
-        // (IsRetired, the group's account being this one).
-        if (account != nullptr && entry->generation < account->generation)
+        // A retired group is on its way out and would take the contact along.
+        if (IsRetired(*entry, account))
             return 0;
         group = static_cast<Group*>(entry->item.get());
     }

@@ -14,6 +14,7 @@
 
 #include "CContactList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <type_traits>
@@ -100,8 +101,12 @@ public:
     }
 
     // Room for `more` slots past the last, so that a run of new ids grows
-    // the table once.
-    void Reserve(size_t more) { slots.reserve(slots.size() + more); }
+    // the table once. Grown at least twofold, so that many small runs do
+    // not each move the whole table.
+    void Reserve(size_t more) {
+        if (slots.size() + more > slots.capacity())
+            slots.reserve(std::max(slots.size() + more, slots.capacity() * 2));
+    }
 
     void Clear() {
         slots.clear();
