@@ -1,7 +1,8 @@
 #pragma once
 // CPluginListAdapter: PluginListModel over the program's contact list,
 // found through the services manager at every call (null: nothing
-// happens). Runs on the account's queue thread.
+// happens). Runs on the account's queue thread, AddContacts on a list
+// filer's thread as well.
 
 #include "CContactList.h"
 #include "PluginListPorts.h"
@@ -25,6 +26,8 @@ public:
     unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) override;
     void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
     void AddContacts(std::vector<CL::NewContact>& contacts) override;
+    // The program's list takes its lock at every call.
+    bool FilesFromAnyThread() override { return true; }
     void RemoveContact(unsigned int contact) override;
     void MoveContact(unsigned int contact, unsigned int group) override;
     unsigned int ParentOf(unsigned int item) override;

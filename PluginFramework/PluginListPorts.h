@@ -1,7 +1,8 @@
 #pragma once
 // What a protocol account's parts ask of the program's contact list, in
 // their own terms. The account puts CPluginListAdapter behind it; tests put
-// a small recording fake. Every call comes from the account's queue thread.
+// a small recording fake. Every call comes from the account's queue thread,
+// but for AddContacts of a port that answers FilesFromAnyThread.
 
 #include "CContactList.h"
 #include "CYolString.h"
@@ -46,6 +47,11 @@ public:
                 ShowContact(added.contactId, added.status);
         }
     }
+    // Whether AddContacts may be called from a thread of its own while the
+    // account's thread goes on with other calls (PluginListFiler's runs): a
+    // list that locks each call. A port that does not has every call on the
+    // account's thread.
+    virtual bool FilesFromAnyThread() { return false; }
     virtual void RemoveContact(unsigned int contact) = 0;
     virtual void MoveContact(unsigned int contact, unsigned int group) = 0;
     virtual unsigned int ParentOf(unsigned int item) = 0;

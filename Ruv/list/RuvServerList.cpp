@@ -224,11 +224,12 @@ void CRuvServerList::Sync() {
         if (item.type == RuvItemType::Group && item.groupId != 0)
             SyncGroup(item, groups);
     const size_t serverItems = items.size();
-    // Buddies the contact list does not have yet go to it in one call.
-    NewBuddies added;
+    // Buddies the contact list does not have yet go to it in runs, filed
+    // while the walk composes the next ones (a list of one run in one call
+    // at the end of the walk).
+    NewBuddies added(model);
     // Sized once: a list of thousands would otherwise be moved at every
     // growth of the vector.
-    added.contacts.reserve(serverItems);
     added.positions.reserve(serverItems);
     // The new contacts' status records take their images from one copy of
     // the plug-in's ids, not from a locked look-up for every icon.
@@ -237,15 +238,16 @@ void CRuvServerList::Sync() {
     for (size_t i = 0; i < serverItems; ++i)
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
-    model.AddContacts(added.contacts);
+    // Every run filed before the ids go back to their items.
+    added.contacts.Finish();
     // A list without privacy items (a big list mostly) gives a new contact
     // no flags to write.
     const RuvListIndex& indexed = Indexed();
     const bool privacyListed =
         indexed.HasType(kLists[0]) || indexed.HasType(kLists[1]) || indexed.HasType(kLists[2]);
-    for (size_t k = 0; k < added.contacts.size(); ++k) {
+    for (size_t k = 0; k < added.contacts.Count(); ++k) {
         CRuvListItem& buddy = items[added.positions[k]];
-        SetContactAt(added.positions[k], added.contacts[k].contactId);
+        SetContactAt(added.positions[k], added.contacts.ContactId(k));
         // A new contact has no list flags yet: any the server's lists give
         // it are written, and its status shown again with them.
         if (privacyListed && buddy.contactId != 0 && WriteListFlags(buddy, true))
@@ -300,7 +302,7 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
             model.SetAlias(buddy.contactId, alias);
         contacts.erase(found);
     } else {
-        CL::NewContact& contact = added.contacts.emplace_back();
+        CL::NewContact& contact = added.contacts.Add();
         contact.groupId = group->contactId;
         contact.login = buddy.name;
         contact.alias = alias.IsEmpty() ? buddy.name : std::move(alias);

@@ -13,6 +13,7 @@
 // contact change only through the methods here. Runs on the account's queue
 // thread.
 
+#include "PluginListFiler.h"
 #include "RuvContactListPorts.h"
 #include "RuvContactPresence.h"
 #include "RuvItemTable.h"
@@ -145,7 +146,10 @@ private:
     // Buddies of a delivered list new to the contact list: what it is given
     // for each, and the buddy's place in the table.
     struct NewBuddies {
-        std::vector<CL::NewContact> contacts;
+        explicit NewBuddies(RuvListModel& model) : contacts(model) {}
+        // Filed in runs while the next ones are composed; the k-th answers
+        // the buddy at positions[k].
+        PluginListFiler contacts;
         std::vector<size_t> positions;
         Images images;
         // The group of that id (FindGroup's answer), each id looked up once

@@ -4,6 +4,7 @@
 #include "CZemContactList.h"
 
 #include "MrimViews.h"
+#include "PluginListFiler.h"
 #include "ZemStatuses.h"
 
 #include <map>
@@ -76,14 +77,15 @@ void CZemContactList::Reconcile() {
         live.push_back(&group);
     }
     std::vector<ZemListedItem> unmatched;
-    // Contacts new to the contact list go to it in one call, then have
-    // their flags and status written as the others do.
-    std::vector<CL::NewContact> added;
+    // Contacts new to the contact list go to it in runs, filed while the
+    // walk composes the next ones (a list of one run in one call at the end
+    // of the walk), then have their flags and status written as the others
+    // do.
+    PluginListFiler added(model);
     std::vector<ZemContact*> addedContacts;
     // At least the contacts the model does not hold yet are new: all of
     // them at a first login, none at most later ones.
     const size_t fresh = contacts.size() > contactIndex.size() ? contacts.size() - contactIndex.size() : 0;
-    added.reserve(fresh);
     addedContacts.reserve(fresh);
     // Most contacts of a list just delivered are offline: their record is
     // the offline icon alone, whose image is looked up once for the list.
@@ -108,7 +110,7 @@ void CZemContactList::Reconcile() {
             if (model.Alias(contact.clItemId) != contact.nick)
                 model.SetAlias(contact.clItemId, contact.nick);
         } else {
-            CL::NewContact& entry = added.emplace_back();
+            CL::NewContact& entry = added.Add();
             entry.groupId = home->clGroupId;
             entry.login = contact.address;
             entry.alias = contact.nick;
@@ -122,10 +124,11 @@ void CZemContactList::Reconcile() {
         }
         WriteFlagsAndStatus(contact, false);
     }
-    model.AddContacts(added);
-    for (size_t i = 0; i < added.size(); ++i) {
+    // Every run filed before the ids go back to their contacts.
+    added.Finish();
+    for (size_t i = 0; i < added.Count(); ++i) {
         ZemContact& contact = *addedContacts[i];
-        contact.clItemId = added[i].contactId;
+        contact.clItemId = added.ContactId(i);
         if (contact.clItemId != 0 && FreshHasMore(contact))
             WriteFlagsAndStatus(contact, true);
     }
