@@ -361,16 +361,29 @@ private:
     // other a stored list brings goes to a map.
     class NumberUse {
     public:
-        void Use(unsigned int number);
+        // A number the dense counts have room for is counted here; others
+        // grow them or go to the sparse counts.
+        void Use(unsigned int number) {
+            if (number < dense.size())
+                ++dense[number];
+            else
+                UseOutside(number);
+        }
         // True when no meta contact uses the number any more.
         bool Release(unsigned int number);
-        bool InUse(unsigned int number) const;
+        // The dense counts never reach past kDense.
+        bool InUse(unsigned int number) const {
+            if (number < dense.size())
+                return dense[number] > 0;
+            return number >= kDense && sparse.count(number) != 0;
+        }
         // Counts every number below `below` in place, so that a list of
         // thousands of new meta contacts grows the counts once.
         void Reserve(unsigned int below);
         void Clear();
 
     private:
+        void UseOutside(unsigned int number);
         static constexpr unsigned int kDense = 1u << 18;
         std::vector<int> dense;
         std::map<unsigned int, int> sparse;

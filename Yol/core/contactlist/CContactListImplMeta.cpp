@@ -67,7 +67,7 @@ void CContactListImpl::SubHolders::Remove(unsigned int metaId) {
     }
 }
 
-void CContactListImpl::NumberUse::Use(unsigned int number) {
+void CContactListImpl::NumberUse::UseOutside(unsigned int number) {
     if (number >= kDense) {
         ++sparse[number];
         return;
@@ -93,12 +93,6 @@ bool CContactListImpl::NumberUse::Release(unsigned int number) {
     if (number >= dense.size() || dense[number] <= 0)
         return false;
     return --dense[number] == 0;
-}
-
-bool CContactListImpl::NumberUse::InUse(unsigned int number) const {
-    if (number >= kDense)
-        return sparse.count(number) != 0;
-    return number < dense.size() && dense[number] > 0;
 }
 
 void CContactListImpl::NumberUse::Clear() {
