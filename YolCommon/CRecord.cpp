@@ -46,8 +46,16 @@ void CRecord::FreeHeap() {
 }
 
 CRecord::CRecord(const CYolString& recordName, const void* bytes, unsigned long count) : name(recordName) {
-    if (bytes != nullptr && count != 0 && count <= kMaxDataBytes)
-        std::memcpy(Resize(count), bytes, count);
+    if (bytes == nullptr || count == 0 || count > kMaxDataBytes)
+        return;
+    // A fresh record has no block to let go of: a short value is written
+    // straight into it.
+    if (count <= kInlineBytes) {
+        std::memcpy(local, bytes, count);
+        size = static_cast<uint32_t>(count);
+        return;
+    }
+    std::memcpy(Resize(count), bytes, count);
 }
 
 CRecord::CRecord(const CRecord& other) : CRecord(other.name, other.GetData(), other.size) {}

@@ -465,6 +465,37 @@ TEST_F(MetaTest, AListsMetaContactsAnnounceTheirContactsStatusAsGiven) {
     }
 }
 
+// A list long enough to be filed in several holds of the lock, its groups
+// interleaved: each group's meta group is made once, on its first contact,
+// and every contact of every hold is filed under its own group's.
+TEST_F(MetaTest, AListFiledInSeveralHoldsKeepsEachGroupsMetaGroup) {
+    const unsigned int groups[] = {Group(kAccountA, "G"), Group(kAccountA, "H")};
+    Events();
+    std::vector<CL::NewContact> list;
+    for (int n = 0; n < 1300; ++n) {
+        CL::NewContact& added = list.emplace_back();
+        // Runs of one group, then the other, then none, of changing length.
+        const int pick = (n / (1 + n % 7)) % 3;
+        added.groupId = pick < 2 ? groups[pick] : 0;
+        added.login = W("u" + std::to_string(n));
+        added.alias = W("A" + std::to_string(n));
+    }
+    model->AddContacts(kAccountA, list);
+    int metaGroupsAdded = 0;
+    for (const std::string& line : Events())
+        metaGroupsAdded += line.rfind("MetaGroupAdded ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(metaGroupsAdded, 2);
+    for (const CL::NewContact& added : list) {
+        ASSERT_NE(added.contactId, 0u);
+        const unsigned int meta = model->GetMetaContactOf(added.contactId);
+        ASSERT_NE(meta, 0u);
+        const unsigned int metaGroup = model->GetParentId(meta);
+        const std::string groupName = added.groupId != 0 ? Text(added.groupId, "SrvLogName") : "";
+        ASSERT_EQ(metaGroup != 0 ? Text(metaGroup, "CL Alias") : "", groupName) << added.login.ToUtf8();
+        ASSERT_EQ(model->GetParentId(added.contactId), added.groupId);
+    }
+}
+
 TEST_F(MetaTest, NewMetaContactsTakeTheSmallestFreeNumber) {
     unsigned int group = Group(kAccountA, "G");
     unsigned int c1 = Contact(kAccountA, group, "1");

@@ -62,6 +62,7 @@ CContactListImpl::~CContactListImpl() {
 void CContactListImpl::Lock() {
     lock.Enter();
     ++lockDepth;
+    ++lockTakes;
 }
 
 void CContactListImpl::Unlock() {

@@ -361,16 +361,29 @@ private:
     // other a stored list brings goes to a map.
     class NumberUse {
     public:
-        void Use(unsigned int number);
+        // A number the dense counts have room for is counted here; others
+        // grow them or go to the sparse counts.
+        void Use(unsigned int number) {
+            if (number < dense.size())
+                ++dense[number];
+            else
+                UseOutside(number);
+        }
         // True when no meta contact uses the number any more.
         bool Release(unsigned int number);
-        bool InUse(unsigned int number) const;
+        // The dense counts never reach past kDense.
+        bool InUse(unsigned int number) const {
+            if (number < dense.size())
+                return dense[number] > 0;
+            return number >= kDense && sparse.count(number) != 0;
+        }
         // Counts every number below `below` in place, so that a list of
         // thousands of new meta contacts grows the counts once.
         void Reserve(unsigned int below);
         void Clear();
 
     private:
+        void UseOutside(unsigned int number);
         static constexpr unsigned int kDense = 1u << 18;
         std::vector<int> dense;
         std::map<unsigned int, int> sparse;
@@ -417,6 +430,7 @@ private:
         for (int i = 0; i < depth; ++i)
             lock.Enter();
         lockDepth = depth;
+        ++lockTakes;
     }
     // Synchronous broadcast; releases the lock around it (lock held on entry
     // and on return).
@@ -479,8 +493,9 @@ private:
     static const Database::CRecord* FindValue(const CLItem& item, const char16_t* name);
     static void SetValueString(CLItem& item, const char16_t* name, const CYolString& value);
     // The item's login and alias values, as the two SetValueString calls
-    // set them.
-    static void SetNames(CLItem& item, const CYolString& login, const CYolString& alias);
+    // set them. For an item that had no values yet, the alias record made
+    // (until the item's values change); null otherwise.
+    static const Database::CRecord* SetNames(CLItem& item, const CYolString& login, const CYolString& alias);
     // A new item's login and alias both the text `encoded` holds, its bytes
     // copied rather than encoded again.
     static void SetNames(CLItem& item, const Database::CRecord& encoded);
@@ -527,12 +542,18 @@ private:
     static bool SameStatus(const Protocols::ContactStatusInfo& a, const Protocols::ContactStatusInfo& b);
     void AddSubEntry(MContact& meta, const MContactSubContact& entry);
     void AddSubEntry(MContact& meta, MContactSubContact&& entry);
+    // The same, the entry made in place.
+    void AddSubEntry(MContact& meta, Contact* contact, const CYolString& accountKey, const CYolString& login);
+    // Enters a sub-contact entry just added to the meta contact into the
+    // indexes.
+    void IndexSubEntry(MContact& meta, const MContactSubContact& added);
     void RemoveSubEntry(MContact& meta, int index);
     void Resolve(MContact& meta, int index, Contact* contact);
     // contactMeta: the contact is now held by that meta contact.
     void HoldContact(unsigned int contactId, unsigned int metaId);
-    // What a run of contacts filed one after another under one hold of the
-    // lock shares: each group's meta group, found by name once per run.
+    // What runs of contacts filed one after another share: each group's
+    // meta group, found by name once, and kept from run to run while no
+    // other thread takes the lock in between.
     struct FilingRun {
         struct Found {
             unsigned int groupId;
@@ -541,6 +562,14 @@ private:
         };
         std::vector<Found> metaGroupOf;
         size_t last = 0;  // the entry the latest look-up answered
+        // lockTakes when the run gave the lock up: the next run keeps what
+        // was found only when nobody took the lock in between.
+        unsigned int releasedAt = 0;
+        // How many of the list's contacts each group has, for the first
+        // groups met; spent once the group's meta group has room for them.
+        std::vector<std::pair<unsigned int, size_t>> expected;
+        // Called with the lock just taken again for the next run.
+        void Resume(unsigned int takes);
         // The name of a meta group the run found; null for another.
         const CYolString* NameOf(const MGroup& metaGroup) const;
     };
@@ -549,9 +578,11 @@ private:
     // status it was just given, when the caller has a copy it lets go: a
     // meta contact announced with the contact as its one resolved
     // sub-contact takes it rather than reading the kept one back.
+    // aliasValue, when given with alias, is the contact's alias record.
     void FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run = nullptr,
                      const CYolString* login = nullptr, const CYolString* alias = nullptr,
-                     Protocols::ContactStatusInfo* status = nullptr);
+                     Protocols::ContactStatusInfo* status = nullptr,
+                     const Database::CRecord* aliasValue = nullptr);
     // The meta group a new meta contact for a contact of that group goes to,
     // made when missing; null when none can be.
     MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
@@ -608,6 +639,11 @@ private:
 
     CYolCriticalSection lock;
     int lockDepth = 0;  // how deep the holding thread has taken it
+    // Counts the times the lock was taken (or taken back). Read under the
+    // lock, it tells a thread that gave the lock up and took it again
+    // whether anybody else held it meanwhile: unchanged but for its own
+    // taking, nothing can have changed.
+    unsigned int lockTakes = 0;
     int updateDepth = 0;
     // Broadcasts raised inside an update and not posted yet, already in the
     // form the services manager takes them. Posted in runs, a subscriber's

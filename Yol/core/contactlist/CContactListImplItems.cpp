@@ -288,6 +288,7 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
     // In runs, the lock given up between them, so that the window and the
     // other accounts are not held up for the whole of a list of thousands.
     constexpr size_t kRun = 512;
+    FilingRun run;
     {
         Locked held(*this);
         subIndex.Reserve(subIndex.Count() + contacts.size());
@@ -295,13 +296,38 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
         items.Reserve(contacts.size());
         metaContactIndex.Reserve(contacts.size());
         contactMeta.Reserve(contacts.size());
+        // Each group's members, and its meta group's once the filing finds
+        // it, grow once rather than through doublings (the first groups met
+        // only: a list of very many small groups gains nothing from counting
+        // them all).
+        constexpr size_t kCountedGroups = 64;
+        std::vector<std::pair<unsigned int, size_t>>& perGroup = run.expected;
+        size_t last = 0;
+        for (const NewContact& added : contacts) {
+            if (added.groupId == 0)
+                continue;
+            if (last < perGroup.size() && perGroup[last].first == added.groupId) {
+                ++perGroup[last].second;
+                continue;
+            }
+            last = 0;
+            while (last < perGroup.size() && perGroup[last].first != added.groupId)
+                ++last;
+            if (last < perGroup.size())
+                ++perGroup[last].second;
+            else if (perGroup.size() < kCountedGroups)
+                perGroup.emplace_back(added.groupId, 1);
+        }
+        for (const auto& [groupId, count] : perGroup)
+            if (Group* group = FindGroup(groupId))
+                group->contacts.Reserve(count);
         // The numbers the list's new meta contacts are likely to take.
         numberUse.Reserve(static_cast<unsigned int>(
             std::min<size_t>(lowestFreeNumber + contacts.size(), std::numeric_limits<unsigned int>::max())));
     }
     for (size_t first = 0; first < contacts.size(); first += kRun) {
         Locked held(*this);
-        FilingRun run;
+        run.Resume(lockTakes);
         const size_t end = std::min(contacts.size(), first + kRun);
         for (size_t i = first; i < end; ++i) {
             NewContact& added = contacts[i];
@@ -309,7 +335,7 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
             added.contactId = AddContactLocked(accountId, added.groupId, &contact);
             if (added.contactId == 0)
                 continue;
-            SetNames(*contact, added.login, added.alias);
+            const Database::CRecord* aliasValue = SetNames(*contact, added.login, added.alias);
             contact->status = added.status;
             // The meta contact the filing makes (or resolves first) for this
             // contact alone announces the contact's status as it is now: the
@@ -324,8 +350,9 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
                 Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
                       NewArg(Paired(contact->groupId, std::move(added.status))));
             }
-            FileContact(*contact, accountKey, &run, &added.login, &added.alias, inHand);
+            FileContact(*contact, accountKey, &run, &added.login, &added.alias, inHand, aliasValue);
         }
+        run.releasedAt = lockTakes;
     }
 }
 
@@ -516,11 +543,12 @@ void CContactListImpl::SetValueString(CLItem& item, const char16_t* name, const 
         record->SetString(value);
 }
 
-void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYolString& alias) {
+const Database::CRecord* CContactListImpl::SetNames(CLItem& item, const CYolString& login,
+                                                   const CYolString& alias) {
     if (item.values.Count() != 0) {
         SetValueString(item, kLoginName, login);
         SetValueString(item, kAliasName, alias);
-        return;
+        return nullptr;
     }
     // A new item has neither value yet: nothing to look up, both records
     // are made in place (an item has room for two, so the first stays where
@@ -530,9 +558,10 @@ void CContactListImpl::SetNames(CLItem& item, const CYolString& login, const CYo
     Database::CRecord& loginRecord = item.values.Emplace(names.login, nullptr, 0);
     loginRecord.SetString(login);
     if (alias.c_str() == login.c_str() || alias == login)
-        item.values.Emplace(names.alias, loginRecord.GetData(), loginRecord.GetSize());
-    else
-        item.values.Emplace(names.alias, nullptr, 0).SetString(alias);
+        return &item.values.Emplace(names.alias, loginRecord.GetData(), loginRecord.GetSize());
+    Database::CRecord& aliasRecord = item.values.Emplace(names.alias, nullptr, 0);
+    aliasRecord.SetString(alias);
+    return &aliasRecord;
 }
 
 void CContactListImpl::SetNames(CLItem& item, const Database::CRecord& encoded) {

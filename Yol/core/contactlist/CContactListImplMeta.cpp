@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 namespace CL {
 
@@ -66,7 +67,7 @@ void CContactListImpl::SubHolders::Remove(unsigned int metaId) {
     }
 }
 
-void CContactListImpl::NumberUse::Use(unsigned int number) {
+void CContactListImpl::NumberUse::UseOutside(unsigned int number) {
     if (number >= kDense) {
         ++sparse[number];
         return;
@@ -92,12 +93,6 @@ bool CContactListImpl::NumberUse::Release(unsigned int number) {
     if (number >= dense.size() || dense[number] <= 0)
         return false;
     return --dense[number] == 0;
-}
-
-bool CContactListImpl::NumberUse::InUse(unsigned int number) const {
-    if (number >= kDense)
-        return sparse.count(number) != 0;
-    return number < dense.size() && dense[number] > 0;
 }
 
 void CContactListImpl::NumberUse::Clear() {
@@ -213,7 +208,15 @@ void CContactListImpl::AddSubEntry(MContact& meta, const MContactSubContact& ent
 }
 
 void CContactListImpl::AddSubEntry(MContact& meta, MContactSubContact&& entry) {
-    const MContactSubContact& added = meta.subContacts[meta.subContacts.Add(std::move(entry))];
+    IndexSubEntry(meta, meta.subContacts[meta.subContacts.Add(std::move(entry))]);
+}
+
+void CContactListImpl::AddSubEntry(MContact& meta, Contact* contact, const CYolString& accountKey,
+                                   const CYolString& login) {
+    IndexSubEntry(meta, meta.subContacts.Emplace(contact, accountKey, login));
+}
+
+void CContactListImpl::IndexSubEntry(MContact& meta, const MContactSubContact& added) {
     if (added.contact == nullptr)
         ++waitingSubs;
     subIndex(static_cast<unsigned int>(SubAccountOf(added.accountKey, true)), added.login).Add(meta.id);
@@ -515,7 +518,8 @@ void CContactListImpl::DestroyMetaContact(unsigned int metaContactId) {
 
 void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run,
                                    const CYolString* knownLogin, const CYolString* knownAlias,
-                                   Protocols::ContactStatusInfo* status) {
+                                   Protocols::ContactStatusInfo* status,
+                                   const Database::CRecord* aliasValue) {
     CYolString read;
     const CYolString& login = knownLogin != nullptr ? *knownLogin : (read = ValueString(contact, kLoginName));
     // A meta contact still waiting for a contact of these strings; a second
@@ -560,7 +564,7 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         // that the meta contact holds what the contact's text reads as.
         if (knownAlias != nullptr)
             FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias,
-                                   FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr,
+                                   aliasValue != nullptr ? aliasValue : FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr,
                                    status);
         else
             FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName), nullptr,
@@ -570,7 +574,8 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
 
 CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
     // Within a run the lock is never given up and no meta group is renamed,
-    // so the first answer for a group holds for the rest of the run.
+    // so the first answer for a group holds for the rest of the run (and
+    // for the runs after it, while nobody else takes the lock).
     if (run != nullptr) {
         // A list comes group by group: the group of the contact before first.
         if (run->last < run->metaGroupOf.size() && run->metaGroupOf[run->last].groupId == groupId)
@@ -589,10 +594,24 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     if (metaGroup == nullptr)
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
     if (run != nullptr && metaGroup != nullptr) {
+        for (auto& [expectedGroup, count] : run->expected)
+            if (expectedGroup == groupId) {
+                metaGroup->contacts.Reserve(std::exchange(count, 0));
+                break;
+            }
         run->metaGroupOf.push_back({groupId, metaGroup, ValueString(*metaGroup, kLoginName)});
         run->last = run->metaGroupOf.size() - 1;
     }
     return metaGroup;
+}
+
+void CContactListImpl::FilingRun::Resume(unsigned int takes) {
+    // Only this thread's own taking since the last run: the groups, the
+    // meta groups and their names are as they were.
+    if (takes == releasedAt + 1)
+        return;
+    metaGroupOf.clear();
+    last = 0;
 }
 
 const CYolString* CContactListImpl::FilingRun::NameOf(const MGroup& metaGroup) const {
@@ -639,7 +658,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
                                                               : ValueString(group, kLoginName);
     if (store != nullptr)
         store->MetaAdded(clientId, added->number, storedGroupName, name);
-    AddSubEntry(*added, MContactSubContact{&contact, accountKey, login});
+    AddSubEntry(*added, &contact, accountKey, login);
     if (store != nullptr)
         store->SubAdded(clientId, added->number, storedGroupName,
                         static_cast<unsigned int>(added->subContacts.Count() - 1),

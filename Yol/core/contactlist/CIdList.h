@@ -85,6 +85,9 @@ public:
         return true;
     }
 
+    // Room for n more members appended without moving the rest.
+    void Reserve(size_t n) { entries.reserve(entries.size() + n); }
+
     void Clear() {
         entries.clear();
         live = 0;

@@ -39,7 +39,9 @@ public:
 
     // The value of that key, a default one added when missing.
     V& operator()(unsigned int account, const CYolString& login) {
-        Reserve(live + 1);
+        // Room is checked inline: a table reserved ahead grows no further.
+        if ((live + 1) * 2 > slots.size())
+            Reserve(live + 1);
         const uint64_t hash = Hash(account, login);
         size_t at = Home(hash);
         for (; slots[at].used; at = Next(at)) {
