@@ -1,11 +1,18 @@
 #pragma once
-// CL::CBlockPool: blocks of one size carved from 256 KiB slabs mapped from
+// CL::CBlockPool: blocks of one size carved from 2 MiB slabs mapped from
 // the system, for the model's contacts and meta contacts. A list of
 // thousands is taken in on an account's thread and freed on the model's, so
 // the general allocator's per-thread caches never hold a block for the next
 // contact and each one cost a full search of the heap. Blocks are carved
 // in order, so a slab's pages are touched only as it fills. A slab goes
 // back once all its blocks are free, unless it is the last one with room.
+//
+// Every slab after the first is offered to the system as one huge page: a
+// pool that needs a second slab is filling with a big list, and taking its
+// memory a 2 MiB page at a time instead of 4 KiB costs one page fault for
+// each 512 (page faults are most of what filing a list of thousands costs
+// in fresh memory). The first slab stays in small pages, so that a short
+// list keeps only the pages it touches.
 //
 // Safe from any thread (one mutex per pool). Sanitizer builds use the
 // general allocator, so that they still see every block on its own.
@@ -50,7 +57,7 @@ public:
     }
 
 private:
-    static constexpr size_t kSlabBytes = 256 * 1024;
+    static constexpr size_t kSlabBytes = 2 * 1024 * 1024;
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kBlock = (Size + kAlign - 1) / kAlign * kAlign;
     struct Slab {
@@ -74,7 +81,7 @@ private:
         std::lock_guard<std::mutex> guard(mutex);
         Slab* slab = open;
         if (slab == nullptr) {
-            slab = new (MapSlab()) Slab{nullptr, nullptr, nullptr, 0, 0};
+            slab = new (MapSlab(slabsMapped++ > 0)) Slab{nullptr, nullptr, nullptr, 0, 0};
             Link(slab);
         }
         void* block;
@@ -99,12 +106,14 @@ private:
         if (slab->live == 0 && (slab->prev != nullptr || slab->next != nullptr)) {
             Unlink(slab);
             munmap(slab, kSlabBytes);
+            --slabsMapped;
         }
     }
 
     // A slab aligned to its size, so that a block finds its slab's head
     // from its own address: twice the size is mapped and the ends cut off.
-    static void* MapSlab() {
+    // `huge`: offered as one huge page (the system may decline).
+    static void* MapSlab(bool huge) {
         void* mapped = mmap(nullptr, kSlabBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
             throw std::bad_alloc();
@@ -114,6 +123,12 @@ private:
             munmap(mapped, aligned - start);
         if (const uintptr_t tail = start + kSlabBytes * 2 - (aligned + kSlabBytes))
             munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
+#ifdef MADV_HUGEPAGE
+        if (huge)
+            madvise(reinterpret_cast<void*>(aligned), kSlabBytes, MADV_HUGEPAGE);
+#else
+        (void)huge;
+#endif
         return reinterpret_cast<void*>(aligned);
     }
 
@@ -137,6 +152,7 @@ private:
 
     std::mutex mutex;
     Slab* open = nullptr;
+    size_t slabsMapped = 0;
 };
 
 // Gives a class its blocks from the pool of its size.

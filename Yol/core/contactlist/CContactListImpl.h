@@ -648,7 +648,9 @@ private:
     // Broadcasts raised inside an update and not posted yet, already in the
     // form the services manager takes them. Posted in runs, a subscriber's
     // queue takes many of them per wake-up of its thread rather than one.
-    static constexpr size_t kHeldChunk = 256;
+    // A wake-up is a system call, dear on a virtual machine: a list of
+    // 20,000 (two announcements each) wakes each subscriber about 40 times.
+    static constexpr size_t kHeldChunk = 1024;
     std::vector<Services::CServicesManager::PostedEvent> heldEvents;
 
     // Program-wide id counters, one per kind; never reset.
