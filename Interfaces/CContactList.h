@@ -190,6 +190,12 @@ public:
     // into meta contacts in runs rather than one round trip per value.
     // The status may be moved from. Kept last, as the slots above.
     virtual void AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) = 0;
+    // Room for about `count` more contacts of the account, asked for before
+    // a list of thousands comes in several AddContacts calls: the model's
+    // tables are sized once instead of growing through every doubling
+    // (each one a new table in fresh memory). Only a hint: nothing changes
+    // that anybody can see. Kept last, as the slots above.
+    virtual void ExpectContacts(unsigned int accountId, size_t count) = 0;
 
 protected:
     // The model is destroyed by the core, never through this interface; the

@@ -84,6 +84,10 @@ void CPluginListAdapter::AddContacts(std::vector<CL::NewContact>& contacts) {
     Run([&](CL::CContactList& list) { list.AddContacts(accountId, contacts); });
 }
 
+void CPluginListAdapter::ExpectContacts(size_t count) {
+    Run([&](CL::CContactList& list) { list.ExpectContacts(accountId, count); });
+}
+
 void CPluginListAdapter::RemoveContact(unsigned int contact) {
     Run([&](CL::CContactList& list) { list.RemoveContact(contact); });
 }

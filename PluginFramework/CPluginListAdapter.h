@@ -28,6 +28,7 @@ public:
     void AddContacts(std::vector<CL::NewContact>& contacts) override;
     // The program's list takes its lock at every call.
     bool FilesFromAnyThread() override { return true; }
+    void ExpectContacts(size_t count) override;
     void RemoveContact(unsigned int contact) override;
     void MoveContact(unsigned int contact, unsigned int group) override;
     unsigned int ParentOf(unsigned int item) override;

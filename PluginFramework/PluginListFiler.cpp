@@ -31,6 +31,11 @@ CL::NewContact& PluginListFiler::Add() {
 }
 
 void PluginListFiler::Hand() {
+    // Told once, at the first hand-over.
+    if (expected > 0) {
+        model.ExpectContacts(expected);
+        expected = 0;
+    }
     {
         std::lock_guard<std::mutex> held(lock);
         runs.push_back(std::move(current));

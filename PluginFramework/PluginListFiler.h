@@ -31,6 +31,10 @@ public:
     PluginListFiler(const PluginListFiler&) = delete;
     PluginListFiler& operator=(const PluginListFiler&) = delete;
 
+    // About how many contacts the list will bring: told to the list (its
+    // ExpectContacts) when the first run is handed over, so that a list of
+    // several runs has the list's tables sized once for all of them.
+    void Expect(size_t contacts) { expected = contacts; }
     // The next new contact, to be composed in place before the next call.
     CL::NewContact& Add();
     // Files what is left and waits for every run. A run's failure (its
@@ -50,6 +54,7 @@ private:
     const size_t runSize;
     const bool concurrent;
     size_t count = 0;
+    size_t expected = 0;
     // The run being composed, not yet handed over.
     std::vector<CL::NewContact> current;
 

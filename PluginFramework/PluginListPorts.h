@@ -52,6 +52,9 @@ public:
     // list that locks each call. A port that does not has every call on the
     // account's thread.
     virtual bool FilesFromAnyThread() { return false; }
+    // About how many new contacts a list of thousands brings, told before
+    // its first AddContacts: the list may size its tables once for them.
+    virtual void ExpectContacts(size_t) {}
     virtual void RemoveContact(unsigned int contact) = 0;
     virtual void MoveContact(unsigned int contact, unsigned int group) = 0;
     virtual unsigned int ParentOf(unsigned int item) = 0;

@@ -231,6 +231,8 @@ void CRuvServerList::Sync() {
     // Sized once: a list of thousands would otherwise be moved at every
     // growth of the vector.
     added.positions.reserve(serverItems);
+    // Every buddy the contact list does not hold yet may be new.
+    added.contacts.Expect(serverItems > contacts.size() ? serverItems - contacts.size() : 0);
     // The new contacts' status records take their images from one copy of
     // the plug-in's ids, not from a locked look-up for every icon.
     added.images.ids = RuvPlugin::ImageIds();

@@ -87,6 +87,7 @@ void CZemContactList::Reconcile() {
     // them at a first login, none at most later ones.
     const size_t fresh = contacts.size() > contactIndex.size() ? contacts.size() - contactIndex.size() : 0;
     addedContacts.reserve(fresh);
+    added.Expect(fresh);
     // Most contacts of a list just delivered are offline: their record is
     // the offline icon alone, whose image is looked up once for the list.
     const unsigned int offlineImage = imageIds(ZemStatus::kImageOffline);

@@ -31,6 +31,10 @@ public:
     explicit FilingPort(bool anyThread) : anyThread(anyThread) {}
 
     bool FilesFromAnyThread() override { return anyThread; }
+    void ExpectContacts(size_t count) override {
+        std::lock_guard<std::mutex> held(lock);
+        expectations.push_back({count, calls});
+    }
     void AddContacts(std::vector<CL::NewContact>& contacts) override {
         std::lock_guard<std::mutex> held(lock);
         threads.push_back(std::this_thread::get_id());
@@ -51,6 +55,15 @@ public:
     std::vector<std::thread::id> Threads() {
         std::lock_guard<std::mutex> held(lock);
         return threads;
+    }
+    // Each ExpectContacts: the count, and how many AddContacts came before.
+    struct Expectation {
+        size_t count;
+        int before;
+    };
+    std::vector<Expectation> Expectations() {
+        std::lock_guard<std::mutex> held(lock);
+        return expectations;
     }
 
     const bool anyThread;
@@ -93,6 +106,7 @@ private:
     std::mutex lock;
     std::vector<Filed> filed;
     std::vector<std::thread::id> threads;
+    std::vector<Expectation> expectations;
     int calls = 0;
     unsigned int nextId = 1000;
 };
@@ -124,6 +138,7 @@ TEST_P(ListFilerTest, FilesEveryContactInOrderAndAnswersEachPlace) {
     const FilingCase c = GetParam();
     FilingPort port(c.anyThread);
     PluginListFiler filer(port, kRun);
+    filer.Expect(c.count);
     AddMany(filer, c.count);
     // A port that wants every call on the account's thread hears nothing
     // before the list is done.
@@ -153,6 +168,17 @@ TEST_P(ListFilerTest, FilesEveryContactInOrderAndAnswersEachPlace) {
     const bool elsewhere = c.anyThread && c.count > kRun;
     for (const std::thread::id& id : threads)
         EXPECT_EQ(id != std::this_thread::get_id(), elsewhere);
+
+    // A list of more than one run is announced once, before its first run
+    // is filed; a shorter one is filed in one call with nothing to size.
+    const std::vector<FilingPort::Expectation> expectations = port.Expectations();
+    if (c.count > kRun) {
+        ASSERT_EQ(expectations.size(), 1u);
+        EXPECT_EQ(expectations[0].count, c.count);
+        EXPECT_EQ(expectations[0].before, 0);
+    } else {
+        EXPECT_TRUE(expectations.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ListFilerTest,

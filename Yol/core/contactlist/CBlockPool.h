@@ -17,6 +17,8 @@
 // Safe from any thread (one mutex per pool). Sanitizer builds use the
 // general allocator, so that they still see every block on its own.
 
+#include "CLargeAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -24,31 +26,20 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define YOL_CL_BLOCK_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define YOL_CL_BLOCK_POOL 0
-#endif
-#endif
-#ifndef YOL_CL_BLOCK_POOL
-#define YOL_CL_BLOCK_POOL 1
-#endif
-
 namespace CL {
 
 template <size_t Size>
 class CBlockPool {
 public:
     static void* Allocate() {
-#if YOL_CL_BLOCK_POOL
+#if YOL_CL_SYSTEM_MAPPING
         return Instance().Take();
 #else
         return ::operator new(Size);
 #endif
     }
     static void Free(void* block) {
-#if YOL_CL_BLOCK_POOL
+#if YOL_CL_SYSTEM_MAPPING
         if (block != nullptr)
             Instance().Give(block);
 #else
@@ -111,26 +102,8 @@ private:
     }
 
     // A slab aligned to its size, so that a block finds its slab's head
-    // from its own address: twice the size is mapped and the ends cut off.
-    // `huge`: offered as one huge page (the system may decline).
-    static void* MapSlab(bool huge) {
-        void* mapped = mmap(nullptr, kSlabBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t aligned = (start + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1);
-        if (aligned != start)
-            munmap(mapped, aligned - start);
-        if (const uintptr_t tail = start + kSlabBytes * 2 - (aligned + kSlabBytes))
-            munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
-#ifdef MADV_HUGEPAGE
-        if (huge)
-            madvise(reinterpret_cast<void*>(aligned), kSlabBytes, MADV_HUGEPAGE);
-#else
-        (void)huge;
-#endif
-        return reinterpret_cast<void*>(aligned);
-    }
+    // from its own address; `huge`: offered as one huge page.
+    static void* MapSlab(bool huge) { return MapAligned(kSlabBytes, kSlabBytes, huge); }
 
     // The slabs with room, the newest first.
     void Link(Slab* slab) {

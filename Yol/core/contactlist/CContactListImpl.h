@@ -243,6 +243,7 @@ public:
     void NotifyMessageNotSent(unsigned int contactId, const Protocols::MessageInfo& message) override;
     unsigned int RetireAccountItems(unsigned int accountId) override;
     void AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) override;
+    void ExpectContacts(unsigned int accountId, size_t count) override;
 
     // --- settings of the preferences ---------------------------------------------------
     bool GetAntispamEnable();
@@ -471,6 +472,8 @@ private:
     unsigned int AddGroupLocked(unsigned int accountId);
     // The new contact's id, 0 when refused; `made` answers the contact.
     unsigned int AddContactLocked(unsigned int accountId, unsigned int groupId, Contact** made = nullptr);
+    // Room in the contact tables for `count` more contacts.
+    void ReserveContactsLocked(size_t count);
     void SetValues(unsigned int id, const CYolArray<Database::CRecord>& values);
     static CYolString ValueString(const CLItem& item, const char16_t* name);
     static bool ValueByte(const CLItem& item, const char16_t* name, unsigned char& out);

@@ -279,6 +279,23 @@ void CContactListImpl::NotifyContactAdded(unsigned int contactId, const Protocol
         FileContact(*contact, accountKey);
 }
 
+void CContactListImpl::ExpectContacts(unsigned int accountId, size_t count) {
+    Locked held(*this);
+    if (accountId == 0 || count == 0)
+        return;
+    ReserveContactsLocked(count);
+    numberUse.Reserve(static_cast<unsigned int>(
+        std::min<size_t>(lowestFreeNumber + count, std::numeric_limits<unsigned int>::max())));
+}
+
+void CContactListImpl::ReserveContactsLocked(size_t count) {
+    subIndex.Reserve(subIndex.Count() + count);
+    // Each contact takes an id, and most a new meta contact holding it.
+    items.Reserve(count);
+    metaContactIndex.Reserve(count);
+    contactMeta.Reserve(count);
+}
+
 void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) {
     if (contacts.empty())
         return;
@@ -291,11 +308,7 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
     FilingRun run;
     {
         Locked held(*this);
-        subIndex.Reserve(subIndex.Count() + contacts.size());
-        // Each contact takes an id, and most a new meta contact holding it.
-        items.Reserve(contacts.size());
-        metaContactIndex.Reserve(contacts.size());
-        contactMeta.Reserve(contacts.size());
+        ReserveContactsLocked(contacts.size());
         // Each group's members, and its meta group's once the filing finds
         // it, grow once rather than through doublings (the first groups met
         // only: a list of very many small groups gains nothing from counting

@@ -8,6 +8,7 @@
 // Values must be default-constructible and movable; any change invalidates
 // the addresses of values. Not guarded; the model's lock covers it.
 
+#include "CLargeAllocator.h"
 #include "CYolString.h"
 
 #include <cstddef>
@@ -93,7 +94,7 @@ public:
             wanted *= 2;
         if (wanted == slots.size())
             return;
-        std::vector<Slot> old(wanted);
+        std::vector<Slot, CLargeAllocator<Slot>> old(wanted);
         old.swap(slots);
         for (Slot& slot : old) {
             if (!slot.used)
@@ -129,7 +130,8 @@ private:
     size_t Home(uint64_t hash) const { return static_cast<size_t>((hash * 0x9e3779b97f4a7c15ull) >> 32) & (slots.size() - 1); }
     size_t Next(size_t at) const { return (at + 1) & (slots.size() - 1); }
 
-    std::vector<Slot> slots;
+    // A list of thousands makes a table of megabytes: in huge pages.
+    std::vector<Slot, CLargeAllocator<Slot>> slots;
     size_t live = 0;
 };
 

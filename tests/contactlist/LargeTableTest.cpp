@@ -1,0 +1,62 @@
+// The model's biggest tables: an index that grows into a mapping of its own
+// keeps every entry, and the allocator gives usable, distinct blocks on
+// both sides of the size where it starts mapping.
+
+#include "CLargeAllocator.h"
+#include "CLoginIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(LargeAllocator, BlocksOnBothSidesOfTheHugePageSizeHoldWhatIsWritten) {
+    CL::CLargeAllocator<unsigned char> allocator;
+    for (const size_t bytes : {size_t{1}, CL::kHugePage - 1, CL::kHugePage, CL::kHugePage + 1, 3 * CL::kHugePage}) {
+        SCOPED_TRACE(bytes);
+        unsigned char* first = allocator.allocate(bytes);
+        unsigned char* second = allocator.allocate(bytes);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        std::memset(first, 0xA5, bytes);
+        std::memset(second, 0x5A, bytes);
+        EXPECT_EQ(first[0], 0xA5);
+        EXPECT_EQ(first[bytes - 1], 0xA5);
+        EXPECT_EQ(second[bytes - 1], 0x5A);
+        allocator.deallocate(first, bytes);
+        allocator.deallocate(second, bytes);
+    }
+}
+
+TEST(LargeAllocator, AVectorGrowingPastTheHugePageSizeKeepsItsElements) {
+    std::vector<unsigned int, CL::CLargeAllocator<unsigned int>> values;
+    const size_t count = 3 * CL::kHugePage / sizeof(unsigned int);
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<unsigned int>(i * 7));
+    for (size_t i = 0; i < count; i += 4093)
+        ASSERT_EQ(values[i], i * 7) << i;
+    EXPECT_EQ(values.back(), (count - 1) * 7);
+}
+
+TEST(LoginIndex, EntriesSurviveGrowingIntoAMappedTable) {
+    CL::CLoginIndex<unsigned int> index;
+    // Enough entries that the table passes the huge page size on the way.
+    constexpr unsigned int kEntries = 60000;
+    for (unsigned int i = 0; i < kEntries; ++i)
+        index(1 + i % 3, CYolString::FromUtf8("user" + std::to_string(i))) = i;
+    EXPECT_EQ(index.Count(), kEntries);
+    for (unsigned int i = 0; i < kEntries; i += 7) {
+        const unsigned int* value = index.Find(1 + i % 3, CYolString::FromUtf8("user" + std::to_string(i)));
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(*value, i);
+    }
+    EXPECT_EQ(index.Find(1, CYolString::FromUtf8("user1")), nullptr);  // user1 is account 2's
+    index.Erase(2, CYolString::FromUtf8("user1"));
+    EXPECT_EQ(index.Find(2, CYolString::FromUtf8("user1")), nullptr);
+    EXPECT_EQ(index.Count(), kEntries - 1);
+}
+
+}  // namespace
