@@ -284,8 +284,6 @@ void CContactListImpl::ExpectContacts(unsigned int accountId, size_t count) {
     if (accountId == 0 || count == 0)
         return;
     ReserveContactsLocked(count);
-    numberUse.Reserve(static_cast<unsigned int>(
-        std::min<size_t>(lowestFreeNumber + count, std::numeric_limits<unsigned int>::max())));
 }
 
 void CContactListImpl::ReserveContactsLocked(size_t count) {
@@ -294,6 +292,9 @@ void CContactListImpl::ReserveContactsLocked(size_t count) {
     items.Reserve(count);
     metaContactIndex.Reserve(count);
     contactMeta.Reserve(count);
+    // The numbers their new meta contacts are likely to take.
+    numberUse.Reserve(static_cast<unsigned int>(
+        std::min<size_t>(lowestFreeNumber + count, std::numeric_limits<unsigned int>::max())));
 }
 
 void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) {
@@ -334,9 +335,6 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
         for (const auto& [groupId, count] : perGroup)
             if (Group* group = FindGroup(groupId))
                 group->contacts.Reserve(count);
-        // The numbers the list's new meta contacts are likely to take.
-        numberUse.Reserve(static_cast<unsigned int>(
-            std::min<size_t>(lowestFreeNumber + contacts.size(), std::numeric_limits<unsigned int>::max())));
     }
     for (size_t first = 0; first < contacts.size(); first += kRun) {
         Locked held(*this);

@@ -562,13 +562,14 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
         // A known alias is the one the contact holds: the meta contact's
         // names take its bytes. A decoded one is encoded again instead, so
         // that the meta contact holds what the contact's text reads as.
-        if (knownAlias != nullptr)
-            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias,
-                                   aliasValue != nullptr ? aliasValue : FindValue(contact, kAliasName), run != nullptr ? run->NameOf(*metaGroup) : nullptr,
-                                   status);
-        else
+        if (knownAlias != nullptr) {
+            const Database::CRecord* encodedAlias = aliasValue != nullptr ? aliasValue : FindValue(contact, kAliasName);
+            FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, *knownAlias, encodedAlias,
+                                   run != nullptr ? run->NameOf(*metaGroup) : nullptr, status);
+        } else {
             FileIntoNewMetaContact(contact, *metaGroup, accountKey, login, ValueString(contact, kAliasName), nullptr,
                                    nullptr, status);
+        }
     }
 }
 

@@ -94,7 +94,7 @@ public:
             wanted *= 2;
         if (wanted == slots.size())
             return;
-        std::vector<Slot, CLargeAllocator<Slot>> old(wanted);
+        decltype(slots) old(wanted);
         old.swap(slots);
         for (Slot& slot : old) {
             if (!slot.used)
