@@ -7,7 +7,7 @@ PluginListFiler::PluginListFiler(PluginListModel& model, size_t run)
     : model(model), runSize(run > 0 ? run : 1), concurrent(model.FilesFromAnyThread()) {}
 
 PluginListFiler::~PluginListFiler() {
-    if (!worker.joinable())
+    if (!worker)
         return;
     {
         std::lock_guard<std::mutex> held(lock);
@@ -17,7 +17,20 @@ PluginListFiler::~PluginListFiler() {
         stopped = true;
     }
     wake.notify_one();
-    worker.join();
+    worker->Wait();
+}
+
+void PluginListFiler::Expect(size_t contacts) {
+    expected = contacts;
+    if (contacts <= runSize || !concurrent || workerTried)
+        return;
+    // Sized on the filer's thread while this one composes the first run.
+    expectedThere = contacts;
+    expected = 0;
+    if (!Start()) {
+        expected = contacts;
+        expectedThere = 0;
+    }
 }
 
 CL::NewContact& PluginListFiler::Add() {
@@ -30,8 +43,19 @@ CL::NewContact& PluginListFiler::Add() {
     return added;
 }
 
+bool PluginListFiler::Start() {
+    workerTried = true;
+    try {
+        worker = CYolWorkers::Run([this] { Work(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the runs are filed here when the list is done.
+        return false;
+    }
+    return true;
+}
+
 void PluginListFiler::Hand() {
-    // Told once, at the first hand-over.
+    // Told once, at the first hand-over, unless the thread told it.
     if (expected > 0) {
         model.ExpectContacts(expected);
         expected = 0;
@@ -45,16 +69,29 @@ void PluginListFiler::Hand() {
         wake.notify_one();
         return;
     }
-    workerTried = true;
-    try {
-        worker = std::thread(&PluginListFiler::Work, this);
-    } catch (const std::system_error&) {
-        // No thread to be had: the runs are filed here when the list is done.
-    }
+    Start();
 }
 
 void PluginListFiler::Work() {
     std::unique_lock<std::mutex> held(lock);
+    // Calls the list without the lock; a failure is kept for Finish and
+    // stops the runs after it.
+    auto attempt = [&](auto&& call) {
+        held.unlock();
+        std::exception_ptr failed;
+        try {
+            call();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        held.lock();
+        if (failed) {
+            failure = failed;
+            stopped = true;
+        }
+    };
+    if (expectedThere > 0)
+        attempt([this] { model.ExpectContacts(expectedThere); });
     for (;;) {
         wake.wait(held, [this] { return next < runs.size() || closing; });
         if (next == runs.size())
@@ -64,19 +101,8 @@ void PluginListFiler::Work() {
             continue;
         }
         std::vector<CL::NewContact> run = std::move(runs[next]);
-        held.unlock();
-        std::exception_ptr failed;
-        try {
-            model.AddContacts(run);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        held.lock();
+        attempt([&] { model.AddContacts(run); });
         runs[next++] = std::move(run);
-        if (failed) {
-            failure = failed;
-            stopped = true;
-        }
     }
 }
 
@@ -86,13 +112,14 @@ void PluginListFiler::Finish() {
         runs.push_back(std::move(current));
         current = {};
     }
-    if (worker.joinable()) {
+    if (worker) {
         {
             std::lock_guard<std::mutex> held(lock);
             closing = true;
         }
         wake.notify_one();
-        worker.join();
+        worker->Wait();
+        worker.reset();
         if (failure)
             std::rethrow_exception(failure);
         return;

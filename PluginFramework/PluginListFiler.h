@@ -7,17 +7,24 @@
 // account's thread when the filer finishes, as does every run of a port
 // that wants all its calls on that thread.
 //
-// Used from the account's queue thread only. The thread ends in Finish (or
-// in the destructor, when the sync it serves was left by an exception), so
-// it never outlives the sync; a run's failure is rethrown by Finish.
+// The filer's thread is one of the program's kept workers (CYolWorkers),
+// not a thread started for each list. A list the filer is told is bigger
+// than a run has that thread started at once: it sizes the list's tables
+// (ExpectContacts) while the account's thread composes the first run.
+//
+// Used from the account's queue thread only. The filer's work ends in
+// Finish (or in the destructor, when the sync it serves was left by an
+// exception), so it never outlives the sync; a failure of the thread's
+// (its ExpectContacts or a run's) is rethrown by Finish.
 
+#include "CYolWorkers.h"
 #include "PluginListPorts.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class PluginListFiler {
@@ -31,10 +38,13 @@ public:
     PluginListFiler(const PluginListFiler&) = delete;
     PluginListFiler& operator=(const PluginListFiler&) = delete;
 
-    // About how many contacts the list will bring: told to the list (its
-    // ExpectContacts) when the first run is handed over, so that a list of
-    // several runs has the list's tables sized once for all of them.
-    void Expect(size_t contacts) { expected = contacts; }
+    // About how many contacts the list will bring, before the first Add:
+    // told to the list (its ExpectContacts) so that a list of several runs
+    // has the list's tables sized once for all of them. More than a run
+    // starts the filer's thread, which tells it; otherwise (or when the
+    // port files on the account's thread only) it is told when the first
+    // run is handed over.
+    void Expect(size_t contacts);
     // The next new contact, to be composed in place before the next call.
     CL::NewContact& Add();
     // Files what is left and waits for every run. A run's failure (its
@@ -48,6 +58,8 @@ public:
 
 private:
     void Hand();
+    // Starts the thread; false when none could be had.
+    bool Start();
     void Work();
 
     PluginListModel& model;
@@ -68,6 +80,8 @@ private:
     // A run failed, or the sync was left: the runs after it are not filed.
     bool stopped = false;
     std::exception_ptr failure;
-    std::thread worker;
+    // Told by the thread before its first run.
+    size_t expectedThere = 0;
+    std::shared_ptr<CYolWorkers::Task> worker;
     bool workerTried = false;
 };

@@ -196,11 +196,20 @@ bool CRuvServerList::TakePart(const RuvFrame& frame) {
     // is read straight into its place there.
     CSnacRoster part;
     part.list.place = [this]() -> CSsiItem& { return incoming.emplace_back(); };
-    if (part.Read(frame) == 0 || !part.LastPart())
+    const bool read = part.Read(frame) != 0;
+    // Indexed as each part comes, while the next is on its way: a list of
+    // thousands is then indexed by the time it is whole, and the sync
+    // starts at once.
+    for (size_t position = incomingIndex.Count(); position < incoming.size(); ++position)
+        incomingIndex.Add(incoming[position], position);
+    if (!read || !part.LastPart())
         return false;
     items = std::move(incoming);
     incoming.clear();
-    indexStale = true;
+    // The items keep their positions, so the index of the parts is theirs.
+    index = std::move(incomingIndex);
+    incomingIndex.Clear();
+    indexStale = false;
     changeTime = part.list.changeTime;
     Sync();
     return true;
@@ -354,6 +363,7 @@ void CRuvServerList::ShowStatus(const CRuvListItem& item) {
 
 void CRuvServerList::ConnectionEnded() {
     incoming.clear();
+    incomingIndex.Clear();
     for (CRuvListItem& item : items) {
         const bool shown = item.presence.status != 0;
         item.presence = RuvContactPresence();

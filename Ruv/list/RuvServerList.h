@@ -181,8 +181,9 @@ private:
 
     RuvListModel& model;
     Table items;
-    // The parts of a list still coming.
+    // The parts of a list still coming, and their index.
     Table incoming;
+    RuvListIndex incomingIndex;
     mutable RuvListIndex index;
     mutable bool indexStale = false;
     uint32_t changeTime = 0;

@@ -2,6 +2,7 @@
 #include "CYolEvent.h"
 #include "CYolThread.h"
 #include "CYolThreadReaper.h"
+#include "CYolWorkers.h"
 #include "ProcessThreads.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -368,4 +372,56 @@ TEST(CYolThread, NamesTheThreadForTheSystem)
 TEST(CYolThread, CurrentStopRequestedIsFalseOutsideCYolThreads)
 {
     EXPECT_FALSE(CYolThread::CurrentStopRequested());
+}
+
+// --- CYolWorkers ------------------------------------------------------------
+
+TEST(CYolWorkers, FinishedWorkersAreKeptForTheNextWork)
+{
+    std::thread::id first;
+    auto task = CYolWorkers::Run([&] { first = std::this_thread::get_id(); });
+    task->Wait();
+    EXPECT_TRUE(task->Done());
+    EXPECT_NE(first, std::this_thread::get_id());
+    const size_t made = CYolWorkers::Threads();
+    // Work given one after another finds a waiting worker every time: no
+    // thread is made for it.
+    for (int i = 0; i < 20; ++i) {
+        std::thread::id ran;
+        CYolWorkers::Run([&] { ran = std::this_thread::get_id(); })->Wait();
+        EXPECT_NE(ran, std::this_thread::get_id());
+    }
+    EXPECT_EQ(CYolWorkers::Threads(), made);
+    EXPECT_GE(CYolWorkers::Waiting(), 1u);
+}
+
+TEST(CYolWorkers, WorkGivenWhileEveryWorkerIsBusyGetsAThreadOfItsOwn)
+{
+    // Each piece waits until all have started: with fewer threads than
+    // pieces they would wait for ever.
+    constexpr int kPieces = 4;
+    std::mutex lock;
+    std::condition_variable started;
+    int running = 0;
+    std::vector<std::shared_ptr<CYolWorkers::Task>> tasks;
+    for (int i = 0; i < kPieces; ++i)
+        tasks.push_back(CYolWorkers::Run([&] {
+            std::unique_lock<std::mutex> hold(lock);
+            ++running;
+            started.notify_all();
+            started.wait(hold, [&] { return running == kPieces; });
+        }));
+    for (auto& task : tasks)
+        task->Wait();
+    EXPECT_EQ(running, kPieces);
+    EXPECT_GE(CYolWorkers::Threads(), static_cast<size_t>(kPieces));
+}
+
+TEST(CYolWorkers, WhatTheWorkHeldIsGoneWhenItsTaskIsDone)
+{
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    auto task = CYolWorkers::Run([kept = std::move(held)] { EXPECT_EQ(*kept, 7); });
+    task->Wait();
+    EXPECT_TRUE(watch.expired());
 }

@@ -33,7 +33,9 @@ public:
     bool FilesFromAnyThread() override { return anyThread; }
     void ExpectContacts(size_t count) override {
         std::lock_guard<std::mutex> held(lock);
-        expectations.push_back({count, calls});
+        expectations.push_back({count, calls, std::this_thread::get_id()});
+        if (failingExpect)
+            throw std::bad_alloc();
     }
     void AddContacts(std::vector<CL::NewContact>& contacts) override {
         std::lock_guard<std::mutex> held(lock);
@@ -60,6 +62,7 @@ public:
     struct Expectation {
         size_t count;
         int before;
+        std::thread::id thread;
     };
     std::vector<Expectation> Expectations() {
         std::lock_guard<std::mutex> held(lock);
@@ -68,6 +71,7 @@ public:
 
     const bool anyThread;
     int failingCall = 0;  // the call (from 1) that throws; 0: none
+    bool failingExpect = false;
 
     bool Available() override { return true; }
     bool ReadAccountItems(std::vector<PluginListedItem>&) override { return true; }
@@ -170,12 +174,14 @@ TEST_P(ListFilerTest, FilesEveryContactInOrderAndAnswersEachPlace) {
         EXPECT_EQ(id != std::this_thread::get_id(), elsewhere);
 
     // A list of more than one run is announced once, before its first run
-    // is filed; a shorter one is filed in one call with nothing to size.
+    // is filed, by the filer's thread when there is one (while this one
+    // composes); a shorter one is filed in one call with nothing to size.
     const std::vector<FilingPort::Expectation> expectations = port.Expectations();
     if (c.count > kRun) {
         ASSERT_EQ(expectations.size(), 1u);
         EXPECT_EQ(expectations[0].count, c.count);
         EXPECT_EQ(expectations[0].before, 0);
+        EXPECT_EQ(expectations[0].thread != std::this_thread::get_id(), c.anyThread);
     } else {
         EXPECT_TRUE(expectations.empty());
     }
@@ -186,6 +192,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ListFilerTest,
                                          FilingCase{5, true}, FilingCase{8, true}, FilingCase{9, true},
                                          FilingCase{41, true}, FilingCase{4, false}, FilingCase{9, false},
                                          FilingCase{41, false}));
+
+TEST(ListFilerFailure, AFailureToSizeTheListIsThrownByFinishAndNothingIsFiled) {
+    FilingPort port(true);
+    port.failingExpect = true;
+    PluginListFiler filer(port, kRun);
+    filer.Expect(3 * kRun);
+    AddMany(filer, 3 * kRun);
+    EXPECT_THROW(filer.Finish(), std::bad_alloc);
+    EXPECT_TRUE(port.Snapshot().empty());
+}
 
 TEST(ListFilerFailure, ARunsFailureIsThrownByFinishAndTheRestIsNotFiled) {
     for (const bool anyThread : {true, false}) {

@@ -34,6 +34,11 @@ TEST_F(RuvServerList, AListInPartsIsMirroredOnceWholeWhateverOrderGroupsAndBuddi
     EXPECT_EQ(rig.model.items[2].parent, 1u);
     EXPECT_EQ(List().Items().size(), 3u);
     EXPECT_EQ(List().ChangeTime(), 0x5F000000u);
+    // The items of every part are found where they stand.
+    EXPECT_EQ(List().FindBuddy(CYolString(u"100300")), &List().Items()[0]);
+    EXPECT_EQ(List().FindGroup(7), &List().Items()[1]);
+    EXPECT_EQ(List().Find(4, 0, 3), &List().Items()[2]);
+    EXPECT_EQ(List().FindByContact(2), &List().Items()[0]);
     // A new list replaces the old one rather than adding to it.
     rig.Receive(ListFrame({{"Friends", 7, 0, 1, {}}}));
     EXPECT_EQ(List().Items().size(), 1u);
@@ -45,6 +50,9 @@ TEST_F(RuvServerList, AListCutOffWithItsConnectionIsNotContinuedByTheNext) {
     rig.Receive(ListFrame({{"Friends", 7, 0, 1, {}}}));
     ASSERT_EQ(List().Items().size(), 1u);
     EXPECT_EQ(List().Items()[0].name.ToUtf8(), "Friends");
+    // Nor is what the broken list's parts were indexed under.
+    EXPECT_EQ(List().FindGroup(9), nullptr);
+    EXPECT_EQ(List().FindGroup(7), &List().Items()[0]);
 }
 
 // What the account caches at shutdown is a list the server delivered whole,

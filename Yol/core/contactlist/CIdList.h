@@ -85,8 +85,13 @@ public:
         return true;
     }
 
-    // Room for n more members appended without moving the rest.
-    void Reserve(size_t n) { entries.reserve(entries.size() + n); }
+    // Room for n more members appended without moving the rest. Grown at
+    // least twofold, so that a list filed in many runs is not moved (and
+    // given a fresh block) at each of them.
+    void Reserve(size_t n) {
+        if (entries.size() + n > entries.capacity())
+            entries.reserve(std::max(entries.size() + n, entries.capacity() * 2));
+    }
 
     void Clear() {
         entries.clear();

@@ -104,7 +104,7 @@ int CYolSocket::Connect(const ConnectionSettings& newSettings) {
     Drain(resumeFd);
     stopping = false;
     try {
-        thread = std::thread(&CYolSocket::Run, this);
+        task = CYolWorkers::Run([this] { Run(); });
     } catch (const std::system_error&) {
         return E_FAIL_RESULT;
     }
@@ -114,7 +114,7 @@ int CYolSocket::Connect(const ConnectionSettings& newSettings) {
 void CYolSocket::Close() {
     // Events are posted to the owner's queue, so the thread never closes its
     // own socket; should a handler run on it after all, the thread ends by
-    // itself and is joined by the next Connect or Close.
+    // itself and is waited for by the next Connect or Close.
     if (runningOn.load() == std::this_thread::get_id()) {
         stopping = true;
         Signal(wakeFd);
@@ -125,11 +125,12 @@ void CYolSocket::Close() {
 }
 
 void CYolSocket::StopThread() {
-    if (!thread.joinable())
+    if (!task)
         return;
     stopping = true;
     Signal(wakeFd);
-    thread.join();
+    task->Wait();
+    task.reset();
 }
 
 int CYolSocket::Send(const void* data, int length, int flags, int& error) {

@@ -1,9 +1,10 @@
 #pragma once
 // Sockets::CYolSocket: one socket of the sockets service with its
-// connect-and-receive thread and its receive queue. The thread gets the
-// network connection, connects (directly or through a proxy), runs the TLS
-// handshake when asked, reports the result and then queues what arrives
-// until the connection ends.
+// connect-and-receive thread and its receive queue. The thread (one of the
+// program's kept workers, CYolWorkers, for as long as the connection runs)
+// gets the network connection, connects (directly or through a proxy),
+// runs the TLS handshake when asked, reports the result and then queues
+// what arrives until the connection ends.
 //
 // The receive queue is a list of chunks. A DataAvailable event announces one
 // chunk, and its count is that chunk's size, so an owner that takes the
@@ -14,12 +15,13 @@
 // gets one event per round of reading, not one per read.
 //
 // Every wait of the thread polls the socket's wake descriptor beside the
-// socket, so Close ends any phase at once; the thread is then joined. Owners
-// hold the pointer as an opaque handle: the service creates, validates and
-// deletes sockets.
+// socket, so Close ends any phase at once, and waits until the thread is
+// done with the socket. Owners hold the pointer as an opaque handle: the
+// service creates, validates and deletes sockets.
 
 #include "CSocketsManager.h"
 #include "ConnectionManager.h"
+#include "CYolWorkers.h"
 #include "LookupWorkers.h"
 #include "SocketIo.h"
 
@@ -73,7 +75,7 @@ public:
     // theirs) and outlives the socket.
     CYolSocket(unsigned int owner, MSocketEvents& events, CConnectionManager& network, CLookupWorkers& lookups,
                const SocketOptions& options);
-    // Closes the socket (joining its thread) and frees what is queued.
+    // Closes the socket (waiting for its thread) and frees what is queued.
     virtual ~CYolSocket();
     CYolSocket(const CYolSocket&) = delete;
     CYolSocket& operator=(const CYolSocket&) = delete;
@@ -117,7 +119,7 @@ private:
     };
 
     void Run();
-    // With `control` held: wakes the thread and joins it.
+    // With `control` held: wakes the thread and waits until its run is over.
     void StopThread();
     int Open(int& fd);
     int ConnectTcp(const CYolString& host, unsigned int port, int& fd);
@@ -164,7 +166,9 @@ private:
     // Connect, Close and destruction, one at a time.
     std::mutex control;
     ConnectionSettings settings;  // the copy the thread works on
-    std::thread thread;
+    // The connection's run on a worker thread (kept for the next
+    // connection, here or in another socket, once the run is over).
+    std::shared_ptr<CYolWorkers::Task> task;
     std::atomic<std::thread::id> runningOn{};  // the thread's id while it runs
     std::atomic<bool> stopping{false};
     // Readable from a close until the next connect; never read by the waits
