@@ -21,16 +21,14 @@ PluginListFiler::~PluginListFiler() {
 }
 
 void PluginListFiler::Expect(size_t contacts) {
-    expected = contacts;
-    if (contacts <= runSize || !concurrent || workerTried)
-        return;
-    // Sized on the filer's thread while this one composes the first run.
-    expectedThere = contacts;
-    expected = 0;
-    if (!Start()) {
-        expected = contacts;
+    if (contacts > runSize && concurrent && !workerTried) {
+        // Sized on the filer's thread while this one composes the first run.
+        expectedThere = contacts;
+        if (Start())
+            return;
         expectedThere = 0;
     }
+    expected = contacts;
 }
 
 CL::NewContact& PluginListFiler::Add() {

@@ -5,6 +5,17 @@
 #include <utility>
 #include <vector>
 
+// Tells a task's waiters that its work has returned.
+struct CYolWorkersDone {
+    static void Tell(CYolWorkers::Task& task) {
+        // Told under the lock: a waiter cannot return, and let the task go,
+        // before the notification is through.
+        std::lock_guard<std::mutex> hold(task.lock);
+        task.done = true;
+        task.finished.notify_all();
+    }
+};
+
 namespace {
 
 struct Queued {
@@ -12,11 +23,9 @@ struct Queued {
     std::shared_ptr<CYolWorkers::Task> task;
 };
 
-using Finish = void (*)(CYolWorkers::Task&);
-
 class Pool {
 public:
-    void Run(Queued queued, Finish finish) {
+    void Run(Queued queued) {
         std::unique_lock<std::mutex> hold(lock);
         queue.push_back(std::move(queued));
         if (waiting >= queue.size()) {
@@ -27,7 +36,7 @@ public:
         // Every waiting worker has work already: one more thread. It takes
         // the oldest work, as any other worker would.
         try {
-            workers.emplace_back(&Pool::Work, this, finish);
+            workers.emplace_back(&Pool::Work, this);
         } catch (...) {
             queue.pop_back();
             throw;
@@ -44,7 +53,7 @@ public:
     }
 
 private:
-    void Work(Finish finish) {
+    void Work() {
         std::unique_lock<std::mutex> hold(lock);
         ++waiting;
         for (;;) {
@@ -62,7 +71,7 @@ private:
             hold.lock();
             ++waiting;
             hold.unlock();
-            finish(*next.task);
+            CYolWorkersDone::Tell(*next.task);
             next.task.reset();
             hold.lock();
         }
@@ -97,13 +106,7 @@ bool CYolWorkers::Task::Done() const {
 
 std::shared_ptr<CYolWorkers::Task> CYolWorkers::Run(std::function<void()> work) {
     auto task = std::make_shared<Task>();
-    Shared().Run({std::move(work), task}, [](Task& done) {
-        // Told under the lock: a waiter cannot return, and let the task go,
-        // before the notification is through.
-        std::lock_guard<std::mutex> hold(done.lock);
-        done.done = true;
-        done.finished.notify_all();
-    });
+    Shared().Run({std::move(work), task});
     return task;
 }
 

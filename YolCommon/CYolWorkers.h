@@ -32,7 +32,7 @@ public:
         bool Done() const;
 
     private:
-        friend class CYolWorkers;
+        friend struct CYolWorkersDone;
         mutable std::mutex lock;
         std::condition_variable finished;
         bool done = false;
