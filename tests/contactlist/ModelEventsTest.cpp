@@ -102,6 +102,98 @@ TEST_F(EventsTest, AListAnnouncesOnlyWhatSomebodyListensFor) {
     }
 }
 
+// Keeps the status argument of every ContactAdded and MetaContactAdded, as
+// a listener that reads it later would.
+class StatusKeeper final : public Services::CEventsClient {
+public:
+    void Attach(Services::CServicesManager& services) {
+        key = services.RegisterEventsClient(this, CYolString(u"Status keeper"));
+        for (int event : {CL::ContactListEvent::ContactAdded, CL::ContactListEvent::MetaContactAdded})
+            services.Subscribe(ContactListGuid, event, key);
+    }
+    int OnEvent(const YOL_GUID& channel, int event, CEventArg*, CEventArg* extra) override {
+        if (channel != ContactListGuid || extra == nullptr)
+            return 0;
+        extra->AddRef(1);
+        std::lock_guard<std::mutex> guard(mutex);
+        (event == CL::ContactListEvent::ContactAdded ? contacts : metaContacts).push_back(extra);
+        return 0;
+    }
+    static const ContactStatusInfo& StatusOf(CEventArg* arg) {
+        return static_cast<CEventArg_Data<StatusPair>*>(arg)->data.second;
+    }
+    static void Release(std::vector<CEventArg*>& args) {
+        for (CEventArg* arg : args)
+            arg->Release();
+        args.clear();
+    }
+    unsigned int key = 0;
+    std::mutex mutex;
+    std::vector<CEventArg*> contacts;
+    std::vector<CEventArg*> metaContacts;
+};
+
+std::string Described(const ContactStatusInfo& status) {
+    std::string out = std::to_string(status.status) + " " + status.text.ToUtf8();
+    for (const auto* lists : {&status.icons, &status.extraIcons}) {
+        out += " [" + std::to_string(lists->Capacity()) + "/" + std::to_string(lists->GrowStep());
+        for (const CYolArray<unsigned int>& icon : *lists) {
+            out += " (" + std::to_string(icon.Capacity()) + ":";
+            for (unsigned int image : icon)
+                out += " " + std::to_string(image);
+            out += ")";
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// The contact's announcement and its new meta contact's carry the status
+// the list brought, icons and all, whichever of the two a listener lets go
+// of first.
+TEST_F(EventsTest, AListsStatusesReachBothAnnouncementsAndOutliveEitherOne) {
+    StatusKeeper keeper;
+    keeper.Attach(services);
+    const unsigned int group = Group(kAccountA, "G");
+    for (bool contactsFirst : {true, false}) {
+        SCOPED_TRACE(contactsFirst ? "contacts let go of first" : "meta contacts let go of first");
+        std::vector<CL::NewContact> contacts;
+        std::vector<std::string> expected;
+        for (unsigned int i = 0; i < 3; ++i) {
+            CL::NewContact& added = contacts.emplace_back();
+            added.groupId = group;
+            added.login = W((contactsFirst ? "a" : "b") + std::to_string(i));
+            added.status = Status(2 + i);
+            added.status.text = W("out " + std::to_string(i));
+            CYolArray<unsigned int> base;
+            base.Add(10 + i);
+            base.Add(20);
+            added.status.icons.Add(std::move(base));
+            if (i != 1) {
+                CYolArray<unsigned int> extra;
+                extra.Add(30 + i);
+                added.status.extraIcons.Add(std::move(extra));
+            }
+            expected.push_back(Described(added.status));
+        }
+        model->AddContacts(kAccountA, contacts);
+        Flush();
+        services.SendEvent(keeper.key, ServicesManagerGuid, 0, nullptr, nullptr, true);
+        std::lock_guard<std::mutex> guard(keeper.mutex);
+        ASSERT_EQ(keeper.contacts.size(), 3u);
+        ASSERT_EQ(keeper.metaContacts.size(), 3u);
+        std::vector<CEventArg*>& first = contactsFirst ? keeper.contacts : keeper.metaContacts;
+        std::vector<CEventArg*>& second = contactsFirst ? keeper.metaContacts : keeper.contacts;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(Described(StatusKeeper::StatusOf(first[i])), expected[i]);
+        StatusKeeper::Release(first);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(Described(StatusKeeper::StatusOf(second[i])), expected[i]);
+        StatusKeeper::Release(second);
+    }
+    services.UnregisterEventsClient(keeper.key);
+}
+
 TEST_F(EventsTest, ABatchOpenedIsClosedEvenWhenTheStoreWasSwitchedOffMeanwhile) {
     model->BeginUpdate();
     store.enabled = false;

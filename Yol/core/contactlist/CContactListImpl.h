@@ -576,16 +576,26 @@ private:
         // The name of a meta group the run found; null for another.
         const CYolString* NameOf(const MGroup& metaGroup) const;
     };
+    // The status a contact was just given, for the announcement of the meta
+    // contact filed for it: one the caller lets go (moved from), or one the
+    // contact's own announcement carries and shares. Taken once.
+    struct StatusInHand {
+        Protocols::ContactStatusInfo* own = nullptr;
+        std::shared_ptr<const Protocols::ContactStatusInfo> shared;
+    };
+    // The argument MetaContactAdded carries for a meta contact announced
+    // with one resolved sub-contact: its parent and the status in hand, or
+    // (none in hand) the meta contact's merged status.
+    Services::CEventArg* MetaAddedArg(unsigned int parentId, StatusInHand* status, const MContact& meta) const;
     // Files a contact that was just added into a meta contact. login and
     // alias are its values when the caller has them at hand; status, the
-    // status it was just given, when the caller has a copy it lets go: a
-    // meta contact announced with the contact as its one resolved
-    // sub-contact takes it rather than reading the kept one back.
-    // aliasValue, when given with alias, is the contact's alias record.
+    // status it was just given: a meta contact announced with the contact
+    // as its one resolved sub-contact takes it rather than reading the kept
+    // one back. aliasValue, when given with alias, is the contact's alias
+    // record.
     void FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run = nullptr,
                      const CYolString* login = nullptr, const CYolString* alias = nullptr,
-                     Protocols::ContactStatusInfo* status = nullptr,
-                     const Database::CRecord* aliasValue = nullptr);
+                     StatusInHand* status = nullptr, const Database::CRecord* aliasValue = nullptr);
     // The meta group a new meta contact for a contact of that group goes to,
     // made when missing; null when none can be.
     MGroup* MetaGroupForGroup(unsigned int groupId, FilingRun* run);
@@ -597,7 +607,7 @@ private:
                                      const CYolString& login, const CYolString& name,
                                      const Database::CRecord* encodedName = nullptr,
                                      const CYolString* groupName = nullptr,
-                                     Protocols::ContactStatusInfo* status = nullptr);
+                                     StatusInHand* status = nullptr);
     // The contact leaves the meta contact holding it (may release the lock).
     void LeaveMetaContact(unsigned int contactId);
     // Takes a meta contact out of its meta group and frees it.

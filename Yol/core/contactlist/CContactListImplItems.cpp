@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <optional>
 
 namespace CL {
 
@@ -350,18 +349,26 @@ void CContactListImpl::AddContacts(unsigned int accountId, std::vector<NewContac
             contact->status = added.status;
             // The meta contact the filing makes (or resolves first) for this
             // contact alone announces the contact's status as it is now: the
-            // status in hand goes with it, or a copy of it when ContactAdded
-            // takes the status itself. A copy reads as the kept status does.
-            Protocols::ContactStatusInfo* inHand = &added.status;
-            std::optional<Protocols::ContactStatusInfo> forMeta;
+            // status in hand goes with it, or, when ContactAdded announces it
+            // too, the two announcements share it. Without room to share it,
+            // the meta contact's reads the kept status back, which reads the
+            // same.
+            StatusInHand inHand{&added.status, nullptr};
             if (Heard(ContactListEvent::ContactAdded)) {
-                inHand = nullptr;
-                if (Heard(ContactListEvent::MetaContactAdded))
-                    inHand = &forMeta.emplace(added.status);
-                Raise(ContactListEvent::ContactAdded, NewArg(added.contactId),
-                      NewArg(Paired(contact->groupId, std::move(added.status))));
+                inHand.own = nullptr;
+                Services::CEventArg* status = nullptr;
+                if (Heard(ContactListEvent::MetaContactAdded)) {
+                    inHand.shared = ShareStatus(std::move(added.status));
+                    if (inHand.shared)
+                        status = NewSharedStatusArg(contact->groupId, inHand.shared);
+                    else
+                        status = NewArg(Paired(contact->groupId, contact->status.Info()));
+                } else {
+                    status = NewArg(Paired(contact->groupId, std::move(added.status)));
+                }
+                Raise(ContactListEvent::ContactAdded, NewArg(added.contactId), status);
             }
-            FileContact(*contact, accountKey, &run, &added.login, &added.alias, inHand, aliasValue);
+            FileContact(*contact, accountKey, &run, &added.login, &added.alias, &inHand, aliasValue);
         }
         run.releasedAt = lockTakes;
     }

@@ -518,8 +518,7 @@ void CContactListImpl::DestroyMetaContact(unsigned int metaContactId) {
 
 void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKey, FilingRun* run,
                                    const CYolString* knownLogin, const CYolString* knownAlias,
-                                   Protocols::ContactStatusInfo* status,
-                                   const Database::CRecord* aliasValue) {
+                                   StatusInHand* status, const Database::CRecord* aliasValue) {
     CYolString read;
     const CYolString& login = knownLogin != nullptr ? *knownLogin : (read = ValueString(contact, kLoginName));
     // A meta contact still waiting for a contact of these strings; a second
@@ -540,10 +539,8 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
             int resolved = CountResolved(*meta);
             if (resolved == 1) {
                 // The contact is the one resolved: the merged status is its own.
-                Protocols::ContactStatusInfo merged = status != nullptr ? std::move(*status) : GetMergedStatus(*meta);
+                Raise(ContactListEvent::MetaContactAdded, NewArg(metaId), MetaAddedArg(meta->metaGroupId, status, *meta));
                 status = nullptr;
-                Raise(ContactListEvent::MetaContactAdded, NewArg(metaId),
-                      NewArg(Paired(meta->metaGroupId, std::move(merged))));
             } else if (resolved == 2) {
                 Raise(ContactListEvent::MetaContactStatusChanged, NewArg(metaId), NewArg(GetMergedStatus(*meta)));
             } else {
@@ -571,6 +568,15 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
                                    nullptr, status);
         }
     }
+}
+
+Services::CEventArg* CContactListImpl::MetaAddedArg(unsigned int parentId, StatusInHand* status,
+                                                   const MContact& meta) const {
+    if (status != nullptr && status->shared)
+        return NewSharedStatusArg(parentId, std::exchange(status->shared, nullptr));
+    if (status != nullptr && status->own != nullptr)
+        return NewArg(Paired(parentId, std::move(*std::exchange(status->own, nullptr))));
+    return NewArg(Paired(parentId, GetMergedStatus(meta)));
 }
 
 CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int groupId, FilingRun* run) {
@@ -630,7 +636,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
                                                                      const CYolString& name,
                                                                      const Database::CRecord* encodedName,
                                                                      const CYolString* groupName,
-                                                                     Protocols::ContactStatusInfo* status) {
+                                                                     StatusInHand* status) {
     if (!IsMetaContactId(nextMetaContactId))
         return nullptr;
     MContact* added = nullptr;
@@ -667,8 +673,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
     // Made for this one contact, the meta contact's merged status is the
     // contact's own.
     if (Heard(ContactListEvent::MetaContactAdded))
-        Raise(ContactListEvent::MetaContactAdded, NewArg(added->id),
-              NewArg(Paired(group.id, status != nullptr ? std::move(*status) : GetMergedStatus(*added))));
+        Raise(ContactListEvent::MetaContactAdded, NewArg(added->id), MetaAddedArg(group.id, status, *added));
     MarkChanged();
     return added;
 }
