@@ -539,7 +539,8 @@ void CContactListImpl::FileContact(Contact& contact, const CYolString& accountKe
             int resolved = CountResolved(*meta);
             if (resolved == 1) {
                 // The contact is the one resolved: the merged status is its own.
-                Raise(ContactListEvent::MetaContactAdded, NewArg(metaId), MetaAddedArg(meta->metaGroupId, status, *meta));
+                Raise(ContactListEvent::MetaContactAdded, NewArg(metaId),
+                      MetaAddedArg(meta->metaGroupId, status, *meta));
                 status = nullptr;
             } else if (resolved == 2) {
                 Raise(ContactListEvent::MetaContactStatusChanged, NewArg(metaId), NewArg(GetMergedStatus(*meta)));
