@@ -106,10 +106,19 @@ TEST_F(EventsTest, AListAnnouncesOnlyWhatSomebodyListensFor) {
 // a listener that reads it later would.
 class StatusKeeper final : public Services::CEventsClient {
 public:
-    void Attach(Services::CServicesManager& services) {
-        key = services.RegisterEventsClient(this, CYolString(u"Status keeper"));
+    // Gone from the manager, and what it kept let go of, however the test
+    // ended.
+    ~StatusKeeper() {
+        if (services != nullptr)
+            services->UnregisterEventsClient(key);
+        Release(contacts);
+        Release(metaContacts);
+    }
+    void Attach(Services::CServicesManager& to) {
+        services = &to;
+        key = to.RegisterEventsClient(this, CYolString(u"Status keeper"));
         for (int event : {CL::ContactListEvent::ContactAdded, CL::ContactListEvent::MetaContactAdded})
-            services.Subscribe(ContactListGuid, event, key);
+            to.Subscribe(ContactListGuid, event, key);
     }
     int OnEvent(const YOL_GUID& channel, int event, CEventArg*, CEventArg* extra) override {
         if (channel != ContactListGuid || extra == nullptr)
@@ -127,6 +136,7 @@ public:
             arg->Release();
         args.clear();
     }
+    Services::CServicesManager* services = nullptr;
     unsigned int key = 0;
     std::mutex mutex;
     std::vector<CEventArg*> contacts;
@@ -191,7 +201,6 @@ TEST_F(EventsTest, AListsStatusesReachBothAnnouncementsAndOutliveEitherOne) {
             EXPECT_EQ(Described(StatusKeeper::StatusOf(second[i])), expected[i]);
         StatusKeeper::Release(second);
     }
-    services.UnregisterEventsClient(keeper.key);
 }
 
 TEST_F(EventsTest, ABatchOpenedIsClosedEvenWhenTheStoreWasSwitchedOffMeanwhile) {
