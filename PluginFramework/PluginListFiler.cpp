@@ -101,21 +101,36 @@ void PluginListFiler::Work() {
         std::vector<CL::NewContact> run = std::move(runs[next]);
         attempt([&] { model.AddContacts(run); });
         runs[next++] = std::move(run);
+        runEnded.notify_one();
     }
 }
 
-void PluginListFiler::Finish() {
+void PluginListFiler::Finish(const FiledRuns& filed) {
     if (!current.empty()) {
         std::lock_guard<std::mutex> held(lock);
         runs.push_back(std::move(current));
         current = {};
     }
     if (worker) {
+        size_t told = 0;
         {
-            std::lock_guard<std::mutex> held(lock);
+            std::unique_lock<std::mutex> held(lock);
             closing = true;
+            wake.notify_one();
+            // No run is handed over any more, so the runs stay where they
+            // are: a run the thread has put back is read without the lock
+            // while it files the next.
+            while (filed) {
+                runEnded.wait(held, [this, told] { return next > told || next == runs.size() || stopped; });
+                const size_t done = stopped ? told : next;
+                if (done == told)
+                    break;
+                held.unlock();
+                for (; told < done; ++told)
+                    filed(told * runSize, told * runSize + runs[told].size());
+                held.lock();
+            }
         }
-        wake.notify_one();
         worker->Wait();
         worker.reset();
         if (failure)
@@ -123,6 +138,9 @@ void PluginListFiler::Finish() {
         return;
     }
     // No thread: every run goes to the list here, in order.
-    for (; next < runs.size(); ++next)
+    for (; next < runs.size(); ++next) {
         model.AddContacts(runs[next]);
+        if (filed)
+            filed(next * runSize, next * runSize + runs[next].size());
+    }
 }

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -49,7 +50,14 @@ public:
     CL::NewContact& Add();
     // Files what is left and waits for every run. A run's failure (its
     // exception) is thrown here, on the calling thread.
-    void Finish();
+    void Finish() { Finish({}); }
+    // The same, and each run filed is told to `filed` (the contacts'
+    // numbers, first to end, from 0) on the calling thread as soon as it
+    // is, while the runs after it are still being filed: their answers
+    // (ContactId) can be taken from then on. Once a run has failed, no
+    // more are told, and Finish throws.
+    using FiledRuns = std::function<void(size_t first, size_t end)>;
+    void Finish(const FiledRuns& filed);
 
     // How many were added; after Finish, the contact the list answered for
     // the k-th of them (0: not added).
@@ -72,6 +80,8 @@ private:
 
     std::mutex lock;
     std::condition_variable wake;
+    // Told by the thread at the end of each run, for Finish.
+    std::condition_variable runEnded;
     // Every run handed over, in order; those before `next` are filed (the
     // one being filed is moved out meanwhile).
     std::vector<std::vector<CL::NewContact>> runs;

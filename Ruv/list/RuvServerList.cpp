@@ -249,21 +249,24 @@ void CRuvServerList::Sync() {
     for (size_t i = 0; i < serverItems; ++i)
         if (items[i].type == RuvItemType::Buddy && items[i].groupId != 0)
             SyncBuddy(items[i], i, contacts, added);
-    // Every run filed before the ids go back to their items.
-    added.contacts.Finish();
     // A list without privacy items (a big list mostly) gives a new contact
     // no flags to write.
     const RuvListIndex& indexed = Indexed();
     const bool privacyListed =
         indexed.HasType(kLists[0]) || indexed.HasType(kLists[1]) || indexed.HasType(kLists[2]);
-    for (size_t k = 0; k < added.contacts.Count(); ++k) {
-        CRuvListItem& buddy = items[added.positions[k]];
-        SetContactAt(added.positions[k], added.contacts.ContactId(k));
-        // A new contact has no list flags yet: any the server's lists give
-        // it are written, and its status shown again with them.
-        if (privacyListed && buddy.contactId != 0 && WriteListFlags(buddy, true))
-            ShowStatus(buddy);
-    }
+    // The ids go back to their items run by run, while the contact list
+    // files the runs after them; the index has room for all of them.
+    index.Reserve(items.size());
+    added.contacts.Finish([&](size_t first, size_t end) {
+        for (size_t k = first; k < end; ++k) {
+            CRuvListItem& buddy = items[added.positions[k]];
+            SetContactAt(added.positions[k], added.contacts.ContactId(k));
+            // A new contact has no list flags yet: any the server's lists
+            // give it are written, and its status shown again with them.
+            if (privacyListed && buddy.contactId != 0 && WriteListFlags(buddy, true))
+                ShowStatus(buddy);
+        }
+    });
     for (const auto& [key, left] : contacts) {
         if (left.group != 0) {
             model.RemoveContact(left.contact);

@@ -125,14 +125,16 @@ void CZemContactList::Reconcile() {
         }
         WriteFlagsAndStatus(contact, false);
     }
-    // Every run filed before the ids go back to their contacts.
-    added.Finish();
-    for (size_t i = 0; i < added.Count(); ++i) {
-        ZemContact& contact = *addedContacts[i];
-        contact.clItemId = added.ContactId(i);
-        if (contact.clItemId != 0 && FreshHasMore(contact))
-            WriteFlagsAndStatus(contact, true);
-    }
+    // The ids go back to their contacts run by run, while the contact list
+    // files the runs after them.
+    added.Finish([&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            ZemContact& contact = *addedContacts[i];
+            contact.clItemId = added.ContactId(i);
+            if (contact.clItemId != 0 && FreshHasMore(contact))
+                WriteFlagsAndStatus(contact, true);
+        }
+    });
     for (const auto& [key, id] : contactIndex)
         model.RemoveContact(id);
     for (const auto& [key, id] : groupIndex)

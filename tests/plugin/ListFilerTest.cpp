@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <new>
 #include <string>
 #include <thread>
@@ -38,7 +42,9 @@ public:
             throw std::bad_alloc();
     }
     void AddContacts(std::vector<CL::NewContact>& contacts) override {
-        std::lock_guard<std::mutex> held(lock);
+        std::unique_lock<std::mutex> held(lock);
+        if (calls + 1 == heldCall && !gate.wait_for(held, std::chrono::seconds(30), [this] { return opened; }))
+            gateTimedOut = true;
         threads.push_back(std::this_thread::get_id());
         if (++calls == failingCall)
             throw std::bad_alloc();
@@ -48,6 +54,19 @@ public:
             // A login the list refuses is answered 0.
             added.contactId = added.login == CYolString(u"refused") ? 0 : nextId++;
         }
+    }
+
+    // Lets the held call go on.
+    void Open() {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            opened = true;
+        }
+        gate.notify_all();
+    }
+    bool GateTimedOut() {
+        std::lock_guard<std::mutex> held(lock);
+        return gateTimedOut;
     }
 
     std::vector<Filed> Snapshot() {
@@ -71,6 +90,7 @@ public:
 
     const bool anyThread;
     int failingCall = 0;  // the call (from 1) that throws; 0: none
+    int heldCall = 0;     // the call (from 1) that waits for Open; 0: none
     bool failingExpect = false;
 
     bool Available() override { return true; }
@@ -108,6 +128,9 @@ public:
 
 private:
     std::mutex lock;
+    std::condition_variable gate;
+    bool opened = false;
+    bool gateTimedOut = false;
     std::vector<Filed> filed;
     std::vector<std::thread::id> threads;
     std::vector<Expectation> expectations;
@@ -149,9 +172,24 @@ TEST_P(ListFilerTest, FilesEveryContactInOrderAndAnswersEachPlace) {
     if (!c.anyThread) {
         EXPECT_TRUE(port.Snapshot().empty());
     }
-    filer.Finish();
+    // Each run is told once it is filed, in order, its answers final then.
+    std::vector<std::pair<size_t, size_t>> told;
+    std::vector<unsigned int> answers;
+    filer.Finish([&](size_t first, size_t end) {
+        told.emplace_back(first, end);
+        for (size_t k = first; k < end; ++k)
+            answers.push_back(filer.ContactId(k));
+    });
 
     ASSERT_EQ(filer.Count(), c.count);
+    ASSERT_EQ(told.size(), (c.count + kRun - 1) / kRun);
+    for (size_t r = 0; r < told.size(); ++r) {
+        EXPECT_EQ(told[r].first, r * kRun);
+        EXPECT_EQ(told[r].second, std::min(c.count, (r + 1) * kRun));
+    }
+    ASSERT_EQ(answers.size(), c.count);
+    for (size_t k = 0; k < c.count; ++k)
+        EXPECT_EQ(answers[k], filer.ContactId(k));
     const std::vector<FilingPort::Filed> filed = port.Snapshot();
     ASSERT_EQ(filed.size(), c.count);
     unsigned int expectedId = 1000;
@@ -193,6 +231,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ListFilerTest,
                                          FilingCase{41, true}, FilingCase{4, false}, FilingCase{9, false},
                                          FilingCase{41, false}));
 
+TEST(ListFilerTold, ARunIsToldWhileTheRunsAfterItAreStillBeingFiled) {
+    // The third run waits until the first two have been told: were they
+    // told only once every run is filed, it would wait for good.
+    FilingPort port(true);
+    port.heldCall = 3;
+    PluginListFiler filer(port, kRun);
+    filer.Expect(3 * kRun);
+    AddMany(filer, 3 * kRun);
+    std::vector<size_t> ends;
+    filer.Finish([&](size_t, size_t end) {
+        ends.push_back(end);
+        if (end == 2 * kRun)
+            port.Open();
+    });
+    EXPECT_FALSE(port.GateTimedOut());
+    EXPECT_EQ(ends, (std::vector<size_t>{kRun, 2 * kRun, 3 * kRun}));
+}
+
 TEST(ListFilerFailure, AFailureToSizeTheListIsThrownByFinishAndNothingIsFiled) {
     FilingPort port(true);
     port.failingExpect = true;
@@ -210,10 +266,13 @@ TEST(ListFilerFailure, ARunsFailureIsThrownByFinishAndTheRestIsNotFiled) {
         port.failingCall = 2;
         PluginListFiler filer(port, kRun);
         AddMany(filer, 4 * kRun + 1);
-        EXPECT_THROW(filer.Finish(), std::bad_alloc);
-        // The first run went in; none after the failed one was offered.
+        std::vector<size_t> ends;
+        EXPECT_THROW(filer.Finish([&](size_t, size_t end) { ends.push_back(end); }), std::bad_alloc);
+        // The first run went in; none after the failed one was offered,
+        // and none from the failed one on was told.
         EXPECT_EQ(port.Snapshot().size(), kRun);
         EXPECT_EQ(port.Threads().size(), 2u);
+        EXPECT_LE(ends.size(), 1u);
     }
 }
 
