@@ -18,8 +18,9 @@ void ExpectRange(CIdSlots<unsigned int>& slots, unsigned int from, unsigned int 
     for (unsigned int id = from; id < to; ++id) {
         unsigned int* value = slots.Find(id);
         ASSERT_EQ(value != nullptr, held) << "id " << id - kFirst;
-        if (held)
+        if (held) {
             EXPECT_EQ(*value, id + 1) << "id " << id - kFirst;
+        }
     }
 }
 

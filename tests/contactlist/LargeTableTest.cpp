@@ -1,7 +1,9 @@
 // The model's biggest tables: an index that grows into a mapping of its own
 // keeps every entry, and the allocator gives usable, distinct blocks on
-// both sides of the size where it starts mapping.
+// both sides of the size where it starts mapping; the block pool's room
+// prepared ahead gives the blocks a big list takes.
 
+#include "CBlockPool.h"
 #include "CLargeAllocator.h"
 #include "CLoginIndex.h"
 
@@ -39,6 +41,37 @@ TEST(LargeAllocator, AVectorGrowingPastTheHugePageSizeKeepsItsElements) {
     for (size_t i = 0; i < count; i += 4093)
         ASSERT_EQ(values[i], i * 7) << i;
     EXPECT_EQ(values.back(), (count - 1) * 7);
+}
+
+TEST(BlockPool, PreparedRoomGivesItsBlocksWithoutMappingMore) {
+#if !YOL_CL_SYSTEM_MAPPING
+    GTEST_SKIP() << "sanitizer builds take every block from the general allocator";
+#endif
+    using Pool = CL::CBlockPool<200>;  // a size of its own: no other user
+    constexpr size_t kPerSlab = Pool::BlocksPerSlab();
+    // Too few to fill a quarter of a slab: nothing is mapped for them.
+    Pool::Prepare(kPerSlab / 8);
+    EXPECT_EQ(Pool::Slabs(), 0u);
+
+    const size_t count = 2 * kPerSlab + kPerSlab / 2;
+    Pool::Prepare(count);
+    ASSERT_EQ(Pool::Slabs(), 3u);
+    std::vector<unsigned char*> blocks;
+    for (size_t i = 0; i < count; ++i) {
+        auto* block = static_cast<unsigned char*>(Pool::Allocate());
+        std::memset(block, static_cast<int>(i & 0xFF), 200);
+        blocks.push_back(block);
+    }
+    // Every block came from the prepared slabs, and each holds its own bytes.
+    EXPECT_EQ(Pool::Slabs(), 3u);
+    for (size_t i = 0; i < count; i += 97) {
+        ASSERT_EQ(blocks[i][0], i & 0xFF) << i;
+        ASSERT_EQ(blocks[i][199], i & 0xFF) << i;
+    }
+    for (unsigned char* block : blocks)
+        Pool::Free(block);
+    // Emptied slabs go back, but for the last one with room.
+    EXPECT_EQ(Pool::Slabs(), 1u);
 }
 
 TEST(LoginIndex, EntriesSurviveGrowingIntoAMappedTable) {

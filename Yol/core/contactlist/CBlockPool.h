@@ -46,6 +46,32 @@ public:
         ::operator delete(block);
 #endif
     }
+    // Room for `blocks` more, in memory the system has already given: a
+    // list of thousands about to be filed has its slabs' page faults taken
+    // here, before the filing, instead of one at a time as it fills them.
+    // A slab is prepared only when the blocks fill a quarter of it at least
+    // (a short list keeps to the pages it touches); one that is not filled
+    // stays for later blocks. Nothing is done when the system has no room
+    // (the blocks are then mapped as they are taken).
+    static void Prepare(size_t blocks) {
+#if YOL_CL_SYSTEM_MAPPING
+        Instance().Reserve(blocks);
+#else
+        (void)blocks;
+#endif
+    }
+
+    // How many blocks a slab holds; the slabs mapped now (tests).
+    static constexpr size_t BlocksPerSlab();
+    static size_t Slabs() {
+#if YOL_CL_SYSTEM_MAPPING
+        CBlockPool& pool = Instance();
+        std::lock_guard<std::mutex> guard(pool.mutex);
+        return pool.slabsMapped;
+#else
+        return 0;
+#endif
+    }
 
 private:
     static constexpr size_t kSlabBytes = 2 * 1024 * 1024;
@@ -85,6 +111,40 @@ private:
         if (++slab->live == kBlocks)
             Unlink(slab);  // full: no longer offered
         return block;
+    }
+
+    void Reserve(size_t blocks) {
+        size_t room = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            for (Slab* slab = open; slab != nullptr && room < blocks; slab = slab->next)
+                room += kBlocks - slab->live;
+        }
+        for (; room + kBlocks / 4 <= blocks; room += kBlocks) {
+            // Mapped and written outside the lock: nobody else knows the
+            // slab until it is linked.
+            void* memory;
+            try {
+                memory = MapSlab(true);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            Populate(memory);
+            auto* slab = new (memory) Slab{nullptr, nullptr, nullptr, 0, 0};
+            std::lock_guard<std::mutex> guard(mutex);
+            ++slabsMapped;
+            Link(slab);
+        }
+    }
+
+    // The slab's pages faulted in now, by the system at once where it can.
+    static void Populate(void* memory) {
+#ifdef MADV_POPULATE_WRITE
+        if (madvise(memory, kSlabBytes, MADV_POPULATE_WRITE) == 0)
+            return;
+#endif
+        for (size_t at = 0; at < kSlabBytes; at += 4096)
+            static_cast<volatile unsigned char*>(memory)[at] = 0;
     }
 
     void Give(void* block) {
@@ -127,6 +187,11 @@ private:
     Slab* open = nullptr;
     size_t slabsMapped = 0;
 };
+
+template <size_t Size>
+constexpr size_t CBlockPool<Size>::BlocksPerSlab() {
+    return kBlocks;
+}
 
 // Gives a class its blocks from the pool of its size.
 #define YOL_CL_POOLED(Class)                                                              \

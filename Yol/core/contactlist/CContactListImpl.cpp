@@ -40,6 +40,8 @@ CContactListImpl::~CContactListImpl() {
         services->UnregisterEventsClient(clientId);
     }
     SaveCaches(true);
+    if (preparing)
+        preparing->Wait();
     {
         Locked held(*this);
         contactMeta.Clear();

@@ -44,6 +44,7 @@
 #include "CYolMap.h"
 #include "CYolPair.h"
 #include "CYolString.h"
+#include "CYolWorkers.h"
 #include "ContactListEvents.h"
 #include "ProtocolRecords.h"
 
@@ -665,6 +666,9 @@ private:
     // 20,000 (two announcements each) wakes each subscriber about 40 times.
     static constexpr size_t kHeldChunk = 1024;
     std::vector<Services::CServicesManager::PostedEvent> heldEvents;
+    // The pages of a list's contacts, had on a worker of their own while the
+    // list is filed (ExpectContacts); waited for by the destructor.
+    std::shared_ptr<CYolWorkers::Task> preparing;
 
     // Program-wide id counters, one per kind; never reset.
     unsigned int nextGroupId = FirstIdOf(ItemKind::Group);

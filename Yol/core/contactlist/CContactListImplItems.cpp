@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace CL {
 
@@ -283,6 +284,19 @@ void CContactListImpl::ExpectContacts(unsigned int accountId, size_t count) {
     if (accountId == 0 || count == 0)
         return;
     ReserveContactsLocked(count);
+    // Each contact takes a block, and most a meta contact too: their pages
+    // are had on another thread while the first contacts are filed (a page
+    // fault of a huge page takes as long as filing a hundred contacts).
+    if (!preparing || preparing->Done()) {
+        try {
+            preparing = CYolWorkers::Run([count] {
+                CBlockPool<sizeof(Contact)>::Prepare(count);
+                CBlockPool<sizeof(MContact)>::Prepare(count);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the pages come as the blocks are taken.
+        }
+    }
 }
 
 void CContactListImpl::ReserveContactsLocked(size_t count) {
