@@ -44,18 +44,18 @@ TEST(LargeAllocator, AVectorGrowingPastTheHugePageSizeKeepsItsElements) {
 }
 
 TEST(BlockPool, PreparedRoomGivesItsBlocksWithoutMappingMore) {
-#if !YOL_CL_SYSTEM_MAPPING
-    GTEST_SKIP() << "sanitizer builds take every block from the general allocator";
-#endif
     using Pool = CL::CBlockPool<200>;  // a size of its own: no other user
     constexpr size_t kPerSlab = Pool::BlocksPerSlab();
+    // Sanitizer builds take every block from the general allocator, so that
+    // they see each one: they map no slab, and the blocks must still hold.
+    constexpr size_t kSlab = YOL_CL_SYSTEM_MAPPING ? 1 : 0;
     // Too few to fill a quarter of a slab: nothing is mapped for them.
     Pool::Prepare(kPerSlab / 8);
     EXPECT_EQ(Pool::Slabs(), 0u);
 
     const size_t count = 2 * kPerSlab + kPerSlab / 2;
     Pool::Prepare(count);
-    ASSERT_EQ(Pool::Slabs(), 3u);
+    ASSERT_EQ(Pool::Slabs(), 3 * kSlab);
     std::vector<unsigned char*> blocks;
     for (size_t i = 0; i < count; ++i) {
         auto* block = static_cast<unsigned char*>(Pool::Allocate());
@@ -63,7 +63,7 @@ TEST(BlockPool, PreparedRoomGivesItsBlocksWithoutMappingMore) {
         blocks.push_back(block);
     }
     // Every block came from the prepared slabs, and each holds its own bytes.
-    EXPECT_EQ(Pool::Slabs(), 3u);
+    EXPECT_EQ(Pool::Slabs(), 3 * kSlab);
     for (size_t i = 0; i < count; i += 97) {
         ASSERT_EQ(blocks[i][0], i & 0xFF) << i;
         ASSERT_EQ(blocks[i][199], i & 0xFF) << i;
@@ -71,7 +71,7 @@ TEST(BlockPool, PreparedRoomGivesItsBlocksWithoutMappingMore) {
     for (unsigned char* block : blocks)
         Pool::Free(block);
     // Emptied slabs go back, but for the last one with room.
-    EXPECT_EQ(Pool::Slabs(), 1u);
+    EXPECT_EQ(Pool::Slabs(), kSlab);
 }
 
 TEST(LoginIndex, EntriesSurviveGrowingIntoAMappedTable) {
