@@ -1,8 +1,8 @@
 // The real program, headless, from its start to the contact list shown and
 // from "close" to its exit: with three stored accounts (one per protocol,
-// offline, so nothing waits on a network) whose cached lists hold 1,000
-// contacts, against the same program and accounts with empty lists, in the
-// same run. (Without any account the program stops at its first-start
+// offline, so nothing waits on a network) whose cached lists hold 1,000 to
+// 60,000 contacts, against the same program and accounts with empty lists,
+// in the same run. (Without any account the program stops at its first-start
 // question for a base account, which is a person's time, not the program's.)
 //
 // Each iteration starts a fresh copy in a program folder of its own; the
@@ -156,10 +156,15 @@ void BM_ProgramStartAndClose(benchmark::State& state) {
 }
 
 // 0: three accounts with empty lists (the reference); 1,000 contacts over
-// the three.
+// the three, and by hand 20,000 and 60,000 (20,000 on each network).
+void ListSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(0);
+    for (long contacts : yol_bench::Sizes({1000, 20000, 60000}))
+        bench->Arg(contacts);
+}
+
 BENCHMARK(BM_ProgramStartAndClose)
-    ->Arg(0)
-    ->Arg(1000)
+    ->Apply(ListSizes)
     ->UseManualTime()
     ->Iterations(yol_bench::Amount(5, 1))
     ->Unit(benchmark::kMillisecond);

@@ -58,6 +58,7 @@
 #include "AppServices.h"
 #include "Backends/Backend.h"
 #include "CYolWMApp.h"
+#include "CYolWMCL_Ctrl.h"
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "MainMenuCommands.h"
@@ -290,6 +291,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         bool saved = false;
         if (!RunOnUiAndWait(
                 [&] {
+                    if (clCtrl)
+                        clCtrl->FlushRepaint();
                     PaintPending();
                     saved = Platform::SaveSurfacePng(Platform::CurrentBackend().Compose(), path.c_str());
                 }) ||

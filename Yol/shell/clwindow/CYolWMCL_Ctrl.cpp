@@ -133,6 +133,9 @@ void CYolWMCL_Ctrl::SetSelection(CL::CYol_CLItem* item, bool rememberColumn) {
     CL::CYol_CLItem* before = selected;
     selected = item;
     if (item != nullptr && window != nullptr) {
+        // Rows the trees added meanwhile count before the scroll bar clamps.
+        if ((pendingInvalidate.load() & kInvalidateRelayout) != 0 && OnUiThread())
+            UpdateScrollRange();
         int offset = item->GetChildOffset(root);
         int height = item->GetOwnHeight();
         int position = ScrollPos();
@@ -179,9 +182,52 @@ bool CYolWMCL_Ctrl::Deferred(UINT message, WPARAM wParam) {
 }
 
 void CYolWMCL_Ctrl::Invalidate(bool relayout) {
-    if (Deferred(CL::kCLMsgInvalidate, relayout ? 1 : 0))
+    if (window == nullptr)
         return;
+    if (!OnUiThread()) {
+        // One message stands for every call until the window handles it.
+        const unsigned asked = kInvalidatePosted | (relayout ? kInvalidateRelayout : 0u);
+        if ((pendingInvalidate.fetch_or(asked) & kInvalidatePosted) == 0 &&
+            !PostMessage(window, CL::kCLMsgInvalidate, 0, 0))
+            pendingInvalidate.fetch_and(~kInvalidatePosted);
+        return;
+    }
     if (relayout) {
+        Held locked(*this);
+        UpdateScrollRange();
+    }
+    InvalidateRect(window, nullptr, false);
+}
+
+// A list of thousands arriving changes the trees thousands of times a
+// second. Laid out and painted at each change, the window held the trees'
+// lock for most of the time, and every change woke the UI thread: the list
+// took seconds to come in. The changes are taken in at once when the window
+// was not painted for kRepaintGapMs, else when that time has passed since
+// the last paint; until then the message stays unanswered, so the trees'
+// thread posts no other.
+void CYolWMCL_Ctrl::TakeChanges() {
+    if (repaintHeld)
+        return;
+    const std::uint64_t since = CYolClock::Current().TickCount64() - lastPaintTick;
+    if (since < kRepaintGapMs) {
+        repaintHeld = SetTimer(window, kRepaintTimer, static_cast<std::uint32_t>(kRepaintGapMs - since), nullptr) != 0;
+        if (repaintHeld)
+            return;
+    }
+    TakeChangesNow();
+}
+
+void CYolWMCL_Ctrl::FlushRepaint() {
+    if (!repaintHeld || window == nullptr)
+        return;
+    KillTimer(window, kRepaintTimer);
+    repaintHeld = false;
+    TakeChangesNow();
+}
+
+void CYolWMCL_Ctrl::TakeChangesNow() {
+    if ((pendingInvalidate.exchange(0) & kInvalidateRelayout) != 0) {
         Held locked(*this);
         UpdateScrollRange();
     }
@@ -244,6 +290,7 @@ void CYolWMCL_Ctrl::ShowItemMenu(const RECT& bounds, POINT anchor, int align) {
 // ------------------------------------------------------------ painting
 
 void CYolWMCL_Ctrl::Paint() {
+    lastPaintTick = CYolClock::Current().TickCount64();
     PAINTSTRUCT ps;
     HDC screen = BeginPaint(window, &ps);
     int width = ClientWidth();
@@ -425,6 +472,8 @@ void CYolWMCL_Ctrl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                         observer->OnSelectionChanged(selected);
                 }
                 KillTimer(window, kSelectionTimer);
+            } else if (wParam == kRepaintTimer) {
+                FlushRepaint();
             } else if (wParam == kKeepAwakeTimer) {
                 if (host.DontSleep())
                     host.ResetIdleTimer();
@@ -475,7 +524,9 @@ void CYolWMCL_Ctrl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnContactOnline(static_cast<unsigned int>(wParam));
             break;
         case CL::kCLMsgInvalidate:
-            Invalidate(wParam != 0);
+            if (wParam != 0)
+                pendingInvalidate.fetch_or(kInvalidateRelayout);
+            TakeChanges();
             break;
         case CL::kCLMsgBlink:
             if (wParam != 0)

@@ -31,6 +31,10 @@ inline constexpr char16_t kCLWindowClass[] = u"Contact List Wnd Class";
 inline constexpr std::uintptr_t kBlinkTimer = 1;
 inline constexpr std::uintptr_t kSelectionTimer = 2;
 inline constexpr std::uintptr_t kKeepAwakeTimer = 3;
+inline constexpr std::uintptr_t kRepaintTimer = 4;
+// The shortest time between two paints for changes that come from the
+// trees' thread (see TakeChanges).
+inline constexpr std::uint32_t kRepaintGapMs = 40;
 
 class CYolWMCL_Ctrl : public CL::CYol_CLCtrlBase {
 public:
@@ -52,6 +56,10 @@ public:
     void ShowItemMenu(const RECT& bounds, POINT anchor, int align);
     int ScrollPos() const;
     int RowHeight() const { return rowHeight; }
+    // Lays out and paints now what the trees changed since the last paint,
+    // rather than when the next paint of a burst of changes is due (a
+    // picture of the screen).
+    void FlushRepaint();
 
     // --- the control interface the trees and item menus call ---
     void Invalidate(bool relayout) override;
@@ -105,6 +113,8 @@ private:
     void OnPenUp(int x);
     void OnContactOnline(unsigned int contact);
     void RestartSelectionTimer();
+    void TakeChanges();
+    void TakeChangesNow();
 
     CL::CYol_CLRootItem& views;
     MYolWMCL_CLCtrlObserver* observer;
@@ -113,6 +123,12 @@ private:
     // Read by the queue thread's calls, which post to it; null once the
     // window is gone.
     std::atomic<HWND> window{nullptr};
+    // The invalidation posted from the queue thread and not yet handled
+    // (kInvalidatePosted), and whether any of the calls it stands for asked
+    // for a relayout (kInvalidateRelayout): a list of thousands arriving
+    // asks once per row, and the window lays out once for all of them.
+    static constexpr unsigned kInvalidatePosted = 1, kInvalidateRelayout = 2;
+    std::atomic<unsigned> pendingInvalidate{0};
     std::thread::id uiThread;
     bool uiHoldsLock = false;
 
@@ -125,6 +141,10 @@ private:
     bool penDown = false;
     bool menuShown = false;
     bool blinking = false;
+    // When the window was last painted (the clock's ticks), and whether the
+    // trees' changes are held back until kRepaintTimer.
+    std::uint64_t lastPaintTick = 0;
+    bool repaintHeld = false;
     // The item whose menu is up; cleared when the trees remove it meanwhile.
     CL::CYol_CLItem* menuItem = nullptr;
 };

@@ -50,9 +50,17 @@ CYol_CLItem::~CYol_CLItem() {
 int CYol_CLItem::Compare(const CYol_CLItem&) const { return 1; }
 
 void CYol_CLItem::SetVisible(bool show) {
-    visible = show;
+    SetShown(show);
     if (!show)
         NotifyHiding();
+}
+
+void CYol_CLItem::SetShown(bool shown) {
+    if (shown == visible)
+        return;
+    visible = shown;
+    if (parent != nullptr)
+        parent->visibleChildren += shown ? 1 : -1;
 }
 
 void CYol_CLItem::NotifyHiding() {
@@ -135,12 +143,12 @@ int CYol_CLItem::GetChildOffset(const CYol_CLItem* ancestor) const {
 
 namespace {
 CYol_CLItem* NextVisible(CYol_CLItem* item) {
-    for (item = item->next; item != nullptr && !item->visible; item = item->next) {
+    for (item = item->next; item != nullptr && !item->IsVisible(); item = item->next) {
     }
     return item;
 }
 CYol_CLItem* PrevVisible(CYol_CLItem* item) {
-    for (item = item->prev; item != nullptr && !item->visible; item = item->prev) {
+    for (item = item->prev; item != nullptr && !item->IsVisible(); item = item->prev) {
     }
     return item;
 }
@@ -309,6 +317,7 @@ void CYol_CLItem::InsertInto(CYol_CLItem* newParent, int index) {
     else
         newParent->lastChild = this;
     ++newParent->childCount;
+    newParent->visibleChildren += visible ? 1 : 0;
     newParent->ChildLinked(*this);
 }
 
@@ -325,6 +334,7 @@ void CYol_CLItem::Detach() {
         return;
     parent->ChildUnlinking(*this);
     --parent->childCount;
+    parent->visibleChildren -= visible ? 1 : 0;
     if (prev != nullptr)
         prev->next = next;
     else
@@ -369,13 +379,6 @@ bool CYol_CLItem::IsWithin(const CYol_CLItem* other) const {
         if (item == other)
             return true;
     return false;
-}
-
-int CYol_CLItem::VisibleChildCount() const {
-    int count = 0;
-    for (const CYol_CLItem* child = firstChild; child != nullptr; child = child->next)
-        count += child->visible ? 1 : 0;
-    return count;
 }
 
 void CYol_CLItem::Changed(bool relayout) {

@@ -117,10 +117,16 @@ public:
     CYol_CLItem* LastChild() const { return lastChild; }
     int ChildCount() const { return childCount; }
     bool IsVisible() const { return visible; }
+    // Shows or hides the row without telling anybody (SetVisible tells the
+    // controls of a row going out of sight): for rows not yet shown.
+    void SetShown(bool shown);
     bool IsExpanded() const { return expanded; }
     // True when this item is `other` or lies below it.
     bool IsWithin(const CYol_CLItem* other) const;
-    int VisibleChildCount() const;
+    // Kept as children are linked, unlinked, shown and hidden: a group of
+    // thousands is laid out at every change, and counting them each time
+    // made a big list's arrival quadratic.
+    int VisibleChildCount() const { return visibleChildren; }
 
     CYol_CLItem* parent = nullptr;
     CYol_CLItem* prev = nullptr;
@@ -128,7 +134,6 @@ public:
     CYol_CLItem* firstChild = nullptr;
     CYol_CLItem* lastChild = nullptr;
     int childCount = 0;
-    bool visible = true;
     bool expanded = true;
     CYolArray<CYol_CLCtrlBase*> controls;
 
@@ -146,6 +151,9 @@ protected:
 
 private:
     void NotifyHiding();
+
+    bool visible = true;
+    int visibleChildren = 0;
 };
 
 // The draw calls the rows make. Rectangles are (top, left, bottom, right) in

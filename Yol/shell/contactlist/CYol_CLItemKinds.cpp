@@ -103,7 +103,7 @@ CYol_CLSimpleViewItem::CYol_CLSimpleViewItem(bool meta) : CYol_CLModelItem(0) {
         headers[number] = meta ? new CYol_CLMetaStatusItem(number) : new CYol_CLStatusItem(number);
         headers[number]->InsertInto(this, static_cast<int>(number));
     }
-    headers[CYol_CLStatusItem::NotInList]->visible = false;
+    headers[CYol_CLStatusItem::NotInList]->SetShown(false);
 }
 
 // ------------------------------------------------------------ account
@@ -119,7 +119,7 @@ CYol_CLAccountItem::CYol_CLAccountItem(unsigned int accountId) : CYol_CLModelIte
             expanded = open != 0;
     }
     auto* notInList = new CYol_CLGroupItem(0, static_cast<unsigned int>(-1));
-    notInList->visible = false;
+    notInList->SetShown(false);
     notInList->InsertInto(this, -1);
 }
 
@@ -284,7 +284,7 @@ int CYol_CLContactItem::GetItemsPerRow() const { return CYol_CLMetrics::Contacts
 int CYol_CLContactItem::GetColumn() const {
     int position = 0;
     for (const CYol_CLItem* item = this; item != nullptr; item = item->prev)
-        position += item->visible ? 1 : 0;
+        position += item->IsVisible() ? 1 : 0;
     int n = GetItemsPerRow();
     return position > 0 ? (position - 1) % n : 0;
 }
@@ -292,7 +292,7 @@ int CYol_CLContactItem::GetColumn() const {
 int CYol_CLContactItem::GetChildOffset(const CYol_CLItem* ancestor) const {
     int earlier = 0;
     for (const CYol_CLItem* sibling = prev; sibling != nullptr; sibling = sibling->prev)
-        earlier += sibling->visible ? 1 : 0;
+        earlier += sibling->IsVisible() ? 1 : 0;
     int offset = GetOwnHeight() * (earlier / GetItemsPerRow());
     if (parent != nullptr && parent != ancestor)
         offset += parent->GetOwnHeight() + parent->GetChildOffset(ancestor);
@@ -364,10 +364,10 @@ void CYol_CLContactItem::RemovePending(unsigned int messageId) {
 }
 
 bool CYol_CLContactItem::ApplyShowOffline(bool show) {
-    if (status.status != 0 || visible == show)
+    if (status.status != 0 || IsVisible() == show)
         return false;
     bool target = show || pending.Count() > 0;
-    if (target == visible)
+    if (target == IsVisible())
         return false;
     SetVisible(target);
     return true;

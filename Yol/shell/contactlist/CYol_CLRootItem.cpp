@@ -47,13 +47,13 @@ template <typename T>
 void GroupedAdd(CYol_CLGroupItem* group, unsigned int id, const Status& status, Caption& caption) {
     if (group == nullptr || FindRow<T>(group, id) != nullptr)
         return;
-    if (group->modelId == 0 && !group->visible)
+    if (group->modelId == 0 && !group->IsVisible())
         group->SetVisible(true);
     auto* item = new T(id, status, group->modelId == 0, caption.Get());
     item->InsertInto(group, -1);
     if (status.status == 0 && !group->showOffline)
-        item->visible = false;
-    if (item->visible)
+        item->SetShown(false);
+    if (item->IsVisible())
         item->NotifyUpdateLayout();
     group->Changed(true);
 }
@@ -97,7 +97,7 @@ void FlatAdd(CYol_CLSimpleViewItem* view, unsigned int group, unsigned int id, c
     if (FlatFind<T>(view, id) != nullptr)
         return;
     Header* header = view->headers[AddedHeader(group, status)];
-    if (!header->visible)
+    if (!header->IsVisible())
         header->SetVisible(true);
     auto* item = new T(id, status, group == 0, caption.Get());
     item->InsertInto(header, -1);
@@ -142,7 +142,7 @@ void GroupedStatus(CYol_CLGroupItem* group, unsigned int id, const Status& statu
     if (!group->showOffline) {
         // Unread events keep a row in sight whatever its status.
         bool show = status.status != 0 || item->pending.Count() > 0;
-        if (show != item->visible)
+        if (show != item->IsVisible())
             item->SetVisible(show);
         group->Changed(true);
     }
@@ -165,7 +165,7 @@ void FlatStatus(CYol_CLSimpleViewItem* view, unsigned int group, unsigned int id
             item->NotifyCameOnline(id);
         } else if (from == view->headers[Header::Online] && target == Header::Offline) {
             item->NotifyWentOffline(id);
-            if (!offline->expanded || !offline->visible)
+            if (!offline->expanded || !offline->IsVisible())
                 item->NotifyCollapsing(item);
         }
     }
@@ -178,7 +178,7 @@ void GroupedUnread(CYol_CLGroupItem* group, unsigned int id, const Protocols::Me
     T* item = FindRow<T>(group, id);
     if (item == nullptr)
         return;
-    if (!item->visible) {
+    if (!item->IsVisible()) {
         item->SetVisible(true);
         group->Changed(true);
     }
@@ -245,7 +245,7 @@ CYol_CLRootItem::CYol_CLRootItem() : CYol_CLModelItem(0) {
     groupedMeta = new CYol_CLMetaGroupViewItem();
     flatMeta = new CYol_CLMetaSimpleViewItem();
     auto* outside = new CYol_CLMetagroupItem(0, static_cast<unsigned int>(-1));
-    outside->visible = false;
+    outside->SetShown(false);
     outside->InsertInto(groupedMeta, -1);
     grouped->InsertInto(this, -1);
     flat->InsertInto(this, -1);

@@ -32,6 +32,16 @@ protected:
         Platform::PumpMessages();
     }
     int Scroll() { return ctrl->ScrollPos(); }
+    // The rows' part of the window as painted (the scroll bar left out).
+    std::string ClientPixels() {
+        const Picture all = Capture(ctrl->GetWindow());
+        RECT client{};
+        GetClientRect(ctrl->GetWindow(), &client);
+        std::string out;
+        for (int y = 0; y < all.height; ++y)
+            out += all.bytes.substr(static_cast<size_t>(y) * all.width * 4, static_cast<size_t>(client.right) * 4);
+        return out;
+    }
     std::vector<std::string> ManagerCalls() {
         std::vector<std::string> calls = manager.Calls();
         manager.ClearCalls();
@@ -88,6 +98,60 @@ TEST_F(ClWindow, OutlivesItsWindowWhenTheParentGoesFirst) {
     queue.join();
     Platform::PumpMessages();
     ctrl.reset();
+}
+
+// A burst of changes from the views' thread (a list of thousands arriving)
+// is one message to the window. After a quiet spell the window lays the
+// changes out and paints them at once; within kRepaintGapMs of its last
+// paint it takes them in when that time has passed, and the views post
+// nothing more meanwhile.
+TEST_F(ClWindow, ABurstFromTheViewsThreadIsOneMessageAndOnePaintPerGap) {
+    std::vector<unsigned int> contacts = Populate(4);
+    auto removeFromThread = [&](size_t first, size_t end) {
+        std::thread queue([&] {
+            for (size_t i = first; i < end; ++i)
+                views.ContactRemoved(ClTest::kAccountA, model->GetParentId(contacts[i]), contacts[i]);
+        });
+        queue.join();
+    };
+    auto posted = [&] {
+        int count = 0;
+        MSG msg;
+        while (PeekMessage(&msg, ctrl->GetWindow(), CL::kCLMsgInvalidate, CL::kCLMsgInvalidate, PM_REMOVE)) {
+            ++count;
+            DispatchMessage(&msg);
+        }
+        return count;
+    };
+    auto range = [&] {
+        SCROLLINFO info;
+        info.fMask = SIF_RANGE;
+        GetScrollInfo(ctrl->GetWindow(), SB_VERT, &info);
+        return info.nMax;
+    };
+    const std::string before = ClientPixels();
+    const int fullRange = range();
+    Advance(UI_CL::kRepaintGapMs);
+
+    removeFromThread(0, 2);
+    EXPECT_EQ(posted(), 1);
+    Platform::PumpMessages();
+    EXPECT_EQ(range(), fullRange - 2 * ctrl->RowHeight());
+    const std::string first = ClientPixels();
+    EXPECT_TRUE(first != before);
+
+    // Right after that paint: held until the gap has passed.
+    removeFromThread(2, 3);
+    EXPECT_EQ(posted(), 1);
+    removeFromThread(3, 4);
+    EXPECT_EQ(posted(), 0);
+    Platform::PumpMessages();
+    Advance(UI_CL::kRepaintGapMs - 1);
+    EXPECT_EQ(range(), fullRange - 2 * ctrl->RowHeight());
+    EXPECT_TRUE(ClientPixels() == first);
+    Advance(1);
+    EXPECT_EQ(range(), fullRange - 4 * ctrl->RowHeight());
+    EXPECT_TRUE(ClientPixels() != first);
 }
 
 TEST_F(ClWindow, RowHeightFollowsTheFontWithATwentyPixelFloor) {

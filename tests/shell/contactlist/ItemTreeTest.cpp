@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace ViewTest {
 namespace {
 
@@ -51,7 +55,7 @@ protected:
         d = AddContact(two, "d");
         hidden = AddGroup(&root, "Hidden", 3);
         AddContact(hidden, "x");
-        hidden->visible = false;
+        hidden->SetShown(false);
     }
     void TearDown() override { CL::CYol_CLMetrics::SetItemsPerRow(1); }
 
@@ -138,6 +142,65 @@ TEST_F(TreeTest, RowsOfSeveralItems) {
     // A setting of no columns lays out one to a row instead of dividing by 0.
     CL::CYol_CLMetrics::SetItemsPerRow(0);
     EXPECT_EQ(one->GetHeight(), 20 + 8 * 20);
+}
+
+// The count of visible children is kept as rows come, go, move, show and
+// hide, rather than counted at every layout; every step is checked against
+// a count of the rows themselves, and so are the heights made of it.
+TEST_F(TreeTest, VisibleChildCountFollowsEveryChange) {
+    CL::CYol_CLMetrics::SetItemsPerRow(2);
+    std::vector<CYol_CLGroupItem*> groups{one, two, hidden};
+    std::vector<CYol_CLItem*> rows{a, b, c, d};
+    auto counted = [](const CYol_CLItem* item) {
+        int n = 0;
+        for (const CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->Next())
+            n += child->IsVisible() ? 1 : 0;
+        return n;
+    };
+    unsigned int seed = 12345;
+    auto next = [&seed](unsigned int below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        CYol_CLItem* row = rows[next(static_cast<unsigned int>(rows.size()))];
+        CYol_CLGroupItem* group = groups[next(3)];
+        switch (next(7)) {
+        case 0:
+            rows.push_back(AddContact(group, ("r" + std::to_string(step)).c_str(), next(3)));
+            break;
+        case 1:
+            row->SetVisible(!row->IsVisible());
+            break;
+        case 2:
+            row->SetShown(next(2) == 0);
+            break;
+        case 3:
+            row->Detach();
+            row->InsertInto(group, static_cast<int>(next(static_cast<unsigned int>(group->ChildCount() + 1))));
+            break;
+        case 4:
+            row->Reposition();
+            break;
+        case 5:
+            if (rows.size() > 1) {
+                rows.erase(std::find(rows.begin(), rows.end(), row));
+                row->Remove();
+            }
+            break;
+        case 6:
+            group->SetShown(!group->IsVisible());
+            break;
+        }
+        for (const CYol_CLItem* item : {static_cast<const CYol_CLItem*>(&root), static_cast<const CYol_CLItem*>(one),
+                                        static_cast<const CYol_CLItem*>(two), static_cast<const CYol_CLItem*>(hidden)}) {
+            ASSERT_EQ(item->VisibleChildCount(), counted(item)) << "step " << step << ", " << Name(item);
+            const int shown = counted(item);
+            if (item != &root && item->IsExpanded()) {
+                ASSERT_EQ(item->GetHeight(), 20 + 20 * ((shown + 1) / 2)) << "step " << step << ", " << Name(item);
+            }
+        }
+    }
 }
 
 TEST_F(TreeTest, SelectionLeavesRowsThatGoOrHide) {

@@ -106,7 +106,7 @@ private:
 
 inline std::string Flags(const CL::CYol_CLItem& item) {
     std::string flags;
-    if (!item.visible)
+    if (!item.IsVisible())
         flags += " hidden";
     if (!item.expanded && item.firstChild != nullptr)
         flags += " closed";

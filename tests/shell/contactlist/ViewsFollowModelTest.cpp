@@ -151,7 +151,7 @@ TEST_F(ViewsTest, UnreadContactGoingOfflineStaysInSight) {
             CL::FindChild<CL::CYol_CLGroupItem>(CL::FindChild<CL::CYol_CLAccountItem>(views.grouped, kAccountA), friends),
             ann);
         ASSERT_NE(grouped, nullptr);
-        EXPECT_TRUE(grouped->visible);
+        EXPECT_TRUE(grouped->IsVisible());
         EXPECT_NE(CL::FindChild<CL::CYol_CLContactItem>(views.flat->headers[0], ann), nullptr);
     }
     views.MessagesRead(kAccountA, friends, ann, 0, 0, static_cast<unsigned int>(-1));
