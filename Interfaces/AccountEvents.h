@@ -62,9 +62,13 @@ enum : int {
     AcceptFile = 96,                 // a unsigned int contact, b CYolPair<CYolString, CYolString>
                                      //   (file name, target path)
     RefuseFile = 97,                 // a unsigned int contact, b CYolString file name
+    GetContactStatuses = 98,         // a const CYolArray<unsigned int>* contacts, b
+                                     //   CYolArray<Protocols::ContactStatusInfo>* out, one entry a
+                                     //   contact in order (GetContactStatus for each, on the account's
+                                     //   thread at once); answered 1
 };
 inline constexpr int First = Init;
-inline constexpr int Last = RefuseFile;
+inline constexpr int Last = GetContactStatuses;
 }  // namespace AccountCommand
 
 // What an account reports to the protocols manager: channel = the account's

@@ -176,6 +176,20 @@ public:
                            const CYolString& targetPath) = 0;
     virtual int SendFile(unsigned int account, unsigned int contact, const CYolString& path) = 0;
     virtual int RefuseFile(unsigned int account, unsigned int contact, const CYolString& fileName) = 0;
+    // The statuses of several contacts of one account, asked of the account
+    // in one go: `out` gets one entry per contact, in their order, each as
+    // GetContactStatus fills it. False when the account is unknown. (Here
+    // contact by contact; the program's manager asks its thread once.)
+    virtual bool GetContactStatuses(unsigned int account, const CYolArray<unsigned int>& contacts,
+                                    CYolArray<ContactStatusInfo>& out) {
+        out = CYolArray<ContactStatusInfo>();
+        out.Reserve(contacts.Count());
+        for (int i = 0; i < contacts.Count(); ++i) {
+            out.Add(ContactStatusInfo());
+            GetContactStatus(account, contacts[i], &out[i]);
+        }
+        return true;
+    }
 
 protected:
     // The manager is destroyed by the core, never through this interface.

@@ -52,6 +52,14 @@ struct CAccount::Dispatch {
          [](CAccount& c, A a, A b) {
              return c.GetContactStatus(Held<unsigned int>(a), Held<ContactStatusInfo*>(b));
          }},
+        {AccountCommand::GetContactStatuses,
+         [](CAccount& c, A a, A b) {
+             const CYolArray<unsigned int>& contacts = *Held<const CYolArray<unsigned int>*>(a);
+             CYolArray<ContactStatusInfo>& out = *Held<CYolArray<ContactStatusInfo>*>(b);
+             for (int i = 0; i < contacts.Count(); ++i)
+                 c.GetContactStatus(contacts[i], &out[i]);
+             return 1;
+         }},
         {AccountCommand::CreateSettingsPanes,
          [](CAccount& c, A a, A) { return c.CreateSettingsPanes(Held<YolTabDlg::CDlgInfo*>(a)); }},
         {AccountCommand::Menu60, [](CAccount& c, A, A b) { return c.OnMenu60(Held<CYolMenuInfo*>(b)); }},

@@ -97,8 +97,23 @@ public:
         value = it->second.fileName;
         return true;
     }
+    // The contacts of each GetContactStatuses, call by call; each is then
+    // answered contact by contact as GetContactStatus answers.
+    bool GetContactStatuses(unsigned int account, const CYolArray<unsigned int>& contacts,
+                            CYolArray<ContactStatusInfo>& out) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            statusBatches.emplace_back(contacts.begin(), contacts.end());
+        }
+        return CProtocolsManager::GetContactStatuses(account, contacts, out);
+    }
+    std::vector<std::vector<unsigned int>> StatusBatches() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return statusBatches;
+    }
     // Runs at the start of every GetContactStatus, on the asking thread.
     std::function<void()> onGetContactStatus;
+    std::vector<std::vector<unsigned int>> statusBatches;
 
     bool GetContactStatus(unsigned int, unsigned int contact, ContactStatusInfo* out) override {
         if (onGetContactStatus)

@@ -85,6 +85,8 @@ TEST_F(CacheTest, AnAccountComesBackAsItWasCached) {
     unsigned char read = 0;
     EXPECT_TRUE(model->GetItemByte(loaded, W("plug-in's own"), &read));
     EXPECT_EQ(Text(items[2].itemId, "SrvLogName"), "2");
+    // Every contact's status asked of the account in one go, in list order.
+    EXPECT_EQ(manager.StatusBatches(), (std::vector<std::vector<unsigned int>>{{loaded, items[2].itemId}}));
 
     std::vector<std::string> events = Events();
     ASSERT_GE(events.size(), 4u);

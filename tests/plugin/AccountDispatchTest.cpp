@@ -338,6 +338,28 @@ TEST_F(AccountDispatchTest, PostedEventsReachTheirOperationInOrder) {
         EXPECT_EQ(calls[n].text, rows[n].expected);
 }
 
+// Several contacts' statuses in one event: each asked of the account's own
+// operation, in order, into its own entry; answered 1 (a plug-in without
+// the command answers 0, and the manager asks contact by contact).
+TEST_F(AccountDispatchTest, ContactStatusesAreAskedOfTheAccountInOneEvent) {
+    CYolArray<unsigned int> contacts;
+    contacts.Add(0x80000001u);
+    contacts.Add(0x80000002u);
+    CYolArray<Protocols::ContactStatusInfo> out;
+    out.Add(Protocols::ContactStatusInfo());
+    out.Add(Protocols::ContactStatusInfo());
+    PointerNames()[&out[0]] = "first";
+    PointerNames()[&out[1]] = "second";
+    const CYolArray<unsigned int>* asked = &contacts;
+    EXPECT_EQ(Send(ProtocolsManagerGuid, Protocols::AccountCommand::GetContactStatuses, Arg(asked), Arg(&out), true),
+              1);
+    auto calls = account->Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, "GetContactStatus(2147483649,@first)");
+    EXPECT_EQ(calls[1].text, "GetContactStatus(2147483650,@second)");
+    EXPECT_NE(calls[0].thread, std::this_thread::get_id());
+}
+
 TEST_F(AccountDispatchTest, NumbersWithoutAnOperationAnswerZeroAndCallNothing) {
     struct Unmapped {
         YOL_GUID channel;
@@ -351,7 +373,7 @@ TEST_F(AccountDispatchTest, NumbersWithoutAnOperationAnswerZeroAndCallNothing) {
         {ProtocolsManagerGuid, 93},
         {ProtocolsManagerGuid, 95},
         {ProtocolsManagerGuid, 48},
-        {ProtocolsManagerGuid, 98},
+        {ProtocolsManagerGuid, 99},
         {ProtocolsManagerGuid, 0},
         {ProtocolsManagerGuid, -1},
         {ProtocolsManagerGuid, 100000},

@@ -355,6 +355,36 @@ TEST_F(Commands, StatusQueriesAskTheAccount) {
     EXPECT_NE(object, nullptr);
 }
 
+// Many contacts' statuses are asked in one event; an account that does not
+// answer it (0) is asked contact by contact; an unknown one not at all.
+TEST_F(Commands, ContactStatusesAreAskedInOneEventOrOneByOne) {
+    CYolArray<unsigned int> contacts;
+    contacts.Add(kContact);
+    contacts.Add(kContact + 1);
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        control->Clear();
+        control->SetAnswer(AccountCommand::GetContactStatuses, answer);
+        CYolArray<ContactStatusInfo> out;
+        EXPECT_TRUE(Manager().GetContactStatuses(account, contacts, out));
+        EXPECT_EQ(out.Count(), 2);
+        std::vector<TestPlugin::Received> events = control->Events();
+        ASSERT_EQ(events.size(), answer == 1 ? 1u : 3u);
+        EXPECT_EQ(events[0].event, AccountCommand::GetContactStatuses);
+        EXPECT_EQ(Value<const CYolArray<unsigned int>*>(events[0].arg), &contacts);
+        EXPECT_EQ(Value<CYolArray<ContactStatusInfo>*>(events[0].extra), &out);
+        for (size_t i = 1; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].event, AccountCommand::GetContactStatus);
+            EXPECT_EQ(Value<unsigned int>(events[i].arg), contacts[static_cast<int>(i - 1)]);
+            EXPECT_EQ(Value<ContactStatusInfo*>(events[i].extra), &out[static_cast<int>(i - 1)]);
+        }
+    }
+    control->Clear();
+    CYolArray<ContactStatusInfo> out;
+    EXPECT_FALSE(Manager().GetContactStatuses(account + 1, contacts, out));
+    EXPECT_TRUE(control->Events().empty());
+}
+
 TEST_F(Commands, LoginsAreAskedOfTheAccountWhichMayCallBackIn) {
     // The account answers by reading its own setting from the manager inside
     // its handler: the manager holds no lock while it waits.

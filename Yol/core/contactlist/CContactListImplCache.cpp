@@ -238,22 +238,23 @@ bool CContactListImpl::LoadAccountList(unsigned int accountId) {
     if (list.Count() == 0)
         return true;
 
-    Protocols::CProtocolsManager* manager = ProtocolsManager();
+    // The items first, each with its values; then every contact's status,
+    // asked of the account in one go; then the announcements, in the
+    // list's order (within the bracket nothing is sent before its end).
+    struct Added {
+        unsigned int id;
+        bool isGroup;
+    };
+    std::vector<Added> added;
+    CYolArray<unsigned int> contacts;
     auto addContact = [&](unsigned int groupId, const CacheValues& values) {
-        unsigned int contactId;
-        {
-            Locked held(*this);
-            contactId = AddContactLocked(accountId, groupId);
-            if (contactId != 0)
-                SetValues(contactId, values);
-        }
+        Locked held(*this);
+        unsigned int contactId = AddContactLocked(accountId, groupId);
         if (contactId == 0)
             return;
-        // The plug-in answers itself: asked without the lock.
-        Protocols::ContactStatusInfo status;
-        if (manager != nullptr)
-            manager->GetContactStatus(accountId, contactId, &status);
-        NotifyContactAdded(contactId, status);
+        SetValues(contactId, values);
+        added.push_back({contactId, false});
+        contacts.Add(contactId);
     };
 
     BeginUpdate();
@@ -271,9 +272,23 @@ bool CContactListImpl::LoadAccountList(unsigned int accountId) {
         }
         if (groupId == 0)
             continue;
-        NotifyGroupAdded(groupId);
+        added.push_back({groupId, true});
         for (const CacheValues& values : item.contacts)
             addContact(groupId, values);
+    }
+    // The plug-in answers itself: asked without the lock.
+    CYolArray<Protocols::ContactStatusInfo> statuses;
+    Protocols::CProtocolsManager* manager = ProtocolsManager();
+    if (manager == nullptr || !manager->GetContactStatuses(accountId, contacts, statuses))
+        statuses = CYolArray<Protocols::ContactStatusInfo>();
+    int next = 0;
+    for (const Added& item : added) {
+        if (item.isGroup) {
+            NotifyGroupAdded(item.id);
+            continue;
+        }
+        const int at = next++;
+        NotifyContactAdded(item.id, at < statuses.Count() ? statuses[at] : Protocols::ContactStatusInfo());
     }
     EndUpdate();
     return true;

@@ -143,6 +143,8 @@ public:
     bool SetAccountBool(unsigned int account, const CYolString& key, const bool& value) override;
     bool SendContactIdList(unsigned int account, CYolArray<unsigned int>* ids) override;
     bool GetContactStatus(unsigned int account, unsigned int contact, ContactStatusInfo* out) override;
+    bool GetContactStatuses(unsigned int account, const CYolArray<unsigned int>& contacts,
+                            CYolArray<ContactStatusInfo>& out) override;
     bool SendMenu60(unsigned int account, CYolMenuInfo* menu) override;
     bool SendMenu61(unsigned int account, unsigned int value, CYolMenuInfo* menu) override;
     bool GetContactMenu(unsigned int account, unsigned int contact, CYolMenuInfo* menu) override;

@@ -150,6 +150,30 @@ bool CProtocolsManagerImpl::GetContactStatus(unsigned int account, unsigned int 
     });
 }
 
+bool CProtocolsManagerImpl::GetContactStatuses(unsigned int account, const CYolArray<unsigned int>& contacts,
+                                               CYolArray<ContactStatusInfo>& out) {
+    out = CYolArray<ContactStatusInfo>();
+    out.Reserve(contacts.Count());
+    for (int i = 0; i < contacts.Count(); ++i)
+        out.Add(ContactStatusInfo());
+    // One round trip to the account's thread for all of them: a saved list
+    // of thousands asked one by one waited on the two threads' wake-ups for
+    // each contact.
+    const int answered = Command(account, AccountCommand::GetContactStatuses, true,
+                                 [&](CEventArg*& a, CEventArg*& b) {
+                                     a = NewArg(&contacts);
+                                     b = NewArg(&out);
+                                 });
+    if (answered == 1)
+        return true;
+    if (answered == -2)
+        return false;
+    // A plug-in that does not know the command answers 0: one by one.
+    for (int i = 0; i < contacts.Count(); ++i)
+        GetContactStatus(account, contacts[i], &out[i]);
+    return true;
+}
+
 bool CProtocolsManagerImpl::SendMenu60(unsigned int account, CYolMenuInfo* menu) {
     return R1(account, AccountCommand::Menu60, true, [&](CEventArg*&, CEventArg*& b) { b = NewArg(menu); });
 }
