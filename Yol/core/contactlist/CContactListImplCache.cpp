@@ -246,7 +246,6 @@ bool CContactListImpl::LoadAccountList(unsigned int accountId) {
         bool isGroup;
     };
     std::vector<Added> added;
-    CYolArray<unsigned int> contacts;
     auto addContact = [&](unsigned int groupId, const CacheValues& values) {
         Locked held(*this);
         unsigned int contactId = AddContactLocked(accountId, groupId);
@@ -254,7 +253,6 @@ bool CContactListImpl::LoadAccountList(unsigned int accountId) {
             return;
         SetValues(contactId, values);
         added.push_back({contactId, false});
-        contacts.Add(contactId);
     };
 
     BeginUpdate();
@@ -277,6 +275,10 @@ bool CContactListImpl::LoadAccountList(unsigned int accountId) {
             addContact(groupId, values);
     }
     // The plug-in answers itself: asked without the lock.
+    CYolArray<unsigned int> contacts;
+    for (const Added& item : added)
+        if (!item.isGroup)
+            contacts.Add(item.id);
     CYolArray<Protocols::ContactStatusInfo> statuses;
     Protocols::CProtocolsManager* manager = ProtocolsManager();
     if (manager == nullptr || !manager->GetContactStatuses(accountId, contacts, statuses))

@@ -169,9 +169,7 @@ bool CProtocolsManagerImpl::GetContactStatuses(unsigned int account, const CYolA
     if (answered == -2)
         return false;
     // A plug-in that does not know the command answers 0: one by one.
-    for (int i = 0; i < contacts.Count(); ++i)
-        GetContactStatus(account, contacts[i], &out[i]);
-    return true;
+    return CProtocolsManager::GetContactStatuses(account, contacts, out);
 }
 
 bool CProtocolsManagerImpl::SendMenu60(unsigned int account, CYolMenuInfo* menu) {
