@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace CL {
@@ -68,7 +69,13 @@ public:
     T& Emplace(Args&&... args) {
         if (count == capacity)
             Reserve(capacity * 2);
-        T* made = new (data() + count) T(std::forward<Args>(args)...);
+        // Aggregates (records without a constructor) are made with braces:
+        // parenthesised aggregate initialisation is not in every compiler.
+        T* made;
+        if constexpr (std::is_constructible_v<T, Args&&...>)
+            made = new (data() + count) T(std::forward<Args>(args)...);
+        else
+            made = new (data() + count) T{std::forward<Args>(args)...};
         ++count;
         return *made;
     }
