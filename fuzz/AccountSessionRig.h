@@ -6,8 +6,14 @@
 // threads) over a recording sockets service, from its first connect on.
 //
 // A session input is a run of steps, each a kind byte and an argument byte:
-//   kind % 8 in 0..4  the next `argument` bytes arrive on the account's
+//   kind % 8 in 0..2  the next `argument` bytes arrive on the account's
 //                     newest socket as one read;
+//   kind % 8 == 3     the same on its oldest live socket: the server's
+//                     connection while a transfer's socket is newer;
+//   kind % 8 == 4     the result of a send comes back: on the newest socket
+//                     for an even argument, on the oldest live one for an
+//                     odd one; success for an argument below 2, else the
+//                     error -(argument / 2);
 //   kind % 8 == 5     a client action the argument chooses: accept or
 //                     refuse the newest file offer, send a message to or
 //                     offer a file to a contact the argument picks;
@@ -36,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,10 +53,10 @@
 namespace Fuzz {
 
 struct SessionStep {
-    enum Kind { Data, Action, Timer, Close };
+    enum Kind { Data, ServerData, SendResult, Action, Timer, Close };
     Kind kind = Data;
     uint8_t argument = 0;
-    std::string_view bytes;  // Data
+    std::string_view bytes;  // Data, ServerData
 };
 
 // The steps of an input, in order.
@@ -64,11 +71,13 @@ public:
         step.argument = static_cast<uint8_t>(rest[1]);
         rest.remove_prefix(2);
         step.bytes = {};
-        step.kind = kind < 5 ? SessionStep::Data
+        step.kind = kind < 3 ? SessionStep::Data
+                    : kind == 3 ? SessionStep::ServerData
+                    : kind == 4 ? SessionStep::SendResult
                     : kind == 5 ? SessionStep::Action
                     : kind == 6 ? SessionStep::Timer
                                 : SessionStep::Close;
-        if (step.kind == SessionStep::Data) {
+        if (step.kind == SessionStep::Data || step.kind == SessionStep::ServerData) {
             step.bytes = rest.substr(0, step.argument);
             rest.remove_prefix(step.bytes.size());
         }
@@ -322,6 +331,13 @@ public:
             case SessionStep::Data:
                 Receive(step.bytes);
                 break;
+            case SessionStep::ServerData:
+                Receive(step.bytes, OldestLive());
+                break;
+            case SessionStep::SendResult:
+                SocketEvent(step.argument % 2 == 0 ? Newest() : OldestLive(), Sockets::SocketEvent::SendError,
+                            -(step.argument / 2));
+                break;
             case SessionStep::Action:
                 Act(step.argument, peer);
                 break;
@@ -343,10 +359,11 @@ public:
         }
     }
     // Bytes arriving on the newest socket as one read.
-    void Receive(std::string_view bytes)
+    void Receive(std::string_view bytes) { Receive(bytes, Newest()); }
+    void Receive(std::string_view bytes, Sockets::CYolSocket* socket)
     {
         sockets.Queue(std::string(bytes));
-        SocketEvent(Newest(), Sockets::SocketEvent::DataAvailable, static_cast<int>(bytes.size()));
+        SocketEvent(socket, Sockets::SocketEvent::DataAvailable, static_cast<int>(bytes.size()));
         AnswerConnects();
     }
 
@@ -459,6 +476,18 @@ private:
     {
         return sockets.connects.empty() ? nullptr : sockets.connects.back().socket;
     }
+    // The first socket connected that is not destroyed yet (the newest
+    // when none is left).
+    Sockets::CYolSocket* OldestLive()
+    {
+        {
+            std::lock_guard guard(sockets.lock);
+            for (const auto& connect : sockets.connects)
+                if (sockets.live.count(connect.socket) != 0)
+                    return connect.socket;
+        }
+        return Newest();
+    }
     void SocketEvent(Sockets::CYolSocket* socket, int event, int value)
     {
         services.SendEvent(account->GetClientId(), SocketsManagerGuid, event,
@@ -482,12 +511,16 @@ private:
 // One session of `input`: the account `make` makes, with this login and a
 // password, asked to go online before the first step; messages and files go
 // to `peer` while the account has no contact of its own.
+// `configure`, when given, adds the account's further settings.
 template <typename Account, typename Make>
-void RunSession(const char* folderName, Make make, const char* login, std::string_view input, std::string_view peer)
+void RunSession(const char* folderName, Make make, const char* login, std::string_view input, std::string_view peer,
+                const std::function<void(SessionManager&)>& configure = {})
 {
     AccountSessionRig<Account> rig(folderName, make);
     rig.manager.strings["SrvLogName"] = login;
     rig.manager.strings["SrvLogPass"] = "secret";
+    if (configure)
+        configure(rig.manager);
     rig.Start(Protocols::Online);
     rig.Run(input, peer);
 }
