@@ -220,4 +220,11 @@ bool IsCaretOn()
     return c.owner && IsWindow(c.owner) && c.hidden == 0 && c.on;
 }
 
+HWND CaretOwner()
+{
+    Caret& c = TheCaret();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.owner;
+}
+
 } // namespace Platform

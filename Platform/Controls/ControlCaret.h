@@ -29,4 +29,6 @@ namespace Platform {
 YOL_API void DrawCaret(HWND hwnd, HDC hdc);
 // Whether the caret is shown and on (tests).
 YOL_API bool IsCaretOn();
+// The window whose caret it is, null when there is none (tests).
+YOL_API HWND CaretOwner();
 } // namespace Platform

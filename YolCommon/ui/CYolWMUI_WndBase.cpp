@@ -1,6 +1,7 @@
 #include "CYolWMUI_WndBase.h"
 
 #include "WindowSystem/Dialog.h"
+#include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowKeys.h"
 #include "WindowSystem/WindowPaint.h"
 
@@ -172,8 +173,10 @@ bool CYolWMUI_WndBase::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool dia
         return false;
     case WM_SETFOCUS:
         OnSetFocus(reinterpret_cast<HWND>(wParam));
-        // A dialog still hands the focus on to one of its controls.
-        return !dialog;
+        // A dialog still hands the focus on to one of its controls, unless
+        // its own handler has already chosen one: the dialog's default
+        // would take it back to the first control or the one saved.
+        return !dialog || GetFocus() != m_hWnd;
     case WM_KILLFOCUS:
         OnKillFocus(reinterpret_cast<HWND>(wParam));
         return true;

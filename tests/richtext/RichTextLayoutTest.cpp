@@ -22,6 +22,7 @@ protected:
         Platform::SetScreen(480, 640, 96, 96);
         fonts.metrics[2] = FixedMetrics{10, 10};
         fonts.metrics[3] = FixedMetrics{10, 10};
+        fonts.metrics[4] = FixedMetrics{10, 15};
         fonts.metrics[5] = FixedMetrics{150, 10};
         fonts.metrics[6] = FixedMetrics{5, 20};
         fonts.metrics[RTE::kLinkKind] = FixedMetrics{10, 10};
@@ -46,6 +47,7 @@ TEST_F(RichTextLayout, BreaksLinesExactlyAsTheRulesSay)
     BlockPicture tall(20, 30, u"T");
     BlockPicture wide(150, 10, u"W");
     BlockPicture small(30, 10, u"S");
+    BlockPicture thin(30, 1, u"-");
     struct Row {
         const char* name;
         std::vector<Piece> pieces;
@@ -73,6 +75,8 @@ TEST_F(RichTextLayout, BreaksLinesExactlyAsTheRulesSay)
          {{"ab"}, {nullptr, 0, &tall}, {"cd"}},
          "'ab'@0,10,20,10 '#'@20,0,20,30 'cd'@40,10,20,10"},
         {"fonts of two heights on one line", {{"ab"}, {"cd", 6}}, "'ab'@0,5,20,10 'cd'@20,0,10,20"},
+        {"a picture of odd height alone stays inside its line", {{nullptr, 0, &thin}}, "'#'@0,0,30,1"},
+        {"text of odd height stays inside its lines", {{"abcdefghijkl", 4}}, "'abcdefghij'@0,0,100,15 / 'kl'@0,15,20,15"},
         {"a picture that does not fit goes down",
          {{"abcdefgh"}, {nullptr, 0, &small}, {"x"}},
          "'abcdefgh'@0,0,80,10 / '#'@0,10,30,10 'x'@30,10,10,10"},

@@ -3,6 +3,7 @@
 #include "CYolWMMW_Host.h"
 #include "CYolWMMW_SelectSmileDlg.h"
 #include "CYolWMSmile_Anim.h"
+#include "CYolWMSmile_Set.h"
 #include "DialogResources.h"
 #include "DialogStrings.h"
 #include "CYolClock.h"
@@ -89,17 +90,37 @@ void CYolWMMW_Controller::OnInitDialog() {
     CreateFonts();
     UI::SetWindowString(m_hWnd, kTitleText);
     ShowWindow(m_hWnd, SW_HIDE);
-    if (settings.showTB)
+    if (BandShown())
         CreateToolbar();
     OnScreenSizeChanged();
     if (settings.volumeForScroll)
         SetVolumeKeyWindow(m_hWnd);
 }
 
+// With smileys switched off the smilies bar has nothing to hold: the band
+// stays only for the send button, when that is on.
+bool CYolWMMW_Controller::BandShown() const {
+    return settings.showTB && (Smile::CYolWMSmile_Set::Current() != nullptr || settings.showTBSend);
+}
+
+// The band as the settings and the smiley set stand now.
+void CYolWMMW_Controller::ApplyBand() {
+    if (!BandShown()) {
+        delete toolbar;
+        toolbar = nullptr;
+    } else if (toolbar != nullptr) {
+        toolbar->Layout();
+    } else {
+        CreateToolbar();
+    }
+    Relayout();
+    OnScreenSizeChanged();
+}
+
 void CYolWMMW_Controller::CreateToolbar() {
     RECT client;
     GetClientRect(m_hWnd, &client);
-    const RECT band{client.left, client.bottom - GetBottomBarHeight(), client.right, client.bottom};
+    const RECT band{client.left, client.bottom - BandHeight(), client.right, client.bottom};
     toolbar = CYolWMMW_Toolbar::Create(m_hWnd, band, &settings, this);
 }
 
@@ -274,6 +295,8 @@ void CYolWMMW_Controller::Show(bool show) {
         if (TabCount() == 0 || GetCurTabId() == -1)
             return;
         Smile::CYolWMSmile_Anim::Resume();
+        if ((toolbar != nullptr) != BandShown())
+            ApplyBand();
         ShowWindow(m_hWnd, SW_SHOW);
         SetForegroundWindow(m_hWnd);
         if (toolbar != nullptr && toolbar->SmiliesBar() != nullptr && toolbar->SmiliesBar()->NeedsFill())
@@ -325,8 +348,11 @@ int CYolWMMW_Controller::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lPara
     if (msg == WM_VSCROLL) {
         if (CYolWMMW_DlgCtrl* pane = CurrentPane(); pane != nullptr && pane->IsVisible())
             SendMessage(*pane, WM_VSCROLL, wParam, lParam);
-    } else if (msg == kSmilesLoaded && toolbar != nullptr && toolbar->SmiliesBar() != nullptr) {
-        toolbar->SmiliesBar()->Fill();
+    } else if (msg == kSmilesLoaded) {
+        if ((toolbar != nullptr) != BandShown())
+            ApplyBand();
+        if (toolbar != nullptr && toolbar->SmiliesBar() != nullptr)
+            toolbar->SmiliesBar()->Fill();
     }
     return UI::CYolWMUI_TabDlg::OnMessage(msg, wParam, lParam);
 }
@@ -357,8 +383,13 @@ void CYolWMMW_Controller::OnScreenSizeChanged() {
     }
 }
 
+int CYolWMMW_Controller::BandHeight() {
+    return (Platform::GetScreen().dpiY * kBottomBand + 48) / 96;
+}
+
+// The tabs take the room of a band that is not there.
 int CYolWMMW_Controller::GetBottomBarHeight() {
-    return settings.showTB ? (Platform::GetScreen().dpiY * kBottomBand + 48) / 96 : 0;
+    return toolbar != nullptr ? BandHeight() : 0;
 }
 
 void CYolWMMW_Controller::OnActivate(unsigned short state, int minimized, HWND other) {
@@ -388,7 +419,16 @@ void CYolWMMW_Controller::OnTabDblClick() {
 
 // --- the parts' observers ----------------------------------------------------------------------
 
+// The smileys were switched on or off, or another pack chosen: the set in
+// force is the new one by now.
 void CYolWMMW_Controller::OnPrefsChanged(int group) {
+    if (group == 19) {
+        if (toolbar != nullptr && toolbar->SmiliesBar() != nullptr)
+            toolbar->SmiliesBar()->Reset();
+        if ((toolbar != nullptr) != BandShown())
+            ApplyBand();
+        return;
+    }
     if (group != 21)
         return;
     SetSoftKeys();
@@ -449,16 +489,7 @@ void CYolWMMW_Controller::OnSettingsChanged(int paneId, int) {
             if (CYolWMMW_DlgCtrl* pane = Pane(static_cast<unsigned int>(TabIdAt(i))))
                 pane->ApplySettings(paneId);
     } else if (paneId == 2) {
-        if (!settings.showTB) {
-            delete toolbar;
-            toolbar = nullptr;
-        } else if (toolbar != nullptr) {
-            toolbar->Layout();
-        } else {
-            CreateToolbar();
-        }
-        Relayout();
-        OnScreenSizeChanged();
+        ApplyBand();
     } else if (paneId == 4) {
         SetSoftKeys();
     }

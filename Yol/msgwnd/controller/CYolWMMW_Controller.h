@@ -133,6 +133,9 @@ public:
 private:
     void CreateFonts();
     void CreateToolbar();
+    bool BandShown() const;
+    static int BandHeight();
+    void ApplyBand();
     void FocusCurrent();
     void Seen(unsigned int tab);
     // The message went in; seen at once, or the tab flashes.

@@ -9,10 +9,18 @@ namespace MW {
 namespace {
 
 constexpr int kIconAlpha = 255;
+// The separator's own band: its dashed line runs through the middle, so it
+// keeps clear of the text above and below it.
+constexpr int kSeparatorBand = 9;
 
 int ScaledX(int n)
 {
     return (g_HIDPI_LogPixelsX * n + 48) / 96;
+}
+
+int ScaledY(int n)
+{
+    return (g_HIDPI_LogPixelsY * n + 48) / 96;
 }
 
 const Smile::CYolWMSmile* SmileOf(int index)
@@ -37,15 +45,16 @@ void CYolWMMW_HistCtrl::CMsgIcon::Draw(HDC hdc, POINT topLeft)
 void CYolWMMW_HistCtrl::CHistSep::GetSize(SIZE* size)
 {
     size->cx = ScaledX(100);
-    size->cy = 1;
+    size->cy = ScaledY(kSeparatorBand);
 }
 
 void CYolWMMW_HistCtrl::CHistSep::Draw(HDC hdc, POINT topLeft)
 {
     HPEN pen = CreatePen(PS_DASH, 1, UI::ShellSkin().GetSkinColor(Skins::SKIN_CLR_HIST_SEPARATOR));
     HGDIOBJ old = SelectObject(hdc, pen);
-    MoveToEx(hdc, topLeft.x + ScaledX(5), topLeft.y, nullptr);
-    LineTo(hdc, topLeft.x + ScaledX(100), topLeft.y);
+    const int y = topLeft.y + ScaledY(kSeparatorBand) / 2;
+    MoveToEx(hdc, topLeft.x + ScaledX(5), y, nullptr);
+    LineTo(hdc, topLeft.x + ScaledX(100), y);
     SelectObject(hdc, old);
     DeleteObject(pen);
 }

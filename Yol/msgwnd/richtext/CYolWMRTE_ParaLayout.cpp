@@ -83,15 +83,16 @@ public:
         Add(0, 0, nullptr, kind, 0, h);
     }
 
-    // The pieces of a line are centred on one another. A line without
-    // slices takes no room.
+    // The pieces of a line are centred on one another, each inside the
+    // line: an odd height rounds up, not out past the line's bottom. A line
+    // without slices takes no room.
     void CloseLine()
     {
         int tallest = 0;
         for (int i = m_lineFirst; i < m_slices.Count(); ++i)
             tallest = std::max(tallest, m_slices[i]->height);
         for (int i = m_lineFirst; i < m_slices.Count(); ++i)
-            m_slices[i]->y = m_lineTop + (tallest - tallest / 2) - m_slices[i]->height / 2;
+            m_slices[i]->y = m_lineTop + (tallest - m_slices[i]->height) / 2;
         m_lineTop += tallest;
         m_lineFirst = m_slices.Count();
         m_x = 0;

@@ -4,6 +4,7 @@
 
 #include "ControllerTestSupport.h"
 
+#include "Controls/ControlCaret.h"
 #include "Controls/ControlEdit.h"
 #include "Shell/Clipboard.h"
 #include "WindowSystem/WindowFocus.h"
@@ -155,6 +156,33 @@ TEST_F(ChatTab, TextFromTheHistoryTypedIntoTheTabGoesToTheEditor) {
     GetWindowTextString(editor, all);
     EXPECT_EQ(all, CYolString(u"q"));
     EXPECT_EQ(GetFocus(), editor);
+}
+
+// The pane hands its focus to the editor, and the caret goes with it: the
+// history only holds it while the user reads there, up to the first key.
+TEST_F(ControllerTest, TheCaretIsInTheEditorWhenAChatOpensOrTheFocusReturns) {
+    controller->Settings().typingNotify = false;
+    Open(4);
+    controller->AddMessage(4, Incoming("an old line"));
+    controller->Show(true);
+    MW::CYolWMMW_DlgCtrl* pane = controller->Pane(4);
+    const HWND editor = pane->Editor();
+    const HWND history = *pane->History();
+    EXPECT_EQ(GetFocus(), editor);
+    EXPECT_EQ(Platform::CaretOwner(), editor);
+    EXPECT_TRUE(Platform::IsCaretOn());
+
+    SetFocus(history);
+    EXPECT_EQ(Platform::CaretOwner(), history);
+    SetFocus(*pane);
+    EXPECT_EQ(GetFocus(), editor) << "the pane takes the focus back after a send";
+    EXPECT_EQ(Platform::CaretOwner(), editor);
+
+    SetFocus(history);
+    SendMessage(history, WM_CHAR, u'q', 0);
+    EXPECT_EQ(GetFocus(), editor);
+    EXPECT_EQ(Platform::CaretOwner(), editor);
+    EXPECT_TRUE(Platform::IsCaretOn());
 }
 
 TEST_F(ChatTab, AMessageThatDidNotGoIsOfferedByItsLineAndToAnEmptyEditor) {

@@ -129,6 +129,38 @@ TEST_F(ControllerTest, TheLastTabClosingHidesTheWindow) {
     EXPECT_FALSE(controller->IsVisible()) << "nothing to show without a tab";
 }
 
+// The window is made with no smiley set, as the program makes it with
+// smileys switched off: no band is kept for an empty smilies bar, unless the
+// toolbar's send button is on; switched on, the band comes with the bar.
+TEST_F(ControllerTest, WithSmileysOffTheToolbarBandIsOnlyThereForItsSendButton) {
+    Open(7);
+    controller->Show(true);
+    RECT client{};
+    GetClientRect(*controller, &client);
+    EXPECT_EQ(controller->Toolbar(), nullptr);
+    EXPECT_EQ(controller->GetBottomBarHeight(), 0);
+    EXPECT_EQ(controller->StripRect().bottom, client.bottom) << "the tab strip lies at the bottom";
+
+    controller->Settings().showTBSend = true;
+    controller->OnSettingsChanged(2, 0);
+    ASSERT_NE(controller->Toolbar(), nullptr);
+    const int band = controller->GetBottomBarHeight();
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(controller->StripRect().bottom, client.bottom - band);
+    controller->Settings().showTBSend = false;
+    controller->OnSettingsChanged(2, 0);
+    EXPECT_EQ(controller->Toolbar(), nullptr);
+    EXPECT_EQ(controller->StripRect().bottom, client.bottom);
+
+    LoadSmileys(3);
+    controller->OnPrefsChanged(19);
+    ASSERT_NE(controller->Toolbar(), nullptr);
+    EXPECT_EQ(controller->StripRect().bottom, client.bottom - band);
+    PostMessage(*controller, MW::CYolWMMW_Controller::kSmilesLoaded, 0, 0);
+    Platform::PumpMessages();
+    EXPECT_EQ(controller->Toolbar()->SmiliesBar()->Count(), 3);
+}
+
 TEST_F(ControllerTest, SendHandsTheEditorTextToTheOwner) {
     struct Case {
         const char16_t* typed;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace history_test;
 using MW::CYolWMMW_HistCtrl;
 using MW::TYolWMMWMsg;
@@ -51,6 +53,40 @@ protected:
     richtext_test::UniformMeasurer measurer;
     std::unique_ptr<SmilePack> pack;
     std::unique_ptr<CYolWMMW_HistCtrl> view;
+};
+
+// A white bitmap to draw the view's pictures on, with a solid skin in force
+// while it lives.
+class SkinCanvas {
+public:
+    SkinCanvas(int width, int height)
+    {
+        UI::SetShellSkin(&skin);
+        screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~SkinCanvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        UI::SetShellSkin(nullptr);
+    }
+    SkinCanvas(const SkinCanvas&) = delete;
+    SkinCanvas& operator=(const SkinCanvas&) = delete;
+
+    menu_test::SolidSkin skin;
+    HDC dc = nullptr;
+
+private:
+    HDC screen = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
 };
 
 std::string Describe(const CYolString& text, const CYolArray<TParseItem>& runs)
@@ -112,6 +148,44 @@ TEST_F(HistoryView, OneSeparatorAtMostAndUnknownKindsAddNothing)
     view->Clear();
     EXPECT_EQ(view->Separator(), nullptr);
     EXPECT_EQ(view->ParaCount(), 0);
+}
+
+// As a chat opens: the stored lines one by one, then the separator below
+// them. Its dashed line lies in a band of its own, clear of the last old
+// line's bottom and of the view's bottom edge once the view shows the end.
+TEST_F(HistoryView, TheSeparatorHasItsOwnBandBelowTheLastOldLine)
+{
+    for (const char* text : {"first", "second", "the last old line, long enough to take two lines here"})
+        view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "(1)", text));
+    view->AddMessage(Msg(TYolWMMWMsg::ESeparator, "", "", ""));
+    const RTE::CYolWMRTE_TextLayout& layout = *view->ActiveLayout();
+    ASSERT_EQ(layout.LaidOutCount(), 4);
+    const RTE::CYolWMRTE_ParaLayout& last = *layout.Para(2);
+    const RTE::CYolWMRTE_ParaLayout& band = *layout.Para(3);
+    ASSERT_EQ(band.Slices().Count(), 1);
+    const RTE::CYolWMRTE_ParaLayoutSlice& slice = *band.Slices()[0];
+    int lastBottom = 0;
+    for (const RTE::CYolWMRTE_ParaLayoutSlice* piece : last.Slices())
+        lastBottom = std::max(lastBottom, last.Y() + piece->y + piece->height);
+    EXPECT_LE(lastBottom, last.Y() + last.Height()) << "the old line keeps inside its paragraph";
+
+    int row = -1;
+    {
+        SkinCanvas canvas(120, 40);
+        CYolWMMW_HistCtrl::CHistSep separator;
+        separator.Draw(canvas.dc, POINT{0, 0});
+        for (int y = 0; y < 40 && row < 0; ++y)
+            if (GetPixel(canvas.dc, 5, y) != 0xFFFFFFu)
+                row = y;
+    }
+    ASSERT_GE(row, 0) << "the separator draws a line";
+
+    const int line = band.Y() + slice.y + row;
+    EXPECT_GE(line - lastBottom, 3) << "below the last old line, not on it";
+    EXPECT_LE(slice.y + slice.height, band.Height()) << "inside its own paragraph";
+    EXPECT_GE(band.Y() + band.Height() - line, 3);
+    const RECT& visible = view->ActiveView()->Rect();
+    EXPECT_GE(visible.bottom - 1 - line, 3) << "shown above the view's bottom edge";
 }
 
 TEST_F(HistoryView, LinksRunToASpaceACommaOrTheEnd)
@@ -289,23 +363,18 @@ TEST_F(HistoryView, QuotingHandsTheOwnerTheLastParagraph)
 
 TEST_F(HistoryView, TheInlinePicturesDrawFromTheSkin)
 {
-    menu_test::SolidSkin skin;
-    UI::SetShellSkin(&skin);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 30);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all{0, 0, 120, 30};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SkinCanvas canvas(120, 30);
+    const HDC dc = canvas.dc;
+    const menu_test::SolidSkin& skin = canvas.skin;
 
     CYolWMMW_HistCtrl::CHistSep separator;
     SIZE size{};
     separator.GetSize(&size);
     EXPECT_EQ(size.cx, 100);
-    EXPECT_EQ(size.cy, 1);
-    separator.Draw(dc, POINT{0, 20});
+    EXPECT_EQ(size.cy, 9);
+    separator.Draw(dc, POINT{0, 16});
     const COLORREF line = menu_test::SkinColour(Skins::SKIN_CLR_HIST_SEPARATOR);
-    EXPECT_EQ(GetPixel(dc, 4, 20), 0xFFFFFFu) << "the line starts 5 pixels in";
+    EXPECT_EQ(GetPixel(dc, 4, 20), 0xFFFFFFu) << "the line starts 5 pixels in, in the middle of its band";
     EXPECT_EQ(GetPixel(dc, 5, 20), line);
     EXPECT_EQ(GetPixel(dc, 100, 20), 0xFFFFFFu) << "and ends at 100";
     int drawn = 0;
@@ -323,10 +392,4 @@ TEST_F(HistoryView, TheInlinePicturesDrawFromTheSkin)
     EXPECT_EQ(skin.drawn[0].id, 27);
     EXPECT_EQ(skin.drawn[0].alpha, 255);
     EXPECT_EQ(CYolString(icon.GetText()).ToUtf8(), "");
-
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    UI::SetShellSkin(nullptr);
 }
