@@ -74,6 +74,8 @@ std::optional<std::chrono::milliseconds> Backend::IdleLimit() const
     return std::nullopt;
 }
 
+void Backend::BringToFront() {}
+
 cairo_surface_t* Backend::Screen()
 {
     const ScreenInfo info = GetScreen();

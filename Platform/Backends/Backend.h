@@ -33,6 +33,10 @@ public:
     // How long a UI thread may wait for a message that no timer can bring
     // before it gives up with NoMessageError; none: for ever.
     virtual std::optional<std::chrono::milliseconds> IdleLimit() const;
+    // UI thread: the user asked for the program (a second start did):
+    // its screen comes in front of the desktop's other windows and takes
+    // the keyboard. Nothing to do where the screen is the only one.
+    virtual void BringToFront();
 
     // The screen picture (RGB24, the screen's size), up to date with the
     // windows' pictures. Use it on the UI thread.

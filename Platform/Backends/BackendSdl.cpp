@@ -109,6 +109,10 @@ struct SdlBackend::State {
     std::thread::id thread;
     std::string error;
     bool penDown = false;
+    // Mapped on the first frame: a copy of the program that finds another
+    // one running ends before it draws anything and never shows a window,
+    // so it never takes the keyboard focus from the first one either.
+    bool shown = false;
 };
 
 SdlBackend::SdlBackend() : state(std::make_unique<State>()) {}
@@ -154,7 +158,7 @@ bool SdlBackend::Open(const SdlOptions& options)
     // A desktop window takes any size the user gives it: each new size is
     // a new screen, laid out as a turn of the handheld is.
     state->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     options.width, options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                     options.width, options.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!state->window) {
         state->error = SDL_GetError();
         QuitVideo();
@@ -178,6 +182,7 @@ void SdlBackend::Close()
     SDL_StopTextInput();
     SDL_DestroyWindow(state->window);
     state->window = nullptr;
+    state->shown = false;
     QuitVideo();
 }
 
@@ -190,10 +195,26 @@ void SdlBackend::Wake()
     SDL_PushEvent(&e);
 }
 
+void SdlBackend::BringToFront()
+{
+    if (!state->window)
+        return;
+    Present();
+    SDL_RaiseWindow(state->window);
+    // A window manager gives the keys to the window it raises; without one
+    // the X server keeps them where they were, and when that window has
+    // gone (a second copy's, say) they go nowhere until set here.
+    SDL_SetWindowInputFocus(state->window);
+}
+
 void SdlBackend::Present()
 {
     if (!state->window)
         return;
+    if (!state->shown) {
+        SDL_ShowWindow(state->window);
+        state->shown = true;
+    }
     cairo_surface_t* screen = Compose();
     SDL_Surface* target = SDL_GetWindowSurface(state->window);
     if (!target)

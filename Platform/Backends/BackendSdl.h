@@ -46,6 +46,7 @@ public:
     void WaitForEvents(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                        std::chrono::steady_clock::time_point until) override;
     void Wake() override;
+    void BringToFront() override;
 
     // Turns pending SDL events into input and shows the screen if it
     // changed; the UI thread's waits do this by themselves.

@@ -5,6 +5,7 @@
 #include "MessageQueue.h"
 #include "Shell/ShellImpl.h"
 #include "WindowImpl.h"
+#include "WindowPaintImpl.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,6 +24,18 @@ bool CanActivate(const WindowManager& m, HWND hwnd)
     Window* w = m.Live(hwnd);
     return w && w->state == Window::State::Alive && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE) &&
            !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
+}
+
+// A child counts as disabled while any window it lies in is, and draws so:
+// every picture under a window whose state changed is out of date.
+void InvalidateDescendants(WindowManager& m, const Window& w)
+{
+    for (HWND child : w.children) {
+        if (Window* c = m.Live(child)) {
+            InvalidateLocked(*c, nullptr, true);
+            InvalidateDescendants(m, *c);
+        }
+    }
 }
 
 } // namespace
@@ -46,6 +59,7 @@ bool EnableWindow(HWND hwnd, bool enable)
             w->style |= WS_DISABLED;
             dropFocus = InSubtree(m, hwnd, m.focus);
         }
+        InvalidateDescendants(m, *w);
     }
     if (dropFocus)
         SetFocus(nullptr);

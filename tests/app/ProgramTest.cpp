@@ -240,6 +240,11 @@ TEST_P(ProgramEmpty, StartsShowsItsScreenAndClosesWhenAsked) {
     EXPECT_EQ(folder.Ask("dialog"), front);
     Child second(folder.PathOf("yol"), args, env, folder.PathOf("second.log"));
     EXPECT_EQ(second.Wait(60000), std::optional<int>(1)) << ReadText(folder.PathOf("second.log"));
+    // Brought forward, it still takes the keys, with no window manager to
+    // hand them back after the second copy is gone.
+    EXPECT_EQ(folder.Ask("focus"), std::optional<std::string>("OK dialog"));
+    if (GetParam())
+        EXPECT_TRUE(YolTest::X11().KeysGoToAShownWindow(xvfb.DisplayName(), 10000));
     EXPECT_EQ(folder.Ask("close"), std::optional<std::string>("OK"));
     EXPECT_EQ(yol.Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
     EXPECT_TRUE(fs::exists(folder.PathOf("settings.yol")));

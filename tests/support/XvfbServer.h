@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -38,7 +39,41 @@ struct X11 {
     decltype(&XResizeWindow) resize = Get<decltype(&XResizeWindow)>("XResizeWindow");
     decltype(&XSync) sync = Get<decltype(&XSync)>("XSync");
     decltype(&XFree) free = Get<decltype(&XFree)>("XFree");
-    bool Ok() const { return open && close && root && getImage && queryTree && resize && sync && free; }
+    decltype(&XGetInputFocus) getInputFocus = Get<decltype(&XGetInputFocus)>("XGetInputFocus");
+    decltype(&XGetWindowAttributes) getAttributes = Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
+    bool Ok() const {
+        return open && close && root && getImage && queryTree && resize && sync && free && getInputFocus &&
+               getAttributes;
+    }
+
+    // Whether the X server sends the keyboard to a top-level window that
+    // shows, as it must for a person's keys to reach a program; asked again
+    // until it does or `withinMs` pass, since a program sets the focus in
+    // its own time.
+    bool KeysGoToAShownWindow(const std::string& display, int withinMs) const {
+        Display* d = open(display.c_str());
+        if (!d)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+        bool shown = false;
+        do {
+            ::Window focus = 0, rootWindow = 0, parent = 0;
+            int revert = 0;
+            getInputFocus(d, &focus, &revert);
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (queryTree(d, root(d), &rootWindow, &parent, &children, &count) != 0) {
+                for (unsigned i = 0; i < count && !shown; ++i) {
+                    XWindowAttributes a;
+                    shown = children[i] == focus && getAttributes(d, focus, &a) != 0 && a.map_state == IsViewable;
+                }
+            }
+            if (children)
+                free(children);
+        } while (!shown && std::chrono::steady_clock::now() < deadline);
+        close(d);
+        return shown;
+    }
 
     // Resizes every top-level window on the display, as a user dragging
     // the one program window there would; false when none is there.

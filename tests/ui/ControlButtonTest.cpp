@@ -164,6 +164,22 @@ TEST_F(Buttons, PaintsTheCheckMarkOnlyWhenChecked) {
     EXPECT_EQ(DarkPixels(radio, centre), 16);
 }
 
+// A button draws greyed while the window it lies in is disabled (as under a
+// modal dialog) and in its own colours again once that window is enabled,
+// without anything else asking it to repaint.
+TEST_F(Buttons, DrawsGreyedOnlyWhileItsWindowIsDisabled) {
+    HWND button = Control(WC_BUTTON, BS_PUSHBUTTON, RECT{10, 10, 200, 50}, 1, u"About");
+    const RECT caption{4, 4, 186, 36};
+    const int shown = DarkPixels(button, caption);
+    ASSERT_GT(shown, 10);
+    EnableWindow(parent, false);
+    // Something repaints it meanwhile, as the focus leaving it does.
+    InvalidateRect(button, nullptr, true);
+    EXPECT_EQ(DarkPixels(button, caption), 0) << "greyed under a disabled window";
+    EnableWindow(parent, true);
+    EXPECT_EQ(DarkPixels(button, caption), shown);
+}
+
 TEST_F(Buttons, StaticTellsTapsOnlyWithNotifyAndDrawsItsText) {
     HWND quiet = Control(WC_STATIC, SS_LEFT, RECT{0, 0, 200, 40}, 1, u"Hello");
     HWND notifying = Control(WC_STATIC, SS_NOTIFY, RECT{0, 50, 200, 90}, 2, u"");

@@ -1,5 +1,6 @@
 #include "CYolWMAppBase.h"
 
+#include "Backends/Backend.h"
 #include "Controls/Control.h"
 #include "Drawing/Gdi.h"
 #include "Shell/Power.h"
@@ -45,8 +46,12 @@ void CYolWMAppBase::StopInstanceListener() { instance.reset(); }
 void CYolWMAppBase::BringForward() {
     if (window == nullptr)
         return;
+    // A dialog in front (one the splash owns too) stays there with the keys:
+    // the main window must not come up over the question it waits for.
+    const HWND front = GetActiveWindow();
     ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
+    SetForegroundWindow(front != nullptr && IsWindowVisible(front) ? front : window);
+    Platform::CurrentBackend().BringToFront();
 }
 
 void CYolWMAppBase::WaitForWakeUp() {

@@ -288,6 +288,14 @@ void CYolWMUI_TabDlg::EnsureCurrentVisible()
     // Whole, left of the arrows.
     while (m_first < m_cur && ShownEnd() <= m_cur)
         ++m_first;
+    // With the last tab shown, earlier ones fill the room left beside it.
+    while (m_first > 0 && ShownEnd() == m_tabs.Count()) {
+        --m_first;
+        if (ShownEnd() < m_tabs.Count() || ShownEnd() <= m_cur) {
+            ++m_first;
+            break;
+        }
+    }
 }
 
 void CYolWMUI_TabDlg::OnTimer(int id, TIMERPROC proc)

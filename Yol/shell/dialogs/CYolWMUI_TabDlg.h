@@ -1,10 +1,12 @@
 #pragma once
 // A full-screen dialog with a strip of tabs along its bottom edge and one
 // pane window per tab above it: the base of the message window and of every
-// settings, details and search dialog. The strip scrolls when its tabs are
-// wider than the screen, follows the stylus when dragged, is driven by the
-// arrow keys through an invisible focus button that holds the keyboard
-// focus for it, and reports double taps. Tabs can flash an image to draw
+// settings, details and search dialog. When its tabs are wider than the
+// screen, two arrows at its right end step to the previous and next tab, as
+// the arrow keys do through an invisible focus button that holds the
+// keyboard focus for the strip, and the strip scrolls to keep the current
+// tab whole in view with as many others beside it as fit. It also follows
+// the stylus when dragged and reports double taps. Tabs can flash an image to draw
 // the eye; one window timer drives every flashing tab.
 //
 // Everything runs on the UI thread.
@@ -120,6 +122,10 @@ private:
     void PaintStrip(HDC hdc);
     void PaintTab(HDC hdc, const TTab& tab, int index, int x);
     bool ShowsArrows() const;
+    // The box of the forward (right) or back (left) scroll arrow.
+    RECT ArrowRect(bool forward) const;
+    // Makes the tab `step` places on current, wrapping round.
+    void StepTab(int step);
     // The left edge of a shown tab, and its width as shown.
     int TabLeft(int index) const;
     int ShownWidth(int index) const;

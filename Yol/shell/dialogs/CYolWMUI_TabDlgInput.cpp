@@ -23,13 +23,6 @@ namespace {
 constexpr std::uint32_t kDoubleTapMs = 499;
 constexpr int kTapSlop = 16;
 
-RECT ImageSquare(const RECT& strip, int left)
-{
-    const int size = Platform::ScaleX(16);
-    const int top = (strip.top + strip.bottom - Platform::ScaleY(16)) / 2;
-    return RECT{left, top, left + size, top + Platform::ScaleY(16)};
-}
-
 bool Inside(const RECT& r, POINT p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -41,9 +34,9 @@ int CYolWMUI_TabDlg::HitTest(POINT point) const
 {
     if (!Inside(m_strip, point))
         return kHitNothing;
-    if (CutAtRight() && Inside(ImageSquare(m_strip, m_strip.right - 2 * Platform::ScaleX(16)), point))
+    if (ShowsArrows() && Inside(ArrowRect(true), point))
         return kHitRightArrow;
-    if (m_first > 0 && Inside(ImageSquare(m_strip, m_strip.right - Platform::ScaleX(50)), point))
+    if (ShowsArrows() && Inside(ArrowRect(false), point))
         return kHitLeftArrow;
     int x = m_strip.left;
     const int shownEnd = ShownEnd();
@@ -98,12 +91,10 @@ void CYolWMUI_TabDlg::OnLButtonUp(int, POINT point)
         return;
     }
     const int hit = HitTest(point);
-    if (hit == kHitRightArrow && m_first + 1 < m_tabs.Count()) {
-        ++m_first;
-        Redraw(0);
-    } else if (hit == kHitLeftArrow && m_first > 0) {
-        --m_first;
-        Redraw(0);
+    if (hit == kHitRightArrow || hit == kHitLeftArrow) {
+        // The arrows step through the tabs as the arrow keys do: the strip
+        // follows the tab they make current and never loses it from view.
+        StepTab(hit == kHitRightArrow ? 1 : -1);
     } else if (hit >= 0 && hit == m_cur) {
         FocusStrip();
     } else if (hit >= 0) {
@@ -132,19 +123,26 @@ void CYolWMUI_TabDlg::DragStrip(int x)
     }
 }
 
-int CYolWMUI_TabDlg::OnStripKey(int key)
+void CYolWMUI_TabDlg::StepTab(int step)
 {
     const int count = m_tabs.Count();
+    if (count == 0)
+        return;
+    // Past either end the other end comes.
+    const int from = m_cur < 0 ? (step > 0 ? count - 1 : 0) : m_cur;
+    SelectIndex(((from + step) % count + count) % count);
+}
+
+int CYolWMUI_TabDlg::OnStripKey(int key)
+{
     if (!m_stripFocused)
         return 1;
     switch (key) {
     case VK_RIGHT:
-        if (count > 0)
-            SelectIndex(m_cur + 1 < count ? m_cur + 1 : 0);
+        StepTab(1);
         break;
     case VK_LEFT:
-        if (count > 0)
-            SelectIndex(m_cur > 0 ? m_cur - 1 : count - 1);
+        StepTab(-1);
         break;
     case VK_UP:
         SendMessage(m_hWnd, WM_NEXTDLGCTL, 1, 0);

@@ -33,16 +33,25 @@ bool CYolWMUI_TabDlg::ShowsArrows() const
     if (m_first > 0)
         return true;
     int x = m_strip.left;
-    for (int i = m_first; i < m_tabs.Count(); ++i)
+    for (int i = 0; i < m_tabs.Count(); ++i)
         x += m_tabs[i]->width;
     return x > m_strip.right;
+}
+
+RECT CYolWMUI_TabDlg::ArrowRect(bool forward) const
+{
+    // The two arrows side by side at the strip's right end, the forward
+    // one outermost; each a finger-wide box around its picture.
+    const int box = Platform::ScaleX(16) + 2 * Platform::ScaleX(2);
+    const int left = static_cast<int>(m_strip.right) - (forward ? box : 2 * box);
+    return RECT{std::max<int>(m_strip.left, left), m_strip.top, std::max<int>(m_strip.left, left + box),
+                m_strip.bottom};
 }
 
 int CYolWMUI_TabDlg::TabsRight() const
 {
     // The back arrow's left edge, with a pixel of air.
-    return ShowsArrows() ? std::max<int>(m_strip.left, m_strip.right - Platform::ScaleX(50) - Platform::ScaleX(2))
-                         : m_strip.right;
+    return ShowsArrows() ? std::max<int>(m_strip.left, ArrowRect(false).left - Platform::ScaleX(1)) : m_strip.right;
 }
 
 int CYolWMUI_TabDlg::ShownEnd() const
@@ -107,11 +116,12 @@ void CYolWMUI_TabDlg::PaintStrip(HDC hdc)
         if (x < m_strip.right)
             Line(hdc, x, m_strip.top, x, m_strip.bottom);
     }
-    const int top = ImageTop(m_strip);
-    if (CutAtRight())
-        ShellSkin().DrawImage(hdc, 51, POINT{m_strip.right - 2 * Platform::ScaleX(16), top}, 255);
-    if (m_first > 0)
-        ShellSkin().DrawImage(hdc, 52, POINT{m_strip.right - Platform::ScaleX(50), top}, 255);
+    if (ShowsArrows()) {
+        const int top = ImageTop(m_strip);
+        const int inset = Platform::ScaleX(2);
+        ShellSkin().DrawImage(hdc, 52, POINT{ArrowRect(false).left + inset, top}, 255);
+        ShellSkin().DrawImage(hdc, 51, POINT{ArrowRect(true).left + inset, top}, 255);
+    }
 
     SelectObject(hdc, oldFont);
     SelectObject(hdc, oldPen);

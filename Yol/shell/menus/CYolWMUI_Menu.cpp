@@ -51,14 +51,25 @@ void CYolWMUI_Menu::Popup(TResult& result, const CYolMenuInfo& menu, const RECT&
     result = TResult();
     if (menu.Count() == 0)
         return;
+    result = Run(LayOut(menu, bounds, anchor, align), owner, fullScreen, forwardTaps, -1);
+}
+
+std::unique_ptr<CYolWMUI_Menu::CYolWMUI_MenuData> CYolWMUI_Menu::LayOut(const CYolMenuInfo& menu, const RECT& bounds,
+                                                                        const POINT& anchor, TAlign align)
+{
     auto data = std::make_unique<CYolWMUI_MenuData>();
-    {
-        const CMenuFont font;
-        data->Build(menu, bounds, anchor, align, g_wideItems,
-                    [&font](const CYolString& text, bool) { return font.Width(text); });
-    }
+    const CMenuFont font;
+    data->Build(menu, bounds, anchor, align, g_wideItems,
+                [&font](const CYolString& text, bool) { return font.Width(text); });
+    return data;
+}
+
+CYolWMUI_Menu::TResult CYolWMUI_Menu::Run(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen,
+                                          bool forwardTaps, int current)
+{
     CYolWMUI_Menu window(std::move(data), owner, fullScreen, forwardTaps);
-    result = window.DoModal();
+    window.m_current = current;
+    return window.DoModal();
 }
 
 void CYolWMUI_Menu::PopupAtRightBottom(TResult& result, const CYolMenuInfo& menu, HWND window, bool fullScreen)
@@ -136,7 +147,7 @@ void CYolWMUI_Menu::Close(bool choosing)
         DestroyWindow(m_hWnd);
 }
 
-void CYolWMUI_Menu::Choose(int index)
+void CYolWMUI_Menu::Choose(int index, bool byKey)
 {
     m_current = index;
     const unsigned int style = m_data->items[index].style;
@@ -147,7 +158,7 @@ void CYolWMUI_Menu::Choose(int index)
         return;
     }
     Redraw(EPaintFull);
-    const TResult chosen = PopupSubMenu(index);
+    const TResult chosen = PopupSubMenu(index, byKey);
     if (chosen.IsChoice()) {
         m_stored = chosen;
         m_haveStored = true;
@@ -155,23 +166,24 @@ void CYolWMUI_Menu::Choose(int index)
     }
 }
 
-CYolWMUI_Menu::TResult CYolWMUI_Menu::PopupSubMenu(int index)
+CYolWMUI_Menu::TResult CYolWMUI_Menu::PopupSubMenu(int index, bool byKey)
 {
     TResult result;
-    if (index < 0 || index >= m_data->Count() || m_data->items[index].subMenu == nullptr)
+    if (index < 0 || index >= m_data->Count() || m_data->items[index].subMenu == nullptr ||
+        m_data->items[index].subMenu->Count() == 0)
         return result;
     KeepCurrentColumnVisible();
     const CYolWMUI_MenuData::TItem& item = m_data->items[index];
     POINT at{item.x + m_scroll, item.y};
     ClientToScreen(m_hWnd, &at);
-    const RECT& bounds = m_data->bounds;
-    const int width = m_data->itemSize.cx;
+    RECT parent{0, 0, 0, 0};
+    GetWindowRect(m_hWnd, &parent);
+    std::unique_ptr<CYolWMUI_MenuData> data = LayOut(*item.subMenu, m_data->bounds, at, ETopLeft);
+    data->PlaceBeside(parent, at.y);
+    const int first = byKey ? data->FirstUsable() : -1;
     const HWND self = m_hWnd;
     ReleaseCapture();
-    if (bounds.right - width - at.x >= at.x - bounds.left)
-        Popup(result, *item.subMenu, bounds, POINT{at.x + width, at.y}, ETopLeft, self, m_fullScreen, true);
-    else
-        Popup(result, *item.subMenu, bounds, at, ETopRight, self, m_fullScreen, true);
+    result = Run(std::move(data), self, m_fullScreen, true, first);
     if (m_hWnd != nullptr) {
         SetActiveWindow(m_hWnd);
         SetFocus(m_hWnd);
@@ -205,7 +217,7 @@ void CYolWMUI_Menu::OnKeyDown(int key)
     switch (static_cast<unsigned>(key)) {
     case VK_RETURN:
         if (haveCurrent)
-            Choose(m_current);
+            Choose(m_current, true);
         break;
     case VK_LEFT:
         if (haveCurrent && m_current >= rows)
@@ -225,7 +237,7 @@ void CYolWMUI_Menu::OnKeyDown(int key)
         if (!haveCurrent)
             break;
         if (m_data->items[m_current].style & CYolWMUI_MenuData::ESubMenu)
-            Choose(m_current);
+            Choose(m_current, true);
         else if (m_data->ColumnOf(m_current) == m_data->columns - 1)
             MoveCurrent(m_current == n - 1 ? 0 : n - 1);
         else
@@ -321,7 +333,7 @@ void CYolWMUI_Menu::OnLButtonUp(int, POINT point)
     }
     const int hit = HitTest(point);
     if (hit >= 0)
-        Choose(hit);
+        Choose(hit, false);
 }
 
 void CYolWMUI_Menu::ScrollBy(int dx)

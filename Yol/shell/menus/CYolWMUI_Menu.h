@@ -67,8 +67,16 @@ public:
 private:
     CYolWMUI_Menu(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen, bool forwardTaps);
 
+    static std::unique_ptr<CYolWMUI_MenuData> LayOut(const CYolMenuInfo& menu, const RECT& bounds,
+                                                     const POINT& anchor, TAlign align);
+    // Runs the laid-out menu with `current` (-1: none) as its current entry.
+    static TResult Run(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen, bool forwardTaps,
+                       int current);
     TResult DoModal();
-    TResult PopupSubMenu(int index);
+    // A sub-menu opened by a key starts on its first entry that can be
+    // chosen, so Enter takes it at once; one opened by the pen starts on
+    // none, the pen choosing for itself.
+    TResult PopupSubMenu(int index, bool byKey);
 
     static bool IsClosingKey(unsigned key);
     void OnKeyDown(int key) override;
@@ -80,7 +88,7 @@ private:
     void Paint(HDC hdc) override;
 
     void Close(bool choosing);
-    void Choose(int index);
+    void Choose(int index, bool byKey);
     void ForwardTap(POINT point);
     bool IsInside(POINT point) const;
     int HitTest(POINT point) const;
@@ -144,6 +152,14 @@ public:
     // The text as it stands when it fits the width, else its longest head
     // that fits with "…" after it, cut between glyphs.
     static CYolString Ellipsize(const CYolString& text, int width, bool title, const TMeasure& measure);
+
+    // A sub-menu beside `parent` (its window's screen rectangle), its top
+    // level with `top` where it fits: right of the parent, else left of
+    // it, else on whichever side has more room, moved in as far as the
+    // bounds ask, so that none of its entries is cut.
+    void PlaceBeside(const RECT& parent, int top);
+    // The first entry that can be chosen or opened, -1 when none can.
+    int FirstUsable() const;
 
     // Space inside a cell: before and after the caption, the image column
     // before it, the sub-menu arrow after it.

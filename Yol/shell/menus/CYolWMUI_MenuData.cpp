@@ -211,4 +211,32 @@ void Data::Place(const POINT& anchor, TAlign align)
         windowRect = placed;
 }
 
+void Data::PlaceBeside(const RECT& parent, int top)
+{
+    const int width = menuSize.cx;
+    const int height = menuSize.cy;
+    int x;
+    if (parent.right + width <= bounds.right)
+        x = parent.right;
+    else if (parent.left - width >= bounds.left)
+        x = parent.left - width;
+    else
+        x = bounds.right - parent.right >= parent.left - bounds.left ? bounds.right - width : bounds.left;
+    // Columns wider than the bounds scroll inside the window: they start
+    // at the left edge.
+    x = std::max<int>(bounds.left, std::min<int>(x, bounds.right - width));
+    const int y = std::max<int>(bounds.top, std::min<int>(top, bounds.bottom - height));
+    const RECT placed{x, y, x + width, y + height};
+    if (!IntersectRect(&windowRect, &placed, &bounds))
+        windowRect = placed;
+}
+
+int Data::FirstUsable() const
+{
+    for (int i = 0; i < items.Count(); ++i)
+        if (!(items[i].style & EInactive))
+            return i;
+    return -1;
+}
+
 } // namespace UI

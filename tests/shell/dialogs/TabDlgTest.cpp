@@ -114,6 +114,20 @@ protected:
         Platform::InjectTap(p);
         Platform::PumpMessages();
     }
+    // The strip's pixels, left to right, that hit `what` (an arrow): the
+    // first one and the count of them.
+    std::pair<int, int> Find(int what) {
+        std::pair<int, int> found{-1, 0};
+        const RECT strip = dlg.StripRect();
+        for (int x = strip.left; x < strip.right; ++x) {
+            if (dlg.HitTest(POINT{x, (strip.top + strip.bottom) / 2}) != what)
+                continue;
+            if (found.first < 0)
+                found.first = x - strip.left;
+            ++found.second;
+        }
+        return found;
+    }
     void Key(unsigned vk) {
         Platform::InjectKey(vk);
         Platform::PumpMessages();
@@ -285,16 +299,42 @@ TEST_F(TabDlg, DownAndUpLeaveTheStripForTheDialogsControls) {
     EXPECT_FALSE(dlg.StripFocused());
 }
 
-TEST_F(TabDlg, TheScrollArrowsMoveTheStripByOneTab) {
+// The arrows step to the next or previous tab, one per tap and round past
+// either end, as the arrow keys do; the strip keeps the current tab whole
+// in view, with as many tabs before it as fit once the last is shown.
+TEST_F(TabDlg, TheScrollArrowsStepTheCurrentTabAndKeepItInView) {
     AddTabs(40);
     dlg.SelectTab(10);
-    const int right = dlg.StripRect().right - dlg.StripRect().left;
-    Tap(Strip(right - 32 + 8));
-    EXPECT_EQ(dlg.FirstVisible(), 1);
-    EXPECT_EQ(dlg.GetCurTabId(), 10) << "scrolling leaves the current tab";
+    const auto forward = Find(CYolWMUI_TabDlg::kHitRightArrow);
+    const auto back = Find(CYolWMUI_TabDlg::kHitLeftArrow);
+    ASSERT_GT(forward.second, 0);
+    ASSERT_GT(back.second, 0);
+    EXPECT_LT(back.first, forward.first) << "back on the left, forward on the right";
+    EXPECT_LE(dlg.TabsRight() - dlg.StripRect().left, back.first) << "no tab under the arrows";
+    const int tabsRoom = dlg.TabsRight() - dlg.StripRect().left;
+    const auto inView = [&] {
+        const int cur = dlg.CurrentIndex();
+        return cur >= dlg.FirstVisible() && cur < dlg.ShownEnd() &&
+               LeftOf(cur) + dlg.GetTab(dlg.GetCurTabId())->width <= tabsRoom;
+    };
+    for (int step = 1; step <= 12; ++step) {
+        clock.Advance(1000);
+        Tap(Strip(forward.first + forward.second / 2));
+        EXPECT_EQ(dlg.CurrentIndex(), step);
+        EXPECT_TRUE(inView()) << step;
+    }
+    EXPECT_GT(dlg.FirstVisible(), 0) << "the strip followed";
+    EXPECT_TRUE(dlg.StripFocused()) << "the keys go on from there";
+    Key(VK_RIGHT);
+    EXPECT_EQ(dlg.CurrentIndex(), 13);
+    dlg.SelectTab(10);
     clock.Advance(1000);
-    Tap(Strip(right - 50 + 8));
-    EXPECT_EQ(dlg.FirstVisible(), 0);
+    Tap(Strip(back.first + back.second / 2));
+    EXPECT_EQ(dlg.CurrentIndex(), 39) << "before the first comes the last";
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(dlg.ShownEnd(), 40);
+    // No room is left for the tab before the first shown one.
+    EXPECT_GT(LeftOf(40) + dlg.GetTab(dlg.TabIdAt(dlg.FirstVisible() - 1))->width, tabsRoom);
 }
 
 // The preferences' tabs in English and Russian, scrolled one by one to the
@@ -317,7 +357,7 @@ TEST_F(TabDlg, TheScrollArrowsNeverCoverATabsCaption) {
         dlg.SelectTab(10);
         ASSERT_TRUE(dlg.CutAtRight()) << "the set is wider than the strip";
         const RECT strip = dlg.StripRect();
-        const int arrowsLeft = strip.right - Platform::ScaleX(50);
+        const int arrowsLeft = strip.left + Find(CYolWMUI_TabDlg::kHitLeftArrow).first;
         for (int step = 0; step < dlg.TabCount(); ++step) {
             SCOPED_TRACE("first shown " + std::to_string(dlg.FirstVisible()));
             EXPECT_LE(dlg.TabsRight(), arrowsLeft);
@@ -348,12 +388,13 @@ TEST_F(TabDlg, TheScrollArrowsNeverCoverATabsCaption) {
 TEST_F(TabDlg, DraggingAHeldTabKeepsItUnderThePen) {
     AddTabs(40);
     dlg.SelectTab(10);
-    Tap(Strip(dlg.StripRect().right - 24));
-    for (int i = 0; i < 4; ++i) {
+    const auto forward = Find(CYolWMUI_TabDlg::kHitRightArrow);
+    while (dlg.FirstVisible() < 5 && dlg.CurrentIndex() < 39) {
         clock.Advance(1000);
-        Tap(Strip(dlg.StripRect().right - 24));
+        Tap(Strip(forward.first + forward.second / 2));
     }
     ASSERT_EQ(dlg.FirstVisible(), 5);
+    const int current = dlg.GetCurTabId();
     // Hold tab 5 at its middle and pull it right past two tabs.
     const int width = dlg.GetTab(15)->width;
     const int pull = dlg.GetTab(14)->width + dlg.GetTab(13)->width + width / 2;
@@ -364,7 +405,7 @@ TEST_F(TabDlg, DraggingAHeldTabKeepsItUnderThePen) {
     Platform::PumpMessages();
     EXPECT_EQ(dlg.FirstVisible(), 3);
     EXPECT_EQ(dlg.HitTest(POINT{dlg.StripRect().left + pull, dlg.StripRect().top + 2}), 5);
-    EXPECT_EQ(dlg.GetCurTabId(), 10) << "a drag selects nothing";
+    EXPECT_EQ(dlg.GetCurTabId(), current) << "a drag selects nothing";
 }
 
 TEST_F(TabDlg, TheStripShowsTheCurrentTabOpenAndTheFlashImageEveryOtherHalfSecond) {

@@ -110,10 +110,10 @@ TEST_F(MenuWindow, KeysMoveOpenAndChoose) {
          {K(VK_DOWN), K(VK_DOWN), K(VK_RETURN), K(VK_DOWN), K(VK_RETURN)},
          "{0, 3, 3, 100}"},
         {"enter with no current entry does nothing", {K(VK_RETURN), K(VK_DOWN), K(VK_RETURN)}, "{0, 1, 1, 100}"},
-        {"right opens the sub-menu", {K(VK_UP), K(VK_UP), K(VK_RIGHT), K(VK_DOWN), K(VK_DOWN), K(VK_RETURN)},
-         "{0, 6, 6, 200}"},
-        {"enter opens the sub-menu", {K(VK_UP), K(VK_UP), K(VK_RETURN), K(VK_DOWN), K(VK_RETURN)},
+        {"right opens the sub-menu on its first entry", {K(VK_UP), K(VK_UP), K(VK_RIGHT), K(VK_RETURN)},
          "{0, 5, 5, 200}"},
+        {"enter opens the sub-menu on its first entry", {K(VK_UP), K(VK_UP), K(VK_RETURN), K(VK_DOWN), K(VK_RETURN)},
+         "{0, 6, 6, 200}"},
         {"left in a sub-menu goes back to its parent",
          {K(VK_UP), K(VK_UP), K(VK_RIGHT), K(VK_LEFT), K(VK_DOWN), K(VK_RETURN)},
          "{0, 7, 7, 100}"},
@@ -387,6 +387,105 @@ TEST_F(MenuWindow, AQuitEndsTheMenuAndStillReachesTheOuterLoop) {
     MSG msg;
     ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+// A sub-menu opened by a key starts on its first entry that can be chosen:
+// inactive ones before it are passed over.
+TEST_F(MenuWindow, ASubMenuOpenedByAKeyStartsOnItsFirstUsableEntry) {
+    CYolMenuInfo sub(menu_test::Text(""), YolMenuContext(200));
+    sub.Add(Entry("Title", 4, CYolMenuItemInfo::Inactive));
+    sub.Add(Entry("Inner", 5));
+    CYolMenuInfo menu(menu_test::Text(""), YolMenuContext(100));
+    menu.Add(CYolMenuItemInfo(-1, menu_test::Text("More"), sub));
+    Platform::InjectKey(VK_DOWN);
+    Platform::InjectKey(VK_RIGHT);
+    Platform::InjectKey(VK_RETURN);
+    EXPECT_EQ(Show(menu), "{0, 5, 5, 200}");
+}
+
+// Where a sub-menu opens: beside its parent, on the right where it fits,
+// else on the left, else moved in from the side with more room; its top
+// level with its entry unless that runs past the bottom. Whole every time.
+TEST_F(MenuWindow, SubMenusOpenBesideTheirParentAndWhole) {
+    struct Shown {
+        RECT parent{0, 0, 0, 0};
+        RECT sub{0, 0, 0, 0};
+        int entryTop = 0;
+    };
+    // Opens "More" (the fourth entry of Sample()) by key in a menu whose
+    // top-left corner is at `anchor`.
+    const auto open = [this](RECT bounds, POINT anchor) {
+        Shown shown;
+        Platform::ResetInput();
+        Platform::InjectKey(VK_UP);
+        Platform::InjectKey(VK_UP);
+        script.Then([&shown] {
+            shown.parent = WindowRect(Open());
+            POINT at{0, 1 + 17 * 3};
+            ClientToScreen(Open(), &at);
+            shown.entryTop = at.y;
+        });
+        Platform::InjectKey(VK_RIGHT);
+        script.Then([this, &shown] {
+            shown.sub = WindowRect(Open());
+            clock.Advance(501);
+            Platform::InjectKey(VK_ESCAPE);
+            Platform::InjectKey(VK_ESCAPE);
+        });
+        Result result;
+        Menu::Popup(result, Sample(), bounds, anchor, Menu::ETopLeft, parent, false, false);
+        EXPECT_EQ(script.Pending(), 0u);
+        return shown;
+    };
+    const Shown first = open(RECT{0, 0, 480, 640}, POINT{0, 0});
+    const int p = first.parent.right - first.parent.left;
+    const int w = first.sub.right - first.sub.left;
+    ASSERT_GT(p, 0);
+    ASSERT_GT(w, 4);
+
+    enum Side { Right, Left, AtBoundsRight, AtBoundsLeft };
+    struct Case {
+        const char* name;
+        RECT bounds;
+        POINT anchor;
+        Side side;
+        bool levelWithEntry;
+    };
+    // Too narrow for the sub-menu on either side: w - 2 pixels to share.
+    const RECT narrow{10, 0, 10 + p + w - 2, 640};
+    const Case cases[] = {
+        {"room on the right", RECT{0, 0, 480, 640}, POINT{0, 0}, Right, true},
+        {"room only on the left", RECT{0, 0, 480, 640}, POINT{480 - p, 100}, Left, true},
+        {"more room on the right", narrow, POINT{narrow.left + 2, 0}, AtBoundsRight, true},
+        {"more room on the left", narrow, POINT{narrow.left + w - 4, 0}, AtBoundsLeft, true},
+        {"near the bottom", RECT{0, 0, 480, 640}, POINT{0, 640 - (1 + 5 * 17)}, Right, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown shown = open(c.bounds, c.anchor);
+        EXPECT_EQ(shown.sub.right - shown.sub.left, w) << "no entry cut";
+        EXPECT_EQ(shown.sub.bottom - shown.sub.top, 1 + 2 * 17) << "no entry cut";
+        EXPECT_GE(shown.sub.left, c.bounds.left);
+        EXPECT_LE(shown.sub.right, c.bounds.right);
+        switch (c.side) {
+        case Right:
+            EXPECT_EQ(shown.sub.left, shown.parent.right);
+            break;
+        case Left:
+            EXPECT_EQ(shown.sub.right, shown.parent.left);
+            break;
+        case AtBoundsRight:
+            EXPECT_EQ(shown.sub.right, c.bounds.right);
+            break;
+        case AtBoundsLeft:
+            EXPECT_EQ(shown.sub.left, c.bounds.left);
+            break;
+        }
+        if (c.levelWithEntry)
+            EXPECT_EQ(shown.sub.top, shown.entryTop);
+        else
+            EXPECT_EQ(shown.sub.bottom, c.bounds.bottom);
+    }
 }
 
 TEST_F(MenuWindow, CornerPopupsPutTheMenuInTheWindowsCorner) {
