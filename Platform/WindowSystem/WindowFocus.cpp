@@ -5,6 +5,7 @@
 #include "MessageQueue.h"
 #include "Shell/ShellImpl.h"
 #include "WindowImpl.h"
+#include "WindowPaintImpl.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +17,16 @@ namespace {
 bool InSubtree(const WindowManager& m, HWND root, HWND hwnd)
 {
     return hwnd && (hwnd == root || IsDescendant(m, root, hwnd));
+}
+
+// Controls draw greyed while any window above them is disabled (a modal
+// dialog's owner): each one drawn meanwhile is drawn again when that changes.
+void InvalidateSubtree(const WindowManager& m, Window& w)
+{
+    InvalidateLocked(w, nullptr, true);
+    for (HWND child : w.children)
+        if (Window* c = m.Live(child))
+            InvalidateSubtree(m, *c);
 }
 
 bool CanActivate(const WindowManager& m, HWND hwnd)
@@ -46,6 +57,7 @@ bool EnableWindow(HWND hwnd, bool enable)
             w->style |= WS_DISABLED;
             dropFocus = InSubtree(m, hwnd, m.focus);
         }
+        InvalidateSubtree(m, *w);
     }
     if (dropFocus)
         SetFocus(nullptr);

@@ -164,6 +164,23 @@ TEST_F(Buttons, PaintsTheCheckMarkOnlyWhenChecked) {
     EXPECT_EQ(DarkPixels(radio, centre), 16);
 }
 
+// A button drawn while the window above it was disabled (the owner of a
+// modal dialog, which the button opened) is drawn greyed, and as before once
+// that window is enabled again.
+TEST_F(Buttons, AButtonDrawnGreyedWhileItsWindowWasDisabledIsDrawnAgainWhenItIsEnabled) {
+    HWND button = Control(WC_BUTTON, BS_PUSHBUTTON, RECT{10, 10, 110, 50}, 7, u"Settings");
+    const RECT all{0, 0, 100, 40};
+    const int shown = DarkPixels(button, all);
+    HWND owner = GetParent(button);
+    EnableWindow(owner, false);
+    // The press that opened the dialog is drawn while the dialog is up.
+    InvalidateRect(button, nullptr, true);
+    const int greyed = DarkPixels(button, all);
+    EXPECT_LT(greyed, shown);
+    EnableWindow(owner, true);
+    EXPECT_EQ(DarkPixels(button, all), shown);
+}
+
 TEST_F(Buttons, StaticTellsTapsOnlyWithNotifyAndDrawsItsText) {
     HWND quiet = Control(WC_STATIC, SS_LEFT, RECT{0, 0, 200, 40}, 1, u"Hello");
     HWND notifying = Control(WC_STATIC, SS_NOTIFY, RECT{0, 50, 200, 90}, 2, u"");
