@@ -95,6 +95,12 @@ const char* const kStrings[kJabberStringCount] = {
     "The server offers no sign-in method this program supports",  // 85
     "The contact list on the server is too large to load",  // 86
     "The server does not answer",  // 87
+    "Enter your name in Account, or your whole address, such as alice@example.org",  // 88
+    "Enter the server in Server: the part of your address after \"@\"",  // 89
+    "The address in Account is on another server than the one in Server: leave Server empty or enter the same "
+    "server there. Another host to connect to is set on the Expert page.",  // 90
+    "An address has one \"@\": enter the name before it in Account and the server after it in Server, or the "
+    "whole address in Account alone",  // 91
 };
 
 }  // namespace

@@ -41,11 +41,15 @@ enum JabberStringId : int {
     JabberStrNoLoginMethod = 85,
     JabberStrRosterTooLarge = 86,
     JabberStrNoAnswer = 87,
+    JabberStrNoAccountName = 88,
+    JabberStrNoServer = 89,
+    JabberStrOtherServer = 90,
+    JabberStrStrayAt = 91,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 88;
+inline constexpr int kJabberStringCount = 92;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

@@ -101,7 +101,57 @@ unsigned char Scramble(unsigned char value, unsigned int position) {
     return static_cast<unsigned char>(0u - value - position - 2u);
 }
 
+CYolString WithoutSurroundingSpaces(const CYolString& text) {
+    int first = 0, end = text.Length();
+    while (first < end && (text.At(first) == u' ' || text.At(first) == u'\t'))
+        ++first;
+    while (end > first && (text.At(end - 1) == u' ' || text.At(end - 1) == u'\t'))
+        --end;
+    return text.Substring(first, end - first);
+}
+
+bool SameServer(CYolString a, CYolString b) {
+    a.ToLower();
+    b.ToLower();
+    return a == b;
+}
+
+LoginFields Refused(LoginFieldsRefusal why, bool inServer) {
+    LoginFields refused;
+    refused.refusal = why;
+    refused.inServer = inServer;
+    return refused;
+}
+
 }  // namespace
+
+LoginFields ReadLoginFields(const CYolString& accountText, const CYolString& serverText) {
+    const CYolString at(u"@");
+    const CYolString account = WithoutSurroundingSpaces(accountText);
+    LoginFields read;
+    read.server = WithoutSurroundingSpaces(serverText);
+    read.userName = account;
+    const int split = account.Find(0, at);
+    if (split >= 0) {
+        read.userName = account.Substring(0, split);
+        const CYolString named = account.Substring(split + 1, account.Length() - split - 1);
+        if (named.Find(0, at) >= 0)
+            return Refused(LoginFieldsRefusal::StrayAt, false);
+        // "alice@" is the name alone, its server in Server.
+        if (!named.IsEmpty()) {
+            if (!read.server.IsEmpty() && !SameServer(read.server, named))
+                return Refused(LoginFieldsRefusal::OtherServer, true);
+            read.server = named;
+        }
+    }
+    if (read.userName.IsEmpty())
+        return Refused(LoginFieldsRefusal::NoName, false);
+    if (read.server.Find(0, at) >= 0)
+        return Refused(LoginFieldsRefusal::StrayAt, true);
+    if (read.server.IsEmpty())
+        return Refused(LoginFieldsRefusal::NoServer, true);
+    return read;
+}
 
 void ScramblePasswordHash(const uint8_t hash[16], uint8_t blob[32]) {
     static const char digits[] = "0123456789abcdef";

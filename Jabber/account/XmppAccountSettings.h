@@ -67,6 +67,22 @@ struct XmppAccountSettings {
     CYolString Login() const;
 };
 
+// What the Account and Server fields of the settings page name together.
+// Account holds the user's name, or the whole address "name@server": the
+// name is then what comes before the first "@" and the server what follows
+// it, and Server may be left empty or hold that same server (in any case).
+// Spaces around either field do not count. Anything else is refused, with
+// the field to mend.
+enum class LoginFieldsRefusal { None, NoName, NoServer, OtherServer, StrayAt };
+struct LoginFields {
+    LoginFieldsRefusal refusal = LoginFieldsRefusal::None;
+    // The refusal is the Server field's to mend (else the Account field's).
+    bool inServer = false;
+    CYolString userName;
+    CYolString server;
+};
+LoginFields ReadLoginFields(const CYolString& account, const CYolString& server);
+
 // The stored form of the password hash: its 32 lower-case hex digits, each
 // byte b at position i turned into (-b - i - 2) mod 256. Unscrambling is the
 // same sum backwards; it answers false, leaving `hash` as it was, for a blob

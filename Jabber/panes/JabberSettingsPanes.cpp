@@ -103,7 +103,9 @@ bool CAccountPan::Apply() {
     // A connected account's fields are locked and keep what they showed.
     if (!draft->online && !ReadNumber(kPort, 1, 65535, PaneString(JabberStrPortRange), port))
         return false;
-    s.userName = GetItemText(kUserName, kFieldChars);
+    CYolString server = s.server;
+    if (!draft->online && !ReadLogin(s.userName, server))
+        return false;
     CYolString typed;
     const bool changed = TypedPassword(kPasswordControls, kFieldChars, typed);
     if (IsChecked(kSavePassword)) {
@@ -118,10 +120,30 @@ bool CAccountPan::Apply() {
         s.passwordHashed = 0;
     }
     s.resource = GetItemText(kResource, kFieldChars);
-    s.server = GetItemText(kServer, kFieldChars);
+    s.server = server;
     s.port = port;
     s.useSsl = IsChecked(kUseSsl);
     return true;
+}
+
+bool CAccountPan::ReadLogin(CYolString& userName, CYolString& server) {
+    const LoginFields read = ReadLoginFields(GetItemText(kUserName, kFieldChars), GetItemText(kServer, kFieldChars));
+    if (read.refusal == LoginFieldsRefusal::None) {
+        userName = read.userName;
+        server = read.server;
+        return true;
+    }
+    int text = JabberStrStrayAt;
+    if (read.refusal == LoginFieldsRefusal::NoName)
+        text = JabberStrNoAccountName;
+    else if (read.refusal == LoginFieldsRefusal::NoServer)
+        text = JabberStrNoServer;
+    else if (read.refusal == LoginFieldsRefusal::OtherServer)
+        text = JabberStrOtherServer;
+    TellUser(PaneString(text));
+    if (HWND field = GetDlgItem(read.inServer ? kServer : kUserName))
+        SetFocus(field);
+    return false;
 }
 
 CExpertPan::CExpertPan(CJabberAccount* account, std::shared_ptr<XmppSettingsDraft> draft)

@@ -41,6 +41,9 @@ public:
 private:
     void Load();
     bool Apply();
+    // The name and the server the Account and Server fields give; false,
+    // with the user told what goes where, when they give none.
+    bool ReadLogin(CYolString& userName, CYolString& server);
 
     std::shared_ptr<XmppSettingsDraft> draft;
     CExpertPan* expert;

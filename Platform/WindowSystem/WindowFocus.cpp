@@ -19,23 +19,21 @@ bool InSubtree(const WindowManager& m, HWND root, HWND hwnd)
     return hwnd && (hwnd == root || IsDescendant(m, root, hwnd));
 }
 
+// Controls draw greyed while any window above them is disabled (a modal
+// dialog's owner): each one drawn meanwhile is drawn again when that changes.
+void InvalidateSubtree(const WindowManager& m, Window& w)
+{
+    InvalidateLocked(w, nullptr, true);
+    for (HWND child : w.children)
+        if (Window* c = m.Live(child))
+            InvalidateSubtree(m, *c);
+}
+
 bool CanActivate(const WindowManager& m, HWND hwnd)
 {
     Window* w = m.Live(hwnd);
     return w && w->state == Window::State::Alive && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE) &&
            !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
-}
-
-// A child counts as disabled while any window it lies in is, and draws so:
-// every picture under a window whose state changed is out of date.
-void InvalidateDescendants(WindowManager& m, const Window& w)
-{
-    for (HWND child : w.children) {
-        if (Window* c = m.Live(child)) {
-            InvalidateLocked(*c, nullptr, true);
-            InvalidateDescendants(m, *c);
-        }
-    }
 }
 
 } // namespace
@@ -59,7 +57,7 @@ bool EnableWindow(HWND hwnd, bool enable)
             w->style |= WS_DISABLED;
             dropFocus = InSubtree(m, hwnd, m.focus);
         }
-        InvalidateDescendants(m, *w);
+        InvalidateSubtree(m, *w);
     }
     if (dropFocus)
         SetFocus(nullptr);

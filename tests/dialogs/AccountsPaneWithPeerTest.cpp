@@ -143,11 +143,11 @@ protected:
             return SoftKey(dialog, CYolWMUI_BigDlg::ERight);
         }
         const std::u16string port = W(std::to_string(rig->PlainPort())).ToU16();
-        TypeInto(pages.account, Pages::kUserName, u"alice");
+        // A newcomer writes the whole address in Account and leaves Server empty.
+        TypeInto(pages.account, Pages::kUserName, W(rig->Jid("alice")).ToU16());
         TypeInto(pages.account, Pages::kPassword, W(kPassword).ToU16());
         SendMessage(GetDlgItem(pages.account, Pages::kSavePassword), BM_CLICK, 0, 0);
         EXPECT_EQ(SendMessage(GetDlgItem(pages.account, Pages::kSavePassword), BM_GETCHECK, 0, 0), BST_CHECKED);
-        TypeInto(pages.account, Pages::kServer, W(rig->Domain()).ToU16());
         TypeInto(pages.account, Pages::kPort, port);
         // The rig listens on the IPv4 loopback address, whatever its domain
         // resolves to.

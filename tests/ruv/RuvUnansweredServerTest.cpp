@@ -22,7 +22,7 @@ TEST(RuvUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
     LiveRuvAccount account;
     account.Setup("100200", "secret", port);
     account.SetStatus(Protocols::Online);
-    EXPECT_TRUE(account.WaitForText("Can't connect to 127.0.0.1"));
+    EXPECT_TRUE(account.WaitForText("Can't connect to 127.0.0.1: connection refused"));
     EXPECT_TRUE(account.WaitForStatus(Protocols::Offline));
 }
 

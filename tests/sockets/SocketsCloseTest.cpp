@@ -210,7 +210,7 @@ TEST(SocketsTimeouts, EachPhaseGivesUpWithItsOwnTextAndCode) {
         Phase phase;
         std::vector<std::string> tail;
     } cases[] = {
-        {Phase::Connecting, {"9 Can't connect to 127.0.0.1", "2 10060"}},
+        {Phase::Connecting, {"9 Can't connect to 127.0.0.1: timed out", "2 10060"}},
         {Phase::HttpHandshake, {"8 Init proxy server", "9 Can't init proxy server", "2 10060"}},
         {Phase::Socks5Handshake, {"8 Init proxy server", "9 Can't init proxy server", "2 10060"}},
         {Phase::TlsHandshake, {"8 Init secure connection", "9 Secure connection error", "2 -1"}},

@@ -179,18 +179,18 @@ TEST(SocketsService, ConnectFailuresReportTextAndWinsockCode) {
         std::vector<std::string> sequence;
     } cases[] = {
         {ServiceRig::Direct("127.0.0.1", closed.port),
-         {"8 Connect to network", "8 Address translation", "8 Connect to 127.0.0.1", "9 Can't connect to 127.0.0.1",
-          "2 10061"}},
+         {"8 Connect to network", "8 Address translation", "8 Connect to 127.0.0.1",
+          "9 Can't connect to 127.0.0.1: connection refused", "2 10061"}},
         {ServiceRig::Direct("no.such.host", 80),
-         {"8 Connect to network", "8 Address translation", "9 Address translation error: 11001", "2 11001"}},
+         {"8 Connect to network", "8 Address translation", "9 Can't look up no.such.host: host not found", "2 11001"}},
         {ServiceRig::Direct("busy.dns", 80),
-         {"8 Connect to network", "8 Address translation", "9 Address translation error: 11002", "2 11002"}},
+         {"8 Connect to network", "8 Address translation", "9 Can't look up busy.dns: the name server does not answer, try again later", "2 11002"}},
         {ServiceRig::Direct("127.0.0.1", 70000),
-         {"8 Connect to network", "8 Address translation", "9 Address translation error: 10109", "2 10109"}},
+         {"8 Connect to network", "8 Address translation", "9 Can't look up 127.0.0.1: port out of range", "2 10109"}},
         {ServiceRig::Via(7, 1080, "127.0.0.1", 80), {"8 Connect to network", "2 -1"}},
         {ServiceRig::Via(ProxyType::Http, closed.port, "example.org", 443),
-         {"8 Connect to network", "8 Address translation", "8 Connect to 127.0.0.1", "9 Can't connect to 127.0.0.1",
-          "2 10061"}},
+         {"8 Connect to network", "8 Address translation", "8 Connect to 127.0.0.1",
+          "9 Can't connect to 127.0.0.1: connection refused", "2 10061"}},
     };
     for (const auto& c : cases) {
         rig.services.ClearEvents();  // a new socket may reuse the address of the last one
@@ -304,7 +304,7 @@ TEST_F(SocketsAddressRace, SilentAddressesShareOneTimeout) {
     ASSERT_TRUE(rig->WaitForEvent(socket, SocketEvent::ConnectResult));
     EXPECT_THAT(rig->Sequence(socket),
                 ElementsAre("8 Connect to network", "8 Address translation", "8 Connect to silent.example",
-                            "9 Can't connect to silent.example", "2 10060"));
+                            "9 Can't connect to silent.example: timed out", "2 10060"));
 }
 
 // --- host-name look-ups ------------------------------------------------------------------

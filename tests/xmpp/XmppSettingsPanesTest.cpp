@@ -125,6 +125,73 @@ TEST_F(XmppSettingsPanes, WhatTheUserTypedIsStored) {
     }
 }
 
+// Account takes the name or the whole address, Server the server; what is
+// stored shows again as it was accepted, and a pair that cannot be one
+// address is refused on the field to mend, with nothing stored.
+TEST_F(XmppSettingsPanes, AccountAndServerMakeOneAddressOrAreRefused) {
+    const struct {
+        const char* account;
+        const char* server;
+        const char* stored;  // null: refused
+        int refusedOn;
+        const char* told;
+    } cases[] = {
+        {"alice@localhost", "", "alice@localhost", 0, nullptr},
+        {"alice@localhost", "LocalHost", "alice@localhost", 0, nullptr},
+        {" carol ", " example.net ", "carol@example.net", 0, nullptr},
+        {"carol@", "example.net", "carol@example.net", 0, nullptr},
+        {"alice@localhost", "127.0.0.1", nullptr, 1020,
+         "The address in Account is on another server than the one in Server: leave Server empty or enter the same "
+         "server there. Another host to connect to is set on the Expert page."},
+        {"alice", "", nullptr, 1020, "Enter the server in Server: the part of your address after \"@\""},
+        {"", "example.org", nullptr, 1015,
+         "Enter your name in Account, or your whole address, such as alice@example.org"},
+        {"@example.org", "", nullptr, 1015,
+         "Enter your name in Account, or your whole address, such as alice@example.org"},
+        {"alice@localhost@127.0.0.1", "", nullptr, 1015,
+         "An address has one \"@\": enter the name before it in Account and the server after it in Server, or the "
+         "whole address in Account alone"},
+        {"alice", "localhost@127.0.0.1", nullptr, 1020,
+         "An address has one \"@\": enter the name before it in Account and the server after it in Server, or the "
+         "whole address in Account alone"},
+    };
+    for (const auto& c : cases) {
+        h.SetValue("SrvLogName", "alice@example.org");
+        Reload();
+        h.Events();
+        Open([&](SettingsDialog& d) {
+            HWND account = Page(d, kAccountPage);
+            SetText(account, 1015, c.account);
+            SetText(account, 1020, c.server);
+            if (c.stored != nullptr) {
+                windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                return;
+            }
+            EXPECT_EQ(d.EndDialog(1), 0) << c.account << " / " << c.server;
+            EXPECT_EQ(GetFocus(), GetDlgItem(account, c.refusedOn)) << c.account << " / " << c.server;
+            windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+        });
+        const auto told = h.Events(E::ShowText);
+        if (c.stored == nullptr) {
+            ASSERT_EQ(told.size(), 1u) << c.account << " / " << c.server;
+            EXPECT_EQ(told[0].text.ToUtf8(), c.told);
+            EXPECT_EQ(Value("SrvLogName"), "alice@example.org") << "nothing was saved";
+            continue;
+        }
+        EXPECT_TRUE(told.empty()) << c.account << " / " << c.server;
+        EXPECT_EQ(Value("SrvLogName"), c.stored) << c.account << " / " << c.server;
+        // Opened again, the page shows the address as it was stored.
+        Reload();
+        const std::string stored = c.stored;
+        Open([&](SettingsDialog& d) {
+            HWND account = Page(d, kAccountPage);
+            EXPECT_EQ(Text(account, 1015) + "@" + Text(account, 1020), stored);
+            windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        });
+        EXPECT_EQ(Value("SrvLogName"), c.stored) << "accepted again unchanged";
+    }
+}
+
 TEST_F(XmppSettingsPanes, ANewPasswordGetsItsWebmailHashOverTheLoginAtThatMoment) {
     Open([&](SettingsDialog& d) {
         SetText(Page(d, kAccountPage), 1016, "n3w");

@@ -39,7 +39,7 @@ TEST_F(XmppUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
     ASSERT_NE(port, 0u);
     account.Setup("alice@127.0.0.1", "pw", port, false);
     account.SetStatus(Protocols::Online);
-    EXPECT_EQ(ShownText(), "Can't connect to 127.0.0.1");
+    EXPECT_EQ(ShownText(), "Can't connect to 127.0.0.1: connection refused");
     EXPECT_TRUE(account.WaitForStatus(Protocols::Offline));
 }
 

@@ -32,7 +32,8 @@ std::string ToCodePage(const CYolString& text) {
     return out;
 }
 
-CYolString Number(int value) { return CYolString::FromUtf8(std::to_string(value)); }
+// ": " and what the step's failure code means, to follow the step's text.
+CYolString Reason(int code) { return CYolString::FromUtf8(": " + SocketErrorWords(code)); }
 
 void Signal(int fd) {
     uint64_t one = 1;
@@ -362,7 +363,7 @@ int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
     std::vector<SocketAddress> addresses;
     int result = lookups.Resolve(ToCodePage(host), port, AF_UNSPEC, wakeFd, options.connectTimeoutMs, addresses);
     if (result != 0)
-        return Fail(u"Address translation error: " + Number(result), result);
+        return Fail(u"Can't look up " + host + Reason(result), result);
     // Setting TLS up (the trust store is read) takes its time before the
     // attempts' schedule starts; a failure is told after the step began.
     if (settings.secure != 0 && !pendingChannel)
@@ -377,7 +378,7 @@ int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
                                    }),
                     addresses.end());
     result = ConnectFirst(addresses, wakeFd, start, options.connectTimeoutMs, options.attemptDelayMs, fd);
-    return result == 0 ? 0 : Fail(u"Can't connect to " + host, result);
+    return result == 0 ? 0 : Fail(u"Can't connect to " + host + Reason(result), result);
 }
 
 int CYolSocket::ResolveIPv4(const CYolString& host, uint32_t& address) {
@@ -421,7 +422,7 @@ int CYolSocket::ConnectSocksProxy(int& fd, uint32_t& address) {
     ReportProgress(u"Init proxy server");
     result = ResolveIPv4(settings.host, address);
     if (result != 0)
-        return Fail(u"Can't resolve destination server name for proxy server", result);
+        return Fail(u"Can't resolve destination server name for proxy server" + Reason(result), result);
     return 0;
 }
 

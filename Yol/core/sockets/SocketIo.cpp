@@ -94,7 +94,50 @@ constexpr CodeRow gaiTable[] = {
 
 int PollError() { return WinsockError(errno); }
 
+struct WordsRow {
+    int winsock;
+    const char* words;
+};
+
+constexpr WordsRow wordsTable[] = {
+    {SocketError::HostNotFound, "host not found"},
+    {SocketError::NoData, "the host has no address"},
+    {SocketError::TryAgain, "the name server does not answer, try again later"},
+    {SocketError::NoRecovery, "the name server failed"},
+    {SocketError::TypeNotFound, "port out of range"},
+    {SocketError::ConnectionRefused, "connection refused"},
+    {SocketError::TimedOut, "timed out"},
+    {SocketError::NetworkUnreachable, "network unreachable"},
+    {SocketError::HostUnreachable, "host unreachable"},
+    {SocketError::HostDown, "host is down"},
+    {SocketError::NetworkDown, "network is down"},
+    {SocketError::NetworkReset, "connection dropped by the network"},
+    {SocketError::ConnectionAborted, "connection aborted"},
+    {SocketError::ConnectionReset, "connection reset by the other side"},
+    {SocketError::NotConnected, "not connected"},
+    {SocketError::Shutdown, "connection shut down"},
+    {SocketError::AccessDenied, "permission denied"},
+    {SocketError::AddressInUse, "address already in use"},
+    {SocketError::AddressNotAvailable, "address not available"},
+    {SocketError::FamilyNotSupported, "address family not supported"},
+    {SocketError::NoProtocol, "protocol not supported"},
+    {SocketError::NotSupported, "operation not supported"},
+    {SocketError::TooManySockets, "too many open files"},
+    {SocketError::NoBuffers, "out of memory"},
+    {SocketError::OutOfMemory, "out of memory"},
+    {SocketError::MessageSize, "message too long"},
+    {SocketError::Invalid, "invalid argument"},
+    {SocketError::Interrupted, "interrupted"},
+};
+
 }  // namespace
+
+std::string SocketErrorWords(int winsock) {
+    for (const auto& row : wordsTable)
+        if (row.winsock == winsock)
+            return row.words;
+    return "unexpected error (code " + std::to_string(winsock) + ")";
+}
 
 int WinsockError(int errnoValue) { return Translate(errnoTable, errnoValue, errnoValue); }
 

@@ -55,6 +55,10 @@ enum : int {
 int WinsockError(int errnoValue);
 // getaddrinfo result (with errno for EAI_SYSTEM) -> Winsock number.
 int WinsockResolveError(int gaiCode, int errnoValue);
+// What a Winsock number means, in the words the user reads after a failed
+// step ("host not found", "connection refused"); a number without a meaning
+// here is named as an unexpected error with its code.
+std::string SocketErrorWords(int winsock);
 
 // One resolved address.
 struct SocketAddress {

@@ -28,8 +28,12 @@
 //   key NAME                presses and releases a key, as the user does, for
 //                           the window in front: softkey1 and softkey2 (the
 //                           left and the right soft key, F1 and F2), enter,
-//                           escape, up, down, left, right, back (Backspace)
-//                           -> OK once queued | ERR unknown key
+//                           escape, up, down, left, right, back (Backspace),
+//                           tab, space, end    -> OK once queued | ERR unknown key
+//   input TEXT              types TEXT (the rest of the line) into the
+//                           control that has the keys, character by
+//                           character as from the keyboard
+//                                               -> OK once queued | ERR no text
 //   focus                   where the keys go: -> OK dialog (into the window
 //                           "dialog" answers) | OK main | OK other | ERR none
 //   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
@@ -91,7 +95,8 @@ constexpr std::pair<const char*, int> kToggles[] = {
 // The keys "key" presses, by the names it takes.
 constexpr std::pair<const char*, unsigned> kKeys[] = {
     {"softkey1", VK_F1}, {"softkey2", VK_F2}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},
-    {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},   {"back", VK_BACK}};
+    {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},   {"back", VK_BACK},
+    {"tab", VK_TAB},     {"space", VK_SPACE},   {"end", VK_END}};
 
 // The first contact row below `item` that is online and of that login.
 bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString& login) {
@@ -341,6 +346,14 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 return "OK";
             }
         return "ERR unknown key";
+    }
+    if (command == "input") {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        if (text.empty())
+            return "ERR no text";
+        Platform::InjectText(CYolString::FromUtf8(text).ToU16());
+        return "OK";
     }
     if (command == "focus") {
         std::string where;

@@ -31,6 +31,11 @@ unsigned int Id(CEventArg* arg) {
     const unsigned int* id = Value<unsigned int>(arg);
     return id != nullptr ? *id : 0;
 }
+// A status change names its account as a signed number, 0 for the global status.
+unsigned int AccountOfStatus(CEventArg* arg) {
+    const int* id = Value<int>(arg);
+    return id != nullptr && *id > 0 ? static_cast<unsigned int>(*id) : 0;
+}
 }  // namespace
 
 CYol_CLModelFollower::CYol_CLModelFollower(CYol_CLRootItem& viewSet) : views(viewSet) {}
@@ -41,7 +46,7 @@ void CYol_CLModelFollower::Attach(Services::CServicesManager& manager) {
     services = &manager;
     clientId = manager.RegisterEventsClient(this, CYolString(u"CLViews"));
     using namespace Protocols::ProtocolsManagerEvent;
-    for (int event : {AccountAdded, AccountRemoved, AccountChanged})
+    for (int event : {AccountAdded, AccountRemoved, AccountChanged, ClearContacts, StatusChanged})
         manager.Subscribe(ProtocolsManagerGuid, event, clientId);
     for (int event = ContactListEvent::First; event <= ContactListEvent::Last; ++event)
         manager.Subscribe(ContactListGuid, event, clientId);
@@ -75,6 +80,13 @@ int CYol_CLModelFollower::OnEvent(const YOL_GUID& channel, int event, CEventArg*
             views.AccountRemoved(Id(arg));
         else if (event == AccountChanged)
             views.AccountMoved(Id(arg), static_cast<int>(Id(extra)));
+        // A changed login clears the account's contacts, and is read by the
+        // account before it connects anew: a new account's first status
+        // comes once the settings it was given are in force.
+        else if (event == ClearContacts)
+            views.AccountLoginChanged(Id(arg));
+        else if (event == StatusChanged && AccountOfStatus(arg) != 0)
+            views.AccountLoginChanged(AccountOfStatus(arg));
     } else if (channel == ContactListGuid) {
         OnModelEvent(event, arg, extra);
     } else {

@@ -1,5 +1,8 @@
 #include "CYol_CLRootItem.h"
 
+#include "CProtocolsManager.h"
+#include "CYol_CLEnvironment.h"
+
 namespace CL {
 
 namespace {
@@ -286,6 +289,21 @@ void CYol_CLRootItem::AccountMoved(unsigned int account, int index) {
         item->InsertInto(grouped, index < 0 ? grouped->childCount : index);
         grouped->Changed(false);
     }
+}
+
+void CYol_CLRootItem::AccountLoginChanged(unsigned int account) {
+    Protocols::CProtocolsManager* manager = CYol_CLEnvironment::Manager();
+    if (manager == nullptr)
+        return;
+    // Asked of the account before the lock: the answer comes from its own thread.
+    CYolString login;
+    manager->GetAccountLogin(login, account, false);
+    std::lock_guard<std::mutex> held(mutex);
+    CYol_CLAccountItem* item = Find<CYol_CLAccountItem>(grouped, account);
+    if (item == nullptr || item->login == login)
+        return;
+    item->login = login;
+    item->Changed(false);
 }
 
 // ------------------------------------------------------------------ groups

@@ -28,6 +28,9 @@ public:
     void AccountAdded(unsigned int account);
     void AccountRemoved(unsigned int account);
     void AccountMoved(unsigned int account, int index);
+    // The account's heading reads its login again: a new account has none
+    // until its settings are accepted, and the user may change it.
+    void AccountLoginChanged(unsigned int account);
 
     // --- groups and meta groups ---
     void GroupAdded(unsigned int account, unsigned int group, bool showOffline);

@@ -81,6 +81,26 @@ TEST_F(ViewsTest, StatusChangesRemovalsAndTyping) {
     ExpectGolden("account-removed", Dump(views));
 }
 
+// An account's heading shows the login it has now: a new account is added
+// before it has one, and the settings that give it one clear its contacts.
+TEST_F(ViewsTest, AnAccountsHeadingFollowsItsLogin) {
+    auto heading = [&](unsigned int account) {
+        auto held = views.Lock();
+        for (CL::CYol_CLItem* row = views.grouped->FirstChild(); row != nullptr; row = row->next)
+            if (auto* item = dynamic_cast<CL::CYol_CLAccountItem*>(row); item != nullptr && item->modelId == account)
+                return item->login.ToUtf8();
+        return std::string("(no heading)");
+    };
+    manager.SetLogin(kAccountA, "");
+    AddAccounts();
+    EXPECT_EQ(heading(kAccountA), "");
+    manager.SetLogin(kAccountA, "alice@example.org");
+    ManagerEvent(Protocols::ProtocolsManagerEvent::ClearContacts, kAccountA);
+    Settle();
+    EXPECT_EQ(heading(kAccountA), "alice@example.org");
+    EXPECT_EQ(heading(kAccountB), "bob");
+}
+
 // Whoever waits for the views to show something (the control socket's
 // waits) is told on the views' thread once each change is in the trees: a
 // status change it hears of is already shown when it looks.
