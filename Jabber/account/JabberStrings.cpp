@@ -95,6 +95,31 @@ const char* const kStrings[kJabberStringCount] = {
     "The server offers no sign-in method this program supports",  // 85
     "The contact list on the server is too large to load",  // 86
     "The server does not answer",  // 87
+    "The server could not read what the program sent",  // 88
+    "The server did not accept a namespace prefix the program sent",  // 89
+    "The account signed in elsewhere with the same resource",  // 90
+    "The server closed the connection after a long silence",  // 91
+    "The server no longer serves the account's domain",  // 92
+    "The server does not serve the account's domain",  // 93
+    "The server found an address missing or wrong in what the program sent",  // 94
+    "The server had an internal error",  // 95
+    "The server did not accept the address the program sent from",  // 96
+    "The server did not accept the program's stream namespace",  // 97
+    "The server found invalid XML in what the program sent",  // 98
+    "The server wanted the account signed in first",  // 99
+    "The server found broken XML in what the program sent",  // 100
+    "The server ended the connection under its rules",  // 101
+    "The server could not reach another server it needs",  // 102
+    "The server asked the program to connect again",  // 103
+    "The server is too busy to serve the account now",  // 104
+    "The server does not accept a kind of XML the program sent",  // 105
+    "The server sent the account to another server",  // 106
+    "The server is shutting down",  // 107
+    "The server ended the connection",  // 108
+    "The server does not accept the program's character encoding",  // 109
+    "The server needs a feature the program does not offer",  // 110
+    "The server does not accept a kind of element the program sent",  // 111
+    "The server does not speak the program's XMPP version",  // 112
 };
 
 }  // namespace

@@ -41,11 +41,37 @@ enum JabberStringId : int {
     JabberStrNoLoginMethod = 85,
     JabberStrRosterTooLarge = 86,
     JabberStrNoAnswer = 87,
+    // The stream error conditions in words.
+    JabberStrStreamBadFormat = 88,
+    JabberStrStreamBadNamespacePrefix = 89,
+    JabberStrStreamConflict = 90,
+    JabberStrStreamConnectionTimeout = 91,
+    JabberStrStreamHostGone = 92,
+    JabberStrStreamHostUnknown = 93,
+    JabberStrStreamImproperAddressing = 94,
+    JabberStrStreamInternalServerError = 95,
+    JabberStrStreamInvalidFrom = 96,
+    JabberStrStreamInvalidNamespace = 97,
+    JabberStrStreamInvalidXml = 98,
+    JabberStrStreamNotAuthorized = 99,
+    JabberStrStreamNotWellFormed = 100,
+    JabberStrStreamPolicyViolation = 101,
+    JabberStrStreamRemoteConnectionFailed = 102,
+    JabberStrStreamReset = 103,
+    JabberStrStreamResourceConstraint = 104,
+    JabberStrStreamRestrictedXml = 105,
+    JabberStrStreamSeeOtherHost = 106,
+    JabberStrStreamSystemShutdown = 107,
+    JabberStrStreamUndefinedCondition = 108,
+    JabberStrStreamUnsupportedEncoding = 109,
+    JabberStrStreamUnsupportedFeature = 110,
+    JabberStrStreamUnsupportedStanzaType = 111,
+    JabberStrStreamUnsupportedVersion = 112,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 88;
+inline constexpr int kJabberStringCount = 113;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one
