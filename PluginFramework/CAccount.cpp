@@ -40,7 +40,15 @@ struct CAccount::Dispatch {
         {AccountCommand::Ready, [](CAccount& c, A, A) { return c.OnReady(); }},
         {AccountCommand::Shutdown, [](CAccount& c, A, A) { return c.OnShutdown(); }},
         {AccountCommand::GetLogin, [](CAccount& c, A a, A) { return c.GetLogin(Held<CYolString*>(a)); }},
-        {AccountCommand::SetStatus, [](CAccount& c, A a, A) { return c.SetStatus(Held<Status>(a)); }},
+        // The account's own reconnection marks its request with a true
+        // second argument: only a status the user asked for clears a told
+        // connect failure.
+        {AccountCommand::SetStatus,
+         [](CAccount& c, A a, A b) {
+             if (b == nullptr || !Held<bool>(b))
+                 c.connectFailureTold = false;
+             return c.SetStatus(Held<Status>(a));
+         }},
         {AccountCommand::GetStatus, [](CAccount& c, A, A) { return c.GetStatus(); }},
         {AccountCommand::GetIntendedStatus, [](CAccount& c, A, A) { return c.GetIntendedStatus(); }},
         {AccountCommand::GetStatusInfo,
@@ -126,7 +134,11 @@ struct CAccount::Dispatch {
         {AccountCommand::Notify84, [](CAccount& c, A a, A) { return c.OnNotify84(Held<unsigned int>(a)); }},
         {AccountCommand::StringList,
          [](CAccount& c, A a, A) { return c.SetStringList(Held<CYolArray<CYolString>>(a)); }},
-        {AccountCommand::ReloadSettings, [](CAccount& c, A, A) { return c.ReloadSettings(); }},
+        {AccountCommand::ReloadSettings,
+         [](CAccount& c, A, A) {
+             c.connectFailureTold = false;
+             return c.ReloadSettings();
+         }},
         {AccountCommand::SetAuthorization,
          [](CAccount& c, A a, A b) { return c.SetAuthorization(Held<unsigned int>(a), Held<bool>(b)); }},
         {AccountCommand::SetXStatus,
@@ -194,7 +206,8 @@ CAccount::CAccount(Services::CServicesManager* manager, unsigned int account, un
       accountId(account),
       managerClientId(managerClient),
       status([this](Status target) {
-          PostToSelf(ProtocolsManagerGuid, AccountCommand::SetStatus, NewStatusEventArg(target));
+          PostToSelf(ProtocolsManagerGuid, AccountCommand::SetStatus, NewStatusEventArg(target),
+                     NewBoolEventArg(true));
       }) {
     ++liveAccounts;
     if (servicesManager == nullptr)
@@ -423,7 +436,16 @@ void CAccount::ShowText(const CYolString& text) {
     SendAccountEvent(AccountEvent::ShowText, NewStringEventArg(text));
 }
 
+void CAccount::ShowConnectFailure(const CYolString& text) {
+    if (connectFailureTold)
+        return;
+    connectFailureTold = true;
+    ShowText(text);
+}
+
 void CAccount::ReportStatus(Status value) {
+    if (value > Connecting)
+        connectFailureTold = false;
     StatusInfo info;
     info.status = value;
     GetStatusInfo(value, &info);

@@ -125,6 +125,11 @@ public:
     int SendAccountEvent(int event, Services::CEventArg* second = nullptr);
     // The program shows the text to the user (ShowText).
     void ShowText(const CYolString& text);
+    // A failure to get in that the automatic reconnection will meet again
+    // (a server that cannot be reached or does not answer, a connection the
+    // server ends): the user hears the first one, and no more until the
+    // account comes online or the user changes its status or settings.
+    void ShowConnectFailure(const CYolString& text);
 
     // The account's login changed: every group and contact the contact list
     // holds for it now goes, and nothing the account adds from here on does,
@@ -292,6 +297,8 @@ private:
     mutable std::mutex paneLock;
     int paneHolds = 0;
     bool destroyWhenReleased = false;
+    // A connect failure was told and nothing has cleared it since.
+    bool connectFailureTold = false;
     // Timers this account asked for and has not seen fire or stopped.
     std::vector<TimerRequest> timers;
     unsigned int nextTimerRequest = 1;

@@ -58,7 +58,6 @@ int CJabberAccount::OnShutdown() {
 int CJabberAccount::SetStatus(Protocols::Status wanted) {
     StopReconnect();
     if (wanted == Protocols::Offline) {
-        toldConnectError = CYolString();
         if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
             Disconnect();
     } else if (wanted != Protocols::Connecting) {

@@ -128,10 +128,6 @@ private:
     static constexpr size_t kRosterStanzaBytes = size_t{64} << 20;
     // The id of the session's roster request until it is answered; -1: none.
     int rosterRequest = -1;
-    // The connect failure last told: a server that stays down fails every
-    // reconnection the same way, and the user hears it once, until the
-    // account gets in or the user takes it offline.
-    CYolString toldConnectError;
     // An iq of the client namespace (the router has looked).
     void DispatchIq(const XmlNode& iq);
     // Whether `from` speaks for the own account or its server.

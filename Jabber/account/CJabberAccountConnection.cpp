@@ -52,16 +52,14 @@ int CJabberAccount::OnSocketConnected(Sockets::CYolSocket* connected, int code) 
 }
 
 int CJabberAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
-    if (!connection.Owns(socket) || text == toldConnectError)
-        return 0;
-    toldConnectError = text;
-    ShowText(text);
+    if (connection.Owns(socket))
+        ShowConnectFailure(text);
     return 0;
 }
 
 void CJabberAccount::GiveUpSignOn() {
     LoseConnection();
-    ShowText(JabberPlugin::UiString(JabberStrNoAnswer));
+    ShowConnectFailure(JabberPlugin::UiString(JabberStrNoAnswer));
 }
 
 int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {

@@ -6,6 +6,7 @@
 #include "CYolClock.h"
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
+#include "XmppStreamError.h"
 #include "YolGuids.h"
 
 
@@ -46,22 +47,17 @@ int CJabberAccount::Disconnect() {
 void CJabberAccount::OnStreamError(const XmlNode& element) {
     if (element.ChildCount() == 0)
         return;
-    CYolString message;
-    for (int i = 0; i < element.ChildCount(); ++i) {
-        const XmlNode& child = element.ChildAt(i);
-        message += CYolString::FromUtf8(child.Name());
-        message += u": ";
-        message += child.Text();
-        message += u"\n";
-        // Someone else logged in with our resource: reconnecting would only
-        // throw them out in turn.
-        if (child.Name() == "conflict") {
-            Disconnect();
-            break;
-        }
+    const CYolString sentence = XmppStreamError::Sentence(element, &JabberPlugin::UiString);
+    if (XmppStreamError::IsConflict(element)) {
+        // Another session took our resource: reconnecting would only throw
+        // it out in turn.
+        Disconnect();
+        ShowText(sentence);
+    } else {
+        // The server closes the stream next, and the reconnection that
+        // follows may meet the same error again.
+        ShowConnectFailure(sentence);
     }
-    if (!message.IsEmpty())
-        ShowText(message);
     SendText("</stream:stream>");
 }
 

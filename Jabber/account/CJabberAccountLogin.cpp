@@ -23,7 +23,6 @@ void CJabberAccount::LoginRefused(LoginFailure why) {
 
 void CJabberAccount::LoginEstablished() {
     StopSignOnTimeout();
-    toldConnectError = CYolString();
     status.Show(status.Asked());
     ReportStatus(status.Shown());
     if (settings.keepAlive)

@@ -101,6 +101,31 @@ const char* const kStrings[kJabberStringCount] = {
     "server there. Another host to connect to is set on the Expert page.",  // 90
     "An address has one \"@\": enter the name before it in Account and the server after it in Server, or the "
     "whole address in Account alone",  // 91
+    "The server could not read what the program sent",  // 92
+    "The server did not accept a namespace prefix the program sent",  // 93
+    "The account signed in elsewhere with the same resource",  // 94
+    "The server closed the connection after a long silence",  // 95
+    "The server no longer serves the account's domain",  // 96
+    "The server does not serve the account's domain",  // 97
+    "The server found an address missing or wrong in what the program sent",  // 98
+    "The server had an internal error",  // 99
+    "The server did not accept the address the program sent from",  // 100
+    "The server did not accept the program's stream namespace",  // 101
+    "The server found invalid XML in what the program sent",  // 102
+    "The server wanted the account signed in first",  // 103
+    "The server found broken XML in what the program sent",  // 104
+    "The server ended the connection under its rules",  // 105
+    "The server could not reach another server it needs",  // 106
+    "The server asked the program to connect again",  // 107
+    "The server is too busy to serve the account now",  // 108
+    "The server does not accept a kind of XML the program sent",  // 109
+    "The server sent the account to another server",  // 110
+    "The server is shutting down",  // 111
+    "The server ended the connection",  // 112
+    "The server does not accept the program's character encoding",  // 113
+    "The server needs a feature the program does not offer",  // 114
+    "The server does not accept a kind of element the program sent",  // 115
+    "The server does not speak the program's XMPP version",  // 116
 };
 
 }  // namespace

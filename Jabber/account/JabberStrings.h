@@ -45,11 +45,37 @@ enum JabberStringId : int {
     JabberStrNoServer = 89,
     JabberStrOtherServer = 90,
     JabberStrStrayAt = 91,
+    // The stream error conditions in words.
+    JabberStrStreamBadFormat = 92,
+    JabberStrStreamBadNamespacePrefix = 93,
+    JabberStrStreamConflict = 94,
+    JabberStrStreamConnectionTimeout = 95,
+    JabberStrStreamHostGone = 96,
+    JabberStrStreamHostUnknown = 97,
+    JabberStrStreamImproperAddressing = 98,
+    JabberStrStreamInternalServerError = 99,
+    JabberStrStreamInvalidFrom = 100,
+    JabberStrStreamInvalidNamespace = 101,
+    JabberStrStreamInvalidXml = 102,
+    JabberStrStreamNotAuthorized = 103,
+    JabberStrStreamNotWellFormed = 104,
+    JabberStrStreamPolicyViolation = 105,
+    JabberStrStreamRemoteConnectionFailed = 106,
+    JabberStrStreamReset = 107,
+    JabberStrStreamResourceConstraint = 108,
+    JabberStrStreamRestrictedXml = 109,
+    JabberStrStreamSeeOtherHost = 110,
+    JabberStrStreamSystemShutdown = 111,
+    JabberStrStreamUndefinedCondition = 112,
+    JabberStrStreamUnsupportedEncoding = 113,
+    JabberStrStreamUnsupportedFeature = 114,
+    JabberStrStreamUnsupportedStanzaType = 115,
+    JabberStrStreamUnsupportedVersion = 116,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 92;
+inline constexpr int kJabberStringCount = 117;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

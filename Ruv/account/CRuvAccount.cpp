@@ -179,9 +179,12 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
     if (result != 0) {
         // A connect that cannot even start is said, and tried again unless
         // the service says it is pointless.
-        ShowText(RuvPlugin::UiString(RuvStrSocketConnectError));
-        if (result != kNoRetry)
-            StartReconnection();
+        if (result == kNoRetry) {
+            ShowText(RuvPlugin::UiString(RuvStrSocketConnectError));
+            return result;
+        }
+        ShowConnectFailure(RuvPlugin::UiString(RuvStrSocketConnectError));
+        StartReconnection();
         return result;
     }
     login.Begin();
@@ -270,7 +273,7 @@ int CRuvAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
 
 int CRuvAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
     if (connection.Owns(socket))
-        ShowText(text);
+        ShowConnectFailure(text);
     return 0;
 }
 
@@ -284,7 +287,11 @@ bool CRuvAccount::OpenSession(const CYolString& host, unsigned int port) {
 }
 
 void CRuvAccount::EndConnection(int stringId, bool reconnect) {
-    if (stringId != 0)
+    // A server that ends the session for good is told every time; one that
+    // will be tried again, once for the whole outage.
+    if (stringId != 0 && reconnect)
+        ShowConnectFailure(RuvPlugin::UiString(stringId));
+    else if (stringId != 0)
         ShowText(RuvPlugin::UiString(stringId));
     Disconnect();
     if (reconnect)

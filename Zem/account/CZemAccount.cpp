@@ -266,7 +266,7 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
 
 int CZemAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
     if (connection.Owns(socket))
-        ShowText(text);
+        ShowConnectFailure(text);
     return 0;
 }
 
@@ -366,7 +366,7 @@ unsigned int CZemAccount::OnTypingTimer(void* context) {
 
 void CZemAccount::GiveUpSignOn() {
     LoseConnection();
-    ShowText(ZemPlugin::UiString(ZemStrNoAnswer));
+    ShowConnectFailure(ZemPlugin::UiString(ZemStrNoAnswer));
 }
 
 void CZemAccount::LoginAccepted() {

@@ -2,8 +2,9 @@
 // accounts on XMPP, OSCAR and MRIM come online together, and bob's three
 // contacts are one meta-contact whose chat goes through whichever of them
 // is online, answered on each network. A server that goes away takes only
-// its own account offline, with a text, and the account comes back by
-// itself with its server; a start with every server gone shows the saved
+// its own account offline, with one text that names the account however
+// often it is tried again, and the account comes back by itself with its
+// server; a start with every server gone shows the saved
 // list of all three accounts at once, and quitting it then keeps them as the
 // user left them: once the servers are back, the next start brings every
 // account online.
@@ -74,12 +75,30 @@ protected:
         EXPECT_NE(networks->WaitForReport(network, "MESSAGE", Reported(network, text)), "");
         EXPECT_EQ(Waited("wait-tab-text " + tab + " You wrote: " + text), "OK") << Ask("tab-text " + tab);
     }
-    // The warning the user is shown as the network's account goes offline.
-    void ExpectWarning(const std::string& log) {
+    // The warning the user is shown as the network's account goes offline:
+    // it says which of the accounts, all on one host, it is about.
+    void ExpectWarning(size_t network, const std::string& log) {
         const std::string said = Waited("notification");
-        EXPECT_TRUE(said.rfind("OK ", 0) == 0 && said.size() > 3) << said << "\n" << ReadText(folder.PathOf(log));
+        const std::string named = " " + networks->Account(network) + ": ";
+        EXPECT_TRUE(said.rfind("OK ", 0) == 0 && said.find(named) != std::string::npos)
+            << said << "\n" << ReadText(folder.PathOf(log));
         ASSERT_EQ(Ask("key softkey1"), "OK");
         EXPECT_EQ(Waited("softkeys other").rfind("OK other:", 0), 0u) << "the bubble stays";
+    }
+    // The network's account tries its gone server again `attempts` times
+    // (a reconnection every 15 s) and fails each time without a word.
+    void ExpectQuietReconnections(size_t network, int attempts, const std::string& log) {
+        const std::string login = networks->Account(network);
+        const std::string warned = Ask("warnings");
+        std::string last = Ask("attempted " + login);
+        ASSERT_EQ(last.rfind("OK ", 0), 0u) << last;
+        for (int i = 0; i < attempts; ++i) {
+            last = Waited("attempted " + login + " " + last.substr(3));
+            ASSERT_EQ(last.rfind("OK ", 0), 0u) << "no reconnection " << i + 1 << ": " << last << "\n" << Logs(log);
+        }
+        // Each attempt but the last failed 15 s before the next began: its
+        // warning, had it said one, is on the list by now.
+        EXPECT_EQ(Ask("warnings"), warned);
     }
 
     ProgramFolder folder;
@@ -109,10 +128,11 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     // each server goes, the next one takes over, the others staying online.
     SendThrough(tab, kXmpp, "via xmpp");
     ASSERT_TRUE(networks->Stop(kXmpp));
-    ExpectWarning("online.log");
+    ExpectWarning(kXmpp, "online.log");
     SendThrough(tab, kOscar, "via oscar");
     ASSERT_TRUE(networks->Stop(kOscar));
-    ExpectWarning("online.log");
+    ExpectWarning(kOscar, "online.log");
+    ExpectQuietReconnections(kOscar, 2, "online.log");
     EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | c:Bob | -:Not in list");
     SendThrough(tab, kMrim, "via mrim");
     const std::vector<std::string> one = SortedRows(Ask("rows"));

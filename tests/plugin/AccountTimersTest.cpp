@@ -4,6 +4,7 @@
 
 #include "CAccount.h"
 #include "PluginTestSupport.h"
+#include "RunningAccount.h"
 #include "YolGuids.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,11 @@
 #include <functional>
 #include <thread>
 
-using Services::CEventArg;
-using Services::CEventArg_Data;
-
 namespace {
 
-// Runs a piece of test code on the account's thread, the only place where
-// an account may start and stop its timers.
-const YOL_GUID RunHereGuid{0x0A0B0C0D, 0x1, 0x2, 3, 4, 5, 6, 7, 8, 9, 10};
-
-class TimerAccount : public Protocols::CAccount {
+class TimerAccount : public RunningAccount<TimerAccount> {
 public:
-    using CAccount::CAccount;
-
-    using Work = std::function<void(TimerAccount&)>;
-
-    void Run(Work work) {
-        GetServicesManager()->SendEvent(GetClientId(), RunHereGuid, 1, new CEventArg_Data<Work>(std::move(work)),
-                                        nullptr, true);
-    }
+    using RunningAccount::RunningAccount;
 
     std::thread::id QueueThread() {
         std::thread::id id;
@@ -52,13 +39,6 @@ public:
     std::vector<std::thread::id> ticks;
     int tocks = 0;
     unsigned int nextDelay = 0;
-
-protected:
-    int OnOtherEvent(const YOL_GUID& channel, int, CEventArg* first, CEventArg*) override {
-        if (channel == RunHereGuid)
-            static_cast<CEventArg_Data<Work>*>(first)->data(*this);
-        return 0;
-    }
 };
 
 unsigned int SecondsFromNow(Protocols::TimerRequest request) {

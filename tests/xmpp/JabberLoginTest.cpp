@@ -480,7 +480,7 @@ TEST_F(XmppLoginTest, TopLevelElementsGoByNamespaceNeverByPrefix) {
     h->Receive("<s:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></s:error>");
     auto texts = h->Events(Protocols::AccountEvent::ShowText);
     ASSERT_EQ(1u, texts.size());
-    EXPECT_EQ("system-shutdown: \n", texts[0].text.ToUtf8());
+    EXPECT_EQ("The server is shutting down", texts[0].text.ToUtf8());
 }
 
 // A server that will not compress says so; the login goes on uncompressed
@@ -509,10 +509,11 @@ TEST_F(XmppLoginTest, StreamErrorsAfterTheLogin) {
         bool offline;
     } cases[] = {
         {"conflict: offline, no reconnection",
-         "<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/><text>Replaced</text>", "conflict: \n", true},
+         "<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/><text>Replaced</text>",
+         "The account signed in elsewhere with the same resource: Replaced", true},
         {"other: left to the server's close", "<system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
                                               "<text>bye</text>",
-         "system-shutdown: \ntext: bye\n", false},
+         "The server is shutting down: bye", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

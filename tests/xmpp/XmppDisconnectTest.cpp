@@ -58,7 +58,7 @@ TEST_F(XmppDisconnectTest, SaslFailureShowsInvalidLoginAndStaysOffline) {
     EXPECT_FALSE(h.ReconnectPending());
 }
 
-TEST_F(XmppDisconnectTest, ConflictShowsItsLineAndGoesOfflineForGood) {
+TEST_F(XmppDisconnectTest, ConflictIsSaidAndGoesOfflineForGood) {
     Online();
     h.Receive("<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
               "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced</text></stream:error>");
@@ -68,10 +68,10 @@ TEST_F(XmppDisconnectTest, ConflictShowsItsLineAndGoesOfflineForGood) {
     auto events = h.Events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.back().event, Protocols::AccountEvent::ShowText);
-    EXPECT_EQ(events.back().text.ToUtf8(), "conflict: \n");
+    EXPECT_EQ(events.back().text.ToUtf8(), "The account signed in elsewhere with the same resource: Replaced");
 }
 
-TEST_F(XmppDisconnectTest, OtherStreamErrorsShowEveryLineAndLeaveTheCloseToTheServer) {
+TEST_F(XmppDisconnectTest, OtherStreamErrorsAreSaidAndLeaveTheCloseToTheServer) {
     Online();
     h.Receive("<stream:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
               "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Bye</text></stream:error>");
@@ -79,7 +79,7 @@ TEST_F(XmppDisconnectTest, OtherStreamErrorsShowEveryLineAndLeaveTheCloseToTheSe
     EXPECT_EQ(h.GetStatus(), Protocols::Away);
     auto texts = h.Events(Protocols::AccountEvent::ShowText);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].text.ToUtf8(), "system-shutdown: \ntext: Bye\n");
+    EXPECT_EQ(texts[0].text.ToUtf8(), "The server is shutting down: Bye");
 }
 
 TEST_F(XmppDisconnectTest, DroppedConnectionReconnectsWithTheLastStatusAfterTheDelay) {

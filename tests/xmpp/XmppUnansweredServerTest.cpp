@@ -44,8 +44,7 @@ TEST_F(XmppUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
 }
 
 // Each reconnection to a server that stays down fails the same way: the
-// user is told once, not at every attempt, and again once they took the
-// account offline and asked anew.
+// user is told once, not at every attempt, and again once they ask anew.
 TEST_F(XmppUnansweredServer, TheSameConnectFailureIsToldOnceUntilTheUserAsksAgain) {
     unsigned int port = 0;
     {
@@ -57,8 +56,10 @@ TEST_F(XmppUnansweredServer, TheSameConnectFailureIsToldOnceUntilTheUserAsksAgai
     // The texts shown by one attempt, which ends with the status back at
     // offline; the sockets service reports the failure's text before the
     // connect result that ends it.
-    auto textsOfAnAttempt = [&] {
-        account.SetStatus(Protocols::Online);
+    auto textsOfAnAttempt = [&](bool reconnection) {
+        account.Command(Protocols::AccountCommand::SetStatus,
+                        new Services::CEventArg_Data<Protocols::Status>(Protocols::Online),
+                        reconnection ? LiveXmppAccount::Arg(true) : nullptr);
         int texts = 0;
         bool ended = false;
         account.Eventually([&] {
@@ -71,11 +72,10 @@ TEST_F(XmppUnansweredServer, TheSameConnectFailureIsToldOnceUntilTheUserAsksAgai
         });
         return ended ? texts : -1;
     };
-    EXPECT_EQ(textsOfAnAttempt(), 1);
+    EXPECT_EQ(textsOfAnAttempt(false), 1);
     // As the reconnection wait does, the account asks itself again.
-    EXPECT_EQ(textsOfAnAttempt(), 0);
-    account.SetStatus(Protocols::Offline);
-    EXPECT_EQ(textsOfAnAttempt(), 1);
+    EXPECT_EQ(textsOfAnAttempt(true), 0);
+    EXPECT_EQ(textsOfAnAttempt(false), 1);
 }
 
 TEST_F(XmppUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {

@@ -1,5 +1,6 @@
 #include "CYolWMUI_PrefsAccountsPan.h"
 
+#include "AccountTitle.h"
 #include "CProtocolsManager.h"
 #include "CYolMenuInfo.h"
 #include "CYolWMSkins_BkBrush.h"
@@ -96,16 +97,8 @@ CYolString CYolWMUI_PrefsDlg::CAccountsPan::RowText(unsigned int account) const
     Protocols::CProtocolsManager* manager = const_cast<CAccountsPan*>(this)->Host().ProtocolsManager();
     if (!manager)
         return CYolString();
-    CYolString login;
-    manager->GetAccountLogin(login, account, false);
-    if (login.IsEmpty())
-        return DialogString(kEmptyLoginString);
-    Protocols::ProtocolRecord record;
-    manager->GetAccountProtocolInfo(record, account);
-    CYolString text = record.displayName;
-    text += u" ";
-    text += login;
-    return text;
+    CYolString title = Protocols::AccountTitle(*manager, account);
+    return title.IsEmpty() ? DialogString(kEmptyLoginString) : title;
 }
 
 void CYolWMUI_PrefsDlg::CAccountsPan::OnDrawItem(unsigned int id, DRAWITEMSTRUCT* item)

@@ -328,6 +328,9 @@ private:
     std::mutex commandLock;
     std::condition_variable commandWake;
     unsigned long long changes = 0;
+    // Every text an account had shown, as shown, for the "warnings" command
+    // (under commandLock).
+    std::vector<std::string> accountWarnings;
     bool commandsReleased = false;
     // Jobs of other threads for the UI thread, run at AppMsg::RunOnUi.
     std::deque<std::function<void()>> uiJobs;

@@ -44,6 +44,13 @@
 //   notification            the text of the notification bubble that shows
 //                           (the body as the bubble shows it, lines joined by
 //                           " ")                              -> OK TEXT | ERR none
+//   attempted LOGIN [AFTER] the unix time (seconds) of the last connection
+//                           attempt of the account of that login, once it
+//                           is later than AFTER     -> OK SECONDS | ERR none
+//                           (no attempt after AFTER) | ERR unknown account
+//   warnings                every text the accounts had shown since the
+//                           start, as the bubble said it (lines joined by
+//                           " "): -> OK COUNT[ | TEXT]...
 //   close                   the program ends as by "Quit"       -> OK
 //   toggle offline|mode|sound   the main menu's choice that shows or hides
 //                           offline contacts, switches the list's mode or
@@ -65,6 +72,7 @@
 #include "CYolWMCL_Ctrl.h"
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
+#include "CYolTime.h"
 #include "MainMenuCommands.h"
 #include "Drawing/GdiSurface.h"
 #include "Shell/ShellMenuBar.h"
@@ -76,6 +84,7 @@
 #include "WindowSystem/WindowInput.h"
 #include "WindowSystem/WindowKeys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <utility>
@@ -275,6 +284,36 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
             if (c == '\r' || c == '\n')
                 c = ' ';
         return "OK " + text;
+    }
+    if (command == "warnings") {
+        std::lock_guard<std::mutex> hold(commandLock);
+        std::string answer = "OK " + std::to_string(accountWarnings.size());
+        for (std::string text : accountWarnings) {
+            std::erase(text, '\r');
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            answer += " | " + text;
+        }
+        return answer;
+    }
+    if (command == "attempted") {
+        std::string login;
+        unsigned long long after = 0;
+        words >> login >> after;
+        Protocols::CProtocolsManager* manager = ManagerOf(services);
+        const int count = manager != nullptr ? manager->GetAccountCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            const unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
+            CYolString own;
+            manager->GetAccountLogin(own, account, false);
+            if (own.ToUtf8() != login)
+                continue;
+            CYolTime last;
+            if (manager->GetLogonDate(account, last) != 0)
+                return "ERR none";
+            const unsigned long long seconds = last.GetUnixTime();
+            return seconds > after ? "OK " + std::to_string(seconds) : "ERR none";
+        }
+        return "ERR unknown account";
     }
     if (command == "close") {
         Post(WM_CLOSE, 0, 0);

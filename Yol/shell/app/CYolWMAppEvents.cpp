@@ -2,6 +2,7 @@
 // the core, on the queue thread. Only the core is read here; windows,
 // dialogs, history and timers are handed to the UI thread.
 
+#include "AccountTitle.h"
 #include "AppServices.h"
 #include "CYolBrowserLauncher.h"
 #include "CYolPair.h"
@@ -53,6 +54,23 @@ unsigned int Id(CEventArg* arg) {
     if (const int* id = ArgValue<int>(arg))
         return static_cast<unsigned int>(*id);
     return 0;
+}
+
+// An account's text as the bubble says it: with several accounts, maybe on
+// one server, "Can't connect to 127.0.0.1" alone does not tell which of them
+// stays offline, so the account's network and login come first, unless the
+// text already names the login.
+CYolString NamedForAccount(Protocols::CProtocolsManager* manager, unsigned int account, const CYolString& text) {
+    if (manager == nullptr || account == 0)
+        return text;
+    CYolString login;
+    manager->GetAccountLogin(login, account, false);
+    if (login.IsEmpty() || text.Find(0, login) >= 0)
+        return text;
+    CYolString named = Protocols::AccountTitle(*manager, account);
+    named += u":\r\n";
+    named += text;
+    return named;
 }
 
 // A version number, or the address of the check or download that ended.
@@ -293,11 +311,19 @@ void CYolWMApp::EvStatusIcon(int event, CEventArg* arg, CEventArg* extra) {
     }
 }
 
-void CYolWMApp::EvShowText(int, CEventArg*, CEventArg* extra) {
-    if (const CYolString* text = ArgValue<CYolString>(extra)) {
-        CYolString copy = *text;
-        Send(AppMsg::ShowText, reinterpret_cast<WPARAM>(&copy), 3);
-    }
+// The account is asked for its login on the UI thread, as the menus ask it:
+// this queue thread may be what the account itself waits for.
+void CYolWMApp::EvShowText(int, CEventArg* arg, CEventArg* extra) {
+    if (const CYolString* text = ArgValue<CYolString>(extra))
+        OnUi([this, account = Id(arg), text = *text] {
+            CYolString named = NamedForAccount(ManagerOf(services), account, text);
+            MsgShowText(reinterpret_cast<WPARAM>(&named), 3);
+            {
+                std::lock_guard<std::mutex> hold(commandLock);
+                accountWarnings.push_back(named.ToUtf8());
+            }
+            NotifyCommandWaiters();
+        });
 }
 
 void CYolWMApp::EvNotification(int, CEventArg*, CEventArg* extra) {
