@@ -2,6 +2,7 @@
 
 #include "WaveOut.h"
 
+#include "AudioDevice.h"
 #include "CYolWaveFile.h"
 #include "WindowSystem/MessageQueue.h"
 
@@ -128,8 +129,6 @@ void Fill(void* user, Uint8* stream, int length)
 
 bool OpenDevice(WaveOut& out)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(out.format.nSamplesPerSec);
     want.format = out.format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -137,15 +136,8 @@ bool OpenDevice(WaveOut& out)
     want.samples = kSdlBufferFrames;
     want.callback = &Fill;
     want.userdata = &out;
-    // SDL converts to whatever the hardware takes; we hand it the file's own
-    // format.
-    SDL_AudioSpec have{};
-    out.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (out.device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    return true;
+    out.device = Platform::OpenAudioDevice(want);
+    return out.device != 0;
 }
 
 } // namespace
@@ -272,10 +264,8 @@ MMRESULT waveOutClose(HWAVEOUT handle)
         handles.open.erase(handle);
     }
     // Joins SDL's audio thread, so no callback runs on the handle after this.
-    if (handle->device) {
-        SDL_CloseAudioDevice(handle->device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (handle->device)
+        Platform::CloseAudioDevice(handle->device);
     delete handle;
     return MMSYSERR_NOERROR;
 }

@@ -16,7 +16,7 @@ class CServicesManager;
 
 namespace UI {
 
-class CYolWMUI_FileLoadServices : public MYolWMUI_FileLoadHost {
+class CYolWMUI_FileLoadServices final : public MYolWMUI_FileLoadHost {
 public:
     using TWarning = std::function<void(const CYolString& text)>;
 

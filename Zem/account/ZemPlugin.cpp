@@ -75,7 +75,7 @@ bool FindStatus(int status, Protocols::StatusInfo& out) {
 }
 
 void DescribeProtocols(Services::CServicesManager*, CYolArray<Protocols::ProtocolInfo>& out) {
-    out.Add(Protocols::DescribeProtocol(ZemProtocolGuid, u"zem_proto.png", u"Zem", u"Mail.Ru Agent", u"zem"));
+    out.Add(Protocols::DescribeProtocol(ZemProtocolGuid, u"zem_proto.png", u"Zem", u"Zem", u"zem"));
 }
 
 Protocols::CAccount* NewAccount(const YOL_GUID& protocol, Services::CServicesManager* manager,

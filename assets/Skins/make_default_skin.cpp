@@ -424,7 +424,7 @@ void LetterVMark(cairo_t* cr, const Rgb& c) {
     Stroke(cr, kWhite, 1.8);
 }
 
-// Zem (Mail.Ru Agent): a bold "@".
+// Zem (MRIM): a bold "@".
 void AtMark(cairo_t* cr, const Rgb& c) {
     Circle(cr, 8, 8, 7);
     Set(cr, kWhite);

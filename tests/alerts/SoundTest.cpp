@@ -2,6 +2,7 @@
 // with the WAV's own, scaled by the alert volume.
 
 #include "AlertTestSupport.h"
+#include "Audio/AudioDevice.h"
 #include "Audio/PlaySound.h"
 #include "Audio/WaveOut.h"
 #include "CYolWMAlert_Sound.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace alerts_test;
 
@@ -152,6 +154,39 @@ TEST_F(Sound, SimpleModePlaysTheFileAsItIsWithoutTheVolume) {
     EXPECT_FALSE(player->IsPlaying()) << "the platform plays it";
     Platform::WaitForPlaySound();
     EXPECT_TRUE(PlayedAfterSilence(ReadBytes(folder / "played.raw"), kStereo, 4));
+}
+
+// A machine without a sound device: the first sound finds out and the log
+// says so once; no later sound, in either mode, tries a device again.
+TEST_F(Sound, WithoutADeviceTheFirstSoundFindsOutAndTheLogSaysSoOnce) {
+    int attempts = 0;
+    std::vector<std::string> logged;
+    Platform::AudioDeviceAccess missing;
+    missing.open = [&attempts](const SDL_AudioSpec&, std::string& why) {
+        ++attempts;
+        why = "no card";
+        return SDL_AudioDeviceID(0);
+    };
+    missing.close = [](SDL_AudioDeviceID) { ADD_FAILURE() << "nothing was opened"; };
+    missing.log = [&logged](const std::string& line) { logged.push_back(line); };
+    struct Restore {
+        Platform::AudioDeviceAccess previous;
+        ~Restore() { Platform::ReplaceAudioDeviceAccess(std::move(previous)); }
+    } restore{Platform::ReplaceAudioDeviceAccess(missing)};
+
+    prefs.Alerts[Alert::EAlertWarning].sound = Wide(Wav("tone.wav", Riff({Fmt(2, 22050, 16), Chunk("data", kStereo)})));
+    prefs.Alerts[Alert::EAlertWarning].soundOn = true;
+    for (const int advanced : {1, 0}) {
+        prefs.AlertAdvancedSound = advanced;
+        for (int i = 0; i < 3; ++i) {
+            player->PlayEvent(Alert::EAlertWarning);
+            EXPECT_FALSE(player->IsPlaying());
+            EXPECT_EQ(Platform::OpenWaveOutCount(), 0);
+        }
+    }
+    EXPECT_EQ(attempts, 1);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "no sound device (no card): sounds stay silent until Yol starts again");
 }
 
 TEST_F(Sound, SimpleModeGivesWayToTheSoundThatPlays) {

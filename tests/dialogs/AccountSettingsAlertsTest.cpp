@@ -26,7 +26,7 @@ protected:
     // plug-in's page and presses the key.
     void AnswerWith(const char16_t* typed, CYolWMUI_BigDlg::TSoftKey key)
     {
-        rec.handler = [this, typed, key](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        rec.handler = [typed, key](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (msg != kAnswer)
                 return std::nullopt;
             const HWND dialog = GetActiveWindow();

@@ -173,7 +173,7 @@ TEST_F(LanguageDialog, AnswersThePreferencesAskingForALanguage)
     // The owner hears this inside the dialog's loop and picks the second
     // entry there.
     constexpr UINT kPick = WM_USER + 78;
-    rec.handler = [this](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    rec.handler = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (msg != kPick)
             return std::nullopt;
         const HWND dialog = GetActiveWindow();

@@ -181,8 +181,10 @@ bool WriteItem(CAutoBuf& out, const CachedListItem& item) {
 // its line early, so each becomes one blank.
 std::string StoredGroupName(const CYolString& name) {
     std::u16string units = name.ToU16();
-    for (size_t at = units.find(u"\r\n"); at != std::u16string::npos; at = units.find(u"\r\n", at + 1))
-        units.replace(at, 2, u" ");
+    for (size_t at = units.find(u"\r\n"); at != std::u16string::npos; at = units.find(u"\r\n", at + 1)) {
+        units[at] = u' ';
+        units.erase(at + 1, 1);
+    }
     return CYolString(units.data(), int(units.size())).ToUtf8();
 }
 

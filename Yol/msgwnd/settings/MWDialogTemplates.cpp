@@ -21,7 +21,6 @@ namespace {
 Platform::Module g_module{"YolMsgWnd"};
 
 constexpr std::uint32_t kVisible = WS_VISIBLE;
-constexpr std::uint32_t kTab = WS_VISIBLE | WS_TABSTOP;
 constexpr std::uint32_t kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 constexpr std::uint32_t kNumber = kEdit | ES_NUMBER;
 constexpr std::uint32_t kUpDown = WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;

@@ -22,7 +22,7 @@ class CServicesManager;
 
 namespace CL {
 
-class CYol_CLModelFollower : public Services::CEventsClient {
+class CYol_CLModelFollower final : public Services::CEventsClient {
 public:
     explicit CYol_CLModelFollower(CYol_CLRootItem& views);
     ~CYol_CLModelFollower();
