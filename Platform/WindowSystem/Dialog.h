@@ -40,8 +40,9 @@ YOL_API bool EndDialog(HWND dialog, INT_PTR result);
 YOL_API LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Keyboard navigation for the dialog: Tab / Shift+Tab move between tab
-// stops, the arrow keys within a group, Enter gives IDOK and Escape
-// IDCANCEL, except for keys the focused control asks for (WM_GETDLGCODE).
+// stops, the arrow keys within a group, Enter presses the push button that
+// has the focus, else gives IDOK, and Escape IDCANCEL, except for keys the
+// focused control asks for (WM_GETDLGCODE).
 // Every other message of the dialog and its controls is translated and
 // dispatched. Answers false for messages of other windows.
 YOL_API bool IsDialogMessage(HWND dialog, MSG* msg);

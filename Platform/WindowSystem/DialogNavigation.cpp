@@ -86,10 +86,15 @@ bool ReadNavigation(const WindowManager& m, HWND dialog, HWND control, Navigatio
     return true;
 }
 
+// The command a click of control `id` gives, to the window that holds it.
+void Command(HWND parent, int id, HWND control)
+{
+    SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), 0), reinterpret_cast<LPARAM>(control));
+}
+
 void Command(HWND dialog, int id)
 {
-    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), 0),
-                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    Command(dialog, id, GetDlgItem(dialog, id));
 }
 
 } // namespace
@@ -170,7 +175,11 @@ bool IsDialogMessage(HWND dialog, MSG* msg)
                 }
                 break;
             case VK_RETURN:
-                Command(dialog, IDOK);
+                // A push button with the focus is what Enter presses.
+                if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
+                    Command(GetParent(msg->hwnd), GetDlgCtrlID(msg->hwnd), msg->hwnd);
+                else
+                    Command(dialog, IDOK);
                 return true;
             case VK_ESCAPE:
                 Command(dialog, IDCANCEL);

@@ -11,11 +11,15 @@
 #include "CYolWMUI_PrefsDlg.h"
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
+#include "DialogListView.h"
 #include "TestSupport.h"
 #include "WindowSystem/WindowFocus.h"
+#include "WindowSystem/WindowInput.h"
+#include "WindowSystem/WindowKeys.h"
 
 #include <functional>
 #include <set>
+#include <utility>
 
 using namespace dialogs_test;
 using UI::CYolWMUI_BigDlg;
@@ -473,6 +477,68 @@ TEST_F(PrefsDialog, AddChoosesAProtocolFromTheMenuAndConnectsTheAcceptedAccount)
     EXPECT_EQ(host.manager.accounts, (std::vector<unsigned int>{1, 7}));
     EXPECT_EQ(host.accepted, std::vector<unsigned int>{7});
     EXPECT_EQ(host.connected, std::vector<unsigned int>{7});
+}
+
+// A new account's settings left without OK (Cancel, Escape, the dialog
+// closed) take the account away again, row and all; OK keeps it. Settings
+// given up on an account already there leave it alone.
+TEST_F(PrefsDialog, ANewAccountWhoseSettingsAreNotAcceptedIsDeletedAgain)
+{
+    host.manager.accounts = {1};
+    host.manager.nextId = 7;
+    host.manager.givesPage = true;
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> leave;
+        bool kept;
+    };
+    const Way ways[] = {
+        {"Cancel", [](HWND settings) { SoftKey(settings, CYolWMUI_BigDlg::ERight); }, false},
+        {"Escape", [](HWND) { Platform::InjectKey(VK_ESCAPE); }, false},
+        {"closed", [](HWND settings) { PostMessage(settings, WM_CLOSE, 0, 0); }, false},
+        {"OK", [](HWND settings) { SoftKey(settings, CYolWMUI_BigDlg::ELeft); }, true},
+    };
+    // How the settings dialog is left, from inside its own loop: the script
+    // runs again there.
+    std::function<void(HWND)> leaving;
+    Run(Accounts, [&](Dialog& d) {
+        if (const auto leave = std::exchange(leaving, nullptr)) {
+            const HWND settings = GetActiveWindow();
+            EXPECT_NE(settings, d.Handle()) << "no settings dialog is open";
+            return leave(settings);
+        }
+        AccountsPan& pane = AccountsOf(d);
+        const auto answer = [&](const std::function<void(HWND)>& leave) {
+            leaving = leave;
+            PostMessage(d.Handle(), kScript, 0, 0);
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            const std::vector<unsigned int> before = host.manager.accounts;
+            answer(way.leave);
+            const unsigned int account = pane.AddAccountOfProtocol(0);
+            ASSERT_NE(account, 0u);
+            std::vector<unsigned int> expected = before;
+            if (way.kept)
+                expected.push_back(account);
+            EXPECT_EQ(host.manager.accounts, expected);
+            ASSERT_EQ(pane.RowCount(), static_cast<int>(expected.size()));
+            for (int row = 0; row < pane.RowCount(); ++row)
+                EXPECT_EQ(pane.RowAccount(row), expected[static_cast<size_t>(row)]) << row;
+            EXPECT_EQ(pane.SelectedRow(), pane.RowCount() - 1);
+        }
+        EXPECT_EQ(host.manager.deleted, (std::vector<unsigned int>{7, 8, 9}));
+        EXPECT_EQ(host.connected, std::vector<unsigned int>{10});
+        // The first row's settings, left with Cancel.
+        UI::SelectListRow(pane.GetDlgItem(AccountsPan::kListId), 0);
+        ASSERT_EQ(pane.SelectedRow(), 0);
+        answer(ways[0].leave);
+        SendMessage(pane.Handle(), WM_COMMAND, MAKEWPARAM(AccountsPan::ESettings, BN_CLICKED), 0);
+        EXPECT_EQ(host.manager.accounts, (std::vector<unsigned int>{1, 10}));
+        EXPECT_EQ(pane.RowCount(), 2);
+        SoftKey(d, CYolWMUI_BigDlg::ERight);
+    });
+    EXPECT_EQ(host.manager.deleted.size(), 3u);
 }
 
 } // namespace

@@ -247,18 +247,7 @@ TEST_F(Dialogs, TabAndArrowsMoveBetweenUsableControls) {
         {VK_DOWN, false, second},
     };
     for (const Step& s : steps) {
-        if (s.shift)
-            Platform::InjectKeyDown(VK_SHIFT);
-        Platform::InjectKey(s.key);
-        if (s.shift)
-            Platform::InjectKeyUp(VK_SHIFT);
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (!IsDialogMessage(dlg, &m)) {
-                TranslateMessage(&m);
-                DispatchMessage(&m);
-            }
-        }
+        ui_test::DialogLoopKey(dlg, s.key, s.shift);
         EXPECT_EQ(GetFocus(), s.expected) << "key " << s.key;
     }
     for (WPARAM key : g_fieldKeys)

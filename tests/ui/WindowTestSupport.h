@@ -7,6 +7,7 @@
 #include "Backends/BackendHeadless.h"
 #include "CYolClock.h"
 #include "Drawing/Gdi.h"
+#include "WindowSystem/Dialog.h"
 #include "WindowSystem/MessageQueue.h"
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/Timers.h"
@@ -14,6 +15,7 @@
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowInput.h"
+#include "WindowSystem/WindowKeys.h"
 #include "WindowSystem/WindowPaint.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,23 @@ inline std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> PaintsS
         EndPaint(hwnd, &ps);
         return 0;
     };
+}
+
+// A key (with Shift held, when asked) as a modal dialog's loop hands it on:
+// through the dialog's keyboard navigation first.
+inline void DialogLoopKey(HWND dialog, unsigned vk, bool shift = false) {
+    if (shift)
+        Platform::InjectKeyDown(VK_SHIFT);
+    Platform::InjectKey(vk);
+    if (shift)
+        Platform::InjectKeyUp(VK_SHIFT);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessage(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
 }
 
 inline const char16_t* kRecordingClass = u"UiTestRecording";

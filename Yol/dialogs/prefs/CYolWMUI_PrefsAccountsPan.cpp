@@ -211,14 +211,29 @@ unsigned int CYolWMUI_PrefsDlg::CAccountsPan::AddAccountOfProtocol(int index)
 
 void CYolWMUI_PrefsDlg::CAccountsPan::OpenSettings(unsigned int account, bool isNew)
 {
-    if (CYolWMUI_AccountSettingsDlg::Run(account, m_hWnd, Host()) && isNew)
+    const bool accepted = CYolWMUI_AccountSettingsDlg::Run(account, m_hWnd, Host());
+    if (accepted && isNew) {
         Host().ConnectNewAccount(account);
+    } else if (isNew) {
+        // Adding was given up: no account without a login stays behind.
+        int row = 0;
+        while (row < RowCount() && RowAccount(row) != account)
+            ++row;
+        if (row < RowCount())
+            DeleteRow(row);
+        else if (Protocols::CProtocolsManager* manager = Host().ProtocolsManager())
+            manager->DeleteAccount(account);
+    }
     InvalidateRect(GetDlgItem(kListId), nullptr, true);
 }
 
 void CYolWMUI_PrefsDlg::CAccountsPan::DeleteSelected()
 {
-    const int row = SelectedRow();
+    DeleteRow(SelectedRow());
+}
+
+void CYolWMUI_PrefsDlg::CAccountsPan::DeleteRow(int row)
+{
     if (row < 0)
         return;
     const unsigned int account = RowAccount(row);

@@ -3,7 +3,9 @@
 // row drawn as the protocol's icon, its name and the login. Adding,
 // deleting and moving act on the manager at once (the dialog's Cancel does
 // not undo them); a new account's settings dialog opens as soon as it is
-// made, and once those settings are accepted the account connects.
+// made: once those settings are accepted the account connects, and when
+// they are not (Cancel, Escape, the dialog closed) the account is deleted
+// again, as the user gave up adding it.
 
 #include "CYolWMUI_PrefsDlg.h"
 
@@ -39,6 +41,7 @@ private:
     void ChooseProtocol();
     void OpenSettings(unsigned int account, bool isNew);
     void DeleteSelected();
+    void DeleteRow(int row);
     void MoveSelected(int step);
     bool InsertRow(int row, unsigned int account);
     void SelectRow(int row);

@@ -36,6 +36,10 @@
 //                                               -> OK once queued | ERR no text
 //   focus                   where the keys go: -> OK dialog (into the window
 //                           "dialog" answers) | OK main | OK other | ERR none
+//   control [WHAT]          the control that has the keys: its class and its
+//                           text, if any (never a password field's), as
+//                           "CLASS TEXT" (when WHAT is given, only if it is that)
+//                                                     -> OK CLASS TEXT | ERR none
 //   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
 //                           press (when it is that one, if one is named):
 //                           -> OK main|other: LEFT | RIGHT (their captions;
@@ -73,7 +77,10 @@
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "CYolTime.h"
+#include "Controls/Control.h"
+#include "Controls/ControlEdit.h"
 #include "MainMenuCommands.h"
+#include "UiHelpers.h"
 #include "Drawing/GdiSurface.h"
 #include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
@@ -404,6 +411,28 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
             where = top == GetWindow() ? "main" : top != nullptr && top == FrontDialog() ? "dialog" : "other";
         });
         return where.empty() ? "ERR none" : "OK " + where;
+    }
+    if (command == "control") {
+        std::string wanted;
+        std::getline(words >> std::ws, wanted);
+        std::string shown;
+        RunOnUiAndWait([&] {
+            HWND focus = ::GetFocus();
+            if (focus == nullptr)
+                return;
+            char16_t kind[64] = {};
+            GetClassName(focus, kind, 64);
+            shown = CYolString(kind).ToUtf8();
+            if (CYolString(kind) == CYolString(WC_EDIT) && (GetWindowLong(focus, GWL_STYLE) & ES_PASSWORD))
+                return;
+            CYolString text;
+            GetWindowTextString(focus, text);
+            if (!text.IsEmpty())
+                shown += " " + text.ToUtf8();
+        });
+        if (shown.empty() || (!wanted.empty() && wanted != shown))
+            return "ERR none";
+        return "OK " + shown;
     }
     if (command == "softkeys") {
         std::string wanted;

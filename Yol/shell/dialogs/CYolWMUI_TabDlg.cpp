@@ -104,6 +104,9 @@ void CYolWMUI_TabDlg::AddTab(int id, CYolWMUI_WndBase* pan, const CYolString& ca
     tab->width = CalcTabWidth(*tab);
     m_tabs.Add(tab);
     if (pan) {
+        // Tab and Shift+Tab walk from the strip through the shown page's
+        // controls and back, whatever template the page was made from.
+        SetWindowLong(*pan, GWL_EXSTYLE, GetWindowLong(*pan, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
         pan->MoveAndResize(m_panRect);
         pan->Show(false);
     }
@@ -126,10 +129,18 @@ void CYolWMUI_TabDlg::SelectIndex(int index)
     if (tab.pan)
         tab.pan->Show(true);
     StopFlashing(tab);
+    NameStrip();
     FocusStrip();
     EnsureCurrentVisible();
     OnTabChanged();
     Redraw(0);
+}
+
+void CYolWMUI_TabDlg::NameStrip()
+{
+    // What has the keys on the strip reads as the tab they are on.
+    if (m_focusButton && m_cur >= 0 && m_cur < m_tabs.Count())
+        SetWindowText(m_focusButton, m_tabs[m_cur]->caption.c_str());
 }
 
 void CYolWMUI_TabDlg::FocusStrip()
@@ -183,6 +194,8 @@ void CYolWMUI_TabDlg::SetTabCaption(int id, const CYolString& caption)
     if (const int index = GetTabIndex(id); index >= 0) {
         m_tabs[index]->caption = caption;
         m_tabs[index]->width = CalcTabWidth(*m_tabs[index]);
+        if (index == m_cur)
+            NameStrip();
         Redraw(0);
     }
 }

@@ -5,7 +5,9 @@
 // screen, two arrows at its right end step to the previous and next tab, as
 // the arrow keys do through an invisible focus button that holds the
 // keyboard focus for the strip, and the strip scrolls to keep the current
-// tab whole in view with as many others beside it as fit. It also follows
+// tab whole in view with as many others beside it as fit. Tab and Shift+Tab
+// walk from the strip through the current page's controls and back to the
+// strip; Enter and Escape stay the dialog's own keys. It also follows
 // the stylus when dragged and reports double taps. Tabs can flash an image to draw
 // the eye; one window timer drives every flashing tab.
 //
@@ -131,6 +133,7 @@ private:
     int ShownWidth(int index) const;
     void SelectIndex(int index);
     void FocusStrip();
+    void NameStrip();
 
     CYolArray<TTab*> m_tabs;
     RECT m_panRect{0, 0, 0, 0};

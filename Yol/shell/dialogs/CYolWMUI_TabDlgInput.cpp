@@ -148,8 +148,10 @@ int CYolWMUI_TabDlg::OnStripKey(int key)
         SendMessage(m_hWnd, WM_NEXTDLGCTL, 1, 0);
         break;
     case VK_DOWN:
-    case VK_TAB:
         SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0);
+        break;
+    case VK_TAB:
+        SendMessage(m_hWnd, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
         break;
     default:
         return 1;
@@ -185,7 +187,8 @@ LRESULT CYolWMUI_TabDlg::FocusButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         return CallWindowProc(s_buttonProc, hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS;
+        // Enter and Escape stay the dialog's: OK and Cancel.
+        return DLGC_WANTARROWS | DLGC_WANTTAB;
     case WM_KEYDOWN:
         if (self->OnStripKey(static_cast<int>(wParam)) == 0)
             return 0;

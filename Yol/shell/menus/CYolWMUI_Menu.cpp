@@ -109,6 +109,7 @@ CYolWMUI_Menu::TResult CYolWMUI_Menu::DoModal()
                                      r.bottom - r.top, m_owner, nullptr, nullptr, static_cast<CYolWMUI_WndBase*>(this));
     if (hwnd == nullptr)
         return TResult();
+    NameAfterCurrent();
     SetActiveWindow(hwnd);
     SetFocus(hwnd);
     SetCapture(hwnd);
@@ -196,8 +197,16 @@ CYolWMUI_Menu::TResult CYolWMUI_Menu::PopupSubMenu(int index, bool byKey)
 void CYolWMUI_Menu::MoveCurrent(int index)
 {
     m_current = index;
+    NameAfterCurrent();
     KeepCurrentColumnVisible();
     Redraw(EPaintFull);
+}
+
+void CYolWMUI_Menu::NameAfterCurrent()
+{
+    // The window reads as the entry the keys are on.
+    if (m_hWnd && m_current >= 0 && m_current < m_data->Count())
+        SetWindowText(m_hWnd, m_data->items[m_current].caption.c_str());
 }
 
 bool CYolWMUI_Menu::IsClosingKey(unsigned key)

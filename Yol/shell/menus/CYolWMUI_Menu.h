@@ -95,6 +95,7 @@ private:
     void ScrollBy(int dx);
     void KeepCurrentColumnVisible();
     void MoveCurrent(int index);
+    void NameAfterCurrent();
     TResult ResultOf(int index) const;
     void PaintItem(HDC hdc, int index, bool focused);
 

@@ -6,6 +6,7 @@
 
 #include "CYolWMUI_SettingsControllerDlg.h"
 #include "CYolWMUI_TabPan.h"
+#include "Controls/ControlButton.h"
 #include "DialogResources.h"
 #include "Backends/Backend.h"
 #include "Shell/ShellMenuBar.h"
@@ -28,7 +29,9 @@ namespace {
 
 Platform::Module g_module{"tab-dialog-test"};
 constexpr int kPaneTemplate = 500;
+constexpr int kPlainPaneTemplate = 501;
 constexpr int kFieldId = 1001;
+constexpr int kButtonId = 1002;
 
 void RegisterPaneTemplate()
 {
@@ -38,6 +41,12 @@ void RegisterPaneTemplate()
     t.cy = 60;
     t.items.push_back(DialogItemTemplate{WC_EDIT, kFieldId, 4, 4, 60, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, u"", 0});
     RegisterDialogTemplate(&g_module, kPaneTemplate, t);
+    // A page made as the preferences' pages are: a plain child dialog, not
+    // marked as taking part in its parent's navigation.
+    t.style = WS_CHILD | DS_SETFONT;
+    t.items.push_back(DialogItemTemplate{WC_STATIC, 1003, 4, 20, 60, 10, WS_VISIBLE, u"Label", 0});
+    t.items.push_back(DialogItemTemplate{WC_BUTTON, kButtonId, 4, 32, 40, 14, WS_VISIBLE | WS_TABSTOP, u"Add", 0});
+    RegisterDialogTemplate(&g_module, kPlainPaneTemplate, t);
 }
 
 // A page with one field; its save can be refused, and then it puts the
@@ -68,6 +77,19 @@ public:
     std::string& log;
     bool withImage;
     bool accept = true;
+};
+
+// A page with a field, a label and a button whose presses it counts.
+class PlainPane : public UI::CYolWMUI_SettingsPan {
+public:
+    CYolString GetCaption() override { return CYolString(u"Plain"); }
+    CYolArray<unsigned int> GetImages() override { return {}; }
+    YolTabDlg::TDlgTemplate GetDlgTemplate() override { return YolTabDlg::TDlgTemplate{&g_module, kPlainPaneTemplate}; }
+    void OnCommand(unsigned short code, unsigned short id, HWND) override {
+        if (id == kButtonId && code == BN_CLICKED)
+            ++presses;
+    }
+    int presses = 0;
 };
 
 class TabDialog : public CYolWMUI_TabDlg {
@@ -132,6 +154,7 @@ protected:
         Platform::InjectKey(vk);
         Platform::PumpMessages();
     }
+    void DialogKey(unsigned vk, bool shift = false) { ui_test::DialogLoopKey(dlg, vk, shift); }
     bool FlashTimerRuns() { return KillTimer(dlg, CYolWMUI_TabDlg::kFlashTimerId); }
 
     std::string log;
@@ -297,6 +320,46 @@ TEST_F(TabDlg, DownAndUpLeaveTheStripForTheDialogsControls) {
     Key(VK_UP);
     EXPECT_NE(GetFocus(), dlg.FocusButton());
     EXPECT_FALSE(dlg.StripFocused());
+}
+
+// Tab and Shift+Tab go round from the strip through the shown page's
+// controls, made from a template of its own, and back; Enter presses the
+// page's button that has the focus, Escape on the strip cancels, and the
+// arrow keys on the strip still switch tabs.
+TEST_F(TabDlg, TabWalksFromTheStripThroughTheShownPageAndBack) {
+    PlainPane* pages[2];
+    for (int i = 0; i < 2; ++i) {
+        pages[i] = new PlainPane;
+        ASSERT_TRUE(pages[i]->Create(dlg));
+        dlg.AddTab(10 + i, pages[i], pages[i]->GetCaption(), pages[i]->GetImages());
+    }
+    dlg.SelectTab(11);
+    ASSERT_EQ(GetFocus(), dlg.FocusButton());
+    const HWND field = pages[1]->GetDlgItem(kFieldId), button = pages[1]->GetDlgItem(kButtonId);
+    DialogKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_FALSE(dlg.StripFocused());
+    DialogKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), button) << "the label is passed over";
+    DialogKey(VK_RETURN);
+    EXPECT_EQ(pages[1]->presses, 1);
+    EXPECT_TRUE(IsWindowVisible(dlg)) << "Enter on a button is not the dialog's OK";
+    DialogKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), dlg.FocusButton());
+    EXPECT_TRUE(dlg.StripFocused());
+    DialogKey(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), button);
+    DialogKey(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), field);
+    DialogKey(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), dlg.FocusButton());
+    DialogKey(VK_RIGHT);
+    EXPECT_EQ(dlg.GetCurTabId(), 10);
+    DialogKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), pages[0]->GetDlgItem(kFieldId)) << "the page now shown";
+    SetFocus(dlg.FocusButton());
+    DialogKey(VK_ESCAPE);
+    EXPECT_FALSE(IsWindowVisible(dlg));
 }
 
 // The arrows step to the next or previous tab, one per tap and round past
