@@ -199,15 +199,20 @@ Step TranslatePen(const RawInput& e, PenState& pen, std::thread::id thread, MSG*
     return Step::Made;
 }
 
-// F1 and F2 press the soft keys of the window that shows them; their release
-// goes nowhere. Answers nothing when the key is not a soft key or no window
-// shows soft keys, so that it goes on as a plain key.
+// F1 and F2 press the soft keys of the window that shows them, once for each
+// press; their release goes nowhere. Answers nothing when the key is not a
+// soft key or no window shows soft keys, so that it goes on as a plain key.
 std::optional<Step> TranslateSoftKey(const RawInput& e, PenState& pen, std::thread::id thread, MSG* msg)
 {
     const int softKey = e.vk == VK_F1 ? 0 : e.vk == VK_F2 ? 1 : -1;
     if (softKey < 0)
         return std::nullopt;
     if (e.kind == RawInput::Kind::KeyDown) {
+        // A held key repeats its key-down. The first one may close the
+        // window that showed the keys (a bubble answered, a dialog ended):
+        // a repeat would then press the keys of the window under it.
+        if (pen.softKeyDown[softKey])
+            return Step::Dropped;
         const HWND keys = SoftKeyWindow();
         if (!keys)
             return std::nullopt;

@@ -420,6 +420,60 @@ TEST_F(Notifications, BubbleShowsAndItsSoftKeysGoToTheSink) {
     EXPECT_EQ(Commands(appRec, app), IdList{kLeft}) << "back to the menu bar";
 }
 
+// Answering a bubble closes it, as the program's sink does at once. One press
+// of its left key, by F1 held down long enough to repeat or by a tap on the
+// bar, answers the bubble alone; the window under it keeps its keys unpressed
+// and the next press is its own.
+TEST_F(Notifications, OnePressAnswersTheBubbleAloneThenTheWindowUnderIt) {
+    const int y = 640 - GetSystemMetrics(SM_CYMENU) / 2;
+    const struct {
+        const char* how;
+        std::function<void()> press;
+    } presses[] = {
+        {"F1 held",
+         [] {
+             Platform::InjectKeyDown(VK_F1, 0);
+             Platform::PumpMessages();
+             // The key's repeats, once the first key-down was answered.
+             Platform::InjectKeyDown(VK_F1, 0);
+             Platform::PumpMessages();
+             Platform::InjectKeyDown(VK_F1, 0);
+             Platform::InjectKeyUp(VK_F1);
+             Platform::PumpMessages();
+         }},
+        {"tap on the bar",
+         [y] {
+             Platform::InjectTap(POINT{100, y});
+             Platform::PumpMessages();
+         }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.how);
+        Recorder sinkRec, appRec;
+        HWND bar = nullptr;
+        HWND app = WithBar(appRec, &bar);
+        HWND sink = Make(sinkRec, WS_POPUP);
+        sinkRec.handler = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (msg == WM_COMMAND)
+                SHNotificationRemove(&kClass, 1001);
+            return std::nullopt;
+        };
+        const SHNOTIFICATIONDATA data = Bubble(sink, 1001);
+        ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+
+        p.press();
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
+        EXPECT_EQ(Platform::GetNotificationBubble(), nullptr);
+        EXPECT_EQ(Commands(appRec, app), IdList{}) << "the window under the bubble is not pressed";
+
+        p.press();
+        EXPECT_EQ(Commands(appRec, app), IdList{kLeft}) << "the next press is the window's, once";
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
+        DestroyWindow(app);
+        DestroyWindow(sink);
+    }
+}
+
 TEST_F(Notifications, StraightToTrayMakesNoBubble) {
     Recorder rec;
     HWND sink = Make(rec, WS_POPUP);
