@@ -306,8 +306,9 @@ TEST_F(ServicesManager, RunOfBroadcastsArrivesWholeAndInOrder) {
     std::vector<std::pair<int, CEventArg*>> wanted[2];
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        if (round == 1)
+        if (round == 1) {
             ASSERT_EQ(manager.Unsubscribe(firstOfClient0), 0);
+        }
         std::vector<CServicesManager::PostedEvent> run;
         for (int i = round; i < 300; ++i)
             run.push_back({i % 3 == 0 ? second : i % 7 == 0 ? 0x30000099u : first, new Tracked(live), nullptr});
