@@ -28,6 +28,11 @@ public:
     Status Asked() const { return asked; }
     // Connected and let in by the server.
     bool SignedIn() const { return shown > Connecting; }
+    // The status a status menu marks, on every network: the one shown, or
+    // while a login is under way, the one it will sign in with. So the menu
+    // never disagrees with the status bar's cell, which shows the status
+    // the account reported.
+    Status Marked() const { return shown == Connecting ? asked : shown; }
 
     // The status to set again at the next start: the status in force; else
     // the one a reconnection will ask for (while its wait runs or its

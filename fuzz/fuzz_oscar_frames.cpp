@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Owner owner;
     owner.settings.login = CYolString(u"100200");
     Protocols::CAccountStatus status{[](Protocols::Status) {}};
-    RuvOwnStatus own(sink, status, {[] { return 2; }, [] { return true; }});
+    RuvOwnStatus own(sink, status, {[] { return 2; }, [] { return true; }, {}});
     status.Ask(static_cast<Protocols::Status>(5));
     RuvLogin login(sink, owner, own);
     login.Begin();

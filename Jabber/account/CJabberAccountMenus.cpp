@@ -158,7 +158,7 @@ int CJabberAccount::GetAccountMenu(unsigned int menuKind, CYolMenuInfo* menu) {
         CYolString title = GetProtocolName();
         title += u" ";
         title += GetOwnBareJid();
-        FillJabberStatusMenu(*menu, JabberPlugin::StatusList(kind), title, accountId, status.Asked());
+        FillJabberStatusMenu(*menu, JabberPlugin::StatusList(kind), title, accountId, status.Marked());
     } else if (menuKind == 1) {
         {
             std::lock_guard<std::mutex> hold(mailboxLock);

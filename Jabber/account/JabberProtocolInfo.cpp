@@ -152,7 +152,7 @@ CYolArray<Protocols::StatusInfo> BuildJabberStatusList(int kind, const CYolArray
 }
 
 void FillJabberStatusMenu(CYolMenuInfo& menu, const CYolArray<Protocols::StatusInfo>& statuses,
-                          const CYolString& title, unsigned int /*accountId*/, int wantedStatus) {
+                          const CYolString& title, unsigned int /*accountId*/, int markedStatus) {
     menu.title = CYolFormatString(title);
     for (int status : kStatusMenu) {
         if (status < 0) {
@@ -171,7 +171,7 @@ void FillJabberStatusMenu(CYolMenuInfo& menu, const CYolArray<Protocols::StatusI
         // The program calls the entry back with the account id it opened the menu for.
         menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, icon, CYolFormatString(name), status,
                                   Protocols::StatusMenuCallback, YolMenuContext(static_cast<unsigned int>(status)),
-                                  status == wantedStatus));
+                                  status == markedStatus));
     }
 }
 

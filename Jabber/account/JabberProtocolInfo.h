@@ -104,9 +104,9 @@ CYolArray<Protocols::StatusInfo> BuildJabberStatusList(int kind, const CYolArray
 // The status menu: title, then every status but Connecting with its icon and
 // name, grouped by separators; picking an item sets the account's status
 // through the framework's status call-back (context = account id, command =
-// the status). The item of `wantedStatus` is checked.
+// the status). The item of `markedStatus` is checked.
 void FillJabberStatusMenu(CYolMenuInfo& menu, const CYolArray<Protocols::StatusInfo>& statuses,
-                          const CYolString& title, unsigned int accountId, int wantedStatus);
+                          const CYolString& title, unsigned int accountId, int markedStatus);
 
 // The mailbox menu: one item that opens the web mailbox through `open`
 // (called with `context` and command 0).

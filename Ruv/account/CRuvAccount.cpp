@@ -301,13 +301,25 @@ void CRuvAccount::EndConnection(int stringId, bool reconnect) {
 void CRuvAccount::GiveUpSignOn() { EndConnection(RuvStrNoAnswer, true); }
 
 void CRuvAccount::OwnStatusReported(int reported) {
-    const int confirmed = RuvStatus::Refined(reported, status.Asked());
     signedOn = true;
     StopSignOnTimeout();
-    if (confirmed == status.Shown())
+    ShowOwnStatus(RuvStatus::Refined(reported, status.Asked()));
+}
+
+// A status set on a session is shown as soon as its word has gone, as on
+// every network: a server that confirms each change then only repeats it,
+// and one that never does leaves the account showing what it set. The word
+// of the activation waits for the server's own report when none came yet.
+void CRuvAccount::StatusWordSent(int value) {
+    if (status.SignedIn())
+        ShowOwnStatus(value);
+}
+
+void CRuvAccount::ShowOwnStatus(int value) {
+    if (value == status.Shown())
         return;
-    status.Show(static_cast<Protocols::Status>(confirmed));
-    session.privacy.FollowStatus(confirmed, status.Asked(), Store().GetAutoSwitchPrivacy() != 0,
+    status.Show(static_cast<Protocols::Status>(value));
+    session.privacy.FollowStatus(value, status.Asked(), Store().GetAutoSwitchPrivacy() != 0,
                                  login.State() == RuvLogin::LoginState::Established);
     ReportStatus(status.Shown());
 }

@@ -7,7 +7,7 @@
 // It owns and wires its parts: the connection (socket and frame assembler),
 // the login, the own status, the reconnection wait, the buddy icons with
 // their own connection, the details of users and the meta service's
-// searches, and the account's settings and confirmed status. It is the
+// searches, and the account's settings and shown status. It is the
 // packet sink of its parts and the owner the login asks for what touches
 // the connection.
 //
@@ -142,11 +142,15 @@ private:
     void EndConnection(int stringId, bool reconnect) override;
     void OwnStatusReported(int reported) override;
     void SessionActivated() override;
+    // The status word for `value` went to the server.
+    void StatusWordSent(int value);
+    // The account shows `value` (its privacy mode following it) and says so.
+    void ShowOwnStatus(int value);
 
     // --- menus owner ---
     bool MenuOnline() const override { return status.SignedIn(); }
     const CYolString& MenuLogin() const override { return settings.login; }
-    Protocols::Status MenuWantedStatus() const override { return status.Asked(); }
+    Protocols::Status MenuMarkedStatus() const override { return status.Marked(); }
     uint8_t MenuPrivacyMode() const override { return session.privacy.Mode(); }
     bool MenuPrivacyInStatusBar() const override { return settings.showPrivStatusInStatusbar; }
     bool MenuListAvailable() override { return ContactListService() != nullptr; }
@@ -254,7 +258,8 @@ private:
                          }}};
     RuvOwnStatus ownStatus{*this, status,
                            {[this] { return static_cast<int>(status.Shown()); },
-                            [this] { return settings.typingNotification; }}};
+                            [this] { return settings.typingNotification; },
+                            [this](int value) { StatusWordSent(value); }}};
     RuvLogin login{*this, *this, ownStatus};
     RuvMenus menus{*this, servicesManager};
     // The file commands and the transfers' sockets; declared before the

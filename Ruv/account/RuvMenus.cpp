@@ -104,7 +104,7 @@ void RuvMenus::StatusMenu(unsigned int clientKey, CYolMenuInfo& menu) {
         RuvPlugin::FindStatus(value, info);
         menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, info.icon, CYolFormatString(info.name), 0, MenuPicked,
                                   MenuChoiceContext(clientKey, kChoiceStatus + static_cast<unsigned int>(value)),
-                                  value == owner.MenuWantedStatus()));
+                                  value == owner.MenuMarkedStatus()));
     }
     for (size_t at : kSeparatorsBefore)
         menu.InsertAt(first + static_cast<int>(at), CYolMenuItemInfo(CYolMenuItemInfo::Separator));

@@ -40,7 +40,8 @@ public:
     // The session is up (signed on, not connecting).
     virtual bool MenuOnline() const = 0;
     virtual const CYolString& MenuLogin() const = 0;
-    virtual Protocols::Status MenuWantedStatus() const = 0;
+    // The status the status menu marks (Protocols::CAccountStatus::Marked).
+    virtual Protocols::Status MenuMarkedStatus() const = 0;
     virtual uint8_t MenuPrivacyMode() const = 0;
     // The privacy icon has its own place in the status bar.
     virtual bool MenuPrivacyInStatusBar() const = 0;

@@ -6,7 +6,7 @@
 #include "RuvStatuses.h"
 
 void RuvOwnStatus::SetOnlineStatus(int value, bool always) {
-    const int old = ports.confirmed();
+    const int old = ports.shown();
     status.Ask(static_cast<Protocols::Status>(value));
     if (value == old && !always)
         return;
@@ -14,13 +14,15 @@ void RuvOwnStatus::SetOnlineStatus(int value, bool always) {
     sink.Send(CSetStatusPacket(sink.NextSequence(), sink.RandomRequestId(), 0x1000, word, false));
     if (RuvStatus::TravelsAsCapability(old) || RuvStatus::TravelsAsCapability(value))
         SendCapabilities();
+    if (ports.told)
+        ports.told(value);
 }
 
 void RuvOwnStatus::SendCapabilities() {
-    if (ports.confirmed() < 1)
+    if (ports.shown() < 1)
         return;
-    // The status being set, not the last one the server confirmed: the
-    // capability is what tells the peers of a mood.
+    // The status being set, not the one shown yet: the capability is what
+    // tells the peers of a mood.
     sink.Send(CSetCapsPacket(sink.NextSequence(), 4, ports.typingNotices(), RuvCapabilities::OwnListed(status.Asked(), xStatus)));
 }
 

@@ -156,7 +156,7 @@ private:
 
     // --- menus owner ---
     bool MenuLoggedIn() const override { return status.SignedIn(); }
-    Protocols::Status MenuRequestedStatus() const override { return status.Asked(); }
+    Protocols::Status MenuMarkedStatus() const override { return status.Marked(); }
     const CYolString& MenuLogin() const override { return settings.login; }
     unsigned int MenuUnreadMail() const override { return mail.Unread(); }
     bool MenuListAvailable() override { return ContactListService() != nullptr; }

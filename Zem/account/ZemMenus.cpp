@@ -95,6 +95,10 @@ void ZemMenus::MailMenu(unsigned int clientKey, CYolMenuInfo& menu) {
 void ZemMenus::StatusMenu(unsigned int clientKey, CYolMenuInfo& menu) {
     menu.title = CYolFormatString(CYolString(u"Zem ") + owner.MenuLogin());
     menuServices.store(services);
+    // The network has one invisible status: invisible for all, which a
+    // global choice may set, is shown and marked as the invisible one.
+    const Protocols::Status shown = owner.MenuMarkedStatus();
+    const Protocols::Status marked = shown == Protocols::InvisibleForAll ? Protocols::Invisible : shown;
     for (Protocols::Status value : kMenuStatuses) {
         if (value == Protocols::Lunch || value == Protocols::Online || value == Protocols::Offline)
             menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
@@ -102,7 +106,7 @@ void ZemMenus::StatusMenu(unsigned int clientKey, CYolMenuInfo& menu) {
         ZemPlugin::FindStatus(value, info);
         menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, info.icon, CYolFormatString(info.name), 0, MenuPicked,
                                   MenuChoiceContext(clientKey, kChoiceStatus + static_cast<unsigned int>(value)),
-                                  value == owner.MenuRequestedStatus()));
+                                  value == marked));
     }
 }
 

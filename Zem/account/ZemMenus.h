@@ -24,7 +24,8 @@ class MZemMenusOwner {
 public:
     virtual ~MZemMenusOwner() = default;
     virtual bool MenuLoggedIn() const = 0;
-    virtual Protocols::Status MenuRequestedStatus() const = 0;
+    // The status the status menu marks (Protocols::CAccountStatus::Marked).
+    virtual Protocols::Status MenuMarkedStatus() const = 0;
     virtual const CYolString& MenuLogin() const = 0;
     virtual unsigned int MenuUnreadMail() const = 0;
     // The contact-list service is there.

@@ -1,8 +1,9 @@
 // The program as the user starts it: one line and a non-zero exit without
 // a display; headless and on an X server, with an XMPP account for the
 // Prosody rig, the contact list shows the peer online, a screenshot is
-// taken, a second start brings the first forward and ends with 1, and the
-// program closes cleanly (exit 0, which the leak checker would spoil).
+// taken, a second start brings the first forward and ends with 1 saying
+// why in one line, and the program closes cleanly (exit 0, which the leak
+// checker would spoil).
 // The first hour as a user meets it: a first start asks for the language,
 // then for the base account in a dialog in front of the splash; the soft
 // keys belong to the window in front from the start, and again once a chat
@@ -240,11 +241,13 @@ TEST_P(ProgramEmpty, StartsShowsItsScreenAndClosesWhenAsked) {
     EXPECT_EQ(folder.Ask("dialog"), front);
     Child second(folder.PathOf("yol"), args, env, folder.PathOf("second.log"));
     EXPECT_EQ(second.Wait(60000), std::optional<int>(1)) << ReadText(folder.PathOf("second.log"));
+    EXPECT_EQ(ReadText(folder.PathOf("second.log")), folder.AlreadyRunning());
     // Brought forward, it still takes the keys, with no window manager to
     // hand them back after the second copy is gone.
     EXPECT_EQ(folder.Ask("focus"), std::optional<std::string>("OK dialog"));
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_TRUE(YolTest::X11().KeysGoToAShownWindow(xvfb.DisplayName(), 10000));
+    }
     EXPECT_EQ(folder.Ask("close"), std::optional<std::string>("OK"));
     EXPECT_EQ(yol.Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
     EXPECT_TRUE(fs::exists(folder.PathOf("settings.yol")));
@@ -375,9 +378,11 @@ TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
     // picture: the user can tell it is connected.
     EXPECT_GT(AccountCellColours(shot), 30) << shot;
 
-    // A second start of the same folder only brings the first forward.
+    // A second start of the same folder only brings the first forward, and
+    // says so in one line.
     Child second(folder.PathOf("yol"), args, env, folder.PathOf("second.log"));
     EXPECT_EQ(second.Wait(60000), std::optional<int>(1)) << ReadText(folder.PathOf("second.log"));
+    EXPECT_EQ(ReadText(folder.PathOf("second.log")), folder.AlreadyRunning());
     EXPECT_EQ(folder.Ask("state"), std::optional<std::string>("OK running"));
 
     EXPECT_EQ(folder.Ask("close"), std::optional<std::string>("OK"));

@@ -64,6 +64,11 @@ public:
 
     // The folder as the program names itself (its socket's key).
     std::string Key() const { return fs::canonical(Root()).string() + "/"; }
+    // What a second start on the folder says, all it says, as it ends.
+    std::string AlreadyRunning() const {
+        return "yol: Yol is already running for the data folder " + fs::canonical(Root()).string() +
+               "; its window was brought forward\n";
+    }
     const std::string& Runtime() const { return runtime; }
 
     // Writes, through the core with the build's plug-ins, a settings file

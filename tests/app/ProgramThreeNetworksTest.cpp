@@ -7,7 +7,9 @@
 // server; a start with every server gone shows the saved
 // list of all three accounts at once, and quitting it then keeps them as the
 // user left them: once the servers are back, the next start brings every
-// account online.
+// account online. The status bar's cells and the status menus follow the
+// global status and each account's own, also when a global status comes
+// while an account is still logging in.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -62,10 +64,10 @@ protected:
         return Ask("wait-online " + networks->Peer(network) + " " + std::to_string(kThreeWaitMs)) == "OK";
     }
     // What a failed wait is told with: the program's log, the servers' and
-    // the rows the program shows.
+    // the rows and status cells the program shows.
     std::string Logs(const std::string& log) {
         return "program:\n" + ReadText(folder.PathOf(log)) + "\nservers:\n" + networks->ServersLog() +
-               "\nrows: " + Ask("rows");
+               "\nrows: " + Ask("rows") + "\nstatus bar: " + Ask("status-bar");
     }
     // Sends `text` in the meta-contact's tab and expects it to reach bob on
     // `network` and his answer to show in the tab.
@@ -101,9 +103,61 @@ protected:
         EXPECT_EQ(Ask("warnings"), warned);
     }
 
+    // What the status bar shows once every cell shows `word`: the global
+    // cell, then alice's accounts in their order.
+    std::string AllCells(const std::string& word) {
+        std::string cells = "global:" + word;
+        for (size_t network : {kXmpp, kOscar, kMrim})
+            cells += " | " + networks->Account(network) + ":" + word;
+        return cells;
+    }
+    // Every cell shows `word`, and the global status menu and each account's
+    // mark it, as the account's status (the global status) is.
+    void ExpectEverywhere(const std::string& word, const std::string& log) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(Waited("status-bar " + AllCells(word)), "OK " + AllCells(word)) << Logs(log);
+        for (const std::string& account :
+             {std::string("global"), networks->Account(kXmpp), networks->Account(kOscar), networks->Account(kMrim)})
+            EXPECT_EQ(Waited("status " + account + " " + word), "OK " + word + " menu:" + word)
+                << account << " shows " << Ask("status " + account);
+    }
+
     ProgramFolder folder;
     std::unique_ptr<ThreeNetworks> networks;
 };
+
+TEST_F(ProgramOnThreeNetworks, TheStatusCellsAndMenusShowTheGlobalStatusAndEachAccounts) {
+    auto yol = StartHeadless(folder, "statuses.log");
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("statuses.log");
+    ExpectEverywhere("online", "statuses.log");
+    // The global status, chosen from its menu, reaches every account.
+    for (const char* word : {"away", "invisible"}) {
+        ASSERT_EQ(Ask(std::string("set-status global ") + word), "OK");
+        ExpectEverywhere(word, "statuses.log");
+    }
+    // One account's own choice: its cell and menu show it; the global status
+    // stays the last one all the accounts agreed on.
+    const std::string oscar = networks->Account(kOscar);
+    ASSERT_EQ(Ask("set-status " + oscar + " occupied"), "OK");
+    EXPECT_EQ(Waited("status " + oscar + " occupied"), "OK occupied menu:occupied");
+    const std::string mixed = "global:invisible | " + networks->Account(kXmpp) + ":invisible | " + oscar +
+                              ":occupied | " + networks->Account(kMrim) + ":invisible";
+    EXPECT_EQ(Waited("status-bar " + mixed), "OK " + mixed);
+    EXPECT_EQ(Ask("status global"), "OK invisible menu:invisible");
+
+    // Offline, then online again: while it logs in, a global status comes;
+    // the account signs in with it.
+    ASSERT_EQ(Ask("set-status " + oscar + " offline"), "OK");
+    EXPECT_EQ(Waited("status " + oscar + " offline"), "OK offline menu:offline");
+    ASSERT_EQ(Ask("set-status " + oscar + " online"), "OK");
+    ASSERT_EQ(Ask("set-status global away"), "OK");
+    ExpectEverywhere("away", "statuses.log");
+
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("statuses.log"));
+}
 
 TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     auto yol = StartHeadless(folder, "online.log");

@@ -27,55 +27,59 @@ protected:
     CAccountStatus status{[this](Status target) { posted.push_back(target); }};
 };
 
-// Each step, then the status shown and the one a later start would set.
+// Each step, then the status shown, the one a later start would set, and
+// the one a status menu marks: the status shown, or the one a login under
+// way signs in with.
 TEST_F(AccountStatusTest, TheIntendedStatusFollowsLoginsDropsAndRefusals) {
     const struct {
         const char* what;
         std::function<void()> act;
         Status shown;
         int intended;
+        Status marked;
     } steps[] = {
-        {"a new account", [] {}, Offline, Offline},
-        {"a login for away", [&] { status.BeginLogin(Away); }, Connecting, Away},
-        {"the user changes it while connecting", [&] { status.Ask(Occupied); }, Connecting, Occupied},
-        {"signed in", [&] { status.Show(status.Asked()); }, Occupied, Occupied},
-        {"the server imposes invisible", [&] { status.Show(Invisible); }, Invisible, Invisible},
+        {"a new account", [] {}, Offline, Offline, Offline},
+        {"a login for away", [&] { status.BeginLogin(Away); }, Connecting, Away, Away},
+        {"the user changes it while connecting", [&] { status.Ask(Occupied); }, Connecting, Occupied, Occupied},
+        {"signed in", [&] { status.Show(status.Asked()); }, Occupied, Occupied, Occupied},
+        {"the server imposes invisible", [&] { status.Show(Invisible); }, Invisible, Invisible, Invisible},
         {"the connection drops",
          [&] {
              status.Drop();
              EXPECT_TRUE(status.ShowOffline());
          },
-         Offline, Offline},
+         Offline, Offline, Offline},
         {"waiting to get it back", [&] { EXPECT_TRUE(status.WaitToReconnect(clock.TickCount64() + 10)); }, Offline,
-         Occupied},
+         Occupied, Offline},
         {"the wait's login", [&] {
              status.StopWaiting();
              status.BeginLogin(Occupied);
          },
-         Connecting, Occupied},
+         Connecting, Occupied, Occupied},
         {"that login refused",
          [&] {
              status.Refused();
              status.Drop();
              status.ShowOffline();
          },
-         Offline, Offline},
+         Offline, Offline, Offline},
         {"nothing left to get back", [&] { EXPECT_FALSE(status.WaitToReconnect(clock.TickCount64() + 10)); }, Offline,
-         Offline},
-        {"a login for online", [&] { status.BeginLogin(Online); }, Connecting, Online},
+         Offline, Offline},
+        {"a login for online", [&] { status.BeginLogin(Online); }, Connecting, Online, Online},
         {"the user goes offline",
          [&] {
              status.StopWaiting();
              status.Drop();
              status.ShowOffline();
          },
-         Offline, Offline},
+         Offline, Offline, Offline},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
         EXPECT_EQ(status.Shown(), step.shown);
         EXPECT_EQ(status.Intended(), step.intended);
+        EXPECT_EQ(status.Marked(), step.marked);
         EXPECT_EQ(status.SignedIn(), step.shown > Connecting);
     }
     EXPECT_FALSE(status.ShowOffline()) << "already offline";

@@ -445,7 +445,10 @@ protected:
     unsigned int second = 0;
 };
 
-TEST_F(GlobalSetStatus, GoesToTheConnectedAccountsOrToAllWhenNoneIs) {
+// A login under way is on its way to a status: a global choice made
+// meanwhile is the one it signs in with, or the account would come up out
+// of step with the others.
+TEST_F(GlobalSetStatus, GoesToTheAccountsConnectedOrConnectingOrToAllWhenNoneIsConnected) {
     struct Case {
         const char* what;
         int first;
@@ -455,7 +458,8 @@ TEST_F(GlobalSetStatus, GoesToTheConnectedAccountsOrToAllWhenNoneIs) {
     };
     const Case cases[] = {
         {"one online, one offline", Online, Offline, Away, {0}},
-        {"one connecting, one online", Connecting, Online, Occupied, {1}},
+        {"one connecting, one online", Connecting, Online, Occupied, {0, 1}},
+        {"one connecting, one offline", Connecting, Offline, Away, {0, 1}},
         {"both offline", Offline, Offline, Online, {0, 1}},
         {"both connecting", Connecting, Connecting, Online, {0, 1}},
         {"offline stops a connecting account too", Connecting, Online, Offline, {0, 1}},

@@ -4,6 +4,7 @@
 // after the delay, and the keep-alive after sign-on.
 
 #include "CRuvAccount.h"
+#include "CYolMenuInfo.h"
 #include "RuvPlugin.h"
 #include "RuvTestSupport.h"
 #include "StatusSteps.h"
@@ -11,6 +12,10 @@
 #include "XmppAccountHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,9 +91,11 @@ protected:
         return Connects() == 2 ? Socket(1) : nullptr;
     }
 
-    // Through the session's sign-on; answers the session socket.
-    Sockets::CYolSocket* SignedOn() {
-        Sockets::CYolSocket* session = ToSession();
+    // Through the session's sign-on; answers the session socket. The
+    // server reports the account online before the list, as every server
+    // does, whatever status the account signs on with.
+    Sockets::CYolSocket* SignedOn(Protocols::Status wanted = Protocols::Online) {
+        Sockets::CYolSocket* session = ToSession(wanted);
         if (session == nullptr)
             return nullptr;
         SocketEvent(session, Sockets::SocketEvent::ConnectResult, 0);
@@ -125,6 +132,23 @@ protected:
             modes.push_back(mode == std::string::npos ? -1 : static_cast<uint8_t>(item[mode + 4]));
         }
         return modes;
+    }
+    // The statuses the account reported since the last take.
+    std::vector<int> Reported() {
+        std::vector<int> out;
+        for (const auto& change : Events(Protocols::AccountEvent::StatusChanged))
+            out.push_back(change.status.status);
+        return out;
+    }
+    // The caption of the item its status menu marks.
+    std::string MarkedInMenu() {
+        CYolMenuInfo menu;
+        services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, Protocols::AccountCommand::GetAccountMenu,
+                           new CEventArg_Data<CYolMenuInfo*>(&menu), new CEventArg_Data<unsigned int>(0), true);
+        for (int i = 0; i < menu.Count(); ++i)
+            if (menu[i].marked)
+                return menu[i].caption.GetLocalized().ToUtf8();
+        return "none";
     }
     int Fire(const Protocols::TimerRequest& timer) {
         return services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
@@ -304,13 +328,68 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     EXPECT_TRUE(sockets.TakeSent().empty());
 }
 
-TEST_F(RuvAccountHarness, AConfirmedStatusBringsItsPrivacyModeAndItsIcon) {
+// A status set on a session shows at once, as on every network, in the
+// status bar's cell and marked in the status menu alike, whether the server
+// confirms it or not; what the server reports it then shows too.
+TEST_F(RuvAccountHarness, AStatusSetOnASessionShowsAtOnceAndTheServersWordAfterIt) {
+    using Protocols::Away, Protocols::Invisible, Protocols::Online;
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    Events(0);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> reported;
+        int shown;
+        const char* marked;
+    } steps[] = {
+        {"away asked for", [&] { SetStatus(Away); }, {Away}, Away, "Away"},
+        {"then invisible, the server silent", [&] { SetStatus(Invisible); }, {Invisible}, Invisible, "Invisible"},
+        {"the server confirms it",
+         [&] { Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100"))); }, {}, Invisible,
+         "Invisible"},
+        {"the server puts the account online",
+         [&] { Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000"))); }, {Online}, Online,
+         "Online"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(Reported(), step.reported);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), step.shown);
+        EXPECT_EQ(MarkedInMenu(), step.marked);
+    }
+}
+
+// The server reports the account online before its list; the status it
+// signs on with goes out once the list is there, and shows then, though
+// the server says no more.
+TEST_F(RuvAccountHarness, ALoginShowsTheStatusItSignsOnWithThoughTheServerReportedOnline) {
+    ASSERT_NE(SignedOn(Protocols::Away), nullptr);
+    const std::vector<int> reported = Reported();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), Protocols::Away);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Away);
+    EXPECT_EQ(MarkedInMenu(), "Away");
+}
+
+// While a login is under way the menu marks the status it signs on with.
+TEST_F(RuvAccountHarness, WhileConnectingTheMenuMarksTheStatusTheLoginIsFor) {
+    ASSERT_NE(ToSession(Protocols::Away), nullptr);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(MarkedInMenu(), "Away");
+    SetStatus(Protocols::Invisible);
+    EXPECT_EQ(MarkedInMenu(), "Invisible");
+}
+
+TEST_F(RuvAccountHarness, AStatusSetBringsItsPrivacyModeAndItsIcon) {
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
     sockets.TakeSent();
     Events(0);
     // Each step: the status asked for, the word the server confirms, the
-    // "Auto-switch privacy status" setting, and the mode written (-1: none).
+    // "Auto-switch privacy status" setting, and the mode written (-1: none)
+    // as the status is set; the server's word changes nothing more.
     const struct {
         Protocols::Status wanted;
         const char* word;
@@ -329,10 +408,11 @@ TEST_F(RuvAccountHarness, AConfirmedStatusBringsItsPrivacyModeAndItsIcon) {
         SCOPED_TRACE(std::to_string(step.wanted) + " " + step.word);
         manager.SetAccountByte(kAccountId, U("Auto-switch privacy status"), step.autoSwitch);
         SetStatus(step.wanted);
-        sockets.TakeSent();
-        Receive(session, Snac(1, 0x0F, Bytes(std::string("0137 0000 0001 00060004 0000") + step.word)));
         EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), step.wanted);
         EXPECT_EQ(SentModes(), step.mode < 0 ? std::vector<int>{} : std::vector<int>{step.mode});
+        Receive(session, Snac(1, 0x0F, Bytes(std::string("0137 0000 0001 00060004 0000") + step.word)));
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), step.wanted);
+        EXPECT_TRUE(SentModes().empty());
         // The status bar's privacy icon follows the mode.
         const auto icons = Events(Protocols::AccountEvent::SetStatusIcon);
         ASSERT_EQ(icons.size(), step.mode < 0 ? 0u : 1u);

@@ -233,7 +233,7 @@ TEST(RuvOwnCapabilities, TheListCarriesTheExtendedStatusThenTheStatusThenTyping)
         SCOPED_TRACE(std::to_string(c.status) + " x" + std::to_string(c.xStatus));
         RuvTest::RecordingPacketSink sink;
         Protocols::CAccountStatus status{[](Protocols::Status) {}};
-        RuvOwnStatus own(sink, status, {[] { return Protocols::Online; }, [&] { return c.typing; }});
+        RuvOwnStatus own(sink, status, {[] { return Protocols::Online; }, [&] { return c.typing; }, {}});
         status.Ask(static_cast<Protocols::Status>(c.status));
         own.SetXStatus(c.xStatus, CYolString(u"title"), CYolString(u"text"));
         ASSERT_EQ(sink.frames.size(), 1u);
@@ -246,7 +246,7 @@ TEST(RuvOwnCapabilities, OfflineTheExtendedStatusIsKeptForTheNextSignOn) {
     RuvTest::RecordingPacketSink sink;
     int confirmed = Protocols::Offline;
     Protocols::CAccountStatus status{[](Protocols::Status) {}};
-    RuvOwnStatus own(sink, status, {[&] { return confirmed; }, [] { return false; }});
+    RuvOwnStatus own(sink, status, {[&] { return confirmed; }, [] { return false; }, {}});
     own.SetXStatus(7, CYolString(u"Dinner"), CYolString(u"soup"));
     EXPECT_TRUE(sink.frames.empty());
     EXPECT_EQ(own.XStatus(), 7);

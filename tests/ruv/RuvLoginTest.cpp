@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using RuvTest::Bytes;
@@ -73,7 +76,7 @@ protected:
     RuvTest::RecordingPacketSink sink;
     RecordingOwner owner;
     Protocols::CAccountStatus status{[](Protocols::Status) {}};
-    RuvOwnStatus own{sink, status, {[this] { return owner.confirmed; }, [] { return true; }}};
+    RuvOwnStatus own{sink, status, {[this] { return owner.confirmed; }, [] { return true; }, {}}};
     RuvLogin login{sink, owner, own};
     RuvSession* session = nullptr;
 };
@@ -211,11 +214,15 @@ TEST_F(RuvLoginFlow, AFailedSessionConnectIsRetried) {
     EXPECT_EQ(login.State(), RuvLogin::LoginState::Idle);
 }
 
+// The account is told of each word that goes, and only then: it shows the
+// status at once.
 TEST(RuvOwnStatus, StatusWordAndCapabilitiesFollowTheStatusBeingSet) {
     RuvTest::RecordingPacketSink sink;
     int confirmed = Protocols::Online;
+    std::vector<int> told;
     Protocols::CAccountStatus status{[](Protocols::Status) {}};
-    RuvOwnStatus own(sink, status, {[&] { return confirmed; }, [] { return false; }});
+    RuvOwnStatus own(sink, status,
+                     {[&] { return confirmed; }, [] { return false; }, [&](int value) { told.push_back(value); }});
     struct Case {
         int from;
         int to;
@@ -232,8 +239,10 @@ TEST(RuvOwnStatus, StatusWordAndCapabilitiesFollowTheStatusBeingSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
         confirmed = c.from;
+        told.clear();
         own.SetOnlineStatus(c.to);
         EXPECT_EQ(status.Asked(), c.to);
+        EXPECT_EQ(told, c.word.empty() ? std::vector<int>{} : std::vector<int>{c.to});
         auto frames = sink.frames;
         EXPECT_EQ(sink.TakeKinds(), c.sent);
         if (!c.word.empty()) {

@@ -15,7 +15,7 @@ class RecordingMenusOwner final : public MRuvMenusOwner {
 public:
     bool MenuOnline() const override { return online; }
     const CYolString& MenuLogin() const override { return login; }
-    Protocols::Status MenuWantedStatus() const override { return wanted; }
+    Protocols::Status MenuMarkedStatus() const override { return marked; }
     uint8_t MenuPrivacyMode() const override { return privacyMode; }
     bool MenuPrivacyInStatusBar() const override { return privacyInStatusBar; }
     bool MenuListAvailable() override { return true; }
@@ -39,7 +39,7 @@ public:
 
     bool online = true;
     CYolString login{u"100200"};
-    Protocols::Status wanted = Protocols::Away;
+    Protocols::Status marked = Protocols::Away;
     uint8_t privacyMode = 4;
     bool privacyInStatusBar = false;
     std::map<unsigned int, Entry> entries;

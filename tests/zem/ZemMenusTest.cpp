@@ -25,7 +25,7 @@ constexpr unsigned int kAccountKey = 77;
 class MenusOwner final : public MZemMenusOwner {
 public:
     bool MenuLoggedIn() const override { return loggedIn; }
-    Protocols::Status MenuRequestedStatus() const override { return requested; }
+    Protocols::Status MenuMarkedStatus() const override { return marked; }
     const CYolString& MenuLogin() const override { return login; }
     unsigned int MenuUnreadMail() const override { return unread; }
     bool MenuListAvailable() override { return listAvailable; }
@@ -45,7 +45,7 @@ public:
     }
 
     bool loggedIn = true;
-    Protocols::Status requested = Protocols::Online;
+    Protocols::Status marked = Protocols::Online;
     CYolString login = U("alice@mail.ru");
     unsigned int unread = 0;
     bool listAvailable = true;
@@ -198,8 +198,20 @@ TEST_F(ZemMenusTest, QuickMenuOffersTheWakeupOnlyToAKnownContactOfALiveSession) 
     }
 }
 
-TEST_F(ZemMenusTest, StatusMenuMarksTheWantedStatusAndSetsTheChosenOne) {
-    owner.requested = Protocols::Away;
+TEST_F(ZemMenusTest, StatusMenuMarksTheAccountsStatusAndSetsTheChosenOne) {
+    const auto markedCaption = [&](Protocols::Status status, int* at = nullptr) {
+        owner.marked = status;
+        CYolMenuInfo menu;
+        menus.StatusMenu(kAccountKey, menu);
+        std::string caption = "none";
+        for (int i = 0; i < menu.Count(); ++i)
+            if (menu[i].marked) {
+                caption = menu[i].caption.GetLocalized().ToUtf8();
+                if (at != nullptr)
+                    *at = i;
+            }
+        return caption;
+    };
     owner.loggedIn = false;
     CYolMenuInfo menu;
     menus.StatusMenu(kAccountKey, menu);
@@ -211,10 +223,10 @@ TEST_F(ZemMenusTest, StatusMenuMarksTheWantedStatusAndSetsTheChosenOne) {
     EXPECT_EQ(captions[14], "-");
     EXPECT_EQ(captions[15], "Offline");
     int marked = -1;
-    for (int i = 0; i < menu.Count(); ++i)
-        if (menu[i].marked)
-            marked = i;
-    EXPECT_EQ(captions[static_cast<size_t>(marked)], "Away");
+    EXPECT_EQ(markedCaption(Protocols::Away, &marked), "Away");
+    // The network's one invisible status stands for invisible for all,
+    // which a global choice sets on every account.
+    EXPECT_EQ(markedCaption(Protocols::InvisibleForAll), "Invisible");
     // A status is chosen whether or not the account is connected.
     EXPECT_EQ(Pick(menu, marked, 0), std::vector<std::string>{"status 11"});
     EXPECT_EQ(Pick(menu, 15, 0), std::vector<std::string>{"status 0"});

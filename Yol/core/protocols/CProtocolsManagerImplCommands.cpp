@@ -315,10 +315,11 @@ int CProtocolsManagerImpl::SetStatus(unsigned int account, Status status) {
     }
     int result = 0;
     for (size_t i = 0; i < refs.size(); ++i) {
-        // A new online status goes to the connected accounts only (to all
-        // when none is); going offline stops every account, connecting ones
-        // included.
-        if (status != Offline && online && !IsConnectedStatus(statuses[i]))
+        // A new online status goes to the accounts that are connected or
+        // connecting (to all when none is connected): a login under way
+        // signs in with it, so it comes up in step with the rest. Going
+        // offline stops every account.
+        if (status != Offline && online && statuses[i] == Offline)
             continue;
         result = Command(refs[i].id, AccountCommand::SetStatus, false,
                          [&](CEventArg*& a, CEventArg*&) { a = NewArg(status); });

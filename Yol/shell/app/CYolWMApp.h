@@ -26,7 +26,10 @@
 #include <map>
 #include <mutex>
 #include <functional>
+#include <istream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Services {
@@ -288,6 +291,10 @@ private:
     // The window in front when it is neither the main window nor the splash.
     HWND FrontDialog() const;
     std::string WaitForAnswer(const std::string& asked, int ms);
+    // The status commands (CYolWMAppStatusCommands.cpp); none for any other.
+    std::optional<std::string> OnStatusCommand(const std::string& command, std::istream& words);
+    // The account of that login, or 0 for "global".
+    std::optional<unsigned int> AccountNamed(const std::string& name);
 
     // chats (CYolWMAppChats.cpp)
     void OpenChat(unsigned int id);

@@ -13,6 +13,8 @@
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowGeometry.h"
 
+#include <cstdio>
+
 namespace UI {
 
 namespace {
@@ -75,7 +77,10 @@ bool CYolWMAppBase::ClaimSingleInstance() {
         instance->Acquire([this](const std::string& line) { return OnInstanceCommand(line); });
     if (result == Platform::SingleInstance::Result::Running) {
         instance.reset();
-        Platform::SingleInstance::Ask(start->instanceKey, "raise", Platform::SingleInstance::kReadTimeoutMs);
+        const bool raised =
+            Platform::SingleInstance::Ask(start->instanceKey, "raise", Platform::SingleInstance::kReadTimeoutMs) ==
+            "OK";
+        TellAlreadyRunning(raised);
         return false;
     }
     // Without a private runtime folder the program still runs, alone as far
@@ -83,6 +88,23 @@ bool CYolWMAppBase::ClaimSingleInstance() {
     if (result == Platform::SingleInstance::Result::Failed)
         instance.reset();
     return true;
+}
+
+// A start that ends at once says why on its standard error, for the user
+// who started it from a terminal; one line, naming the folder as the
+// program's data folder, which is what tells one running copy from another.
+void CYolWMAppBase::TellAlreadyRunning(bool raised) const {
+    std::string folder = start->instanceKey;
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (raised)
+        std::fprintf(stderr, "yol: Yol is already running for the data folder %s; its window was brought forward\n",
+                     folder.c_str());
+    else
+        std::fprintf(stderr,
+                     "yol: Yol is already running for the data folder %s, but it did not answer, so its window was "
+                     "not brought forward\n",
+                     folder.c_str());
 }
 
 bool CYolWMAppBase::InitInstance(const CYolString& commandLine) {

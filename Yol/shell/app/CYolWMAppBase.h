@@ -87,6 +87,8 @@ private:
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnWmCreate(HWND hwnd);
     bool ClaimSingleInstance();
+    // Another copy runs on the data folder: says so on standard error.
+    void TellAlreadyRunning(bool raised) const;
     static void WaitForWakeUp();
 
     TYolWMStartRecord* start;

@@ -60,6 +60,8 @@
 //                           offline contacts, switches the list's mode or
 //                           the sound, made as by the user; answered once
 //                           it is made                    -> OK | ERR ...
+//   set-status, status, status-bar   the status menus and cells
+//                           (CYolWMAppStatusCommands.cpp)
 //   wait MS COMMAND...      asks COMMAND again at every change the
 //                           program sees, and a few times a second, until it
 //                           answers OK (at most MS ms)    -> its answer | ERR timeout
@@ -193,6 +195,21 @@ bool CYolWMApp::ContactShownOnline(const CYolString& login) {
     return FindOnline(views->grouped, *model, login);
 }
 
+std::optional<unsigned int> CYolWMApp::AccountNamed(const std::string& name) {
+    if (name == "global")
+        return 0u;
+    Protocols::CProtocolsManager* manager = ManagerOf(services);
+    const int count = manager != nullptr ? manager->GetAccountCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
+        CYolString login;
+        manager->GetAccountLogin(login, account, false);
+        if (login.ToUtf8() == name)
+            return account;
+    }
+    return std::nullopt;
+}
+
 // Runs `job` on the UI thread and waits for it; false when there is no
 // window yet (the socket listens before it is made) or it went first.
 bool CYolWMApp::RunOnUiAndWait(std::function<void()> job) { return RunAndWait(&CYolWMApp::OnUi, std::move(job)); }
@@ -307,20 +324,14 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         unsigned long long after = 0;
         words >> login >> after;
         Protocols::CProtocolsManager* manager = ManagerOf(services);
-        const int count = manager != nullptr ? manager->GetAccountCount() : 0;
-        for (int i = 0; i < count; ++i) {
-            const unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
-            CYolString own;
-            manager->GetAccountLogin(own, account, false);
-            if (own.ToUtf8() != login)
-                continue;
-            CYolTime last;
-            if (manager->GetLogonDate(account, last) != 0)
-                return "ERR none";
-            const unsigned long long seconds = last.GetUnixTime();
-            return seconds > after ? "OK " + std::to_string(seconds) : "ERR none";
-        }
-        return "ERR unknown account";
+        const std::optional<unsigned int> account = AccountNamed(login);
+        if (manager == nullptr || account.value_or(0) == 0)
+            return "ERR unknown account";
+        CYolTime last;
+        if (manager->GetLogonDate(*account, last) != 0)
+            return "ERR none";
+        const unsigned long long seconds = last.GetUnixTime();
+        return seconds > after ? "OK " + std::to_string(seconds) : "ERR none";
     }
     if (command == "close") {
         Post(WM_CLOSE, 0, 0);
@@ -476,6 +487,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 return "ERR closing";
         }
     }
+    if (std::optional<std::string> answer = OnStatusCommand(command, words))
+        return *answer;
     if (command == "wait") {
         int ms = kDefaultWaitMs;
         words >> ms;

@@ -62,6 +62,8 @@ public:
 
     void Relayout();
 
+    const TCells& GlobalCells() const { return m_global; }
+    const CYolArray<TAccount>& Accounts() const { return m_accounts; }
     int ScrollLimit() const { return m_scrollLimit; }
     int FirstVisible() const { return m_firstVisible; }
     int PressedCell() const { return m_pressed; }
