@@ -26,10 +26,12 @@ constexpr char16_t kWebmailKey[] = u"4KX.207pR.ZMQ=bT|";
 enum AccountControl : int {
     kUserName = 1015, kPassword = 1016, kShowPassword = 1017, kSavePassword = 1018,
     kResource = 1019, kServer = 1020, kPort = 1021, kUseSsl = 1022,
+    kShowPasswordLabel = 1007, kSavePasswordLabel = 1008, kUseSslLabel = 1009,
 };
 constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword};
 enum ExpertControl : int {
     kManualHost = 1006, kCompression = 1007, kProxyEnabled = 1010, kHost = 1020, kHostPort = 1021, kProxy = 1022,
+    kManualHostLabel = 1008, kCompressionLabel = 1009,
 };
 
 constexpr CAccountSetsPan::TLabel kAccountLabels[] = {
@@ -40,9 +42,14 @@ constexpr CAccountSetsPan::TLabel kExpertLabels[] = {
 };
 constexpr CAccountSetsPan::TLabel kAdvancedLabels[] = {{1062, 32}, {1064, 33}, {1068, 34}};
 
-// Controls that cannot change while the account is on line.
-constexpr int kAccountConnectionControls[] = {1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1007, 1008};
-constexpr int kExpertConnectionControls[] = {kManualHost, kHost, kHostPort, kCompression};
+// Controls that cannot change while the account is on line. A check box's
+// label greys with its box, or the row reads as one the user may still set.
+constexpr int kAccountConnectionControls[] = {
+    kUserName, kPassword, kShowPassword, kSavePassword, kResource, kServer, kPort, kUseSsl,
+    kShowPasswordLabel, kSavePasswordLabel, kUseSslLabel,
+};
+constexpr int kExpertConnectionControls[] = {kManualHost, kHost, kHostPort, kCompression, kManualHostLabel,
+                                             kCompressionLabel};
 
 CYolString PortText(unsigned int port) { return CYolString(port, false, 0); }
 

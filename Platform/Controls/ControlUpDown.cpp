@@ -168,6 +168,16 @@ void Align(HWND hwnd, HWND buddy)
         return;
     RECT b;
     GetWindowRect(buddy, &b);
+    // Already on the buddy's edge (the buddy set again, or a page that loads
+    // twice): the field is the two together, so the buddy narrows only once.
+    RECT u;
+    GetWindowRect(hwnd, &u);
+    if (u.top == b.top && u.bottom == b.bottom) {
+        if ((style & UDS_ALIGNRIGHT) && u.left == b.right)
+            b.right = u.right;
+        else if ((style & UDS_ALIGNLEFT) && u.right == b.left)
+            b.left = u.left;
+    }
     POINT corners[2] = {{b.left, b.top}, {b.right, b.bottom}};
     MapWindowPoints(nullptr, GetParent(hwnd), corners, 2);
     const int width = ClientOf(hwnd).right;

@@ -257,6 +257,30 @@ TEST_F(PrefsDialog, LedCombosOfferAutoAndTheLedsAndStoreTheIndexLessOne)
     }
 }
 
+// The Hardware page shows only what its pane fills or reads: the template's
+// other controls are there but hidden, so no empty box without a label
+// takes the pen or the keys.
+TEST_F(PrefsDialog, TheHardwarePageShowsOnlyTheControlsItsPaneUses)
+{
+    Run(Hardware, [&](Dialog& d) {
+        const HWND pane = PaneOf(d, Hardware);
+        std::set<int> shown;
+        for (HWND child = GetWindow(pane, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child))
+                shown.insert(GetDlgCtrlID(child));
+        EXPECT_EQ(shown, (std::set<int>{1027, 1095, 1096, 1186, 1097, 1187}));
+        for (int id : {1098, 1099, 1100, 1182, 1183})
+            EXPECT_NE(GetDlgItem(pane, id), nullptr) << id;
+        // The keys walk the shown controls only.
+        std::set<int> walked;
+        HWND at = GetNextDlgTabItem(pane, nullptr, false);
+        for (int i = 0; at && i < 10 && walked.insert(GetDlgCtrlID(at)).second; ++i)
+            at = GetNextDlgTabItem(pane, at, false);
+        EXPECT_EQ(walked, (std::set<int>{1027, 1186, 1187}));
+        SoftKey(d, CYolWMUI_BigDlg::ERight);
+    });
+}
+
 TEST_F(PrefsDialog, ANumberOutOfItsRangeKeepsTheDialogOpenOnTheFieldAndSavesNothing)
 {
     struct Case {

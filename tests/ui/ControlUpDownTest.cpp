@@ -55,6 +55,36 @@ TEST_F(UpDowns, SitsOnTheRightEdgeOfItsBuddyAndShowsThePositionThere) {
     EXPECT_TRUE(ok);
 }
 
+// A page that loads twice sets the buddy the template already gave: the
+// field keeps the width it had after the first time.
+TEST_F(UpDowns, SettingTheBuddyAgainNarrowsItOnlyOnce) {
+    struct Case {
+        std::uint32_t align;
+        int spinLeft, editLeft;
+    };
+    const Case cases[] = {{UDS_ALIGNRIGHT, 90, 10}, {UDS_ALIGNLEFT, 10, 30}};
+    for (const Case& c : cases) {
+        edit = Control(WC_EDIT, WS_BORDER, RECT{10, 10, 110, 40}, 5);
+        spin = Control(UPDOWN_CLASS, UDS_AUTOBUDDY | UDS_SETBUDDYINT | c.align, RECT{0, 0, 20, 10}, 6);
+        for (HWND buddy : {edit, edit, static_cast<HWND>(nullptr), edit})
+            SendMessage(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+        RECT r;
+        GetWindowRect(spin, &r);
+        POINT corner{r.left, r.top};
+        ScreenToClient(parent, &corner);
+        EXPECT_EQ(corner.x, c.spinLeft) << c.align;
+        GetWindowRect(edit, &r);
+        corner = {r.left, r.top};
+        ScreenToClient(parent, &corner);
+        EXPECT_EQ(corner.x, c.editLeft) << c.align;
+        EXPECT_EQ(r.right - r.left, 80) << c.align;
+        SendMessage(spin, UDM_SETPOS32, 0, 42);
+        EXPECT_EQ(Text(edit), u"42");
+        DestroyWindow(spin);
+        DestroyWindow(edit);
+    }
+}
+
 TEST_F(UpDowns, ArrowTapsStepAndTellTheParent) {
     MakeField();
     SendMessage(spin, UDM_SETRANGE, 0, MAKELPARAM(10, 0));

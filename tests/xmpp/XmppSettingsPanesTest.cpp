@@ -257,20 +257,48 @@ TEST_F(XmppSettingsPanes, APortThatIsNotOneIsRefusedOnItsFieldAndNothingIsStored
     }
 }
 
-TEST_F(XmppSettingsPanes, AConnectedAccountsConnectionFieldsAreLocked) {
-    GoOnline("");
-    Open([&](SettingsDialog& d) {
-        HWND account = Page(d, kAccountPage);
-        for (int id : {1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022})
-            EXPECT_FALSE(Enabled(account, id)) << id;
-        HWND expert = Page(d, kExpertPage);
-        for (int id : {1006, 1020, 1021, 1007})
-            EXPECT_FALSE(Enabled(expert, id)) << id;
-        // The file-transfer proxy may change at any time.
-        EXPECT_TRUE(Enabled(expert, 1010));
-        windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
-    });
-    EXPECT_EQ(Value("SrvLogName"), "alice@example.org");
+// Nothing of the connection can change while the account connects or is on
+// line: each locked check box greys with its label, so no row of the page
+// reads as one the user may still set. Offline again, the pages open usable.
+TEST_F(XmppSettingsPanes, AConnectedAccountsConnectionFieldsAreLockedUntilItIsOfflineAgain) {
+    h.SetByte("SrvSpecBool2", 1);  // a manual host, so that its fields are usable offline
+    Reload();
+    // 1017 stays off for the stored password; its label does not.
+    const std::vector<int> accountLocked = {1015, 1016, 1018, 1019, 1020, 1021, 1022, 1007, 1008, 1009};
+    const std::vector<int> expertLocked = {1006, 1020, 1021, 1007, 1008, 1009};
+    struct Phase {
+        const char* what;
+        std::function<void()> reach;
+        bool locked;
+    };
+    const Phase phases[] = {
+        {"connecting", [&] { h.SetStatus(Protocols::Online); }, true},
+        {"offline before signing in", [&] { h.SetStatus(Protocols::Offline); }, false},
+        {"online", [&] { GoOnline(""); }, true},
+        {"offline again", [&] { h.SetStatus(Protocols::Offline); }, false},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.what);
+        phase.reach();
+        Open([&](SettingsDialog& d) {
+            HWND account = Page(d, kAccountPage);
+            for (int id : accountLocked)
+                EXPECT_EQ(Enabled(account, id), !phase.locked) << "account page " << id;
+            HWND expert = Page(d, kExpertPage);
+            for (int id : expertLocked)
+                EXPECT_EQ(Enabled(expert, id), !phase.locked) << "expert page " << id;
+            // The file-transfer proxy may change at any time.
+            for (int id : {1010, 1012, 1011})
+                EXPECT_TRUE(Enabled(expert, id)) << id;
+            if (phase.locked && std::string(phase.what) == "online") {
+                windows.SaveGallery(d, "xmpp_account_page_online");
+                d.SelectTab(d.TabIdAt(kExpertPage));
+                windows.SaveGallery(d, "xmpp_expert_page_online");
+            }
+            windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        });
+        EXPECT_EQ(Value("SrvLogName"), "alice@example.org");
+    }
 }
 
 TEST_F(XmppSettingsPanes, TheProgramsOwnServiceHasTheAdvancedPageWhichSaves) {

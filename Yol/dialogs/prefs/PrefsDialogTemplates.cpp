@@ -166,11 +166,13 @@ DialogTemplate Hardware()
     items.push_back({WC_COMBOBOX, 1186, 76, 18, 70, 60, kDropList, u""});
     Label(items, 1097, 4, 36, 70);
     items.push_back({WC_COMBOBOX, 1187, 76, 34, 70, 60, kDropList, u""});
-    // Left as they are: the pane gives them nothing.
+    // Nothing gives these a caption or a use: they stay in the template but
+    // hidden, so that no empty box without a label takes the pen or the keys.
+    constexpr std::uint32_t kUnused = WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
     for (int i = 0; i < 3; ++i)
-        items.push_back({WC_STATIC, 1098 + i, 4, 54 + 12 * i, 142, 10, kVisible, u""});
-    items.push_back({WC_EDIT, 1182, 4, 90, 142, 13, kEdit | ES_READONLY, u""});
-    items.push_back({WC_EDIT, 1183, 4, 106, 142, 13, kEdit | ES_READONLY, u""});
+        items.push_back({WC_STATIC, 1098 + i, 4, 54 + 12 * i, 142, 10, 0, u""});
+    items.push_back({WC_EDIT, 1182, 4, 90, 142, 13, kUnused, u""});
+    items.push_back({WC_EDIT, 1183, 4, 106, 142, 13, kUnused, u""});
     return Pane(items);
 }
 

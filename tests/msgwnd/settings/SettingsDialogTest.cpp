@@ -9,6 +9,9 @@
 #include "CYolWMMW_SettingsDlg.h"
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
+#include "Controls/ControlUpDown.h"
+#include "Drawing/Text.h"
+#include "WindowSystem/WindowPaint.h"
 #include "WindowSystem/WindowFocus.h"
 
 #include <functional>
@@ -155,6 +158,61 @@ TEST_F(SettingsDialog, StoredChangesNotifyTheirPane)
         EXPECT_EQ(dialog.UI::CYolWMUI_SettingsControllerDlg::Run(parent), 1);
         EXPECT_EQ(observer.notices, c.notices);
         c.stored(fresh);
+    }
+}
+
+// Each count sits in a field beside its arrows, wide enough for the range's
+// largest number; an arrow steps the number shown, and OK stores what shows.
+TEST_F(SettingsDialog, CountFieldsShowTheirNumberAndStoreWhatTheArrowsStepTo)
+{
+    struct Case {
+        const char* what;
+        int pane, edit, arrows, highest;
+        bool up;
+        const char* before;
+        const char* after;
+        int TYolWMMWSettings::*field;
+        int stored;
+    };
+    const Case cases[] = {
+        {"max line count", 1, 1128, 1129, TYolWMMWSettings::kMaxLineMax, true, "3", "4", &TYolWMMWSettings::maxLine, 4},
+        {"max smilies count", 2, 1045, 1046, TYolWMMWSettings::kSmiliesNumMax, false, "10", "9",
+         &TYolWMMWSettings::smiliesNum, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Services::CServicesManagerImpl noDatabase;
+        TYolWMMWSettings fresh(&noDatabase);
+        observer.notices.clear();
+        Scripted<CYolWMMW_SettingsDlg> dialog(&fresh, &observer, c.pane);
+        dialog.script = [&](auto& d) {
+            const HWND pane = d.GetTab(c.pane)->pan->Handle();
+            const HWND edit = GetDlgItem(pane, c.edit);
+            const HWND arrows = GetDlgItem(pane, c.arrows);
+            EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(arrows, UDM_GETBUDDY, 0, 0)), edit);
+            EXPECT_TRUE(IsWindowVisible(edit));
+            RECT client;
+            GetClientRect(edit, &client);
+            HDC dc = GetDC(edit);
+            const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(edit, WM_GETFONT, 0, 0)));
+            const std::u16string widest = CYolString::FromUtf8(std::to_string(c.highest)).c_str();
+            SIZE extent{};
+            GetTextExtentPoint32(dc, widest.c_str(), static_cast<int>(widest.size()), &extent);
+            SelectObject(dc, old);
+            ReleaseDC(edit, dc);
+            EXPECT_GT(client.right, extent.cx) << "the field holds " << c.highest;
+            EXPECT_EQ(Text(pane, c.edit), c.before);
+
+            RECT arrowsClient;
+            GetClientRect(arrows, &arrowsClient);
+            Tap(arrows, arrowsClient.right / 2, c.up ? arrowsClient.bottom / 4 : arrowsClient.bottom * 3 / 4);
+            EXPECT_EQ(Text(pane, c.edit), c.after);
+            SaveGallery(d, std::string("settings_count_") + std::to_string(c.pane));
+            SoftKey(d, UI::CYolWMUI_BigDlg::ELeft);
+        };
+        EXPECT_EQ(dialog.UI::CYolWMUI_SettingsControllerDlg::Run(parent), 1);
+        EXPECT_EQ(fresh.*c.field, c.stored);
+        EXPECT_EQ(observer.notices, (std::vector<Notice>{{c.pane, c.stored}}));
     }
 }
 
