@@ -163,12 +163,12 @@ void CAccountSetsPan::LoadPassword(const TPasswordControls& controls, bool store
     if (stored) {
         ShowPasswordText(controls.password, false);
         SetItemText(controls.password, CYolString(kPasswordMask));
-        EnableItem(controls.showPassword, false);
+        EnableShowPassword(controls, false);
         return;
     }
     const bool plain = g_showPassword.load();
     SetItemText(controls.password, CYolString());
-    EnableItem(controls.showPassword, true);
+    EnableShowPassword(controls, true);
     SetChecked(controls.showPassword, plain);
     ShowPasswordText(controls.password, plain);
 }
@@ -186,7 +186,7 @@ bool CAccountSetsPan::OnPasswordCommand(const TPasswordControls& controls, unsig
     if (id == controls.password && code == EN_CHANGE) {
         // An emptied mask is a new password, which may be shown.
         if (GetItemText(controls.password, 1).IsEmpty())
-            EnableItem(controls.showPassword, true);
+            EnableShowPassword(controls, true);
         return true;
     }
     return false;
@@ -196,6 +196,13 @@ bool CAccountSetsPan::TypedPassword(const TPasswordControls& controls, int maxCh
     g_showPassword = IsChecked(controls.showPassword);
     typed = GetItemText(controls.password, maxChars);
     return typed != CYolString(kPasswordMask);
+}
+
+// The label greys with its box, so a locked box never reads as one the user
+// may still tick.
+void CAccountSetsPan::EnableShowPassword(const TPasswordControls& controls, bool enable) {
+    EnableItem(controls.showPassword, enable);
+    EnableItem(controls.showPasswordLabel, enable);
 }
 
 void CAccountSetsPan::ShowPasswordText(int password, bool plain) {

@@ -42,11 +42,13 @@ public:
         int control;
         int stringId;
     };
-    // The password edit and its "Show password" box, alike on the account
-    // page of every plug-in.
+    // The password edit, its "Show password" box and the box's label (the
+    // boxes carry no caption of their own), alike on the account page of
+    // every plug-in.
     struct TPasswordControls {
         int password;
         int showPassword;
+        int showPasswordLabel;
     };
 
     explicit CAccountSetsPan(Protocols::CAccount* account);
@@ -119,6 +121,7 @@ protected:
     virtual void OnLanguageChanged();
 
 private:
+    void EnableShowPassword(const TPasswordControls& controls, bool enable);
     void ShowPasswordText(int password, bool plain);
 
     // Control to string id, and the combo box entries set from string ids.

@@ -28,7 +28,7 @@ enum AccountControl : int {
     kResource = 1019, kServer = 1020, kPort = 1021, kUseSsl = 1022,
     kShowPasswordLabel = 1007, kSavePasswordLabel = 1008, kUseSslLabel = 1009,
 };
-constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword};
+constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword, kShowPasswordLabel};
 enum ExpertControl : int {
     kManualHost = 1006, kCompression = 1007, kProxyEnabled = 1010, kHost = 1020, kHostPort = 1021, kProxy = 1022,
     kManualHostLabel = 1008, kCompressionLabel = 1009,

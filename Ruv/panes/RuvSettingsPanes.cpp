@@ -24,8 +24,10 @@ constexpr int kPasswordChars = 14;
 constexpr int kPasswordUsed = 8;
 
 
-enum AccountControl : int { kLogin = 1015, kPassword = 1016, kShowPassword = 1017, kSavePassword = 1018 };
-constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword};
+enum AccountControl : int {
+    kLogin = 1015, kPassword = 1016, kShowPassword = 1017, kSavePassword = 1018, kShowPasswordLabel = 1101,
+};
+constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword, kShowPasswordLabel};
 enum ConnectionControl : int {
     kHost = 1001, kPort = 1002, kKeepAlive = 1052, kLoadList = 1053, kAutoPrivacy = 1056, kMoveServers = 1057,
 };

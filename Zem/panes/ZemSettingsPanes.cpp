@@ -20,8 +20,10 @@ constexpr int kFieldChars = 256;
 constexpr int kImageAccount = 26;
 constexpr int kImageAdvanced = 27;
 
-enum AccountControl : int { kLogin = 1015, kDomain = 1020, kPassword = 1016, kShowPassword = 1017 };
-constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword};
+enum AccountControl : int {
+    kLogin = 1015, kDomain = 1020, kPassword = 1016, kShowPassword = 1017, kShowPasswordLabel = 1007,
+};
+constexpr CAccountSetsPan::TPasswordControls kPasswordControls{kPassword, kShowPassword, kShowPasswordLabel};
 
 constexpr CAccountSetsPan::TLabel kAccountLabels[] = {{1001, 30}, {1004, 31}, {1002, 32}, {1007, 33}};
 constexpr CAccountSetsPan::TLabel kAdvancedLabels[] = {{1062, 35}, {1064, 36}};

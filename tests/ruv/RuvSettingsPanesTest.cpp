@@ -65,7 +65,9 @@ TEST_F(RuvSettingsPanes, ThePagesShowTheStoredSettings) {
         for (const auto& f : fields)
             EXPECT_EQ(Text(Page(d, f.page), f.id), f.text) << f.id;
         EXPECT_TRUE(Checked(Page(d, kAccountPage), 1018));
+        // A stored password locks "Show password", its label greyed with it.
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, kAccountPage), 1017)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, kAccountPage), 1101)));
         // The register button is a push button the user sees and can press.
         HWND registerButton = GetDlgItem(Page(d, kAccountPage), 1019);
         ASSERT_NE(registerButton, nullptr);

@@ -210,9 +210,13 @@ TEST_F(XmppSettingsPanes, ANewPasswordGetsItsWebmailHashOverTheLoginAtThatMoment
 TEST_F(XmppSettingsPanes, ClearingThePasswordOffersShowPasswordAndUncheckingSaveForgetsIt) {
     Open([&](SettingsDialog& d) {
         HWND account = Page(d, kAccountPage);
+        // "Show password" and its label grey together while the stored
+        // password is there.
         ASSERT_FALSE(Enabled(account, 1017));
+        EXPECT_FALSE(Enabled(account, 1007));
         SetText(account, 1016, "");
         EXPECT_TRUE(Enabled(account, 1017));
+        EXPECT_TRUE(Enabled(account, 1007));
         Click(account, 1018);
         windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
     });
@@ -263,8 +267,9 @@ TEST_F(XmppSettingsPanes, APortThatIsNotOneIsRefusedOnItsFieldAndNothingIsStored
 TEST_F(XmppSettingsPanes, AConnectedAccountsConnectionFieldsAreLockedUntilItIsOfflineAgain) {
     h.SetByte("SrvSpecBool2", 1);  // a manual host, so that its fields are usable offline
     Reload();
-    // 1017 stays off for the stored password; its label does not.
-    const std::vector<int> accountLocked = {1015, 1016, 1018, 1019, 1020, 1021, 1022, 1007, 1008, 1009};
+    // "Show password" (1017) and its label (1007) stay off for the stored
+    // password in every phase.
+    const std::vector<int> accountLocked = {1015, 1016, 1018, 1019, 1020, 1021, 1022, 1008, 1009};
     const std::vector<int> expertLocked = {1006, 1020, 1021, 1007, 1008, 1009};
     struct Phase {
         const char* what;
@@ -284,6 +289,8 @@ TEST_F(XmppSettingsPanes, AConnectedAccountsConnectionFieldsAreLockedUntilItIsOf
             HWND account = Page(d, kAccountPage);
             for (int id : accountLocked)
                 EXPECT_EQ(Enabled(account, id), !phase.locked) << "account page " << id;
+            for (int id : {1017, 1007})
+                EXPECT_FALSE(Enabled(account, id)) << "account page " << id;
             HWND expert = Page(d, kExpertPage);
             for (int id : expertLocked)
                 EXPECT_EQ(Enabled(expert, id), !phase.locked) << "expert page " << id;

@@ -149,7 +149,9 @@ TEST_F(ZemSettingsPanes, ThePagesShowTheStoredSettings) {
         EXPECT_EQ(Text(page, 1020), "@bk.ru");
         EXPECT_EQ(Text(page, 1016), "**************");
         EXPECT_EQ(Text(page, 1001), "Account");
+        // A stored password locks "Show password", its label greyed with it.
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1017)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1007)));
         EXPECT_EQ(SendMessage(GetDlgItem(page, 1020), CB_GETCOUNT, 0, 0), 5);
         windows.SaveGallery(d, "zem_account_page");
         d.SelectTab(d.TabIdAt(1));
