@@ -3,7 +3,9 @@
 #include "Backend.h"
 
 #include "BackendHeadless.h"
+#include "Drawing/Gdi.h"
 #include "Drawing/GdiSurface.h"
+#include "Shell/NotificationArea.h"
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/WindowImpl.h"
 #include "WindowSystem/WindowPaintImpl.h"
@@ -95,6 +97,14 @@ cairo_surface_t* Backend::Compose()
     cairo_t* cr = cairo_create(target);
     cairo_set_source_rgb(cr, kDesktopGrey, kDesktopGrey, kDesktopGrey);
     cairo_paint(cr);
+    // The notification area is the screen's own, under every window: only
+    // one made to cover the whole screen hides it.
+    cairo_surface_flush(target);
+    if (HDC dc = CreateSurfaceDC(target, POINT{0, 0})) {
+        DrawTrayArea(dc);
+        DeleteDC(dc);
+    }
+    cairo_surface_mark_dirty(target);
     {
         WindowLock lock;
         const WindowManager& m = WindowManager::Get();

@@ -38,8 +38,9 @@ const KeyMapping kKeys[] = {
     {SDLK_DOWN, VK_DOWN, 0},           {SDLK_HOME, VK_HOME, 0},            {SDLK_END, VK_END, 0},
     {SDLK_PAGEUP, VK_PRIOR, 0},        {SDLK_PAGEDOWN, VK_NEXT, 0},        {SDLK_INSERT, VK_INSERT, 0},
     {SDLK_DELETE, VK_DELETE, 0},       {SDLK_F1, VK_F1, 0},                {SDLK_F2, VK_F2, 0},
-    {SDLK_F6, VK_F6, 0},               {SDLK_F7, VK_F7, 0},                {SDLK_LSHIFT, VK_LSHIFT, 0},
-    {SDLK_RSHIFT, VK_RSHIFT, 0},       {SDLK_LCTRL, VK_LCONTROL, 0},       {SDLK_RCTRL, VK_RCONTROL, 0},
+    {SDLK_F5, VK_F5, 0},               {SDLK_F6, VK_F6, 0},                {SDLK_F7, VK_F7, 0},
+    {SDLK_LSHIFT, VK_LSHIFT, 0},       {SDLK_RSHIFT, VK_RSHIFT, 0},        {SDLK_LCTRL, VK_LCONTROL, 0},
+    {SDLK_RCTRL, VK_RCONTROL, 0},
     // A keyboard's or mouse's back button is the handheld's back key.
     {SDLK_AC_BACK, VK_ESCAPE, 0x1B},
 };

@@ -4,7 +4,8 @@
 // the keyboard gives keys and, through SDL's text input, typed text in any
 // script. Some desktop keys stand for the handheld's own: F1 / F2 are the
 // soft keys, F3 the title bar's done or cancel button, F4 turns the screen
-// (portrait / landscape), F6 / F7 the volume keys. Closing the SDL window
+// (portrait / landscape), F5 is the notification area's key
+// (NotificationArea.h), F6 / F7 the volume keys. Closing the SDL window
 // posts WM_QUIT to the UI thread. The window can be resized; its size is
 // the screen's, and a new one is handled as the turn key's is.
 //

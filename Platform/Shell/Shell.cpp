@@ -2,6 +2,7 @@
 
 #include "Shell.h"
 
+#include "NotificationArea.h"
 #include "ShellImpl.h"
 #include "ShellScreen.h"
 #include "WindowSystem/Dialog.h"
@@ -16,9 +17,10 @@ namespace {
 
 void FitToWorkArea(HWND hwnd, bool withMenuBar)
 {
-    const ScreenInfo screen = GetScreen();
-    const int height = withMenuBar ? GetWorkArea().bottom : screen.height;
-    SetWindowPos(hwnd, nullptr, 0, 0, screen.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT work = GetWorkArea();
+    const int bottom = withMenuBar ? work.bottom : GetScreen().height;
+    SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, bottom - work.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -68,7 +70,7 @@ bool PressCommandButton()
 RECT GetWorkArea()
 {
     const ScreenInfo screen = GetScreen();
-    return RECT{0, 0, screen.width, screen.height - GetSystemMetrics(SM_CYMENU)};
+    return RECT{0, GetTrayArea().bottom, screen.width, screen.height - GetSystemMetrics(SM_CYMENU)};
 }
 
 } // namespace Platform

@@ -3,8 +3,9 @@
 // full-screen state, activation and setting-change bookkeeping, and the
 // command (done / cancel) button a full-screen dialog offers.
 //
-// There is no task bar on this screen: a full-screen window covers the
-// screen above the menu bar (ShellMenuBar.h). The done or cancel button of
+// The screen's work area lies between the notification area along its top
+// edge (NotificationArea.h) and the menu bar along its bottom edge
+// (ShellMenuBar.h): a full-screen dialog fills it. The done or cancel button of
 // a dialog is pressed with PressCommandButton (the SDL back-end binds it to
 // a key), and Enter / Escape give IDOK / IDCANCEL in dialogs.
 
@@ -28,8 +29,8 @@ struct SHINITDLGINFO {
     std::uint32_t dwFlags = 0;
 };
 
-// Sizes a full-screen dialog to the screen above the menu bar (the whole
-// screen with SHIDIF_FULLSCREENNOMENUBAR) and keeps it so on screen changes
+// Sizes a full-screen dialog to the work area (down to the screen's bottom
+// edge with SHIDIF_FULLSCREENNOMENUBAR) and keeps it so on screen changes
 // (SHHandleWMSettingChange); records the command button.
 YOL_API bool SHInitDialog(SHINITDLGINFO* info);
 
@@ -69,8 +70,10 @@ YOL_API int GetCommandButton(HWND hwnd);
 // Presses the active window's command button: WM_COMMAND with its id is
 // posted to it. False when it has none.
 YOL_API bool PressCommandButton();
-// The screen less the menu bar's strip at the bottom, in screen
-// coordinates.
+// The screen less the notification area's strip at the top and the menu
+// bar's at the bottom, in screen coordinates: where windows go. The one
+// place that says so: top-level windows made at CW_USEDEFAULT start at its
+// top, full-screen dialogs fill it.
 YOL_API RECT GetWorkArea();
 
 } // namespace Platform

@@ -7,17 +7,20 @@
 #include "ShellNotification.h"
 #include "ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
+#include "WindowSystem/MessageQueueImpl.h"
 #include "WindowSystem/Timers.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowImpl.h"
 #include "WindowSystem/WindowPaint.h"
+#include "WindowSystem/WindowPaintImpl.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace Platform;
 
@@ -277,7 +280,7 @@ LRESULT BubbleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         PressBubbleKey(static_cast<int>(wParam));
         return 0;
     case kSyncMessage:
-        SyncBubble(false);
+        SyncBubble(wParam != 0);
         return 0;
     case WM_TIMER:
         if (wParam == kDurationTimer) {
@@ -324,6 +327,8 @@ namespace Platform {
 
 void SyncBubble(bool restartTimer)
 {
+    // The notification area shows every change of the model.
+    MarkScreenDirty();
     ShellNotification n;
     HWND hwnd = BubbleWindow();
     if (!BubbleNotification(&n)) {
@@ -348,8 +353,24 @@ void SyncBubble(bool restartTimer)
 
 void RequestBubbleSync()
 {
+    MarkScreenDirty();
     if (const HWND hwnd = BubbleWindow())
         PostMessage(hwnd, kSyncMessage, 0, 0);
+}
+
+void SyncBubbleOnItsThread(bool restartTimer)
+{
+    const HWND hwnd = BubbleWindow();
+    bool here = true;
+    if (hwnd) {
+        WindowLock lock;
+        const Window* w = WindowManager::Get().Live(hwnd);
+        here = !w || w->queue->thread == std::this_thread::get_id();
+    }
+    if (here)
+        SyncBubble(restartTimer);
+    else
+        PostMessage(hwnd, kSyncMessage, restartTimer ? 1 : 0, 0);
 }
 
 HWND ShownBubble()

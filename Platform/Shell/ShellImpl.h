@@ -1,19 +1,18 @@
 #pragma once
-
-#include <functional>
-#include <string>
 // Inside the shell: what the window and input code ask of it, and the shell
 // state a window carries (guarded by the window lock).
 
 #include "PlatformTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace Platform {
 
 struct ShellNotification;
+struct TrayItem;
 
 // Sent by the input code to the window that shows the soft keys when F1
 // (wParam 0) or F2 (wParam 1) is pressed.
@@ -21,6 +20,12 @@ constexpr UINT WM_SHELL_SOFTKEY = 0x008E;
 // Tells a menu bar that the active window changed: it shows only for its
 // own window.
 constexpr UINT WM_SHELL_SYNCBAR = 0x008F;
+// Posted to a notification's sink for a tap on its mark in the notification
+// area, or for the area's key: the default window procedure shows the
+// notification of serial wParam as the bubble, or puts it back into the
+// area when its bubble shows. On the sink's thread, as the bubble is made
+// by the thread that adds the notification.
+constexpr UINT WM_SHELL_TRAYOPEN = 0x0090;
 
 struct ShellWindowData {
     // What SHInitDialog was asked for.
@@ -52,6 +57,17 @@ bool BubbleNotification(ShellNotification* out);
 std::function<bool(const std::u16string&, HDC, POINT, SIZE&)> BubblePictures();
 void PressBubbleKey(int index);
 void BubbleTimedOut();
+// WM_SHELL_TRAYOPEN's work.
+void ToggleTrayBubble(std::uint32_t serial);
+// Which notification the area's key shows next, by its sink and serial;
+// false when the shell holds none.
+bool TrayKeyTarget(HWND* sink, std::uint32_t* serial);
+// Brings the bubble window in line with the model from any thread: at once
+// on the bubble's own thread (or when there is none), else by a message.
+void SyncBubbleOnItsThread(bool restartTimer);
+
+// The notification area's item under the point, if any (NotificationArea.cpp).
+bool TrayItemAt(POINT screen, TrayItem* item);
 
 // Draws two soft-key captions into `strip` as the menu bar does
 // (ShellMenuBar.cpp); `pressed` is the key held down, or -1.

@@ -17,6 +17,7 @@ namespace {
 struct Notifications {
     std::mutex m;
     std::vector<ShellNotification> list;
+    std::uint32_t lastSerial = 0;
 };
 
 Notifications& TheNotifications()
@@ -80,6 +81,7 @@ LRESULT SHNotificationAdd(const SHNOTIFICATIONDATA* data)
         TakeKeys(n, *data);
         n.todayKey = Text(data->pszTodaySK);
         n.todayExec = Text(data->pszTodayExec);
+        n.serial = ++all.lastSerial;
         all.list.push_back(std::move(n));
         if (!(data->grfFlags & SHNF_STRAIGHTTOTRAY)) {
             PopUp(all.list, all.list.end() - 1);
@@ -258,6 +260,40 @@ void PressNotificationKey(const YOL_GUID& clsid, std::uint32_t id, int index)
     // The bubble belongs to the thread that made it.
     RequestBubbleSync();
     PostMessage(sink, WM_COMMAND, command, 0);
+}
+
+void ToggleTrayBubble(std::uint32_t serial)
+{
+    {
+        Notifications& all = TheNotifications();
+        std::lock_guard<std::mutex> lock(all.m);
+        auto it = std::find_if(all.list.begin(), all.list.end(),
+                               [serial](const ShellNotification& n) { return n.serial == serial; });
+        if (it == all.list.end())
+            return;
+        if (it->bubble)
+            it->bubble = false;
+        else
+            PopUp(all.list, it);
+    }
+    SyncBubbleOnItsThread(true);
+}
+
+bool TrayKeyTarget(HWND* sink, std::uint32_t* serial)
+{
+    Notifications& all = TheNotifications();
+    std::lock_guard<std::mutex> lock(all.m);
+    if (all.list.empty())
+        return false;
+    auto it = std::find_if(all.list.begin(), all.list.end(), [](const ShellNotification& n) { return n.bubble; });
+    // After the last one, the same one again: its bubble goes back.
+    if (it == all.list.end())
+        it = all.list.begin();
+    else if (it + 1 != all.list.end())
+        ++it;
+    *sink = it->sink;
+    *serial = it->serial;
+    return true;
 }
 
 void BubbleTimedOut()

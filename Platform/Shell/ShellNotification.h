@@ -3,8 +3,10 @@
 // that report back to a sink window. The shell keeps every notification
 // until it is removed; one at a time shows as a bubble over the bottom of
 // the screen (the newest that did not ask to go straight to the tray),
-// the others wait in the tray. While a bubble shows, F1 / F2 and taps on its
-// soft keys post WM_COMMAND with the key's command to the sink window.
+// the others wait in the notification area (NotificationArea.h), whose
+// marks show a waiting one's bubble again. While a bubble shows, F1 / F2
+// and taps on its soft keys post WM_COMMAND with the key's command to the
+// sink window.
 // Tests inspect the model through GetShellNotifications.
 
 #include "Drawing/Icon.h"
@@ -112,6 +114,8 @@ struct ShellNotification {
     std::u16string todayExec;
     // Showing as the bubble now.
     bool bubble = false;
+    // The shell's own number for it, unique for the run.
+    std::uint32_t serial = 0;
 };
 
 YOL_API std::vector<ShellNotification> GetShellNotifications();

@@ -1,9 +1,9 @@
 #pragma once
-// The notification area (tray): icons that windows add, change and remove.
-// It is a model: the shell keeps the icons and their owners, tests inspect
-// them, and a tap on an icon reaches its window as the icon's call-back
-// message (wParam the icon id, lParam the stylus message: WM_LBUTTONDOWN,
-// then WM_LBUTTONUP).
+// The tray: icons that windows add, change and remove. The shell keeps the
+// icons and their owners, tests inspect them, the notification area draws
+// them at its right end (NotificationArea.h), and a tap on an icon there
+// reaches its window as the icon's call-back message (wParam the icon id,
+// lParam the stylus message: WM_LBUTTONDOWN, then WM_LBUTTONUP).
 
 #include "Drawing/Icon.h"
 #include "PlatformTypes.h"

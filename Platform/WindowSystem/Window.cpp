@@ -1,6 +1,7 @@
 // Creating and destroying windows.
 
 #include "MessageQueueImpl.h"
+#include "Shell/Shell.h"
 #include "Shell/ShellImpl.h"
 #include "Shell/ShellScreen.h"
 #include "WindowFocus.h"
@@ -17,9 +18,11 @@ namespace {
 RECT InitialRect(std::uint32_t style, int x, int y, int width, int height)
 {
     if (!(style & WS_CHILD)) {
+        // Below the notification area, down to the screen's bottom edge:
+        // a window that makes its own menu bar takes the bar's room off.
         if (x == CW_USEDEFAULT) {
             x = 0;
-            y = 0;
+            y = GetWorkArea().top;
         }
         if (width == CW_USEDEFAULT) {
             width = GetSystemMetrics(SM_CXSCREEN) - x;

@@ -4,6 +4,7 @@
 
 #include "CYolClock.h"
 #include "MessageQueueImpl.h"
+#include "Shell/NotificationArea.h"
 #include "Shell/ShellImpl.h"
 #include "Shell/ShellScreen.h"
 #include "WindowGeometry.h"
@@ -174,12 +175,67 @@ void PenUpMessage(PenState& pen, const PenTarget& t, MSG* msg)
     msg->message = t.client ? WM_LBUTTONUP : WM_NCLBUTTONUP;
 }
 
+// A message for the window of `target`, made only on that window's
+// thread; a window that went meanwhile takes nothing.
+Step MadeFor(HWND target, std::thread::id thread)
+{
+    const std::thread::id owner = ThreadOf(target);
+    if (owner == std::thread::id())
+        return Step::Dropped;
+    return owner == thread ? Step::Made : Step::NotOurs;
+}
+
+// The pen on the notification area where no window covers it: a press
+// picks an item (an icon hears it at once), the release on the same item
+// taps it: the icon's window gets its call-back message, a notification's
+// sink the request to show or put back its bubble. Nothing when the pen
+// is not on an item.
+std::optional<Step> TranslateTrayPen(const RawInput& e, PenState& pen, std::thread::id thread, MSG* msg)
+{
+    if (e.kind == RawInput::Kind::PenMove)
+        return std::nullopt;
+    const bool wasPressed = pen.trayPressed;
+    pen.trayPressed = false;
+    TrayItem item;
+    if (!TrayItemAt(e.pt, &item))
+        return std::nullopt;
+    const bool down = e.kind == RawInput::Kind::PenDown;
+    if (down) {
+        pen.down = true;
+        pen.lastDown = nullptr;
+        pen.trayPressed = true;
+        pen.trayWindow = item.hwnd;
+        pen.trayId = item.id;
+        pen.traySerial = item.serial;
+        if (item.notification || !item.callbackMessage)
+            return Step::Dropped;
+    } else {
+        pen.down = pen.holdArmed = false;
+        const bool same = wasPressed && (item.notification ? pen.traySerial == item.serial
+                                                           : pen.trayWindow == item.hwnd && pen.trayId == item.id);
+        if (!same || (!item.notification && !item.callbackMessage))
+            return Step::Dropped;
+    }
+    msg->hwnd = item.hwnd;
+    if (item.notification) {
+        msg->message = WM_SHELL_TRAYOPEN;
+        msg->wParam = item.serial;
+    } else {
+        msg->message = item.callbackMessage;
+        msg->wParam = item.id;
+        msg->lParam = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    }
+    return MadeFor(item.hwnd, thread);
+}
+
 Step TranslatePen(const RawInput& e, PenState& pen, std::thread::id thread, MSG* msg)
 {
     if (e.kind == RawInput::Kind::PenMove && !pen.down)
         return Step::Dropped; // a stylus does not hover
     const PenTarget t = FindPenTarget(e.pt);
     if (!t.hwnd) {
+        if (const std::optional<Step> tray = TranslateTrayPen(e, pen, thread, msg))
+            return *tray;
         if (e.kind == RawInput::Kind::PenUp)
             pen.down = pen.holdArmed = false;
         else if (e.kind == RawInput::Kind::PenDown)
@@ -230,10 +286,38 @@ std::optional<Step> TranslateSoftKey(const RawInput& e, PenState& pen, std::thre
     return Step::Dropped;
 }
 
+// F5, the notification area's key, shows the bubbles in turn, once for each
+// press (its repeats and its release go nowhere); with no notification it
+// goes on as a plain key.
+std::optional<Step> TranslateTrayKey(const RawInput& e, PenState& pen, std::thread::id thread, MSG* msg)
+{
+    if (e.vk != VK_F5)
+        return std::nullopt;
+    if (e.kind == RawInput::Kind::KeyDown) {
+        if (pen.trayKeyDown)
+            return Step::Dropped;
+        HWND sink = nullptr;
+        std::uint32_t serial = 0;
+        if (!TrayKeyTarget(&sink, &serial))
+            return std::nullopt;
+        pen.trayKeyDown = true;
+        msg->hwnd = sink;
+        msg->message = WM_SHELL_TRAYOPEN;
+        msg->wParam = serial;
+        return MadeFor(sink, thread);
+    }
+    if (!pen.trayKeyDown)
+        return std::nullopt;
+    pen.trayKeyDown = false;
+    return Step::Dropped;
+}
+
 Step TranslateKey(const RawInput& e, PenState& pen, std::thread::id thread, MSG* msg)
 {
     if (const std::optional<Step> soft = TranslateSoftKey(e, pen, thread, msg))
         return *soft;
+    if (const std::optional<Step> tray = TranslateTrayKey(e, pen, thread, msg))
+        return *tray;
     const bool down = e.kind == RawInput::Kind::KeyDown;
     std::thread::id owner;
     const HWND target = KeyTarget(&owner);

@@ -5,12 +5,14 @@
 // thread takes them, so that capture and focus are those of that moment.
 //
 // Stylus presses go to the window that has the capture, else to the window
-// under the pen; moves count only while the pen is down. A second tap on a
-// CS_DBLCLKS window within DoubleClickTime and SM_CXDOUBLECLK gives
+// under the pen, else to the notification area's item there
+// (NotificationArea.h); moves count only while the pen is down. A second
+// tap on a CS_DBLCLKS window within DoubleClickTime and SM_CXDOUBLECLK gives
 // WM_LBUTTONDBLCLK. A press held without moving more than SM_CXDRAG for
 // TapAndHoldDelay gives WM_CONTEXTMENU to the pressed window. Keys go to the
 // focus window (the active window when none has the focus), except the soft
-// keys F1 and F2, which the shell turns into its menu bar's commands.
+// keys F1 and F2, which the shell turns into its menu bar's commands, and
+// F5, the notification area's key, while the shell holds a notification.
 
 #include "PlatformTypes.h"
 #include "YolTypes.h"

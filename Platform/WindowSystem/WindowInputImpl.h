@@ -39,6 +39,14 @@ struct PenState {
     POINT lastDownPoint;
     // Soft keys whose press the shell took; their release is swallowed.
     bool softKeyDown[2] = {false, false};
+    // The same for the notification area's key.
+    bool trayKeyDown = false;
+    // The notification area's item the pen went down on: an icon by its
+    // window and id, a notification by its serial (0: none).
+    bool trayPressed = false;
+    HWND trayWindow = nullptr;
+    UINT trayId = 0;
+    std::uint32_t traySerial = 0;
     bool keys[256] = {};
 };
 

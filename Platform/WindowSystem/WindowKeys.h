@@ -31,6 +31,7 @@ constexpr unsigned VK_DELETE = 0x2E;
 constexpr unsigned VK_VOLUME_PREFIX = 0x5C;
 constexpr unsigned VK_F1 = 0x70; // left soft key
 constexpr unsigned VK_F2 = 0x71; // right soft key
+constexpr unsigned VK_F5 = 0x74; // the notification area's key
 constexpr unsigned VK_F6 = 0x75; // volume up
 constexpr unsigned VK_F7 = 0x76; // volume down
 constexpr unsigned VK_LSHIFT = 0xA0;

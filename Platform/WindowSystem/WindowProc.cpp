@@ -3,6 +3,7 @@
 
 #include "DialogImpl.h"
 #include "MessageQueue.h"
+#include "Shell/ShellImpl.h"
 #include "WindowFocus.h"
 #include "WindowGeometry.h"
 #include "WindowImpl.h"
@@ -153,6 +154,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDOWN:
         if (static_cast<LRESULT>(wParam) == HTVSCROLL)
             PressScrollBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_SHELL_TRAYOPEN:
+        ToggleTrayBubble(static_cast<std::uint32_t>(wParam));
         return 0;
     case WM_CONTEXTMENU: {
         const HWND parent = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;

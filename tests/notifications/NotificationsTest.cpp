@@ -3,6 +3,7 @@
 
 #include "CYolWMAlert_Notifications.h"
 #include "DefaultUiStrings.h"
+#include "Shell/NotificationArea.h"
 #include "TextDrawingSuppressions.h"
 #include "WindowTestSupport.h"
 
@@ -212,6 +213,48 @@ TEST_F(Notifications, MessagesWhileOccupiedGoStraightToTheTray) {
     host.status = 14;
     ntf->ShowIncomingMessage(1, 5, 1, u"hello");
     EXPECT_FALSE(Bubble()->flags & SHNF_STRAIGHTTOTRAY);
+}
+
+// An authorization request left until its bubble goes waits in the
+// notification area; the user opens it there, by a tap on its mark or by the
+// area's key, and accepts it with its left soft key.
+TEST_F(Notifications, AnAuthorizationRequestPutAsideIsAnsweredFromTheNotificationArea) {
+    const struct {
+        const char* how;
+        std::function<void(const Platform::TrayItem&)> open;
+    } ways[] = {
+        {"a tap on its mark",
+         [](const Platform::TrayItem& mark) {
+             const RECT& r = mark.place;
+             Platform::InjectTap(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+         }},
+        {"the area's key", [](const Platform::TrayItem&) { Platform::InjectKey(VK_F5); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        observer.answers.clear();
+        ntf->ShowAuthRequest(5, u"hi");
+        Wait(7000);
+        ASSERT_EQ(KindOnScreen(), KindAuthAside);
+        EXPECT_EQ(Platform::GetNotificationBubble(), nullptr) << "put aside, no bubble";
+        std::vector<Platform::TrayItem> marks;
+        for (const Platform::TrayItem& item : Platform::GetTrayItems())
+            if (item.notification)
+                marks.push_back(item);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].text, u"Ann<5>");
+
+        way.open(marks[0]);
+        Platform::PumpMessages();
+        ASSERT_NE(Platform::GetNotificationBubble(), nullptr);
+        EXPECT_EQ(Bubble()->keys[0].title, u"Accept");
+        EXPECT_EQ(Bubble()->keys[1].title, u"Decline");
+        Platform::InjectKey(VK_F1);
+        Platform::PumpMessages();
+        EXPECT_EQ(observer.answers, std::vector<std::string>{"auth 5 yes"});
+        EXPECT_TRUE(ntf->Pending().empty());
+        EXPECT_TRUE(Platform::GetTrayItems().empty());
+    }
 }
 
 TEST_F(Notifications, ASecondAuthorizationRequestReplacesTheFirst) {

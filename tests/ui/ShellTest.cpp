@@ -1,6 +1,7 @@
 // The shell: menu bar and soft keys, tap-and-hold recognition, full-screen
 // dialogs and screen changes, the tray and shell notifications.
 
+#include "ShellTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "WindowSystem/Dialog.h"
@@ -375,23 +376,10 @@ protected:
     }
 
     SHNOTIFICATIONDATA Bubble(HWND sink, std::uint32_t id, std::uint32_t flags = SHNF_SILENT) {
-        SHNOTIFICATIONDATA data;
-        data.dwID = id;
-        data.clsid = kClass;
-        data.hwndSink = sink;
-        data.grfFlags = flags;
-        data.pszTitle = u"Warning";
-        data.pszHTML = u"Line one<br>Line &amp; two";
-        data.rgskn[0].pszTitle = u"OK";
-        data.rgskn[0].skc.wpCmd = 1125;
-        data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
-        data.rgskn[1].pszTitle = u"Hide";
-        data.rgskn[1].skc.wpCmd = 1126;
-        data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
-        return data;
+        return TestNotification(sink, id, flags);
     }
 
-    static constexpr YOL_GUID kClass{0xA319BA90, 0x7F8A, 0x4BD4, 0xB2, 0xC2, 0x48, 0x94, 0x8E, 0x0D, 0x16, 0x5B};
+    static constexpr YOL_GUID kClass = kTestNotificationClass;
 };
 
 TEST_F(Notifications, BubbleShowsAndItsSoftKeysGoToTheSink) {

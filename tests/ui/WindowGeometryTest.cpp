@@ -141,13 +141,14 @@ TEST_F(WindowGeometry, SiblingOrderDecidesWhichChildIsHit) {
     EXPECT_EQ(GetWindow(top, GW_CHILD), second);
 }
 
-TEST_F(WindowGeometry, DefaultSizeIsTheWholeScreen) {
+// The screen below the notification area's strip (40 pixels at 192 dpi).
+TEST_F(WindowGeometry, DefaultSizeIsTheScreenBelowTheNotificationArea) {
     Recorder rec;
     HWND w = CreateWindowEx(0, kRecordingClass, u"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, nullptr, nullptr, nullptr, &rec);
     RECT r;
     GetWindowRect(w, &r);
-    EXPECT_TRUE(Same(r, RECT{0, 0, 480, 640}));
+    EXPECT_TRUE(Same(r, RECT{0, 40, 480, 640}));
 }
 
 TEST_F(WindowGeometry, RectangleHelpersFollowExclusiveEdges) {

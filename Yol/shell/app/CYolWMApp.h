@@ -320,6 +320,9 @@ private:
     std::unique_ptr<CYolWMAppHistoryContext> historyContext;
     std::unique_ptr<CHistoryController> history;
     std::vector<PendingMessage> pending;
+    // Messages notified while their chat was open behind, by message id,
+    // with their tab: the notification's "Open" shows that chat.
+    std::map<unsigned int, unsigned int> notifiedInOpenTabs;
     // Texts that did not go while their chat was closed, by tab, offered
     // when the chat opens again; with the newest message's id.
     std::map<unsigned int, std::pair<unsigned int, CYolString>> unsentForClosedTabs;

@@ -229,6 +229,7 @@ void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
 }
 
 void CYolWMApp::OnTabActivated(unsigned int tab) {
+    std::erase_if(notifiedInOpenTabs, [tab](const auto& shown) { return shown.second == tab; });
     MarkRead(tab, static_cast<unsigned int>(-1));
     if (ports.notifications != nullptr)
         ports.notifications->RemoveContact(tab);
@@ -260,8 +261,18 @@ void CYolWMApp::OnTabSelected(unsigned int tab) {
 void CYolWMApp::OnNotificationAnswer(unsigned int messageId, int answer) {
     auto it = std::find_if(pending.begin(), pending.end(),
                            [&](const PendingMessage& p) { return p.line.messageId == messageId; });
-    if (it == pending.end())
+    if (it == pending.end()) {
+        // The message went into its chat, open behind the list: "Open"
+        // brings that chat forward, where it is read.
+        const auto shown = notifiedInOpenTabs.find(messageId);
+        if (shown == notifiedInOpenTabs.end())
+            return;
+        const unsigned int tab = shown->second;
+        notifiedInOpenTabs.erase(shown);
+        if (answer != 0)
+            OpenChat(tab);
         return;
+    }
     unsigned int tab = it->tab;
     MarkRead(tab, messageId);
     if (answer != 0)

@@ -27,9 +27,10 @@
 //                           on the screen) | ERR none
 //   key NAME                presses and releases a key, as the user does, for
 //                           the window in front: softkey1 and softkey2 (the
-//                           left and the right soft key, F1 and F2), enter,
-//                           escape, up, down, left, right, back (Backspace),
-//                           tab, space, end    -> OK once queued | ERR unknown key
+//                           left and the right soft key, F1 and F2), tray (F5,
+//                           the notification area's key), enter, escape, up,
+//                           down, left, right, back (Backspace), tab, space,
+//                           end                -> OK once queued | ERR unknown key
 //   input TEXT              types TEXT (the rest of the line) into the
 //                           control that has the keys, character by
 //                           character as from the keyboard
@@ -42,12 +43,21 @@
 //                                                     -> OK CLASS TEXT | ERR none
 //   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
 //                           press (when it is that one, if one is named):
-//                           -> OK main|other: LEFT | RIGHT (their captions;
-//                           main when the bar is the contact list's) | OK
-//                           bubble: (a notification's) | ERR none
+//                           -> OK main|other|bubble: LEFT | RIGHT (their
+//                           captions; main when the bar is the contact
+//                           list's, bubble a notification's) | ERR none
 //   notification            the text of the notification bubble that shows
 //                           (the body as the bubble shows it, lines joined by
 //                           " ")                              -> OK TEXT | ERR none
+//   tray [WHAT]             the notification area's items, left to right, as
+//                           "kind:text" joined by " | " (kind n: a
+//                           notification, text its title, n* while its bubble
+//                           shows; i: an icon, text its tip); with WHAT, only
+//                           when an item's "kind:text" begins with WHAT
+//                                                     -> OK ... | ERR none
+//   tray-tap N              taps item N of the notification area (0 the first,
+//                           in the order "tray" lists them) where it shows,
+//                           as the stylus does     -> OK once queued | ERR none
 //   attempted LOGIN [AFTER] the unix time (seconds) of the last connection
 //                           attempt of the account of that login, once it
 //                           is later than AFTER     -> OK SECONDS | ERR none
@@ -84,6 +94,7 @@
 #include "MainMenuCommands.h"
 #include "UiHelpers.h"
 #include "Drawing/GdiSurface.h"
+#include "Shell/NotificationArea.h"
 #include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
 #include "WindowSystem/MessageQueue.h"
@@ -112,9 +123,9 @@ constexpr std::pair<const char*, int> kToggles[] = {
 
 // The keys "key" presses, by the names it takes.
 constexpr std::pair<const char*, unsigned> kKeys[] = {
-    {"softkey1", VK_F1}, {"softkey2", VK_F2}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},
-    {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},   {"back", VK_BACK},
-    {"tab", VK_TAB},     {"space", VK_SPACE},   {"end", VK_END}};
+    {"softkey1", VK_F1}, {"softkey2", VK_F2}, {"tray", VK_F5},      {"enter", VK_RETURN}, {"escape", VK_ESCAPE},
+    {"up", VK_UP},       {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},  {"back", VK_BACK},
+    {"tab", VK_TAB},     {"space", VK_SPACE}, {"end", VK_END}};
 
 // The first contact row below `item` that is online and of that login.
 bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString& login) {
@@ -150,6 +161,12 @@ void PaintPending() {
     MSG msg;
     for (int i = 0; i < 1000 && PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
         DispatchMessage(&msg);
+}
+
+// The notification area's item as "tray" reads it.
+std::string TrayItemText(const Platform::TrayItem& item) {
+    const char* kind = item.notification ? (item.bubble ? "n*:" : "n:") : "i:";
+    return kind + CYolString(item.text.c_str()).ToUtf8();
 }
 
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
@@ -309,6 +326,31 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 c = ' ';
         return "OK " + text;
     }
+    if (command == "tray") {
+        std::string wanted;
+        std::getline(words >> std::ws, wanted);
+        std::string items;
+        bool found = wanted.empty();
+        RunOnUiAndWait([&] {
+            for (const Platform::TrayItem& item : Platform::GetTrayItems()) {
+                const std::string text = TrayItemText(item);
+                found = found || text.rfind(wanted, 0) == 0;
+                items += " | " + text;
+            }
+        });
+        return found ? "OK" + items : "ERR none";
+    }
+    if (command == "tray-tap") {
+        int index = -1;
+        words >> index;
+        std::vector<Platform::TrayItem> items;
+        RunOnUiAndWait([&] { items = Platform::GetTrayItems(); });
+        if (index < 0 || index >= static_cast<int>(items.size()))
+            return "ERR none";
+        const RECT& place = items[static_cast<size_t>(index)].place;
+        Platform::InjectTap(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+        return "OK";
+    }
     if (command == "warnings") {
         std::lock_guard<std::mutex> hold(commandLock);
         std::string answer = "OK " + std::to_string(accountWarnings.size());
@@ -453,6 +495,9 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 // A notification bubble takes the soft keys while it shows.
                 if (Platform::GetNotificationBubble() != nullptr) {
                     shown = "bubble:";
+                    for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
+                        for (int i = 0; n.bubble && i < 2 && !n.keys[i].title.empty(); ++i)
+                            shown += (i == 0 ? " " : " | ") + CYolString(n.keys[i].title.c_str()).ToUtf8();
                     return;
                 }
                 HWND bar = Platform::ShownMenuBar();

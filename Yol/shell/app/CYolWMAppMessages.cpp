@@ -185,8 +185,11 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
                         message.text});
     RaiseAlert(0);
     bool inFront = ports.messageWindows != nullptr && ports.messageWindows->IsTabInFront(tab);
-    if (!inFront && ports.notifications != nullptr)
+    if (!inFront && ports.notifications != nullptr) {
+        if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab))
+            notifiedInOpenTabs[message.messageId] = tab;
         ports.notifications->ShowIncomingMessage(message.messageId, icon, contact, message.text);
+    }
 }
 
 void CYolWMApp::MsgSearchResult(WPARAM, LPARAM lParam) {

@@ -218,6 +218,28 @@ TEST_F(AppMessages, AChatOpenedAfterARestartShowsEachLineOnce) {
     }
 }
 
+// A message whose chat is open behind the list goes into the chat and is
+// notified; the notification's "Open" (after its bubble was put aside, from
+// the notification area) brings that chat forward, "Hide" does not.
+TEST_F(AppMessages, OpenOnTheNotificationOfAMessageInAChatBehindShowsThatChat) {
+    Start();
+    CEventArg_Data<unsigned int> contact(kContact);
+    Protocols::MessageInfo first = Message(0, 5, "hi");
+    Protocols::MessageInfo second = Message(0, 5, "there");
+    second.messageId = 78;
+    for (Protocols::MessageInfo* m : {&first, &second}) {
+        CEventArg_Data<Protocols::MessageInfo> message(*m);
+        const Calls calls = CallsOf(Msg::MessageReceived, W(contact), L(message), true, false);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().rfind("ShowIncomingMessage " + std::to_string(m->messageId), 0), 0u) << calls.back();
+    }
+    ports.calls.clear();
+    app->OnNotificationAnswer(77, 0);
+    EXPECT_EQ(ports.calls, Calls{}) << "Hide";
+    app->OnNotificationAnswer(78, 1);
+    EXPECT_EQ(ports.calls, (Calls{"SelectTab 4097", "Show 1"}));
+}
+
 TEST_F(AppMessages, ChatWindowMessagesGoOnlyToAnOpenTab) {
     Start();
     CYolArray<unsigned int> icons;
