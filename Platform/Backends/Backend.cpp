@@ -78,6 +78,12 @@ std::optional<std::chrono::milliseconds> Backend::IdleLimit() const
 
 void Backend::BringToFront() {}
 
+void Backend::Turn()
+{
+    const ScreenInfo s = GetScreen();
+    SetScreen(s.height, s.width, s.dpiX, s.dpiY);
+}
+
 cairo_surface_t* Backend::Screen()
 {
     const ScreenInfo info = GetScreen();

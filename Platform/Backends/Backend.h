@@ -37,6 +37,9 @@ public:
     // its screen comes in front of the desktop's other windows and takes
     // the keyboard. Nothing to do where the screen is the only one.
     virtual void BringToFront();
+    // UI thread: the screen turns between portrait and landscape, as the
+    // handheld does when the user turns it (F4 on the desktop).
+    virtual void Turn();
 
     // The screen picture (RGB24, the screen's size), up to date with the
     // windows' pictures. Use it on the UI thread.

@@ -275,9 +275,7 @@ void SdlBackend::PumpEvents()
                 break;
             }
             if (e.type == SDL_KEYDOWN && key == SDLK_F4) {
-                const ScreenInfo s = GetScreen();
-                SDL_SetWindowSize(state->window, s.height, s.width);
-                FollowWindowSize(s.height, s.width);
+                Turn();
                 break;
             }
             unsigned vk = 0;
@@ -308,6 +306,15 @@ void SdlBackend::PumpEvents()
     }
     if (TakeScreenDirty())
         Present();
+}
+
+void SdlBackend::Turn()
+{
+    if (!state->window)
+        return;
+    const ScreenInfo s = GetScreen();
+    SDL_SetWindowSize(state->window, s.height, s.width);
+    FollowWindowSize(s.height, s.width);
 }
 
 void SdlBackend::FollowWindowSize(int width, int height)

@@ -48,6 +48,7 @@ public:
                        std::chrono::steady_clock::time_point until) override;
     void Wake() override;
     void BringToFront() override;
+    void Turn() override;
 
     // Turns pending SDL events into input and shows the screen if it
     // changed; the UI thread's waits do this by themselves.

@@ -173,6 +173,17 @@ int LineHeight(HFONT font)
     return tm.tmHeight > 0 ? tm.tmHeight : 1;
 }
 
+RECT MeasureText(HFONT font, const std::u16string& text, int width, UINT format)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOr(font));
+    RECT r{0, 0, std::max(0, width), 0};
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return r;
+}
+
 namespace {
 
 struct ClassEntry {

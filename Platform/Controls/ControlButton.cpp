@@ -128,6 +128,20 @@ void DrawBox(HDC hdc, const RECT& box, bool radio, LRESULT check, bool enabled)
     DeleteObject(pen);
 }
 
+// The check box's or radio button's box, and the width its text has beside
+// it.
+int BoxSide(HWND hwnd)
+{
+    return std::min<int>(ClientOf(hwnd).bottom, Platform::ScaleY(13));
+}
+
+// `width` 0: the button's own.
+int TextWidth(HWND hwnd, int width = 0)
+{
+    return std::max(0, (width > 0 ? width : static_cast<int>(ClientOf(hwnd).right)) - BoxSide(hwnd) -
+                           Platform::ScaleX(4));
+}
+
 void PaintButton(HWND hwnd, const ButtonState& state)
 {
     PAINTSTRUCT ps;
@@ -178,8 +192,15 @@ void PaintButton(HWND hwnd, const ButtonState& state)
         }
     } else {
         FillRect(hdc, &client, ControlBrush(hwnd, hdc, WM_CTLCOLORSTATIC, GetSysColorBrush(COLOR_STATIC)));
-        const int side = std::min<int>(client.bottom - client.top, Platform::ScaleY(13));
-        const int top = (client.bottom - client.top - side) / 2;
+        const int height = client.bottom - client.top;
+        const int side = BoxSide(hwnd);
+        // A text too long for its line wraps; its lines stand centred as
+        // one block, the box beside the first.
+        const int lineHeight = LineHeight(state.font);
+        const RECT block = text.empty() ? RECT{} : MeasureText(state.font, text, TextWidth(hwnd), DT_WORDBREAK);
+        const bool wraps = block.bottom > lineHeight;
+        const int textTop = std::max(0, (height - static_cast<int>(block.bottom)) / 2);
+        const int top = wraps ? textTop + std::max(0, (lineHeight - side) / 2) : (height - side) / 2;
         const bool boxRight = (style & BS_LEFTTEXT) != 0;
         const RECT box = boxRight ? RECT{client.right - side, top, client.right, top + side}
                                   : RECT{client.left, top, client.left + side, top + side};
@@ -188,12 +209,18 @@ void PaintButton(HWND hwnd, const ButtonState& state)
         RECT textRect = boxRight ? RECT{client.left, client.top, box.left - gap, client.bottom}
                                  : RECT{box.right + gap, client.top, client.right, client.bottom};
         RECT measured = textRect;
-        DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_VCENTER | DT_SINGLELINE);
+        if (wraps) {
+            textRect.top = textTop;
+            DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_WORDBREAK);
+        } else {
+            DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_VCENTER | DT_SINGLELINE);
+        }
         if (state.focused && !text.empty()) {
-            DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
-            const int height = measured.bottom - measured.top;
-            measured.top = (client.bottom - client.top - height) / 2 - 1;
-            measured.bottom = measured.top + height + 2;
+            DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &measured,
+                     (wraps ? DT_WORDBREAK : DT_SINGLELINE) | DT_CALCRECT);
+            const int textHeight = measured.bottom - measured.top;
+            measured.top = (height - textHeight) / 2 - 1;
+            measured.bottom = measured.top + textHeight + 2;
             InflateRect(&measured, 1, 0);
             DrawFocusRect(hdc, &measured);
         }
@@ -241,6 +268,17 @@ LRESULT SetTextAndRepaint(HWND hwnd, ButtonState&, WPARAM wParam, LPARAM lParam)
     const LRESULT r = DefWindowProc(hwnd, WM_SETTEXT, wParam, lParam);
     InvalidateRect(hwnd, nullptr, false);
     return r;
+}
+
+// A check box's or radio button's text wraps; a push button's and a group
+// box's stay on one line.
+LRESULT TextHeight(HWND hwnd, ButtonState& state, WPARAM width, LPARAM)
+{
+    const std::uint32_t type = TypeOf(hwnd);
+    const std::u16string text = TextOf(hwnd);
+    if ((!IsCheckType(type) && !IsRadioType(type)) || (StyleOf(hwnd) & BS_PUSHLIKE) || text.empty())
+        return 0;
+    return MeasureText(state.font, text, TextWidth(hwnd, static_cast<int>(width)), DT_WORDBREAK).bottom;
 }
 
 LRESULT DialogCode(HWND hwnd, ButtonState&, WPARAM, LPARAM)
@@ -364,6 +402,7 @@ LRESULT KeyUp(HWND hwnd, ButtonState& state, WPARAM wParam, LPARAM)
 
 constexpr MessageRow<ButtonState> kMessages[] = {
     {WM_SETTEXT, &SetTextAndRepaint},
+    {WM_GETTEXTHEIGHT, &TextHeight},
     {WM_GETDLGCODE, &DialogCode},
     {BM_GETCHECK, &GetCheck},
     {BM_SETCHECK, &SetCheck},

@@ -8,6 +8,10 @@
 // previous WS_GROUP up to the next one), and the parent gets BN_CLICKED.
 // An auto radio button that gets the focus through an arrow key is clicked
 // too, so moving through a group selects as it goes.
+//
+// A check box's or radio button's text too long for one line wraps, and
+// WM_GETTEXTHEIGHT answers the height its lines need, so that a dialog gives
+// it the room; a push button's text stays on one line.
 
 #include "Control.h"
 #include "WindowSystem/Messages.h"

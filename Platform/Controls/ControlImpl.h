@@ -67,6 +67,9 @@ HBRUSH ControlBrush(HWND control, HDC hdc, UINT ctlColorMessage, HBRUSH fallback
 HFONT FontOr(HFONT font);
 // Line height of the font.
 int LineHeight(HFONT font);
+// The rectangle (from 0, 0) DrawText fills with `text` in the font at
+// `width` with `format`.
+RECT MeasureText(HFONT font, const std::u16string& text, int width, UINT format);
 
 // A button face with a triangle pointing `towards` (greyed when disabled):
 // raised, or sunken while pressed, the triangle then moved by `shift`

@@ -11,14 +11,8 @@ struct StaticState {
     HFONT font = nullptr;
 };
 
-void PaintStatic(HWND hwnd, const StaticState& state)
+UINT FormatOf(HWND hwnd)
 {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT client = ClientOf(hwnd);
-    FillRect(hdc, &client, ControlBrush(hwnd, hdc, WM_CTLCOLORSTATIC, GetSysColorBrush(COLOR_STATIC)));
-    HGDIOBJ old = SelectObject(hdc, FontOr(state.font));
-    SetBkMode(hdc, TRANSPARENT);
     const std::uint32_t style = StyleOf(hwnd);
     UINT format = 0;
     switch (style & SS_TYPEMASK) {
@@ -39,10 +33,32 @@ void PaintStatic(HWND hwnd, const StaticState& state)
         format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
     if (style & SS_NOPREFIX)
         format |= DT_NOPREFIX;
+    return format;
+}
+
+void PaintStatic(HWND hwnd, const StaticState& state)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT client = ClientOf(hwnd);
+    FillRect(hdc, &client, ControlBrush(hwnd, hdc, WM_CTLCOLORSTATIC, GetSysColorBrush(COLOR_STATIC)));
+    HGDIOBJ old = SelectObject(hdc, FontOr(state.font));
+    SetBkMode(hdc, TRANSPARENT);
     const std::u16string text = TextOf(hwnd);
-    DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &client, format);
+    DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &client, FormatOf(hwnd));
     SelectObject(hdc, old);
     EndPaint(hwnd, &ps);
+}
+
+// The lines the text wraps to at `width` (0: the control's own), as
+// painting draws them.
+LRESULT TextHeight(HWND hwnd, const StaticState& state, int width)
+{
+    const UINT format = FormatOf(hwnd);
+    const std::u16string text = TextOf(hwnd);
+    if (!(format & DT_WORDBREAK) || text.empty())
+        return 0;
+    return MeasureText(state.font, text, width > 0 ? width : ClientOf(hwnd).right, format).bottom;
 }
 
 } // namespace
@@ -64,6 +80,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(state->font);
+    case WM_GETTEXTHEIGHT:
+        return TextHeight(hwnd, *state, static_cast<int>(wParam));
     case WM_SETTEXT: {
         const LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
         InvalidateRect(hwnd, nullptr, true);

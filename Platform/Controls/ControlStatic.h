@@ -1,6 +1,9 @@
 #pragma once
 // The static control: a label that draws its text in the parent's static
-// colours. With SS_NOTIFY a tap on it tells the parent STN_CLICKED.
+// colours. With SS_NOTIFY a tap on it tells the parent STN_CLICKED. Its text
+// wraps at word boundaries unless SS_LEFTNOWORDWRAP or SS_CENTERIMAGE keep
+// it on one line; WM_GETTEXTHEIGHT answers the height the wrapped lines
+// need.
 
 #include "Control.h"
 

@@ -44,6 +44,8 @@ LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             w->dialog = *data;
         return 0;
     }
+    if (LayoutMessage(hwnd, msg, wParam, lParam))
+        return 0;
     std::shared_ptr<DialogData> d = FindDialog(hwnd);
     DLGPROC proc = nullptr;
     if (d) {
@@ -126,6 +128,7 @@ HWND MakeDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC proc, LPA
             return nullptr;
         }
         SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(data->font), 0);
+        AddLaidItem(*data, control);
         if (!firstTabStop && (item.style & WS_TABSTOP) && !(item.style & WS_DISABLED))
             firstTabStop = control;
     }
@@ -137,6 +140,7 @@ HWND MakeDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC proc, LPA
         SetFocus(firstTabStop);
     if (!IsWindow(dialog))
         return nullptr;
+    StartLayout(dialog);
     if ((t.style & WS_VISIBLE) && !modal && !data->ended)
         ShowWindow(dialog, SW_SHOW);
     return dialog;

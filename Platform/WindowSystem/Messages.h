@@ -38,6 +38,10 @@ constexpr UINT WM_GETTEXT = 0x0031;
 constexpr UINT WM_GETTEXTLENGTH = 0x0032;
 constexpr UINT WM_SETFONT = 0x0033;
 constexpr UINT WM_GETFONT = 0x0034;
+// The height in pixels the window's text needs, drawn as the window draws
+// it, when the window is wParam pixels wide (0: as wide as it is): the lines
+// a label wraps to. 0 from windows whose text does not wrap.
+constexpr UINT WM_GETTEXTHEIGHT = 0x0035;
 
 // Painting. The control-colour messages come from controls about to paint:
 // wParam their device context, lParam the control; the answer is a brush.

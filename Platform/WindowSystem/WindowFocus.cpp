@@ -2,6 +2,7 @@
 
 #include "WindowFocus.h"
 
+#include "DialogImpl.h"
 #include "MessageQueue.h"
 #include "Shell/ShellImpl.h"
 #include "WindowImpl.h"
@@ -113,8 +114,11 @@ HWND SetFocus(HWND hwnd)
     }
     if (old)
         SendNotifyMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && GetFocus() == hwnd)
+    if (hwnd && GetFocus() == hwnd) {
         SendNotifyMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+        if (GetFocus() == hwnd)
+            FocusChanged(hwnd);
+    }
     return old;
 }
 

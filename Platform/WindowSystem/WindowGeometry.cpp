@@ -2,6 +2,7 @@
 
 #include "WindowGeometry.h"
 
+#include "DialogImpl.h"
 #include "MessageQueue.h"
 #include "Shell/ShellScreen.h"
 #include "WindowFocus.h"
@@ -199,6 +200,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         MarkScreenDirty();
     }
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    PlaceChanged(hwnd, pos.flags | (shown ? SWP_SHOWWINDOW : 0u) | (hidden ? SWP_HIDEWINDOW : 0u));
     if (shown && topLevel && !(flags & SWP_NOACTIVATE) && !(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
         SetActiveWindow(hwnd);
     // A hidden window keeps neither the keys nor the soft keys.

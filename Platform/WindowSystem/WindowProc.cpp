@@ -108,12 +108,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hwnd);
         return 0;
     case WM_SETTEXT: {
-        WindowLock lock;
-        Window* w = WindowManager::Get().Live(hwnd);
-        if (!w)
-            return 0;
-        const auto* text = reinterpret_cast<const char16_t*>(lParam);
-        w->text = text ? text : u"";
+        {
+            WindowLock lock;
+            Window* w = WindowManager::Get().Live(hwnd);
+            if (!w)
+                return 0;
+            const auto* text = reinterpret_cast<const char16_t*>(lParam);
+            w->text = text ? text : u"";
+        }
+        // A label of a dialog may need more lines, or fewer, now.
+        TextChanged(hwnd);
         return 1;
     }
     case WM_GETTEXT:

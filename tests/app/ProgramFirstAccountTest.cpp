@@ -25,19 +25,13 @@ TEST_F(ProgramWithPeerFirstAccount, IsAddedWithTheKeysAndSignsIn) {
     ProgramFolder folder;
     Child yol(folder.PathOf("yol"), {"--headless"}, {{"XDG_RUNTIME_DIR", folder.Runtime()}}, folder.PathOf("yol.log"));
     ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("yol.log"));
-    const auto ask = [&](const std::string& line) { return folder.Ask(line, 40000).value_or("no answer"); };
-    const auto press = [&](const std::string& key) { ASSERT_EQ(ask("key " + key), "OK") << key; };
-    // Waits until the keys are on that control ("CLASS TEXT").
-    const auto expect = [&](const std::string& control) {
-        ASSERT_EQ(ask("wait 30000 control " + control), "OK " + control) << ask("control");
-    };
+    const Keys keys(folder);
+    const auto ask = [&](const std::string& line) { return keys.Ask(line); };
+    const auto press = [&](const std::string& key) { keys.Press(key); };
+    const auto expect = [&](const std::string& control) { keys.Expect(control); };
 
-    ASSERT_EQ(ask("wait 30000 dialog Yol PDA"), "OK Yol PDA");
-    press("enter");
-    ASSERT_EQ(ask("wait 30000 dialog Base account"), "OK Base account");
-    press("softkey2");
+    keys.PassFirstStart();
     // Preferences, on the strip's Accounts tab.
-    expect("button Accounts");
     press("tab");
     expect("listview");
     press("tab");

@@ -121,6 +121,32 @@ private:
     std::optional<std::string> previousRuntime;
 };
 
+// The user at the program's keys, through its socket: each step waits for
+// what it expects.
+class Keys {
+public:
+    explicit Keys(const ProgramFolder& folder) : folder(folder) {}
+
+    std::string Ask(const std::string& line) const { return folder.Ask(line, 40000).value_or("no answer"); }
+    void Press(const std::string& key) const { ASSERT_EQ(Ask("key " + key), "OK") << key; }
+    // Waits until the keys are on that control ("CLASS TEXT").
+    void Expect(const std::string& control) const {
+        ASSERT_EQ(Ask("wait 30000 control " + control), "OK " + control) << Ask("control");
+    }
+    // A first start's two questions: the language offered, no base
+    // account. Preferences then opens on its Accounts page.
+    void PassFirstStart() const {
+        ASSERT_EQ(Ask("wait 30000 dialog Yol PDA"), "OK Yol PDA");
+        Press("enter");
+        ASSERT_EQ(Ask("wait 30000 dialog Base account"), "OK Base account");
+        Press("softkey2");
+        Expect("button Accounts");
+    }
+
+private:
+    const ProgramFolder& folder;
+};
+
 // The rows of a "rows" answer, each "kind:text", sorted: the grouped view
 // orders online contacts first, and only which rows there are matters.
 inline std::vector<std::string> SortedRows(const std::string& answer) {

@@ -96,12 +96,7 @@ protected:
     // the recording one.
     void StartWithMessageWindows() {
         windows = std::make_unique<UI::CYolProgramMessageWindows>(ports);
-        UI::TYolWMAppPorts withWindows = ports.Ports();
-        withWindows.messageWindows = windows.get();
-        app = std::make_unique<UI::CYolWMApp>(&start, withWindows, services);
-        ASSERT_TRUE(app->InitInstance(CYolString()));
-        ASSERT_TRUE(PumpUntil([&] { return app->IsRunning(); })) << "the application did not start";
-        Platform::PumpMessages();
+        Start(windows.get());
     }
 
     // The observers the application hands the preferences dialog, in its

@@ -102,13 +102,13 @@ DialogTemplate Alert()
     Items items;
     Check(items, 1027, 1111, 4);
     Check(items, 1030, 1115, 18, 6);
-    Label(items, 1114, 10, 34, 40);
-    items.push_back({TRACKBAR_CLASS, 1118, 50, 32, 96, 14, kTab | TBS_NOTICKS, u""});
+    Label(items, 1114, 10, 34, 44);
+    items.push_back({TRACKBAR_CLASS, 1118, 54, 32, 92, 14, kTab | TBS_NOTICKS, u""});
     Check(items, 1028, 1112, 50);
     Check(items, 1029, 1113, 64);
     items.push_back({WC_COMBOBOX, 1032, 4, 80, 142, 60, kDropList, u""});
-    items.push_back({WC_BUTTON, 1019, 4, 98, 50, 14, kTab, u"-"});
-    Label(items, 1176, 58, 100, 88);
+    items.push_back({WC_BUTTON, 1019, 4, 98, 58, 14, kTab, u"-"});
+    Label(items, 1176, 66, 100, 80);
     return Pane(items);
 }
 
@@ -117,8 +117,8 @@ DialogTemplate Interface()
     Items items;
     Label(items, 1069, 4, 4, 142);
     items.push_back({WC_COMBOBOX, 1032, 4, 15, 142, 60, kDropList, u""});
-    items.push_back({WC_BUTTON, 1019, 4, 32, 50, 14, kTab, u"-"});
-    Label(items, 1070, 58, 34, 88);
+    items.push_back({WC_BUTTON, 1019, 4, 32, 58, 14, kTab, u"-"});
+    Label(items, 1070, 66, 34, 80);
     Check(items, 1044, 1105, 50);
     Label(items, 1071, 4, 64, 142);
     items.push_back({WC_COMBOBOX, 1033, 4, 75, 142, 60, kDropList, u""});
@@ -181,7 +181,7 @@ DialogTemplate Connection()
     Items items;
     Label(items, 1078, 4, 6, 60);
     items.push_back({WC_COMBOBOX, 1008, 66, 4, 80, 60, kDropList, u""});
-    Label(items, 1079, 4, 22, 142);
+    Label(items, 1079, 4, 22, 100);
     items.push_back({WC_EDIT, 1009, 4, 33, 100, 13, kEdit, u""});
     Label(items, 1080, 108, 22, 38);
     items.push_back({WC_EDIT, 1010, 108, 33, 38, 13, kEdit | ES_NUMBER, u""});
@@ -197,12 +197,12 @@ DialogTemplate Connection()
 DialogTemplate Accounts()
 {
     Items items;
-    items.push_back({WC_LISTVIEW, 1000, 4, 4, 100, 132,
+    items.push_back({WC_LISTVIEW, 1000, 4, 4, 96, 132,
                      kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER | LVS_OWNERDRAWFIXED,
                      u""});
     const int buttons[] = {1001, 1002, 1003, 1004, 1005, 1006};
     for (int i = 0; i < 6; ++i)
-        items.push_back({WC_BUTTON, buttons[i], 108, 4 + 18 * i, 38, 14, kTab, u"-"});
+        items.push_back({WC_BUTTON, buttons[i], 104, 4 + 18 * i, 42, 14, kTab, u"-"});
     return Pane(items);
 }
 

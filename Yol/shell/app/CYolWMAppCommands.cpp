@@ -41,6 +41,13 @@
 //                           text, if any (never a password field's), as
 //                           "CLASS TEXT" (when WHAT is given, only if it is that)
 //                                                     -> OK CLASS TEXT | ERR none
+//   in-view [ID]            whether the control that has the keys (when ID
+//                           is given, only if its id is that) shows whole:
+//                           within the screen and within the client area of
+//                           every window it lies in
+//                                 -> OK ID | ERR out of view ID | ERR none
+//   turn                    the screen turns between portrait and
+//                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
 //   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
 //                           press (when it is that one, if one is named):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
@@ -97,10 +104,12 @@
 #include "Shell/NotificationArea.h"
 #include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
+#include "Shell/ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
+#include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowInput.h"
 #include "WindowSystem/WindowKeys.h"
 
@@ -486,6 +495,43 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         if (shown.empty() || (!wanted.empty() && wanted != shown))
             return "ERR none";
         return "OK " + shown;
+    }
+    if (command == "in-view") {
+        std::string wanted;
+        words >> wanted;
+        std::string answer = "ERR none";
+        RunOnUiAndWait([&] {
+            HWND focus = ::GetFocus();
+            const std::string id = focus != nullptr ? std::to_string(GetDlgCtrlID(focus)) : std::string();
+            if (focus == nullptr || (!wanted.empty() && wanted != id))
+                return;
+            RECT shown{};
+            GetWindowRect(focus, &shown);
+            const Platform::ScreenInfo screen = Platform::GetScreen();
+            bool whole = shown.left >= 0 && shown.top >= 0 && shown.right <= screen.width && shown.bottom <= screen.height;
+            for (HWND outer = ::GetParent(focus);
+                 whole && outer != nullptr && (GetWindowLong(focus, GWL_STYLE) & WS_CHILD);
+                 focus = outer, outer = ::GetParent(outer)) {
+                RECT client{};
+                GetClientRect(outer, &client);
+                POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
+                ClientToScreen(outer, &corners[0]);
+                ClientToScreen(outer, &corners[1]);
+                whole = shown.left >= corners[0].x && shown.top >= corners[0].y && shown.right <= corners[1].x &&
+                        shown.bottom <= corners[1].y;
+            }
+            answer = (whole ? "OK " : "ERR out of view ") + id;
+        });
+        return answer;
+    }
+    if (command == "turn") {
+        Platform::ScreenInfo turned;
+        if (!RunOnUiAndWait([&] {
+                Platform::CurrentBackend().Turn();
+                turned = Platform::GetScreen();
+            }))
+            return "ERR not turned";
+        return "OK " + std::to_string(turned.width) + " " + std::to_string(turned.height);
     }
     if (command == "softkeys") {
         std::string wanted;

@@ -97,11 +97,15 @@ protected:
     // The program folder before the core starts on it.
     virtual void PrepareFolder() {}
 
-    // Starts the application and waits until the contact list is ready.
-    void Start() {
-        app = std::make_unique<UI::CYolWMApp>(&start, ports.Ports(), services);
+    // Starts the application and waits until the contact list is ready;
+    // `messageWindows`, when given, stands in for the recording ones.
+    void Start(UI::MYolWMApp_MessageWindows* messageWindows = nullptr) {
+        UI::TYolWMAppPorts used = ports.Ports();
+        if (messageWindows != nullptr)
+            used.messageWindows = messageWindows;
+        app = std::make_unique<UI::CYolWMApp>(&start, used, services);
         ASSERT_TRUE(app->InitInstance(CYolString()));
-        ASSERT_TRUE(PumpUntil([&] { return app->IsRunning(); }));
+        ASSERT_TRUE(PumpUntil([&] { return app->IsRunning(); })) << "the application did not start";
         Platform::PumpMessages();
     }
 
