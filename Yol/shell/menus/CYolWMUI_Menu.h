@@ -192,7 +192,8 @@ private:
     // in an ellipsis.
     void FitTexts(const TMeasure& measure);
     int Decoration(const TItem& item) const;
-    int Widest() const;
+    // The widest a cell may be with `columns` of them side by side.
+    int Widest(int cellHeight) const;
     void Place(const POINT& anchor, TAlign align);
 };
 
