@@ -127,7 +127,10 @@ int CYol_CLAccountItem::GetOwnHeight() const { return CYol_CLMetrics::RowHeight(
 
 bool CYol_CLAccountItem::Draw(CYol_CLDrawContext& dc, int left, int top, int width, bool withChildren) {
     bool goOn = CYol_CLItem::Draw(dc, left, top, width, withChildren);
-    dc.DrawAccountRow(top, left, top + GetOwnHeight(), left + width, expanded, icon, login, SelectedFor(dc, this));
+    // The heading fills its row with its own gradient, over the selection
+    // the base drew: chosen, it draws its own highlight whoever paints the
+    // selection.
+    dc.DrawAccountRow(top, left, top + GetOwnHeight(), left + width, expanded, icon, login, dc.selected == this);
     return goOn;
 }
 

@@ -22,6 +22,9 @@ namespace {
 constexpr std::uint32_t kTapMs = 500;
 constexpr std::uint32_t kFullScreenOn = 0x22;
 constexpr std::uint32_t kFullScreenOff = 0x11;
+// Marks the pen-up a sub-menu hands its parent for a tap outside it: the
+// parent takes it as a tap of its own though its pen never went down.
+constexpr WPARAM kForwardedTap = 0x4000;
 
 bool g_wideItems = false;
 bool g_classRegistered = false;
@@ -293,7 +296,7 @@ void CYolWMUI_Menu::ForwardTap(POINT point)
         return;
     ClientToScreen(m_hWnd, &point);
     ScreenToClient(m_owner, &point);
-    PostMessage(m_owner, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+    PostMessage(m_owner, WM_LBUTTONUP, kForwardedTap, MAKELPARAM(point.x, point.y));
 }
 
 void CYolWMUI_Menu::OnLButtonDown(int, POINT point)
@@ -304,6 +307,7 @@ void CYolWMUI_Menu::OnLButtonDown(int, POINT point)
         return;
     }
     m_current = HitTest(point);
+    m_penDown = true;
     m_penDownTick = Now();
     m_penDownX = point.x;
     m_lastPenX = point.x;
@@ -322,9 +326,16 @@ void CYolWMUI_Menu::OnMouseMove(int, POINT point)
     Redraw(EPaintFull);
 }
 
-void CYolWMUI_Menu::OnLButtonUp(int, POINT point)
+void CYolWMUI_Menu::OnLButtonUp(int keys, POINT point)
 {
-    const bool tap = m_penDownTick == 0 ||
+    const bool forwarded = (static_cast<WPARAM>(keys) & kForwardedTap) != 0;
+    // The pen that went down before the menu opened (the long press that
+    // asked for it) comes up here: lifted over an entry the menu now shows
+    // under it, it chooses nothing.
+    if (!m_penDown && !forwarded)
+        return;
+    m_penDown = false;
+    const bool tap = forwarded ||
                      (Now() - m_penDownTick < kTapMs && std::abs(point.x - m_penDownX) < Platform::ScaleX(10));
     if (!tap && m_lastPenX != -1)
         ScrollBy(point.x - m_lastPenX);

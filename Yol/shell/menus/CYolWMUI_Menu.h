@@ -106,6 +106,8 @@ private:
     int m_current = -1;
     // 0 or negative: how far the columns are moved left.
     int m_scroll = 0;
+    // The pen went down inside this menu and is not up yet.
+    bool m_penDown = false;
     std::uint32_t m_penDownTick = 0;
     int m_penDownX = -1;
     int m_lastPenX = -1;
@@ -192,7 +194,8 @@ private:
     // in an ellipsis.
     void FitTexts(const TMeasure& measure);
     int Decoration(const TItem& item) const;
-    int Widest() const;
+    // The widest a cell may be with `columns` of them side by side.
+    int Widest(int cellHeight) const;
     void Place(const POINT& anchor, TAlign align);
 };
 

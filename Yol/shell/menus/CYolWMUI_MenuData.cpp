@@ -135,10 +135,15 @@ int Data::ArrowSpace()
     return Platform::ScaleX(18);
 }
 
-int Data::Widest() const
+int Data::Widest(int cellHeight) const
 {
-    // One column always fits inside the bounds; more of them scroll.
-    return std::max(1, static_cast<int>(bounds.right - bounds.left) - 2 * gapX);
+    // Side by side, the columns share the width of the bounds: columns
+    // running past the edge would show their entries cut there. Only when
+    // even square cells cannot share it do the columns keep a column's
+    // width and scroll.
+    const int room = static_cast<int>(bounds.right - bounds.left) - gapX;
+    const int shared = room / std::max(1, columns) - gapX;
+    return std::max(1, shared >= cellHeight ? shared : room - gapX);
 }
 
 void Data::FitTexts(const TMeasure& measure)
@@ -161,23 +166,40 @@ void Data::FitTexts(const TMeasure& measure)
 void Data::LayOut(bool wideItems)
 {
     const int n = items.Count();
-    const int h = std::max(1, Platform::ScaleY(wideItems ? 25 : 16));
-    int w = h;
+    const int narrow = std::max(1, Platform::ScaleY(16));
+    int h = wideItems ? std::max(1, Platform::ScaleY(25)) : narrow;
+    int widest = 0;
     for (const TItem& item : items)
-        w = std::max(w, item.width);
+        widest = std::max(widest, item.width);
     const int band = HasTitle() ? Platform::ScaleY(16) + 2 * gapY : 0;
+    const int height = static_cast<int>(bounds.bottom - bounds.top) - 2 * gapY - band;
 
     // Bounds lower than one row still get one row: the menu then runs past
     // them rather than dividing by nothing.
-    const int fit = std::max(1, (static_cast<int>(bounds.bottom - bounds.top) - 2 * gapY - band) / (h + gapY));
-    columns = n > 0 ? (n - 1) / fit + 1 : 1;
+    auto columnsFor = [n, height, this](int rowHeight) {
+        const int fit = std::max(1, height / (rowHeight + gapY));
+        return n > 0 ? (n - 1) / fit + 1 : 1;
+    };
+    columns = columnsFor(h);
+    // Tall entries are there for the finger's comfort, whole texts for
+    // reading: when the columns of tall rows cannot stand side by side with
+    // every text whole, the rows give up height, down to the stylus's, for
+    // fewer columns.
+    const int wholeColumns =
+        std::max(1, (static_cast<int>(bounds.right - bounds.left) - gapX) / (std::max(widest, h) + gapX));
+    if (columns > wholeColumns && h > narrow) {
+        const int rowsNeeded = (n - 1) / wholeColumns + 1;
+        h = std::clamp(height / rowsNeeded - gapY, narrow, h);
+        columns = columnsFor(h);
+    }
     rows = n > 0 ? (n - 1) / columns + 1 : 0;
 
+    int w = std::max(widest, h);
     // The title starts title.x in and keeps its margin on the right too.
     const int titleNeeds = title.x + title.width - Platform::ScaleX(10) - gapX;
     if (HasTitle() && columns * (w + gapX) - gapX < titleNeeds)
         w = (titleNeeds + gapX + columns - 1) / columns - gapX;
-    w = std::min(w, Widest());
+    w = std::min(w, Widest(h));
     for (int m = 0; m < n; ++m) {
         items[m].x = gapX + (m / rows) * (w + gapX);
         items[m].y = gapY + (m % rows) * (h + gapY) + band;

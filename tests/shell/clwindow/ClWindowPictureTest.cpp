@@ -4,6 +4,7 @@
 // their own thread, and painting while the trees change on another.
 
 #include "ClWindowTestSupport.h"
+#include "UiHelpers.h"
 #include "WindowSystem/WindowKeys.h"
 
 #include <gmock/gmock.h>
@@ -50,6 +51,57 @@ TEST_F(ClWindowPicture, SelectedRowIsDrawnWithTheSelectionFrame) {
     Platform::PumpMessages();
     EXPECT_EQ(Platform::GetScreenPixel(120, top), frame);
     EXPECT_EQ(Platform::GetScreenPixel(0, top + 10), frame);
+}
+
+// An account's heading paints its own gradient over the row: chosen, it
+// must be its highlight (from the heading's bottom shade into the
+// selection's top), and plain again once the keys move on.
+TEST_F(ClWindowPicture, ChosenAccountHeadingIsDrawnInItsHighlight) {
+    Populate(3);
+    // The topmost row is the first account's heading.
+    const int top = 0;
+    const int bottom = top + ctrl->RowHeight();
+    const int x = 150;
+    // The heading's column of pixels inside its raised edge, right of its
+    // caption.
+    auto column = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = top + 2; y < bottom - 2; ++y)
+            pixels.push_back(Platform::GetScreenPixel(x, y));
+        return pixels;
+    };
+    auto gradient = [&](Skins::TSkinColor from, Skins::TSkinColor to) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kWindowWidth, bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        FillVerticalGradient(dc, RECT{0, top, kWindowWidth, bottom}, Skins::GetSkinColor(from),
+                             Skins::GetSkinColor(to));
+        std::vector<COLORREF> pixels;
+        for (int y = top + 2; y < bottom - 2; ++y)
+            pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return pixels;
+    };
+    const std::vector<COLORREF> plain = gradient(Skins::SKIN_CLR_ACCOUNT_TOP, Skins::SKIN_CLR_ACCOUNT_BOTTOM);
+    const std::vector<COLORREF> highlight = gradient(Skins::SKIN_CLR_ACCOUNT_BOTTOM, Skins::SKIN_CLR_SEL_TOP);
+    ASSERT_NE(plain, highlight);
+    EXPECT_EQ(column(), plain);
+
+    // Down with nothing chosen chooses the topmost row: the heading.
+    Platform::InjectKey(VK_DOWN);
+    Platform::PumpMessages();
+    ASSERT_NE(dynamic_cast<CL::CYol_CLAccountItem*>(Selected()), nullptr);
+    ASSERT_EQ(OffsetOf(Selected()), top);
+    EXPECT_EQ(column(), highlight);
+
+    Platform::InjectKey(VK_DOWN);
+    Platform::PumpMessages();
+    ASSERT_GT(OffsetOf(Selected()), top);
+    EXPECT_EQ(column(), plain);
 }
 
 TEST_F(ClWindowPicture, UnreadMessageFromTheQueueThreadBlinksTheRow) {

@@ -4,6 +4,7 @@
 #include "MenuTestSupport.h"
 
 #include "CYolWMUI_MenuFont.h"
+#include "Shell/Shell.h"
 #include "Shell/ShellScreen.h"
 
 #include <algorithm>
@@ -217,6 +218,134 @@ TEST_F(MenuLayout, TheMenuIsAsWideAsItsWidestTextWithItsMargins) {
         // The title keeps as much room on its right as on its left.
         EXPECT_LE(titleEnd + data.title.x, data.menuSize.cx);
         EXPECT_EQ(data.itemSize.cx, std::max(widest, titleEnd + Platform::ScaleX(10) - data.gapX));
+    }
+}
+
+// The menu lies whole in the area, no column runs past its window, and
+// every caption fits the cell it is drawn in.
+void ExpectWholeIn(const Data& data, const RECT& area, const UI::CMenuFont& font) {
+    const RECT& r = data.windowRect;
+    EXPECT_GE(r.left, area.left);
+    EXPECT_GE(r.top, area.top);
+    EXPECT_LE(r.right, area.right);
+    EXPECT_LE(r.bottom, area.bottom);
+    EXPECT_EQ(r.right - r.left, data.menuSize.cx) << "columns past the window's edge";
+    EXPECT_EQ(r.bottom - r.top, data.menuSize.cy);
+    const int textLeft = Data::TextPadding() + (data.noImages ? 0 : Data::ImageSpace());
+    for (int i = 0; i < data.Count(); ++i) {
+        const Data::TItem& item = data.items[i];
+        SCOPED_TRACE(item.caption.ToUtf8());
+        EXPECT_LE(item.x + data.itemSize.cx, data.menuSize.cx - data.gapX);
+        EXPECT_LE(item.y + data.itemSize.cy, data.menuSize.cy - data.gapY);
+        const int textRoom = data.itemSize.cx - textLeft - Data::TextPadding() -
+                             ((item.style & Data::ESubMenu) ? Data::ArrowSpace() : 0);
+        EXPECT_LE(font.Width(item.caption), textRoom);
+    }
+    if (data.HasTitle()) {
+        EXPECT_LE(data.title.x + font.Width(data.title.caption), data.menuSize.cx - Platform::ScaleX(10));
+    }
+}
+
+struct Screen {
+    int width, height;
+};
+constexpr Screen kOrientations[] = {{480, 640}, {640, 480}};
+
+// Every corner and edge of the area and its middle.
+std::vector<POINT> Places(const RECT& area) {
+    std::vector<POINT> places;
+    for (int x : {static_cast<int>(area.left), static_cast<int>(area.left + area.right) / 2,
+                  static_cast<int>(area.right) - 1})
+        for (int y : {static_cast<int>(area.top), static_cast<int>(area.top + area.bottom) / 2,
+                      static_cast<int>(area.bottom) - 1})
+            places.push_back(POINT{x, y});
+    return places;
+}
+
+// A contact's menu as a new user met it under "Not in list", in English and
+// Russian, opened at every corner and edge of the work area and in its
+// middle, the ways the program opens menus (a long press, either soft key),
+// in both orientations, with tall and short entries: it lies whole in the
+// work area and every entry reads whole. Tall entries lower their rows
+// rather than stand in columns wider than the screen.
+TEST_F(MenuLayout, EveryEntryReadsWholeWhereverTheMenuOpens) {
+    struct Language {
+        const char* name;
+        const char* title;
+        std::vector<const char*> entries;  // "-": a separator
+    };
+    const Language languages[] = {
+        {"English", "100300 - Bob",
+         {"Send message", "Send file", "-", "Contact details", "Message history", "Copy contact name", "-",
+          "Add to list", "Rename contact", "Delete contact", "-", "Add to visible list", "Add to invis. list",
+          "Add to ignore list"}},
+        {"Russian", "100300 - Боб",
+         {"Отправить сообщение", "Отправить файл", "-", "Данные контакта", "История сообщений",
+          "Копировать имя контакта", "-", "Добавить в список контактов", "Переименовать контакт", "Удалить контакт",
+          "-", "Добавить в список видящих", "Добавить в список невидящих", "Добавить в список игнорируемых"}},
+    };
+    const Align aligns[] = {Align::ETopCentre, Align::EBottomRight, Align::EBottomLeft};
+    for (const Screen& screen : kOrientations) {
+        Platform::SetScreen(screen.width, screen.height, 192, 192);
+        const UI::CMenuFont font;
+        const Data::TMeasure measure = [&font](const CYolString& text, bool) { return font.Width(text); };
+        const RECT area = Platform::GetWorkArea();
+        for (const Language& language : languages) {
+            CYolMenuInfo menu;
+            menu.title = Text(language.title);
+            std::vector<std::string> captions;
+            for (const char* entry : language.entries) {
+                if (std::string(entry) == "-") {
+                    menu.Add(CYolMenuItemInfo(CYolMenuItemInfo::Separator));
+                    continue;
+                }
+                menu.Add(Entry(entry, static_cast<int>(captions.size()), CYolMenuItemInfo::Item, 27));
+                captions.push_back(entry);
+            }
+            for (bool wide : {false, true})
+                for (const POINT& at : Places(area))
+                    for (Align align : aligns) {
+                        SCOPED_TRACE(std::string(language.name) + " " + std::to_string(screen.width) + "x" +
+                                     std::to_string(screen.height) + (wide ? " wide" : "") + " at " +
+                                     std::to_string(at.x) + "," + std::to_string(at.y) + " align " +
+                                     std::to_string(align));
+                        Data data;
+                        data.Build(menu, area, at, align, wide, measure);
+                        ExpectWholeIn(data, area, font);
+                        ASSERT_EQ(data.Count(), static_cast<int>(captions.size()));
+                        for (int i = 0; i < data.Count(); ++i)
+                            EXPECT_EQ(data.items[i].caption.ToUtf8(), captions[i]);
+                        EXPECT_EQ(data.title.caption.ToUtf8(), language.title);
+                        // Never lower than the stylus's rows.
+                        EXPECT_GE(data.itemSize.cy, Platform::ScaleY(16));
+                    }
+        }
+    }
+}
+
+// More long entries than the screen holds whole: the columns share its
+// width, and the texts that cannot fit their share end in an ellipsis
+// rather than run past the edge.
+TEST_F(MenuLayout, ColumnsTooManyToStandWholeShareTheScreensWidth) {
+    CYolMenuInfo menu;
+    for (int i = 0; i < 30; ++i)
+        menu.Add(Entry("Добавить в список игнорируемых " + std::to_string(i), i, CYolMenuItemInfo::Item, 27));
+    for (const Screen& screen : kOrientations) {
+        Platform::SetScreen(screen.width, screen.height, 192, 192);
+        const UI::CMenuFont font;
+        const RECT area = Platform::GetWorkArea();
+        for (const POINT& at : Places(area)) {
+            SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " +
+                         std::to_string(at.x) + "," + std::to_string(at.y));
+            Data data;
+            data.Build(menu, area, at, Align::ETopCentre, true,
+                       [&font](const CYolString& text, bool) { return font.Width(text); });
+            EXPECT_GT(data.columns, 1);
+            EXPECT_EQ(data.itemSize.cy, Platform::ScaleY(16));
+            ExpectWholeIn(data, area, font);
+            for (int i = 0; i < data.Count(); ++i)
+                EXPECT_EQ(data.items[i].caption.ToU16().back(), u'\u2026');
+        }
     }
 }
 

@@ -242,6 +242,17 @@ TEST_F(MenuWindow, StylusTapsChooseOpenAndClose) {
          },
          "{0, 1, 1, 100}"},
         {"a tap outside closes", [] { Platform::InjectTap(POINT{400, 400}); }, kNothing},
+        // A long press opens a menu while the pen is down; lifted over the
+        // entry the menu put under it, the pen chooses nothing.
+        {"the pen that was down before the menu opened chooses nothing",
+         [] {
+             Platform::InjectPenDown(Row(2));
+             Platform::PumpMessages();
+             Platform::InjectPenUp(Row(2));
+             Platform::InjectKey(VK_DOWN);
+             Platform::InjectKey(VK_RETURN);
+         },
+         "{0, 1, 1, 100}"},
         {"a drag over entries chooses where the pen is lifted",
          [] {
              Platform::InjectPenDown(Row(0));
