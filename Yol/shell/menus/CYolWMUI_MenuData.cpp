@@ -1,5 +1,6 @@
 #include "CYolWMUI_Menu.h"
 
+#include "Shell/Shell.h"
 #include "Shell/ShellScreen.h"
 
 #include <algorithm>
@@ -69,6 +70,20 @@ void Data::Build(const CYolMenuInfo& menu, const RECT& area, const POINT& anchor
         title.width = measure(heading, true) + 2 * Platform::ScaleX(10);
     }
     LayOut(wideItems);
+    // A menu that cannot read whole within its window's bounds may take the
+    // screen above the menu bar, the notification area included, while it
+    // shows: a cut entry cannot be chosen with any confidence.
+    RECT screen = Platform::GetWorkArea();
+    screen.top = 0;
+    const bool cut = std::any_of(items.begin(), items.end(), [this](const TItem& item) {
+        return !item.caption.IsEmpty() && item.width > itemSize.cx;
+    });
+    if (cut && (screen.top < bounds.top || screen.bottom > bounds.bottom || screen.left < bounds.left ||
+                screen.right > bounds.right)) {
+        bounds = RECT{std::min(bounds.left, screen.left), std::min(bounds.top, screen.top),
+                      std::max(bounds.right, screen.right), std::max(bounds.bottom, screen.bottom)};
+        LayOut(wideItems);
+    }
     FitTexts(measure);
     Place(anchor, align);
 }
