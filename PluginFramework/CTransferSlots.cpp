@@ -3,6 +3,19 @@
 #include "AccountEvents.h"
 #include "CAccount.h"
 #include "CSocketsManager.h"
+#include "CTransferFile.h"
+#include "CYolClock.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr unsigned int kFailed = 4;
+
+uint32_t Now() { return CYolClock::Current().TickCount(); }
+
+}  // namespace
 
 CTransferSlots::CTransferSlots(Protocols::CAccount& account, CTransferSockets::SocketsLookup sockets,
                                ListLookup list, Online online, SendAnswer answer)
@@ -11,11 +24,33 @@ CTransferSlots::CTransferSlots(Protocols::CAccount& account, CTransferSockets::S
     account.ServeTransfers(this);
 }
 
+// The watch's timer goes with the account, which the slots are part of.
 CTransferSlots::~CTransferSlots() { account.ServeTransfers(nullptr); }
 
 int CTransferSlots::SendFile(unsigned int contact, const CYolString& path) {
     const int sent = online() ? list().SendFile(contact, path) : -1;
+    if (sent != 0)
+        NotOffered(contact, path);
     return answer == SendAnswer::OfferSent ? sent : 0;
+}
+
+void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path) {
+    // Refused as a second transfer of the same file: the user is shown the
+    // one under way.
+    if (const Protocols::FTProgress* running = watch.Running(contact, path)) {
+        Protocols::FTProgress again = *running;
+        again.activate = 1;
+        Post(again);
+        return;
+    }
+    Protocols::FTProgress failed;
+    failed.contactId = contact;
+    failed.fileName = path;
+    failed.state = kFailed;
+    failed.outgoing = 1;
+    const int64_t size = TransferFileSize(path);
+    failed.totalSize = static_cast<unsigned int>(std::clamp<int64_t>(size, 0, std::numeric_limits<uint32_t>::max()));
+    Post(failed);
 }
 
 int CTransferSlots::AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) {
@@ -24,6 +59,8 @@ int CTransferSlots::AcceptFile(unsigned int contact, const CYolString& fileName,
 }
 
 int CTransferSlots::RefuseFile(unsigned int contact, const CYolString& fileName) {
+    // The user's own stop needs no word from the watch later.
+    watch.Forget(contact, fileName);
     list().RefuseFile(contact, fileName);
     return 0;
 }
@@ -37,7 +74,38 @@ bool CTransferSlots::SendResult(Sockets::CYolSocket* socket, int code) {
 }
 
 void CTransferSlots::ReportProgress(const Protocols::FTProgress& progress) {
+    watch.Note(progress, Now());
+    if (ending != nullptr && ending->contactId == progress.contactId && ending->fileName == progress.fileName)
+        return;
+    Post(progress);
+    KeepWatching();
+}
+
+void CTransferSlots::Post(const Protocols::FTProgress& progress) {
     account.SendAccountEvent(Protocols::AccountEvent::FileTransferProgress, account.NewFTProgressEventArg(progress));
+}
+
+void CTransferSlots::KeepWatching() {
+    if (!watch.Empty() && !account.IsTimerRunning(&CTransferSlots::OnWatchTimer, this))
+        account.StartTimer(watch.NextDue(Now()), &CTransferSlots::OnWatchTimer, this);
+}
+
+unsigned int CTransferSlots::OnWatchTimer(void* context) {
+    return static_cast<CTransferSlots*>(context)->EndSilentTransfers();
+}
+
+unsigned int CTransferSlots::EndSilentTransfers() {
+    for (Protocols::FTProgress silent : watch.TakeSilent(Now())) {
+        // Stopped as the user's cancel stops it, so the peer hears of it
+        // where the network can tell it.
+        ending = &silent;
+        list().RefuseFile(silent.contactId, silent.fileName);
+        ending = nullptr;
+        silent.state = kFailed;
+        silent.activate = 0;
+        Post(silent);
+    }
+    return watch.NextDue(Now());
 }
 
 int CTransferSlots::ConnectTransfer(const CYolString& host, uint32_t port) {

@@ -9,11 +9,21 @@
 // file commands and send results then come here; the account routes the
 // other events of its sockets through Route before its own connection's.
 //
+// Every transfer the user starts ends with a report the program shows: an
+// offer that cannot go out is reported failed at once (or, when the same
+// file is already on its way to the contact, that transfer is brought
+// forward), and a transfer under way that stays silent for
+// CTransferWatch::kSilenceMs (a peer that never answers an offer, a stream
+// that stalled) is stopped at its network as the user's cancel would stop
+// it and reported failed.
+//
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives
-// there and none of them needs a lock.
+// there and none of them needs a lock. The silence is timed by an account
+// timer, whose call-back comes there too.
 
 #include "CTransferSockets.h"
+#include "CTransferWatch.h"
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 
@@ -73,7 +83,7 @@ public:
     CTransferSlots& operator=(const CTransferSlots&) = delete;
 
     // ---- the program's commands ----
-    // Without a session nothing is offered.
+    // Without a session nothing is offered, and the user is told.
     int SendFile(unsigned int contact, const CYolString& path);
     // Both answer 0.
     int AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath);
@@ -95,9 +105,19 @@ public:
     void CloseTransfer(int socket) override;
 
 private:
+    static unsigned int OnWatchTimer(void* context);
+    unsigned int EndSilentTransfers();
+    void NotOffered(unsigned int contact, const CYolString& path);
+    void Post(const Protocols::FTProgress& progress);
+    void KeepWatching();
+
     Protocols::CAccount& account;
     CTransferSockets sockets;
     ListLookup list;
     Online online;
     SendAnswer answer;
+    CTransferWatch watch;
+    // The transfer being stopped for its silence: the network's own report
+    // of that stop gives way to the failure the user is told of.
+    const Protocols::FTProgress* ending = nullptr;
 };

@@ -297,6 +297,11 @@ int XmppFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     int64_t size = TransferFileSize(path);
     if (size <= 0 || size > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
         return -1;
+    // The program names a transfer by contact and file: a second one of the
+    // same file to the same contact could not be told apart.
+    for (const auto& session : sessions)
+        if (session->outgoing && session->contact == contact && session->fileName == path)
+            return -1;
     auto owned = std::make_unique<Session>();
     Session& session = *owned;
     session.contact = contact;
@@ -328,6 +333,8 @@ int XmppFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     if (!ports.BytestreamProxy().IsEmpty())
         field.AddChild("option").AddTextChild("value", JabberNs::Bytestreams);
     session.iqNumber = sink.SendIq(iq, AnswerTo(&XmppFileTransfer::OnSiAnswer));
+    // Listed from the offer on, while it waits for the peer's answer.
+    Report(session, FTState::Progress, true);
     return 0;
 }
 

@@ -49,8 +49,9 @@ public:
     XmppFileTransfer& operator=(const XmppFileTransfer&) = delete;
 
     // ---- the user's commands ----
-    // 0 when the offer went out; -1 for a contact off the roster or a file
-    // that is missing, empty or too large.
+    // 0 when the offer went out (reported as a transfer that has moved
+    // nothing yet); -1 for a contact off the roster, a file that is missing,
+    // empty or too large, or one already on its way to the contact.
     int SendFile(unsigned int contact, const CYolString& path) override;
     void AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) override;
     void RefuseFile(unsigned int contact, const CYolString& fileName) override;

@@ -115,6 +115,8 @@ int RuvFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     // The peer answers with where to meet it (a redirect).
     sink.Send(CFileOfferPacket(sink.NextSequence(), kOfferRequestId, cookie, peer->name, session->fileName,
                                session->TotalSize(), session->requestNumber));
+    // Listed from the offer on, while it waits for the peer's answer.
+    session->Report(RuvFTState::Progress, true);
     return 0;
 }
 

@@ -30,7 +30,8 @@ public:
     RuvFileTransfer& operator=(const RuvFileTransfer&) = delete;
 
     // ---- the user's commands ----
-    // Offers the file at `path`; -1 and nothing sent for an unknown
+    // Offers the file at `path` and reports it as a transfer that has moved
+    // nothing yet; -1 and nothing sent for an unknown
     // contact, a missing or empty file, or a second transfer of it to the
     // same contact.
     int SendFile(unsigned int contact, const CYolString& path) override;

@@ -164,9 +164,14 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
         return;
     }
     TFileLoadInfo& row = m_rows[index];
-    // A late report cannot revive a finished or cancelled row.
-    if (row.state != ERunning)
+    // A late report cannot revive a finished or cancelled row; the first
+    // report of a new transfer of the same file (it comes forward) takes
+    // the row over.
+    if (row.state != ERunning) {
+        if (progress.state == kNewTransferState && progress.activate)
+            RestartRow(index, progress);
         return;
+    }
     row.state = RowStateOf(progress.state);
     row.totalSize = progress.totalSize;
     row.doneSize = progress.doneSize;
@@ -195,12 +200,37 @@ void CYolWMUI_FileLoadDlg::AddRow(const Protocols::FTProgress& progress)
     }
 }
 
+void CYolWMUI_FileLoadDlg::RestartRow(int index, const Protocols::FTProgress& progress)
+{
+    TFileLoadInfo& row = m_rows[index];
+    row.outgoing = progress.outgoing;
+    row.state = ERunning;
+    row.totalSize = progress.totalSize;
+    row.doneSize = progress.doneSize;
+    const HWND list = GetDlgItem(kListId);
+    const CYolString line = RowLine(m_host.ContactLogin(row.contactId), row.fileName, row.outgoing != 0);
+    SendMessage(list, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessage(list, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.c_str()));
+    Select(index);
+    ShowWindowNow();
+}
+
 int CYolWMUI_FileLoadDlg::FindRow(unsigned int contactId, const CYolString& fileName) const
 {
     for (int i = 0; i < m_rows.Count(); ++i)
         if (m_rows[i].contactId == contactId && m_rows[i].fileName == fileName)
             return i;
     return -1;
+}
+
+CYolString CYolWMUI_FileLoadDlg::Line(int index) const
+{
+    return GetComboText(::GetDlgItem(m_hWnd, kListId), index);
+}
+
+CYolString CYolWMUI_FileLoadDlg::StatusText() const
+{
+    return GetDlgItemString(m_hWnd, kStatusId);
 }
 
 void CYolWMUI_FileLoadDlg::Select(int index)
@@ -262,12 +292,21 @@ void CYolWMUI_FileLoadDlg::DropFinishedRows()
 
 void CYolWMUI_FileLoadDlg::Hide()
 {
+    const bool inFront = GetForegroundWindow() == m_hWnd;
     CYolWMUI_WndBase::Show(SW_HIDE);
+    // The keys go back to the window the transfer came over (a chat), not
+    // to the main window under it.
+    if (inFront && m_cameOver != nullptr && IsWindow(m_cameOver) && IsWindowVisible(m_cameOver))
+        SetForegroundWindow(m_cameOver);
+    m_cameOver = nullptr;
     DropFinishedRows();
 }
 
 void CYolWMUI_FileLoadDlg::ShowWindowNow()
 {
+    const HWND front = GetForegroundWindow();
+    if (front != m_hWnd)
+        m_cameOver = front;
     CYolWMUI_WndBase::Show(SW_SHOW);
     SetForegroundWindow(m_hWnd);
 }

@@ -3,7 +3,9 @@
 // drop-down list, and the progress of the selected one with a button that
 // cancels it. One modeless window, made on first need and kept hidden when
 // not shown; the application feeds it every file-transfer progress report.
-// Finished rows stay until the window is hidden.
+// Finished rows stay until the window is hidden, or until a new transfer of
+// the same file takes the row over. Hidden again, it hands the keys back to
+// the window it came forward over.
 //
 // UI thread only.
 
@@ -45,6 +47,10 @@ public:
 
     const CYolArray<TFileLoadInfo>& Rows() const { return m_rows; }
     int Selected() const { return m_selected; }
+    // What the window shows: the list's line of row `index` ("login <--
+    // name"), and the status text of the selected row.
+    CYolString Line(int index) const;
+    CYolString StatusText() const;
 
     void OnTransferEvent(const Protocols::FTProgress& progress);
 
@@ -68,10 +74,13 @@ private:
     void DropFinishedRows();
     int FindRow(unsigned int contactId, const CYolString& fileName) const;
     void AddRow(const Protocols::FTProgress& progress);
+    void RestartRow(int index, const Protocols::FTProgress& progress);
 
     MYolWMUI_FileLoadHost& m_host;
     CYolArray<TFileLoadInfo> m_rows;
     int m_selected = -1;
+    // The window in front when this one came forward.
+    HWND m_cameOver = nullptr;
 };
 
 } // namespace UI

@@ -37,6 +37,7 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 
 namespace UI {
@@ -347,16 +348,36 @@ void CYolProgramUpdates::StopDownload() { CYolProgramUpdate::Stop(); }
 
 CYolString CYolProgramUpdates::GetCabPath() { return CYolProgramUpdate::GetCabPath(); }
 
-CYolProgramFileTransfers::CYolProgramFileTransfers() = default;
+CYolProgramFileTransfers::CYolProgramFileTransfers(MYolWMApp_Notifications& notifications)
+    : notifications(notifications) {}
 CYolProgramFileTransfers::~CYolProgramFileTransfers() { Destroy(); }
 
 void CYolProgramFileTransfers::EnsureHost() {
     CYolWMApp* app = RunningProgramApp();
     if (host != nullptr || app == nullptr)
         return;
-    host = std::make_unique<CYolWMUI_FileLoadServices>(Services::CServicesManagerImpl::Instance(), app->GetWindow(),
-                                                       CYolWMUI_FileLoadServices::TWarning());
+    host = std::make_unique<CYolWMUI_FileLoadServices>(
+        Services::CServicesManagerImpl::Instance(), app->GetWindow(),
+        [this](const CYolString& text) { notifications.ShowMessage(text, false); });
     CYolWMUI_FileLoadDlg::SetHost(host.get());
+}
+
+std::string CYolProgramFileTransfers::Command(const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command != "transfers")
+        return {};
+    std::string wanted;
+    std::getline(words >> std::ws, wanted);
+    const CYolWMUI_FileLoadDlg* window = CYolWMUI_FileLoadDlg::Instance();
+    const std::string status = window != nullptr ? window->StatusText().ToUtf8() : std::string();
+    if (!wanted.empty() && wanted != status)
+        return "ERR none";
+    std::string answer = window != nullptr && IsWindowVisible(*window) ? "OK shown" : "OK hidden";
+    for (int i = 0; window != nullptr && i < window->Rows().Count(); ++i)
+        answer += " | " + std::string(i == window->Selected() ? "*" : "") + window->Line(i).ToUtf8();
+    return answer + " | status: " + status;
 }
 
 void CYolProgramFileTransfers::Show(bool show) {

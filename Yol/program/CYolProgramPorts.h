@@ -146,20 +146,26 @@ public:
     CYolString GetCabPath() override;
 };
 
-// The file-transfers window.
+// The file-transfers window. Its warning ("No file transfers") is a
+// notification bubble.
 class CYolProgramFileTransfers final : public MYolWMApp_FileTransfers {
 public:
-    CYolProgramFileTransfers();
+    explicit CYolProgramFileTransfers(MYolWMApp_Notifications& notifications);
     ~CYolProgramFileTransfers();
     void Show(bool show) override;
     void HandleTransferEvent(const Protocols::FTProgress& progress) override;
     void Destroy() override;
+    // transfers [STATUS]: the window as the user sees it, whether it shows,
+    // each row's line (the selected one marked "*") and the selected row's
+    // status text (with STATUS, only when it is that).
+    std::string Command(const std::string& line) override;
 
 private:
     // The window's link to the contact list and the protocols manager, made
     // with the main window.
     void EnsureHost();
 
+    MYolWMApp_Notifications& notifications;
     std::unique_ptr<CYolWMUI_FileLoadServices> host;
 };
 
@@ -176,7 +182,7 @@ private:
     CYolProgramNotifications notifications{alerts};
     CYolProgramDialogs dialogs{alerts};
     CYolProgramUpdates updates;
-    CYolProgramFileTransfers fileTransfers;
+    CYolProgramFileTransfers fileTransfers{notifications};
     CYolProgramSmiles smiles;
     CYolProgramMessageWindows messageWindows{notifications};
 };

@@ -88,6 +88,8 @@ int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
     if (!sink.SendPacket(MrimPacketType::FileTransfer, body))
         return -1;
     transfers.push_back(std::move(transfer));
+    // Listed from the offer on, while it waits for the peer's answer.
+    transfers.back()->Report(ZemFTState::Progress, true);
     return 0;
 }
 

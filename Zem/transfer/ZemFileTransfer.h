@@ -28,7 +28,8 @@ public:
     ZemFileTransfer& operator=(const ZemFileTransfer&) = delete;
 
     // ---- the user's commands ----
-    // 0 when the offer went out; -1 for an unknown contact, a file that is
+    // 0 when the offer went out (reported as a transfer that has moved
+    // nothing yet); -1 for an unknown contact, a file that is
     // missing, empty, too large or badly named, a second transfer of the
     // same file to the same contact, or a session that is not there.
     int SendFile(unsigned int contact, const CYolString& path) override;

@@ -156,6 +156,27 @@ TEST_F(FileLoadWindow, ReportsForUnknownOrFinishedTransfersAreIgnored)
     EXPECT_EQ(Bar(), 100);
 }
 
+TEST_F(FileLoadWindow, ANewTransferOfAFinishedRowsFileTakesTheRowOver)
+{
+    // An offer we sent is listed at once, and its refusal ends the row.
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(8, "/tmp/a.bin", 1, 300, 0, 1, 1));
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "b.bin", 1, 100, 10));
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(8, "/tmp/a.bin", 3, 0, 0, 0, 1));
+    EXPECT_EQ(Status(), "Loading terminated");
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "b.bin", 1, 100, 20, 1));
+    ASSERT_EQ(Window().Selected(), 1);
+
+    // Sent again before the window was hidden: the row runs again, in front.
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(8, "/tmp/a.bin", 1, 300, 0, 1, 1));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"carol <-- a.bin", "bob --> b.bin"}));
+    EXPECT_EQ(States(), (std::vector<unsigned int>{CYolWMUI_FileLoadDlg::ERunning, CYolWMUI_FileLoadDlg::ERunning}));
+    EXPECT_EQ(Window().Selected(), 0);
+    EXPECT_EQ(UI::GetComboSelection(GetDlgItem(Window(), 1014)), 0);
+    EXPECT_EQ(Status(), "0 / 300 b");
+    EXPECT_TRUE(CancelEnabled());
+    EXPECT_TRUE(IsWindowVisible(Window()));
+}
+
 TEST_F(FileLoadWindow, EndStatesMapToRowStates)
 {
     const struct {
@@ -211,6 +232,28 @@ TEST_F(FileLoadWindow, HidingDropsFinishedRowsAndKeepsTheSelectedOne)
     EXPECT_EQ(Window().Selected(), 1);
     EXPECT_EQ(UI::GetComboSelection(GetDlgItem(Window(), 1014)), 1);
     EXPECT_EQ(Status(), "60 / 100 b");
+}
+
+// A file sent from a chat brings the window over the chat; hidden again, it
+// leaves the keys to the chat, not to the main window under it.
+TEST_F(FileLoadWindow, HidingGivesTheKeysBackToTheWindowItCameOver)
+{
+    ui_test::Recorder chatLog;
+    const HWND chat = Make(chatLog, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 600});
+    SetForegroundWindow(chat);
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", 1, 100, 0, 1, 1));
+    ASSERT_EQ(GetForegroundWindow(), static_cast<HWND>(Window()));
+    SoftKey(Window(), UI::CYolWMUI_BigDlg::ERight);
+    EXPECT_FALSE(IsWindowVisible(Window()));
+    EXPECT_EQ(GetForegroundWindow(), chat);
+
+    // Shown from the main window's menu, it hands the keys back there.
+    SetForegroundWindow(parent);
+    CYolWMUI_FileLoadDlg::Show(true);
+    ASSERT_EQ(GetForegroundWindow(), static_cast<HWND>(Window()));
+    CYolWMUI_FileLoadDlg::Show(false);
+    EXPECT_EQ(GetForegroundWindow(), parent);
+    DestroyWindow(chat);
 }
 
 TEST_F(FileLoadWindow, PickingARowInTheListShowsItsProgress)

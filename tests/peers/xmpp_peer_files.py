@@ -8,7 +8,9 @@ Commands (fields separated by TAB, as in xmpp_peer.py):
                                and sends it once accepted; answered with OK
                                at once, then SENT SID or SENDFAIL TEXT
     files MODE DIR             what becomes of offers: accept (saved in DIR
-                               under the offered name) or refuse
+                               under the offered name), refuse, or hold (left
+                               unanswered until "answer")
+    answer MODE                answers the offer held last: accept or refuse
     setvcard FN NICK           publishes the peer's own vCard (full name and
                                nickname)
     setvcardxml XML            publishes the peer's own vCard as given (the
@@ -50,6 +52,7 @@ class FileTransfers:
         self.mode = "refuse"
         self.folder = "."
         self.receiving = None  # [name, size, bytearray]
+        self.held = None  # (from, sid, to, name, size) of an offer left unanswered
         for plugin in ("xep_0047", "xep_0065", "xep_0095", "xep_0096"):
             xmpp.register_plugin(plugin)
         # The plug-in registers its coroutine as a plain callback, which
@@ -74,11 +77,17 @@ class FileTransfers:
         size = int(iq["si"]["file"]["size"])
         sid = iq["si"]["id"]
         self.say("FILEOFFER", iq["from"], name, size)
-        if self.mode != "accept":
-            await self.xmpp.plugin["xep_0095"].decline(iq["from"], sid, ifrom=iq["to"])
+        if self.mode == "hold":
+            self.held = (iq["from"], sid, iq["to"], name, size)
+            return
+        await self.answer(self.mode, iq["from"], sid, iq["to"], name, size)
+
+    async def answer(self, mode, sender, sid, receiver, name, size):
+        if mode != "accept":
+            await self.xmpp.plugin["xep_0095"].decline(sender, sid, ifrom=receiver)
             return
         self.receiving = [name, size, bytearray()]
-        await self.xmpp.plugin["xep_0095"].accept(iq["from"], sid, ifrom=iq["to"])
+        await self.xmpp.plugin["xep_0095"].accept(sender, sid, ifrom=receiver)
 
     def take(self, data):
         if self.receiving is None:
@@ -176,6 +185,11 @@ class FileTransfers:
             task.add_done_callback(self.tasks.discard)
         elif command == "files":
             self.mode, self.folder = f[1], f[2]
+        elif command == "answer":
+            if self.held is None:
+                raise RuntimeError("no offer is held")
+            held, self.held = self.held, None
+            await self.answer(f[1], *held)
         elif command == "setvcard":
             await self.set_vcard(f[1], f[2])
         elif command == "setvcardxml":

@@ -31,6 +31,7 @@ struct ReceivedEvent {
     unsigned int accountId = 0;
     std::optional<Protocols::TimerRequest> timerRequest;
     std::optional<Protocols::TimerInfo> timerInfo;
+    std::optional<Protocols::FTProgress> progress;
     CYolString text;
 };
 
@@ -46,6 +47,8 @@ public:
             got.timerRequest = static_cast<Services::CEventArg_Data<Protocols::TimerRequest>*>(extra)->data;
         if (event == Protocols::AccountEvent::KillTimer && extra != nullptr)
             got.timerInfo = static_cast<Services::CEventArg_Data<Protocols::TimerInfo>*>(extra)->data;
+        if (event == Protocols::AccountEvent::FileTransferProgress && extra != nullptr)
+            got.progress = static_cast<Services::CEventArg_Data<Protocols::FTProgress>*>(extra)->data;
         if (event == Protocols::AccountEvent::ShowText && extra != nullptr)
             got.text = static_cast<Services::CEventArg_Data<CYolString>*>(extra)->data;
         {

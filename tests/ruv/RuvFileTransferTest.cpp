@@ -243,8 +243,11 @@ TEST_F(RuvTransferFlow, SendingSideRunsTheWholeExchange) {
     Data(socket, BuildOft2Header(Oft2Done, cookie, 10000, 10000, CYolString(u"report.bin")));
     EXPECT_EQ(transfers.Count(), 0u);
     EXPECT_EQ(ports.closed, std::vector<int>{socket});
-    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{1, 1, 1, 1, 2}));
+    // Listed from the offer on, brought forward again with the first bytes.
+    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{1, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(ports.reports[0].doneSize, 0u);
     EXPECT_EQ(ports.reports[0].activate, 1u);
+    EXPECT_EQ(ports.reports[1].activate, 1u);
     EXPECT_EQ(ports.reports.back().outgoing, 1u);
     EXPECT_EQ(ports.reports.back().doneSize, 10000u);
     EXPECT_EQ(ports.reports.back().fileName.ToUtf8(), path);

@@ -75,6 +75,11 @@ public:
     int Command(int event, Services::CEventArg* first = nullptr, Services::CEventArg* second = nullptr) {
         return services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, event, first, second, true);
     }
+    // What the timer service does when the account's request comes due.
+    int FireTimer(const Protocols::TimerRequest& request) {
+        return services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                                  new Services::CEventArg_Data<Protocols::TimerRequest>(request), nullptr, true);
+    }
     static Services::CEventArg* Arg(unsigned int value) { return new Services::CEventArg_Data<unsigned int>(value); }
     static Services::CEventArg* Arg(const std::string& text) {
         return new Services::CEventArg_Data<CYolString>(U(text));

@@ -1,10 +1,15 @@
 // Files between the XMPP account and a real other party (slixmpp) on a real
 // server (Prosody): through the server's SOCKS5 proxy and in band, in both
-// directions, byte for byte, with progress reported, and a refused offer.
+// directions, byte for byte, with progress reported; an offer refused at
+// once or after a while, and one never answered.
 
+#include "CTransferWatch.h"
+#include "CYolClock.h"
 #include "ProsodyWithBob.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,15 +101,68 @@ TEST_P(ProsodyFileTransfer, AFileThePeerSendsArrivesWhole) {
     EXPECT_TRUE(bob->WaitForKind("SENT")) << bob->Log();
 }
 
-TEST_P(ProsodyFileTransfer, AnOfferThePeerRefusesEndsWithItsReport) {
-    ASSERT_TRUE(bob->Do({"files", "refuse", files.PathOf("")}));
+// The offer is listed (brought forward, nothing moved yet) until the peer
+// refuses it, at once or after a while.
+TEST_P(ProsodyFileTransfer, AnOfferThePeerRefusesIsListedUntilItsRefusal) {
+    for (const char* mode : {"refuse", "hold"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(bob->Do({"files", mode, files.PathOf("")}));
+        const std::string path = files.Put(std::string(mode) + ".txt", "text");
+        account->Command(AccountCommand::SendFile, LiveXmppAccount::Arg(bobContact), LiveXmppAccount::Arg(path));
+        EXPECT_TRUE(bob->WaitForKind("FILEOFFER")) << bob->Log();
+        if (std::string(mode) == "hold") {
+            const std::vector<Protocols::FTProgress> listed = ReportsUntil(1);
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].state, 1u);
+            ASSERT_TRUE(bob->Do({"answer", "refuse"})) << bob->Log();
+        }
+        std::vector<Protocols::FTProgress> reports = ReportsUntil(3);
+        if (std::string(mode) == "refuse") {
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(reports[0].state, 1u);
+            EXPECT_EQ(reports[0].activate, 1u);
+            EXPECT_EQ(reports[0].doneSize, 0u);
+            EXPECT_EQ(reports[0].totalSize, 4u);
+            reports.erase(reports.begin());
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].state, 3u);
+        EXPECT_EQ(reports[0].outgoing, 1u);
+        EXPECT_EQ(reports[0].fileName.ToUtf8(), path);
+    }
+}
+
+// An offer the peer never answers ends once the account has waited for it
+// two minutes on the clock, reported failed.
+TEST_P(ProsodyFileTransfer, AnOfferThePeerNeverAnswersEndsFailedAfterTheWait) {
+    ASSERT_TRUE(bob->Do({"files", "hold", files.PathOf("")}));
+    account->manager.TakeEvents();
     account->Command(AccountCommand::SendFile, LiveXmppAccount::Arg(bobContact),
                      LiveXmppAccount::Arg(files.Put("a.txt", "text")));
     EXPECT_TRUE(bob->WaitForKind("FILEOFFER")) << bob->Log();
-    const std::vector<Protocols::FTProgress> reports = ReportsUntil(3);
+    // The wait's timer is asked for with the report that lists the offer.
+    std::vector<XmppTest::AccountEventRecord> events;
+    auto listed = events.end();
+    ASSERT_TRUE(account->Eventually([&] {
+        for (const XmppTest::AccountEventRecord& record : account->manager.TakeEvents())
+            events.push_back(record);
+        listed = std::find_if(events.begin(), events.end(), [](const XmppTest::AccountEventRecord& r) {
+            return r.event == Protocols::AccountEvent::FileTransferProgress;
+        });
+        return listed != events.end() && listed + 1 != events.end();
+    }));
+    EXPECT_EQ(listed->progress.state, 1u);
+    ASSERT_EQ((listed + 1)->event, Protocols::AccountEvent::SetTimer);
+
+    CYolManualClock later(CYolClock::System().TickCount64() + CTransferWatch::kSilenceMs,
+                          CYolClock::System().Now() + CTransferWatch::kSilenceMs / 1000);
+    CYolClock::Install(&later);
+    account->FireTimer((listed + 1)->timer);
+    const std::vector<Protocols::FTProgress> reports = ReportsUntil(4);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].state, 3u);
+    EXPECT_EQ(reports[0].state, 4u);
     EXPECT_EQ(reports[0].outgoing, 1u);
+    EXPECT_EQ(reports[0].fileName.ToUtf8(), files.PathOf("a.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProsodyMethods, ProsodyFileTransfer,

@@ -96,10 +96,14 @@ TEST_F(TransferFixture, OffersGoToTheKnownResourceOrTheBareJidAndListTheProxyOnl
                             "name='Отчёт.bin' size='5'><desc/></file>"),
               std::string::npos);
     EXPECT_EQ(first[0].find(kSocks5), std::string::npos);
+    // The program could not tell two transfers of one file to one contact
+    // apart: the second is not offered while the first is on its way.
+    EXPECT_EQ(transfers.SendFile(bob, U(path)), -1);
+    EXPECT_TRUE(sink.Take().empty());
 
     contacts.UpdateResource(ContactKindRoster, U("bob@example.org/Phone"), Protocols::Online, CYolString(), 0);
     ports.proxy = "proxy.example.org";
-    transfers.SendFile(bob, U(path));
+    transfers.SendFile(bob, U(Put("second.bin", "12345")));
     const Lines second = sink.Take();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0].find("to='bob@example.org/Phone'"), std::string::npos);
@@ -110,18 +114,21 @@ TEST_F(TransferFixture, OffersGoToTheKnownResourceOrTheBareJidAndListTheProxyOnl
     transfers.SendFile(bob, U(Put("empty.bin")));
     transfers.SendFile(bob, U(PathOf("missing.bin")));
     EXPECT_TRUE(sink.Take().empty());
-    EXPECT_TRUE(ports.TakeReports().empty());
+    EXPECT_EQ(ports.TakeReports(), (Lines{"1 Отчёт.bin 0/5 first out", "1 second.bin 0/5 first out"}));
 }
 
+// Listed from the offer on, the transfer ends with the peer's answer.
 TEST_F(TransferFixture, APeersRefusalEndsTheTransferWithItsReport) {
     const std::string path = Put("a.bin", "12345");
     const struct {
         const char* answer;
         Lines reports;
     } cases[] = {
-        {"<error type='cancel'><forbidden xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {"3 a.bin 0/0 out"}},
-        {"<error type='modify'><bad-request xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {"4 a.bin 0/0 out"}},
-        {"", {"4 a.bin 0/0 out"}},
+        {"<error type='cancel'><forbidden xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         {"1 a.bin 0/5 first out", "3 a.bin 0/0 out"}},
+        {"<error type='modify'><bad-request xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         {"1 a.bin 0/5 first out", "4 a.bin 0/0 out"}},
+        {"", {"1 a.bin 0/5 first out", "4 a.bin 0/0 out"}},
     };
     for (const auto& c : cases) {
         transfers.SendFile(bob, U(path));
@@ -177,8 +184,8 @@ TEST_F(TransferFixture, InBandSendingGoesChunkByChunkOnSendResultsAndCloses) {
                            "action='error'/><rule condition='match-resource' value='exact' action='error'/></amp>"),
               std::string::npos);
     EXPECT_NE(sent.back().find("<close xmlns='http://jabber.org/protocol/ibb' sid='"), std::string::npos);
-    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 2048/4097 first out", "1 a.bin 4096/4097 out",
-                                          "1 a.bin 4097/4097 out", "2 a.bin 4097/4097 out"}));
+    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/4097 first out", "1 a.bin 2048/4097 first out",
+                                          "1 a.bin 4096/4097 out", "1 a.bin 4097/4097 out", "2 a.bin 4097/4097 out"}));
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 

@@ -173,8 +173,8 @@ TEST_F(OutgoingSocks5, SendingThroughTheProxyActivatesTheStreamAndPumpsOnSendRes
     for (int i = 0; i < 3; ++i)
         transfers.OnSocketSendResult(1, 0);
     EXPECT_EQ(sockets.TakeSent(1), content);
-    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 2048/5000 first out", "1 a.bin 4096/5000 out",
-                                          "1 a.bin 5000/5000 out", "2 a.bin 5000/5000 out"}));
+    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/5000 first out", "1 a.bin 2048/5000 first out",
+                                          "1 a.bin 4096/5000 out", "1 a.bin 5000/5000 out", "2 a.bin 5000/5000 out"}));
     EXPECT_EQ(sockets.TakeLog(), Lines{"close 1"});
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
@@ -218,7 +218,7 @@ TEST_F(TransferFixture, AProxyWithoutAStreamHostOrAFailedSendEndsTheTransferWith
               "<value>" + std::string(kSocks5) + "</value></field></x></feature></si></iq>");
     Answer(2, "<iq type='result' from='proxy.example.org' id='yol_2'><query xmlns='http://jabber.org/protocol/"
               "bytestreams'><streamhost jid='proxy.example.org' host='127.0.0.1'/></query></iq>");
-    EXPECT_EQ(ports.TakeReports(), Lines{"4 a.bin 0/5 out"});
+    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/5 first out", "4 a.bin 0/5 out"}));
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 

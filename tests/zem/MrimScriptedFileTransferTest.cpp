@@ -100,10 +100,12 @@ TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideA
         EXPECT_EQ(ReadText(kept), "already here");
         const std::string arrived = files.PathOf(way.name == "photo" ? "in/photo (1)" : "in/Отчёт (1).bin");
         EXPECT_TRUE(ReadText(arrived) == content);
-        for (unsigned int account : {way.from, way.to}) {
+        // The sender's window comes forward with the offer and with the
+        // first bytes, the receiver's with the first bytes.
+        for (const auto& [account, activations] : {std::pair{way.from, 2u}, std::pair{way.to, 1u}}) {
             const BroadcastLog::Progress progress = core->log.ProgressOf(account);
             EXPECT_GT(progress.reports, 1u);
-            EXPECT_EQ(progress.activations, 1u);
+            EXPECT_EQ(progress.activations, activations);
             EXPECT_EQ(progress.done, content.size());
         }
     }

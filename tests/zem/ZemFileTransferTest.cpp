@@ -182,8 +182,10 @@ TEST_F(ZemFileTransferFlow, TheSenderServesOnlyTheExactNameAsked) {
         SCOPED_TRACE(c.request);
         ports.reports.clear();
         ASSERT_NE(Asked(path, c.request), 0);
-        ASSERT_FALSE(ports.reports.empty());
-        EXPECT_EQ(ports.reports.front(), c.firstReport);
+        // Listed from the offer on.
+        ASSERT_GE(ports.reports.size(), 2u);
+        EXPECT_EQ(ports.reports[0], "1 report.txt 0/3");
+        EXPECT_EQ(ports.reports[1], c.firstReport);
     }
     EXPECT_EQ(ports.Sent(), "abc");
     transfers.OnSocketSendResult(static_cast<int>(ports.connects.size()), 0);

@@ -131,6 +131,9 @@ public:
     virtual void Show(bool show) = 0;
     virtual void HandleTransferEvent(const Protocols::FTProgress& progress) = 0;
     virtual void Destroy() = 0;
+    // A command line of the program's socket that the window answers (empty
+    // when it is none of its own); on the UI thread.
+    virtual std::string Command(const std::string&) { return {}; }
 
 protected:
     ~MYolWMApp_FileTransfers() = default;

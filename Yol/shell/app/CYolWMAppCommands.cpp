@@ -83,8 +83,8 @@
 //                           program sees, and a few times a second, until it
 //                           answers OK (at most MS ms)    -> its answer | ERR timeout
 //
-// Any other line goes to the message windows, which answer their own
-// commands (the program's list them).
+// Any other line goes to the file-transfers window and the message windows,
+// which answer their own commands (the program's list them).
 //
 // The answers run on the listener's thread; what touches a window is done
 // on the UI thread and waited for.
@@ -589,9 +589,15 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
     }
     // Only once the windows are up: before that no job reaches the UI thread
     // and the listener would wait for nothing.
-    if (ports.messageWindows != nullptr && running.load() && uiWindow.load() != nullptr) {
+    if (running.load() && uiWindow.load() != nullptr) {
         std::string answer;
-        if (RunOnUiAndWait([&] { answer = ports.messageWindows->Command(line); }) && !answer.empty())
+        if (RunOnUiAndWait([&] {
+                if (ports.fileTransfers != nullptr)
+                    answer = ports.fileTransfers->Command(line);
+                if (answer.empty() && ports.messageWindows != nullptr)
+                    answer = ports.messageWindows->Command(line);
+            }) &&
+            !answer.empty())
             return answer;
     }
     return "ERR unknown command";

@@ -113,13 +113,14 @@ void CYolWMUI_FileDlg::OnInitDialog()
         m_folder.StartAt(ProgramState().path);
     ListFolder();
     FillPathCombo();
+    // Open dialogs take a typed name too: the way to a file the list does
+    // not reach.
     const HWND name = GetDlgItem(kFileNameEditId);
+    SendMessage(name, EM_SETREADONLY, 0, 0);
     if (m_openMode) {
-        SendMessage(name, EM_SETREADONLY, 1, 0);
         SetWindowTextString(name, CYolString());
         return;
     }
-    SendMessage(name, EM_SETREADONLY, 0, 0);
     SetWindowTextString(name, m_initialName.IsEmpty() ? m_filter : m_initialName);
     SetFocus(name);
     SetLeftKey(true, true);

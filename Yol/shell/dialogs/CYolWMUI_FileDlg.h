@@ -79,6 +79,9 @@ private:
     void EnterFolder(const CYolString& name);
     void OnSelectionChanged(int item, bool selected);
     void SetLeftKey(bool saves, bool nameActive);
+    // A name typed in an open dialog: a folder shown here is entered, a
+    // readable file chosen, anything else reported.
+    void OpenTyped(const CYolString& name);
     void Finish(const CYolString& path);
     void Report(int stringId);
     CYolString ItemName(int index) const;

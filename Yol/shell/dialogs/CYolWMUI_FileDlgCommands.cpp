@@ -1,6 +1,7 @@
 // What the file browser does with the user's choices: the up button and the
 // path and filter selectors, the list's selection and activation, the name
-// field, the left soft key and the soft-key menu.
+// field (in an open dialog a name in the shown folder or a whole path to a
+// file anywhere), the left soft key and the soft-key menu.
 
 #include "CYolWMUI_FileDlg.h"
 
@@ -132,6 +133,14 @@ void CYolWMUI_FileDlg::Activate()
 {
     const bool folderSelected = m_selected >= 0 && m_selected < m_folderCount;
     if (m_openMode) {
+        CYolString name;
+        GetWindowTextString(GetDlgItem(kFileNameEditId), name);
+        // The name field holds the chosen file's name, or what the user
+        // typed: that comes first.
+        if (!name.IsEmpty()) {
+            OpenTyped(name);
+            return;
+        }
         if (m_selected < 0 || m_selected >= m_entries.Count())
             return;
         if (folderSelected)
@@ -161,6 +170,25 @@ void CYolWMUI_FileDlg::Activate()
         EnterFolder(ItemName(m_selected));
     else
         SetLeftKey(true, true);
+}
+
+void CYolWMUI_FileDlg::OpenTyped(const CYolString& name)
+{
+    for (int i = 0; i < m_folderCount; ++i)
+        if (m_entries[i].name == name) {
+            EnterFolder(name);
+            return;
+        }
+    const CYolString path = m_folder.FileToOpen(name);
+    if (!path.IsEmpty()) {
+        Finish(path);
+        return;
+    }
+    // Said in the status line, with the name ready to be typed again.
+    Report(kFileUnreadableString);
+    const HWND edit = GetDlgItem(kFileNameEditId);
+    SetFocus(edit);
+    SendMessage(edit, EM_SETSEL, 0, -1);
 }
 
 void CYolWMUI_FileDlg::Finish(const CYolString& path)
@@ -225,6 +253,10 @@ void CYolWMUI_FileDlg::OnCommand(unsigned short code, unsigned short id, HWND co
         // Typing a name means saving under it.
         if (code == EN_SETFOCUS && !m_openMode)
             SetLeftKey(true, true);
+        return;
+    case IDOK:
+        // Enter, in the name field as in the list, does what the left key does.
+        Activate();
         return;
     default:
         CYolWMUI_BigDlg::OnCommand(code, id, control);

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -197,6 +198,31 @@ CYolWMUI_FileFolder::TResult CYolWMUI_FileFolder::List(const CYolString& pattern
 CYolString CYolWMUI_FileFolder::PathOf(const CYolString& name) const
 {
     return IsPlainName(name) ? AbsoluteFolder() + name : CYolString();
+}
+
+CYolString CYolWMUI_FileFolder::FileToOpen(const CYolString& typed) const
+{
+    const std::string text = typed.ToUtf8();
+    std::string path;
+    if (!text.empty() && text[0] == '/') {
+        path = text;
+    } else if (text.rfind("~/", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || *home == 0)
+            return CYolString();
+        path = std::string(home) + text.substr(1);
+    } else {
+        // A name here, never one that reaches out of the root by a link.
+        if (!IsPlainName(typed))
+            return CYolString();
+        path = PathOf(typed).ToUtf8();
+        if (!Within(RealPath(path)))
+            return CYolString();
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), R_OK) != 0)
+        return CYolString();
+    return CYolString::FromUtf8(path);
 }
 
 bool CYolWMUI_FileFolder::IsPlainName(const CYolString& name)

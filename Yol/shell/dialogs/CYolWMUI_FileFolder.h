@@ -4,7 +4,8 @@
 // path of a chosen name. The browser never leaves its root folder: names
 // from the disk or the user are plain names (no separators, no "." or
 // ".."), and a folder or file whose real place lies outside the root (a
-// symbolic link) is neither listed nor entered.
+// symbolic link) is neither listed nor entered. Only a file to open may be
+// named by the user's whole path, wherever it lies.
 //
 // The current folder is kept relative to the root: "/" for the root
 // itself, else "/a/b/".
@@ -64,6 +65,11 @@ public:
     // The absolute path of `name` in the current folder; empty when the
     // name is not a plain name.
     CYolString PathOf(const CYolString& name) const;
+    // The file a name typed to open names, when it is a readable regular
+    // file: a whole path (absolute, or "~/" for the home folder) as it
+    // stands, wherever it lies; a plain name in the current folder, within
+    // the root. Empty otherwise.
+    CYolString FileToOpen(const CYolString& typed) const;
 
     static bool IsPlainName(const CYolString& name);
     // "1024", "1.00K", "1024.00M"...: bytes up to 1024, then KiB up to

@@ -12,8 +12,10 @@
 
 namespace UI {
 
-// "This folder cannot be opened": the file browser's report.
+// "This folder cannot be opened", "This file cannot be opened": the file
+// browser's reports.
 constexpr int kFolderUnreadableString = 316;
+constexpr int kFileUnreadableString = 322;
 
 // Null restores the built-in table.
 void SetDialogStrings(UiStringSource source);

@@ -326,6 +326,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 319 */ "Send again",
     /* 320 */ "About",
     /* 321 */ "Build: %.4d",
+    /* 322 */ "This file cannot be opened",
 };
 
 }  // namespace

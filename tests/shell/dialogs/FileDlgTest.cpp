@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,79 @@ TEST_F(FileBrowser, OpenModeWalksIntoAFolderAndPicksAFile) {
     EXPECT_EQ(Chosen(), root + "/docs/report.txt");
 }
 
+// What an open dialog makes of a typed name: a file in the shown folder
+// (listed or hidden), a folder there (entered), a whole path to a file
+// anywhere ("~/" for the home folder); typed into the field, or set there.
+TEST_F(FileBrowser, OpenModeTakesATypedNameOrAWholePathToAFile) {
+    const std::string outside = Put("elsewhere/notes.bin", "x");
+    Put("home/.profile");
+    const char* oldHome = std::getenv("HOME");
+    const std::optional<std::string> keptHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+    setenv("HOME", root.c_str(), 1);
+    const struct {
+        std::string typed;
+        std::string chosen;
+    } cases[] = {
+        {"readme.txt", root + "/readme.txt"},
+        {".profile", root + "/.profile"},
+        {"docs", ""},  // entered, then its report.txt
+        {outside, outside},
+        {"~/docs/report.txt", root + "/docs/report.txt"},
+    };
+    for (const auto& c : cases) {
+        CYolWMUI_FileDlg::ProgramState().path = CYolString();
+        FileDlg dlg(u"*.txt;", true, CYolString());
+        dlg.script = [&](CYolWMUI_FileDlg& d) {
+            const HWND name = d.GetDlgItem(UI::kFileNameEditId);
+            EXPECT_FALSE(GetWindowLong(name, GWL_STYLE) & ES_READONLY);
+            Select(d, 0);  // the folder "docs": the field is empty
+            SetFocus(name);
+            Platform::InjectText(W(c.typed).ToU16());
+            Platform::InjectKey(VK_RETURN);
+            if (!c.chosen.empty())
+                return;
+            steps.Then([&] {
+                EXPECT_EQ(PathEntries(d), (std::vector<std::string>{"/", "  docs"})) << c.typed;
+                Select(d, 1);
+                Platform::InjectKey(VK_F1);
+            });
+        };
+        EXPECT_EQ(dlg.DoModal(owner), 1) << c.typed;
+        EXPECT_EQ(Chosen(), c.chosen.empty() ? root + "/docs/report.txt" : c.chosen);
+    }
+    EXPECT_EQ(steps.Pending(), 0u);
+    if (keptHome)
+        setenv("HOME", keptHome->c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+// Nothing else is opened: the dialog stays and says why, with the name
+// ready to be typed again.
+TEST_F(FileBrowser, OpenModeRefusesATypedNameThatIsNoReadableFile) {
+    Put("elsewhere/notes.bin", "x");
+    std::filesystem::create_symlink(PathOf("elsewhere/notes.bin"), root + "/out.txt");
+    FileDlg dlg(u"*;", true, CYolString());
+    dlg.script = [&](CYolWMUI_FileDlg& d) {
+        const HWND name = d.GetDlgItem(UI::kFileNameEditId);
+        const std::vector<std::string> refused = {"missing.txt",  "out.txt",           "../elsewhere/notes.bin",
+                                                  "*.txt",        PathOf("elsewhere"), PathOf("elsewhere/missing.bin")};
+        for (const std::string& typed : refused) {
+            SetWindowText(name, W(typed).ToU16().c_str());
+            SetFocus(d.GetDlgItem(UI::kFileListId));
+            d.Activate();
+            EXPECT_TRUE(IsWindow(d)) << typed;
+            EXPECT_EQ(GetFocus(), name) << typed;
+            EXPECT_EQ(Text(d.GetDlgItem(UI::kFileStatusId)), "This file cannot be opened") << typed;
+        }
+        // Nor is the link out of the root listed.
+        EXPECT_EQ(Column(d), (std::vector<std::string>{"docs", "picture.png", "readme.txt"}));
+        d.OnMenuChoice(CYolWMUI_FileDlg::EMenuCancel);
+    };
+    EXPECT_EQ(dlg.DoModal(owner), 2);
+    EXPECT_EQ(Chosen(), "");
+}
+
 TEST_F(FileBrowser, TheUpButtonAndThePathSelectorGoBackUp) {
     CYolWMUI_FileDlg::ProgramState().path = W(root + "/docs/sub/deep.txt");
     FileDlg dlg(u"*;", true, CYolString());
@@ -218,6 +293,7 @@ TEST_F(FileBrowser, SavingATypedNameAddsTheFiltersExtension) {
 }
 
 TEST_F(FileBrowser, SavingRefusesNamesThatLeaveTheFolderOrArePatterns) {
+    CYolWMUI_FileDlg::ProgramState().path = W(root + "/readme.txt");
     FileDlg dlg(u"*.txt;", false, CYolString());
     dlg.script = [&](CYolWMUI_FileDlg& d) {
         const HWND name = d.GetDlgItem(UI::kFileNameEditId);
@@ -229,8 +305,11 @@ TEST_F(FileBrowser, SavingRefusesNamesThatLeaveTheFolderOrArePatterns) {
             EXPECT_TRUE(IsWindow(d));
             EXPECT_EQ(GetFocus(), name) << CYolString(typed).ToUtf8();
         }
+        // Enter in the field saves as the left key does, never under the
+        // last dialog's path.
         SetWindowText(name, u"notes.txt");
-        Platform::InjectKey(VK_F1);
+        SetFocus(name);
+        Platform::InjectKey(VK_RETURN);
     };
     EXPECT_EQ(dlg.DoModal(owner), 1);
     EXPECT_EQ(Chosen(), root + "/notes.txt");

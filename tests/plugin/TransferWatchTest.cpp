@@ -1,0 +1,229 @@
+// Every file transfer the user starts ends with a report the program shows:
+// an offer that cannot go out is reported failed (or, for a file already on
+// its way to the contact, that transfer comes forward again), and a transfer
+// that stays silent for two minutes on the clock is stopped at its network
+// and reported failed, the network's own report of the stop giving way; a
+// transfer the user stopped is not reported again.
+
+#include "AccountEvents.h"
+#include "CAccount.h"
+#include "CTransferSlots.h"
+#include "CTransferWatch.h"
+#include "CYolClock.h"
+#include "PluginTestSupport.h"
+#include "YolGuids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+Protocols::FTProgress Progress(unsigned int contact, const std::string& name, unsigned int state,
+                               unsigned int outgoing = 1) {
+    Protocols::FTProgress p;
+    p.contactId = contact;
+    p.fileName = W(name);
+    p.state = state;
+    p.outgoing = outgoing;
+    return p;
+}
+
+TEST(TransferWatch, KnowsATransferByItsNameUntilItEndsAcrossTheTickWrap) {
+    CTransferWatch watch;
+    const uint32_t start = 0xFFFFFF00u;
+    watch.Note(Progress(7, "/home/me/a.bin", 1), start);
+    // Named by its path, or by its name alone where the network names it so.
+    watch.Note(Progress(7, "b.bin", 1), start);
+    watch.Note(Progress(7, "offered.bin", 0, 0), start);
+    watch.Note(Progress(8, "in.bin", 1, 0), start);
+    EXPECT_NE(watch.Running(7, W("/home/me/a.bin")), nullptr);
+    EXPECT_NE(watch.Running(7, W("/elsewhere/b.bin")), nullptr);
+    EXPECT_EQ(watch.Running(7, W("/elsewhere/a.bin")), nullptr);
+    EXPECT_EQ(watch.Running(8, W("/home/me/a.bin")), nullptr);
+    EXPECT_EQ(watch.Running(8, W("in.bin")), nullptr) << "a file we receive is not one we could send again";
+    EXPECT_EQ(watch.NextDue(start), CTransferWatch::kSilenceMs);
+
+    // Progress starts the wait again; the clock's 32 bits wrap meanwhile.
+    watch.Note(Progress(7, "b.bin", 1), start + 60000);
+    EXPECT_EQ(watch.NextDue(start + 100000), CTransferWatch::kSilenceMs - 100000);
+    const std::vector<Protocols::FTProgress> silent = watch.TakeSilent(start + CTransferWatch::kSilenceMs);
+    ASSERT_EQ(silent.size(), 2u) << "the offer we received waits for our user, not for the peer";
+    EXPECT_EQ(silent[0].fileName.ToUtf8(), "/home/me/a.bin");
+    EXPECT_EQ(silent[1].fileName.ToUtf8(), "in.bin");
+    EXPECT_EQ(watch.NextDue(start + CTransferWatch::kSilenceMs), 60000u);
+
+    watch.Note(Progress(7, "b.bin", 3), start + 130000);
+    EXPECT_TRUE(watch.Empty());
+    EXPECT_EQ(watch.NextDue(start), 0u);
+}
+
+// A network's transfers reduced to what the user sees of them: an offer is
+// reported as a transfer that has moved nothing yet, unless refusing is
+// asked for or the same file is on its way already; a stop is reported as
+// cancelled, as OSCAR and MRIM report it.
+class OfferingList final : public MTransferList {
+public:
+    explicit OfferingList(MTransferLinks& links) : links(links) {}
+
+    int SendFile(unsigned int contact, const CYolString& path) override {
+        if (refuse || std::count(offered.begin(), offered.end(), path.ToUtf8()) > 0)
+            return -1;
+        offered.push_back(path.ToUtf8());
+        Protocols::FTProgress report = Progress(contact, path.ToUtf8(), 1);
+        report.activate = 1;
+        report.totalSize = 5;
+        links.ReportProgress(report);
+        return 0;
+    }
+    void AcceptFile(unsigned int, const CYolString&, const CYolString&) override {}
+    void RefuseFile(unsigned int contact, const CYolString& name) override {
+        stopped.push_back(name.ToUtf8());
+        std::erase(offered, name.ToUtf8());
+        links.ReportProgress(Progress(contact, name.ToUtf8(), 3));
+    }
+    void OnSocketConnected(int, int) override {}
+    void OnSocketData(int, const uint8_t*, size_t) override {}
+    void OnSocketSendResult(int, int) override {}
+    void OnSocketClosed(int, int) override {}
+
+    // Touched on the account's thread; read by the test once its command
+    // has been handled there.
+    std::vector<std::string> offered;
+    std::vector<std::string> stopped;
+    bool refuse = false;
+
+private:
+    MTransferLinks& links;
+};
+
+class OfferingAccount final : public Protocols::CAccount {
+public:
+    using CAccount::CAccount;
+
+    std::atomic<bool> online{true};
+    CTransferSlots slots{*this, [] { return nullptr; }, [this]() -> MTransferList& { return list; },
+                         [this] { return online.load(); }, CTransferSlots::SendAnswer::AlwaysZero};
+    OfferingList list{slots};
+};
+
+class TransferWatchSlots : public ::testing::Test, public TempFolder {
+protected:
+    void SetUp() override {
+        previous = CYolClock::Install(&clock);
+        account = new OfferingAccount(&rig.services, 0x10000009, rig.managerKey);
+        account->SetProtocolId(RuvProtocolGuid);
+    }
+    void TearDown() override {
+        account->Destroy();
+        CYolClock::Install(previous);
+    }
+
+    void Send(const std::string& path) {
+        rig.services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, Protocols::AccountCommand::SendFile,
+                               Arg(7u), Arg(W(path)), true);
+    }
+    void Stop(const std::string& path) {
+        rig.services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, Protocols::AccountCommand::RefuseFile,
+                               Arg(7u), Arg(W(path)), true);
+    }
+    // What the timer service does when the request comes due.
+    void Fire(const Protocols::TimerRequest& request) {
+        rig.services.SendEvent(request.clientId, Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                               rig.factory.NewTimerRequest(request), nullptr, true);
+    }
+
+    // The next event of that kind the manager got after those of the kind
+    // already taken; none when none came.
+    std::optional<ReceivedEvent> Next(int kind) {
+        size_t& seen = taken[kind];
+        for (;;) {
+            const std::vector<ReceivedEvent> events = rig.manager.Events();
+            for (; seen < events.size(); ++seen)
+                if (events[seen].event == kind)
+                    return events[seen++];
+            if (!rig.manager.WaitFor(events.size() + 1))
+                return std::nullopt;
+        }
+    }
+    // The transfer reports the manager got from now until a marker report,
+    // as "state name" (" first" when it brings the window forward).
+    std::vector<std::string> ReportsFromHere() {
+        account->online = false;
+        Send("marker");
+        account->online = true;
+        std::vector<std::string> reports;
+        while (std::optional<ReceivedEvent> got = Next(Protocols::AccountEvent::FileTransferProgress)) {
+            const std::string name = got->progress->fileName.ToUtf8();
+            if (name == "marker")
+                break;
+            reports.push_back(std::to_string(got->progress->state) + " " + name.substr(name.rfind('/') + 1) +
+                              (got->progress->activate ? " first" : ""));
+        }
+        return reports;
+    }
+
+    CYolManualClock clock{5000000, 1700000000};
+    CYolClock* previous = nullptr;
+    PluginRig rig;
+    OfferingAccount* account = nullptr;
+    std::map<int, size_t> taken;
+};
+
+TEST_F(TransferWatchSlots, AnOfferThatCannotGoOutIsReportedFailedOrShowsTheTransferUnderWay) {
+    const std::string path = Put("a.bin", "12345");
+    account->online = false;
+    Send(path);
+    account->online = true;
+    account->list.refuse = true;
+    Send(path);
+    account->list.refuse = false;
+    Send(path);
+    // The list refuses a second transfer of the same file.
+    Send(path);
+    EXPECT_EQ(ReportsFromHere(), (std::vector<std::string>{"4 a.bin", "4 a.bin", "1 a.bin first", "1 a.bin first"}));
+    const std::vector<ReceivedEvent> events = rig.manager.Events();
+    const auto failed = std::find_if(events.begin(), events.end(), [](const ReceivedEvent& e) { return e.progress; });
+    ASSERT_NE(failed, events.end());
+    EXPECT_EQ(failed->progress->outgoing, 1u);
+    EXPECT_EQ(failed->progress->totalSize, 5u);
+    EXPECT_EQ(account->list.offered, std::vector<std::string>{path});
+}
+
+TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStoppedOneNotAgain) {
+    Send(PathOf("a.bin"));
+    const std::optional<ReceivedEvent> first = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(first && first->timerRequest);
+
+    // Half way, the timer (come early) finds nothing silent and asks again
+    // for the rest of the wait.
+    clock.Advance(CTransferWatch::kSilenceMs / 2);
+    Fire(*first->timerRequest);
+    const std::optional<ReceivedEvent> again = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(again && again->timerRequest);
+    EXPECT_TRUE(account->list.stopped.empty());
+
+    // The second transfer the user stops himself.
+    Send(PathOf("b.bin"));
+    Stop(PathOf("b.bin"));
+    EXPECT_EQ(ReportsFromHere(), (std::vector<std::string>{"1 a.bin first", "1 b.bin first", "3 b.bin"}));
+
+    clock.Advance(CTransferWatch::kSilenceMs / 2);
+    Fire(*again->timerRequest);
+    EXPECT_EQ(account->list.stopped, (std::vector<std::string>{PathOf("b.bin"), PathOf("a.bin")}));
+    // The list's own report of the stop gives way to the failure.
+    EXPECT_EQ(ReportsFromHere(), std::vector<std::string>{"4 a.bin"});
+    // Nothing is left to wait for: the stopped transfer would have asked for
+    // the timer again.
+    const std::vector<ReceivedEvent> events = rig.manager.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const ReceivedEvent& e) { return e.event == Protocols::AccountEvent::SetTimer; }),
+              2);
+}
+
+}  // namespace
