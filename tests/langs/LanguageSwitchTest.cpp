@@ -11,6 +11,7 @@
 #include "CAuthReasonDlg.h"
 #include "CContactList.h"
 #include "CProtocolsManagerImpl.h"
+#include "CSkinManager.h"
 #include "CYolClock.h"
 #include "CoreServices.h"
 #include "CYolProgramMessageWindows.h"
@@ -545,6 +546,33 @@ TEST_F(OpenPluginPages, OwnDetailsGenderChoicesRelabelAndKeepTheChoice) {
 // The MRIM plug-in's request dialog open while the plug-in switches: its
 // title, prompt and soft keys take the pack's texts; what the user wrote
 // stays.
+// The skin service hands every account the interface's language when the
+// account starts: an account that starts after a switch, or at a start in
+// Russian, names its statuses in Russian from the first menu on.
+TEST_F(LanguageSwitch, AnAccountThatStartsLaterSpeaksTheChosenLanguage) {
+    Start();
+    auto* skins = static_cast<Skins::CSkinManager*>(services.GetService(SkinManagerGuid));
+    ASSERT_NE(skins, nullptr);
+    CYolString language;
+    EXPECT_EQ(skins->GetLanguage(language).ToUtf8(), "English");
+    ChooseLanguage(u"Russian");
+    EXPECT_EQ(skins->GetLanguage(language).ToUtf8(), "Russian");
+
+    const unsigned int account = Core::g_protocolsManager->AddAccount(ZemProtocolGuid);
+    ASSERT_NE(account, 0u);
+    std::vector<std::string> statuses;
+    EXPECT_TRUE(PumpUntil([&] {
+        CYolMenuInfo menu;
+        Core::g_protocolsManager->GetAccountMenu(account, 0, &menu);
+        statuses = Captions(menu);
+        return Holds(statuses, "Не в сети");
+    })) << ::testing::PrintToString(statuses);
+    EXPECT_TRUE(Holds(statuses, "Отошёл")) << ::testing::PrintToString(statuses);
+
+    ChooseLanguage(u"English");
+    EXPECT_EQ(skins->GetLanguage(language).ToUtf8(), "English");
+}
+
 TEST_F(LanguageSwitch, APluginDialogRelabelsWithItsPlugin) {
     const LangTest::LoadedPack pack(LangTest::kPacks[3]);
     ASSERT_TRUE(pack.Loaded()) << "the MRIM plug-in's Russian pack is not built";

@@ -9,10 +9,11 @@ CSkinManagerImpl::CSkinManagerImpl(Services::CServicesManager* servicesManager, 
                                    CLanguageSource& languageSource, CSkinColourSource& colourSource)
     : manager(servicesManager),
       ownImages(imageStore),
-      language(languageSource),
+      ownLanguage(languageSource),
       ownColours(colourSource),
       images(&imageStore),
-      colours(&colourSource) {
+      colours(&colourSource),
+      language(&languageSource) {
     if (manager != nullptr)
         serviceKey = manager->RegisterService(SkinManagerGuid, static_cast<CSkinManager*>(this));
 }
@@ -50,8 +51,12 @@ int CSkinManagerImpl::RegisterImage(const CYolString& fileName) { return images.
 
 void CSkinManagerImpl::ReleaseImage(int imageId) { images.load()->Release(imageId); }
 
+void CSkinManagerImpl::SetLanguageSource(CLanguageSource* source) {
+    language.store(source != nullptr ? source : &ownLanguage);
+}
+
 CYolString& CSkinManagerImpl::GetLanguage(CYolString& out) {
-    out = language.GetLanguageName();
+    out = language.load()->GetLanguageName();
     return out;
 }
 

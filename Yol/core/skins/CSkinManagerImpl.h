@@ -28,7 +28,8 @@ public:
     CSkinManagerImpl(Services::CServicesManager* manager, CSkinImageStore& images, CLanguageSource& language,
                      CSkinColourSource& colours);
     // Forwards to the process's window-less defaults below until the UI
-    // hands over its own objects (SetImageStore, SetColourSource).
+    // hands over its own objects (SetImageStore, SetColourSource,
+    // SetLanguageSource).
     explicit CSkinManagerImpl(Services::CServicesManager* manager);
     ~CSkinManagerImpl();
     CSkinManagerImpl(const CSkinManagerImpl&) = delete;
@@ -48,6 +49,10 @@ public:
     void SetImageStore(CSkinImageStore* store);
     // The same for the background brush and text colour.
     void SetColourSource(CSkinColourSource* source);
+    // The same for the interface language's name, which each account asks
+    // for when it starts: the UI binds its source before the accounts start,
+    // or the plug-ins would speak English whatever the user chose.
+    void SetLanguageSource(CLanguageSource* source);
 
     // One image store, language ("English" at first) and colour set per
     // process, made at first use.
@@ -59,11 +64,12 @@ private:
     Services::CServicesManager* manager;
     unsigned int serviceKey = 0;
     CSkinImageStore& ownImages;
-    CLanguageSource& language;
+    CLanguageSource& ownLanguage;
     CSkinColourSource& ownColours;
     // Plug-ins call in from their own threads while the UI rebinds.
     std::atomic<CSkinImageStore*> images;
     std::atomic<CSkinColourSource*> colours;
+    std::atomic<CLanguageSource*> language;
 };
 
 }  // namespace Skins

@@ -82,6 +82,7 @@ CYolWMApp::~CYolWMApp() {
     if (Core::g_skinManager != nullptr) {
         Core::g_skinManager->SetImageStore(nullptr);
         Core::g_skinManager->SetColourSource(nullptr);
+        Core::g_skinManager->SetLanguageSource(nullptr);
     }
     if (Core::g_database != nullptr)
         Core::DestroyServices(services);
@@ -179,6 +180,7 @@ void CYolWMApp::OnCreate() {
     if (Core::g_skinManager != nullptr) {
         Core::g_skinManager->SetImageStore(&tools->Images());
         Core::g_skinManager->SetColourSource(&tools->Colours());
+        Core::g_skinManager->SetLanguageSource(&tools->LanguageName());
     }
     CL::CYol_CLEnvironment::Set(&services, tools.get());
     CYolWMUI_Menu::SetWideItems(prefs.GlobWideMenu);

@@ -40,6 +40,7 @@ CYolWMUI_Tools::CYolWMUI_Tools(TYolWMPrefs& preferences, const TYolWMAppPorts& a
         CYolPath::AppDir() + GetLangsFolder(), CYolString(GetLangDllPrefix()), CYolString(u"English"),
         &GetDefaultUiString, CYolPath::DataDir() + GetLangsFolder());
     language->ChangeLang(prefs.Lang);
+    languageName.SetLanguageName(language->GetCurLang());
     g_language = language.get();
     SetDialogStrings(&LanguageString);
     LoadSmiles();
@@ -106,6 +107,7 @@ void CYolWMUI_Tools::OnPrefsChanged(int group) {
             break;
         case 21:
             language->ChangeLang(prefs.Lang);
+            languageName.SetLanguageName(language->GetCurLang());
             RelabelWindows();
             break;
         case 22:

@@ -9,6 +9,7 @@
 // thread), which only posts a message.
 
 #include "AppPorts.h"
+#include "CLanguageSource.h"
 #include "CYolWMSkins_BkBrush.h"
 #include "CYolWMSkins_ImageManager.h"
 #include "CYol_CLEnvironment.h"
@@ -34,6 +35,9 @@ public:
     Skins::CYolWMSkins_BkBrush& Background() { return *background; }
     Skins::CYolWMSkins_ColourSource& Colours() { return *colours; }
     MUI::CYolWMMUI_Controller& Language() { return *language; }
+    // The name of the language the interface is in, for readers on other
+    // threads (the accounts, through the skin service).
+    Skins::CLanguageSource& LanguageName() { return languageName; }
     // The UI string, or empty when neither the pack nor the built-in table
     // has it.
     CYolString String(int id) const;
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<Skins::CYolWMSkins_ColourSource> colours;
     std::unique_ptr<CYolWMUI_StoreSkin> shellSkin;
     std::unique_ptr<MUI::CYolWMMUI_Controller> language;
+    Skins::CLanguageHolder languageName;
 };
 
 }  // namespace UI
