@@ -191,6 +191,9 @@ struct UserInfo {
     CYolString email;
     uint8_t gender = 0;  // 0 none, 1 female, 2 male
     uint16_t age = 0;    // shown when 1 to 999
+    // A search's end marker (contact id 0) that ends it as failed: why, in
+    // the plug-in's words for the user. Empty: the search ran to its end.
+    CYolString failure;
 };
 
 // A notification for the program to show; the receiver localizes the text.

@@ -21,6 +21,7 @@ class DirectoryOwner final : public MMrimDirectoryOwner {
 public:
     void ContactDetailsReady(unsigned int) override {}
     void SearchResult(const Protocols::UserInfo*) override {}
+    void SearchFailed() override {}
     CYolArray<unsigned int> DirectoryStatusIcon(uint32_t, const CYolString&) override { return {}; }
     ZemDate Today() override { return ZemDate{2010, 12, 30}; }
 };

@@ -295,6 +295,7 @@ private:
     void ContactDetailsReady(unsigned int item) override;
     void OwnDetailsReady() override;
     void SearchResult(const Protocols::UserInfo* user) override;
+    void SearchFailed(const CYolString& why) override;
 
     XmppAccountDetailStore ownDetails{servicesManager, accountId};
     XmppVCard vcard{*this, contacts, contactList, ownDetails, *this, [this] { return GetOwnBareJid(); }};

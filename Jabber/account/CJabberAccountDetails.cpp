@@ -122,3 +122,9 @@ void CJabberAccount::OwnDetailsReady() { SendAccountEvent(Protocols::AccountEven
 void CJabberAccount::SearchResult(const Protocols::UserInfo* user) {
     SendAccountEvent(Protocols::AccountEvent::SearchResult, user != nullptr ? NewUserInfoEventArg(*user) : nullptr);
 }
+
+void CJabberAccount::SearchFailed(const CYolString& why) {
+    Protocols::UserInfo end;
+    end.failure = why;
+    SearchResult(&end);
+}

@@ -74,7 +74,10 @@ void CJabberAccount::OnRosterResult(const XmlNode& iq) {
 }
 
 int CJabberAccount::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
-    roster.AddContact(login, name, group);
+    // A contact the user adds is one whose presence the user wants: it is
+    // asked at once, so that it shows online once it accepts.
+    if (roster.AddContact(login, name, group) && status.SignedIn())
+        presence.SendSubscriptionTo(BareJidCopy(login), "subscribe");
     return 0;
 }
 

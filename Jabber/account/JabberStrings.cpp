@@ -126,6 +126,8 @@ const char* const kStrings[kJabberStringCount] = {
     "The server needs a feature the program does not offer",  // 114
     "The server does not accept a kind of element the program sent",  // 115
     "The server does not speak the program's XMPP version",  // 116
+    "This server has no user directory to search",  // 117
+    "The server's user directory refused the search",  // 118
 };
 
 }  // namespace

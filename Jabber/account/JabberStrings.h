@@ -71,11 +71,14 @@ enum JabberStringId : int {
     JabberStrStreamUnsupportedFeature = 114,
     JabberStrStreamUnsupportedStanzaType = 115,
     JabberStrStreamUnsupportedVersion = 116,
+    // Why a user search failed.
+    JabberStrNoDirectory = 117,
+    JabberStrSearchRefused = 118,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 117;
+inline constexpr int kJabberStringCount = 119;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

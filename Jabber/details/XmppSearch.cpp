@@ -3,6 +3,8 @@
 #include "XmppSearch.h"
 
 #include "JabberNamespaces.h"
+#include "JabberPlugin.h"
+#include "JabberStrings.h"
 #include "XmppStanzas.h"
 
 #include <string_view>
@@ -76,6 +78,22 @@ void ReadPlainItems(const XmlNode& query, std::vector<Protocols::UserInfo>& out)
     }
 }
 
+// Error conditions that mean the directory is not there to ask: no such
+// service at the server, or none reachable.
+constexpr const char* kNoDirectoryConditions[] = {
+    "service-unavailable", "remote-server-not-found", "remote-server-timeout", "recipient-unavailable",
+    "item-not-found",      "feature-not-implemented", "gone",
+};
+
+// Why a search the directory did not answer with a result failed.
+int FailureText(const XmlNode& iq) {
+    const XmlNode* error = iq.GetChild("error");
+    for (const char* condition : kNoDirectoryConditions)
+        if (XmlNode::GetChild(error, condition) != nullptr)
+            return JabberStrNoDirectory;
+    return JabberStrSearchRefused;
+}
+
 void AddField(XmlNode& x, const char* var, const CYolString& value) {
     if (value.IsEmpty())
         return;
@@ -136,16 +154,18 @@ void XmppSearch::Start(int page) {
 }
 
 void XmppSearch::OnReply(const XmlNode& iq) {
-    // An error or an odd answer ends the search like an empty result: the
-    // dialog waits for the end marker whatever happened.
-    if (StanzaHead(iq).TypeIs(u"result")) {
-        for (Protocols::UserInfo& user : ReadSearchResults(iq)) {
-            user.contactId = list.TemporaryContact(user.login, {});
-            if (user.contactId == 0)
-                continue;
-            list.SetValue(user.contactId, XmppValueName::Alias, user.nick);
-            events.SearchResult(&user);
-        }
+    // An error or an odd answer ends the search too, and says why: an empty
+    // list would read as nobody found.
+    if (!StanzaHead(iq).TypeIs(u"result")) {
+        events.SearchFailed(JabberPlugin::UiString(FailureText(iq)));
+        return;
+    }
+    for (Protocols::UserInfo& user : ReadSearchResults(iq)) {
+        user.contactId = list.TemporaryContact(user.login, {});
+        if (user.contactId == 0)
+            continue;
+        list.SetValue(user.contactId, XmppValueName::Alias, user.nick);
+        events.SearchResult(&user);
     }
     events.SearchResult(nullptr);
 }

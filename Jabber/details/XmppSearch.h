@@ -2,8 +2,8 @@
 // XmppSearch: the user search. A search by JID asks that JID for its vCard
 // (XmppVCard turns the reply into the one result); the other searches send
 // a form to the user directory and hand each user found to the program as a
-// temporary contact. Every search ends with the end marker, also when it
-// failed. It owns the criteria the search pages fill in; it writes through
+// temporary contact. Every search ends with the end marker; one the
+// directory refused ends as failed, with why. It owns the criteria the search pages fill in; it writes through
 // its stanza sink and runs on the account's queue thread.
 
 #include "ProtocolRecords.h"

@@ -35,6 +35,8 @@ public:
     virtual void OwnDetailsReady() = 0;
     // One found user; null ends the search.
     virtual void SearchResult(const Protocols::UserInfo* user) = 0;
+    // Ends the search as failed, with why in the user's words.
+    virtual void SearchFailed(const CYolString& why) = 0;
 };
 
 class XmppVCard {

@@ -303,10 +303,12 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
 
 // --- the user's edits ---------------------------------------------------------------------
 
-void XmppRoster::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
+bool XmppRoster::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
     const CYolString groupName = list.Key(group);
-    if (!login.IsEmpty() && !name.IsEmpty() && !groupName.IsEmpty())
-        SendItem(login, name, groupName, 3);
+    if (login.IsEmpty() || name.IsEmpty() || groupName.IsEmpty())
+        return false;
+    SendItem(login, name, groupName, 3);
+    return true;
 }
 
 void XmppRoster::DeleteContact(unsigned int contact) {

@@ -33,8 +33,10 @@ public:
     XmppIqResponder& PushResponder() { return pushResponder; }
 
     // The user's edits. A contact the user adds appears when the server
-    // pushes it back.
-    void AddContact(const CYolString& login, const CYolString& name, unsigned int group);
+    // pushes it back; true when its roster set went out. The set only
+    // files the contact: its presence is asked for apart (servers take no
+    // subscription from a roster set).
+    bool AddContact(const CYolString& login, const CYolString& name, unsigned int group);
     void DeleteContact(unsigned int contact);
     void RenameContact(unsigned int contact, const CYolString& name);
     void MoveContact(unsigned int contact, unsigned int group);

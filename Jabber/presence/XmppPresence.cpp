@@ -304,8 +304,9 @@ void XmppPresence::BuildContactStatus(unsigned int contact, Protocols::ContactSt
 
 // --- subscriptions and status texts ------------------------------------------------------------
 
-void XmppPresence::SendSubscription(unsigned int contact, const char* type) {
-    const CYolString jid = list.Key(contact);
+void XmppPresence::SendSubscription(unsigned int contact, const char* type) { SendSubscriptionTo(list.Key(contact), type); }
+
+void XmppPresence::SendSubscriptionTo(const CYolString& jid, const char* type) {
     if (jid.IsEmpty())
         return;
     XmlNode presence("presence");

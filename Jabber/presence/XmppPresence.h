@@ -41,6 +41,7 @@ public:
     void BuildContactStatus(unsigned int contact, Protocols::ContactStatusInfo& out);
     // Asks the contact for its presence, or grants or revokes ours.
     void SendSubscription(unsigned int contact, const char* type);
+    void SendSubscriptionTo(const CYolString& jid, const char* type);
     // Shows the contact's status text once in the chat, when it changed.
     void ShowStatusText(unsigned int contact);
 

@@ -172,6 +172,7 @@ constexpr const char* kEnglish[] = {
     "The Ruv# must be a number",
     "The zip code must be a number",
     "The server does not answer",
+    "The server refused the search",
 };
 
 }  // namespace

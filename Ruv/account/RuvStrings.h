@@ -26,6 +26,7 @@ enum RuvStringId : int {
     RuvStrNumber = 161,
     RuvStrZipNumber = 162,
     RuvStrNoAnswer = 163,
+    RuvStrSearchRefused = 164,
 };
 
 // Fills `out` with text `id`; false for an id the table lacks.

@@ -75,7 +75,18 @@ void RuvMetaService::OnError(const RuvFrame& frame) {
     if (!payload.Read16(code))
         return;
     if (code == kSearchFailed || (searchRequestId && frame.requestId == *searchRequestId))
-        EndSearch();
+        EndSearch(ports.uiString(RuvStrSearchRefused));
+}
+
+void RuvMetaService::EndSearch(const CYolString& failure) {
+    searchRequestId.reset();
+    if (failure.IsEmpty()) {
+        ports.searchResult(nullptr);
+        return;
+    }
+    Protocols::UserInfo end;
+    end.failure = failure;
+    ports.searchResult(&end);
 }
 
 void RuvMetaService::OnReply(const RuvFrame& frame) {

@@ -3,7 +3,8 @@
 // 0x15). It keeps the search request the search pages fill and sends a
 // search by number, by e-mail or by white-pages criteria; it passes every
 // hit on as a search result on a temporary contact and ends the search
-// with an empty result on the last hit or on the service's error. It
+// with an empty result on the last hit, or as failed on the service's
+// error. It
 // delivers the stored messages the service hands over and has them deleted
 // after the last, and gives the details replies to RuvDetails.
 //
@@ -26,7 +27,8 @@ public:
         // As RuvMessages::Deliver.
         std::function<void(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text)>
             deliver;
-        // A found user; null ends the search.
+        // A found user; null, or a record with contact id 0 (failed,
+        // with why), ends the search.
         std::function<void(const Protocols::UserInfo*)> searchResult;
         std::function<CYolString(int id)> uiString;
         // The id of the plug-in's image `index`.
@@ -63,10 +65,8 @@ public:
 private:
     void OnStoredMessage(const RuvFrame& frame);
     void OnSearchHit(const class CSnacSearchResult& hit);
-    void EndSearch() {
-        searchRequestId.reset();
-        ports.searchResult(nullptr);
-    }
+    // `failure`: why the search failed, for the user; empty when it ended.
+    void EndSearch(const CYolString& failure = CYolString());
 
     RuvPacketSink& sink;
     RuvListModel& model;

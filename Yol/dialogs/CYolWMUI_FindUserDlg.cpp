@@ -7,6 +7,7 @@
 #include "Controls/ControlListView.h"
 #include "DialogStrings.h"
 #include "WindowSystem/Dialog.h"
+#include "WindowSystem/Timers.h"
 #include "YolGuids.h"
 #include "YolWMUI_ListDialogTemplates.h"
 
@@ -23,7 +24,13 @@ enum : int {
     kFemaleString = 254,
     kChooseTabString = 257,
     kCloseString = 281,
+    kNothingFoundString = 323,
+    kNoAnswerString = 324,
+    kNotConnectedString = 325,
 };
+
+// Beside the tab dialog's own timer.
+constexpr int kNoAnswerTimerId = CYolWMUI_TabDlg::kFlashTimerId + 1;
 
 CYolWMUI_FindUserDlg* g_findUser = nullptr;
 
@@ -63,7 +70,7 @@ void CYolWMUI_FindUserDlg::OnSearchResult(const Protocols::UserInfo* result)
     if (dialog == nullptr || !dialog->IsBusy() || dialog->Handle() == nullptr)
         return;
     if (result == nullptr || result->contactId == 0)
-        dialog->EndSearch();
+        dialog->EndSearch(result != nullptr ? result->failure : CYolString());
     else
         dialog->AddResult(*result);
 }
@@ -129,14 +136,28 @@ void CYolWMUI_FindUserDlg::OnSoftKey(TSoftKey key)
 
 void CYolWMUI_FindUserDlg::OnCommandButton() { ::EndDialog(Handle(), 2); }
 
+void CYolWMUI_FindUserDlg::OnTimer(int id, TIMERPROC proc)
+{
+    if (id != kNoAnswerTimerId) {
+        CYolWMUI_SettingsControllerDlg::OnTimer(id, proc);
+        return;
+    }
+    KillTimer(Handle(), kNoAnswerTimerId);
+    if (!IsBusy())
+        return;
+    // The plug-in is not told, as with "Stop": a late answer finds the
+    // dialog idle and is dropped.
+    Idle();
+    SayNoAnswer();
+}
+
 void CYolWMUI_FindUserDlg::SearchStep()
 {
     int idle = 0;
     if (!m_busy.compare_exchange_strong(idle, 1)) {
         // A second press stops the search here; the plug-in's later results
         // find the dialog idle and are dropped.
-        m_busy = 0;
-        SetSoftKeys();
+        Idle();
         return;
     }
     const int shown = TabCount() > 0 ? GetCurTabId() : -1;
@@ -154,6 +175,8 @@ void CYolWMUI_FindUserDlg::SearchStep()
         return;
     }
     SetSoftKeys();
+    m_found = 0;
+    AwaitAnswer();
     if (Protocols::CProtocolsManager* manager = Manager())
         manager->StartSearch(m_account, m_lastPage);
     ClearResults();
@@ -161,10 +184,49 @@ void CYolWMUI_FindUserDlg::SearchStep()
         SelectTab(ResultTabId());
 }
 
-void CYolWMUI_FindUserDlg::EndSearch()
+void CYolWMUI_FindUserDlg::EndSearch(const CYolString& failure)
+{
+    Idle();
+    if (!failure.IsEmpty())
+        m_host.ShowWarning(failure);
+    else if (m_found == 0)
+        SayNothingFound();
+}
+
+void CYolWMUI_FindUserDlg::Idle()
 {
     m_busy = 0;
+    if (Handle() != nullptr)
+        KillTimer(Handle(), kNoAnswerTimerId);
     SetSoftKeys();
+}
+
+void CYolWMUI_FindUserDlg::AwaitAnswer()
+{
+    if (Handle() != nullptr)
+        SetTimer(Handle(), kNoAnswerTimerId, kNoAnswerMs, nullptr);
+}
+
+bool CYolWMUI_FindUserDlg::AccountConnected() const
+{
+    Protocols::Status status = Protocols::Offline;
+    Protocols::CProtocolsManager* manager = Manager();
+    return manager != nullptr && manager->GetStatus(m_account, status) == 0 && status > Protocols::Connecting;
+}
+
+// An account that is not connected finds nothing and hears nothing: that
+// is what the user is told then.
+void CYolWMUI_FindUserDlg::SayNothingFound()
+{
+    if (AccountConnected())
+        m_host.ShowInformation(DialogString(kNothingFoundString));
+    else
+        m_host.ShowWarning(DialogString(kNotConnectedString));
+}
+
+void CYolWMUI_FindUserDlg::SayNoAnswer()
+{
+    m_host.ShowWarning(DialogString(AccountConnected() ? kNoAnswerString : kNotConnectedString));
 }
 
 void CYolWMUI_FindUserDlg::ClearResults()
@@ -185,6 +247,10 @@ void CYolWMUI_FindUserDlg::AddResult(const Protocols::UserInfo& user)
     row.texts[5] = GenderAgeText(user.gender, user.age);
     const int index = m_results.Add(row);
     ShowRow(index);
+    ++m_found;
+    // The server is answering: it gets the whole wait again for the rest.
+    if (IsBusy())
+        AwaitAnswer();
 }
 
 HWND CYolWMUI_FindUserDlg::ResultList() const

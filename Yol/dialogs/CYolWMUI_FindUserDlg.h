@@ -10,6 +10,11 @@
 // the open one is not searching, is dropped: a search the user stopped or
 // a dialog already closed never sees the plug-in's late answers.
 //
+// Every search ends in words, whatever the network: a search that found
+// nobody says so, one the plug-in reports failed says why, and one whose
+// server stays silent for kNoAnswerMs (on the system's clock; each result
+// starts the wait again) is ended here and says that.
+//
 // UI thread only.
 
 #include "CYolArray.h"
@@ -43,6 +48,8 @@ public:
         CYolString texts[6];
     };
     static constexpr int kColumns = 6;
+    // How long a search may go without a word from its server.
+    static constexpr unsigned int kNoAnswerMs = 30000;
 
     // The commands of a result's menu.
     enum TResultCommand : int { ECopyName = 0, ESendMessage = 1, EDetails = 2, EClear = 3, EAddContact = 4 };
@@ -71,12 +78,15 @@ public:
     void OnSoftKey(TSoftKey key) override;
     TCommandButton GetCommandButton() override { return ECancelButton; }
     void OnCommandButton() override;
+    void OnTimer(int id, TIMERPROC proc) override;
 
     // The left soft key: starts a search from the page shown (or the last
     // one used), or stops the running one.
     void SearchStep();
     void AddResult(const Protocols::UserInfo& user);
-    void EndSearch();
+    // The plug-in ended the search; `failure`: why it failed, as the plug-in
+    // words it (empty: it ran to its end).
+    void EndSearch(const CYolString& failure = CYolString());
     void ClearResults();
     // A command of a result's menu on row `row` (-1: no row).
     void RunResultCommand(int command, int row);
@@ -97,6 +107,15 @@ private:
     CL::CContactList* ContactList() const;
     // Puts the row into the list view (item parameter = its index).
     void ShowRow(int index);
+    // The search is over: idle soft keys, no more waiting.
+    void Idle();
+    // Waits kNoAnswerMs (again) for the server's next word.
+    void AwaitAnswer();
+    // A search that ended found nothing, or the server never answered:
+    // said as that, or as the account's being offline when it is.
+    void SayNothingFound();
+    void SayNoAnswer();
+    bool AccountConnected() const;
     void SendMessageTo(int row);
     void AddToList(int row);
 
@@ -106,6 +125,8 @@ private:
     std::atomic<int> m_busy{0};
     int m_lastPage = -1;
     int m_searchPages = 0;
+    // Users the running (or last) search found; "Clear" leaves it.
+    int m_found = 0;
     CYolArray<SearchedString> m_results;
     CResultPan* m_resultPan = nullptr;
 };

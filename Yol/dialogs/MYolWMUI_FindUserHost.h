@@ -1,7 +1,8 @@
 #pragma once
 // What the find-user dialog asks of the rest of the program beyond the
-// core's services: the "Warning" notification, the chat and details of a
-// contact, the add-contact dialog, the pop-up menu and the skin's pictures.
+// core's services: the "Warning" and information notifications, the chat
+// and details of a contact, the add-contact dialog, the pop-up menu and the
+// skin's pictures.
 // The program answers through the application; the tests with a double.
 // Called on the UI thread.
 
@@ -16,6 +17,7 @@ namespace UI {
 class MYolWMUI_FindUserHost {
 public:
     virtual void ShowWarning(const CYolString& text) = 0;
+    virtual void ShowInformation(const CYolString& text) = 0;
     virtual void OpenChat(unsigned int contact) = 0;
     virtual void ShowContactDetails(HWND owner, unsigned int contact) = 0;
     // The add-contact dialog with the login and name filled in; true with

@@ -25,6 +25,11 @@ void CYolProgramFindUserHost::ShowWarning(const CYolString& text) {
         notifications->ShowMessage(text, false);
 }
 
+void CYolProgramFindUserHost::ShowInformation(const CYolString& text) {
+    if (notifications != nullptr)
+        notifications->ShowMessage(text, true);
+}
+
 void CYolProgramFindUserHost::OpenChat(unsigned int contact) {
     if (CYolWMApp* app = RunningApplication())
         app->OnItemActivated(contact, Protocols::ContactStatusInfo());

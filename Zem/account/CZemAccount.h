@@ -174,6 +174,7 @@ private:
     // --- directory owner ---
     void ContactDetailsReady(unsigned int item) override;
     void SearchResult(const Protocols::UserInfo* user) override;
+    void SearchFailed() override;
     CYolArray<unsigned int> DirectoryStatusIcon(uint32_t wire, const CYolString& uri) override;
     ZemDate Today() override;
 

@@ -5,6 +5,7 @@
 #include "CYolClock.h"
 #include "CYolTime.h"
 #include "ZemPlugin.h"
+#include "ZemStrings.h"
 #include "ZemStatuses.h"
 
 int CZemAccount::RequestContactInfo(unsigned int contact) {
@@ -27,6 +28,12 @@ void CZemAccount::ContactDetailsReady(unsigned int item) {
 
 void CZemAccount::SearchResult(const Protocols::UserInfo* user) {
     SendAccountEvent(Protocols::AccountEvent::SearchResult, user != nullptr ? NewUserInfoEventArg(*user) : nullptr);
+}
+
+void CZemAccount::SearchFailed() {
+    Protocols::UserInfo end;
+    end.failure = ZemPlugin::UiString(ZemStrSearchFailed);
+    SearchResult(&end);
 }
 
 CYolArray<unsigned int> CZemAccount::DirectoryStatusIcon(uint32_t wire, const CYolString& uri) {

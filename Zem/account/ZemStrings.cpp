@@ -235,6 +235,7 @@ constexpr const char* kStrings[] = {
     "Cancel",  // 219
     "Age must be a number from 0 to 120.",  // 220
     "The server does not answer",  // 221
+    "The server could not search now: try again later",  // 222
 };
 static_assert(std::size(kStrings) == ZemStrings::kCount);
 

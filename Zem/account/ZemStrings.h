@@ -9,7 +9,7 @@
 #include <map>
 
 namespace ZemStrings {
-inline constexpr int kCount = 222;
+inline constexpr int kCount = 223;
 }
 
 // Ids other code of the plug-in asks for by name.
@@ -24,6 +24,7 @@ enum ZemStringId : int {
     ZemStrOk = 218,
     ZemStrCancel = 219,
     ZemStrNoAnswer = 221,
+    ZemStrSearchFailed = 222,
 };
 
 bool ZemDefaultUiString(int id, CYolString& out);

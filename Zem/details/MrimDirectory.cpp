@@ -199,8 +199,14 @@ void MrimDirectory::OnAnswer(const MrimDirectoryView& view) {
     const bool details = (sequence & 0x80000000u) && (sequence & 0x10000000u);
     const MrimDirectoryAnswer& answer = view.answer;
     if (answer.result != 1) {
-        if (!details)
+        // 0 is nobody found; the other codes are the server's own trouble
+        // (its database, too many searches), which the user is told.
+        if (details)
+            return;
+        if (answer.result == kNobodyFound)
             owner.SearchResult(nullptr);
+        else
+            owner.SearchFailed();
         return;
     }
     for (const auto& row : answer.rows) {

@@ -67,6 +67,8 @@ public:
     virtual void ContactDetailsReady(unsigned int item) = 0;
     // A found user; null ends the search.
     virtual void SearchResult(const Protocols::UserInfo* user) = 0;
+    // Ends the search as one the server could not carry out.
+    virtual void SearchFailed() = 0;
     // The status icon of a directory status code and URI.
     virtual CYolArray<unsigned int> DirectoryStatusIcon(uint32_t status, const CYolString& uri) = 0;
     virtual ZemDate Today() = 0;
@@ -76,6 +78,8 @@ class MrimDirectory {
 public:
     static constexpr uint32_t kDetailsBits = 0x90000000;
     static constexpr uint32_t kSearchBits = 0x70000000;
+    // The answer's result when nobody matched.
+    static constexpr uint32_t kNobodyFound = 0;
 
     MrimDirectory(MrimPacketSink& sink, const CZemContactList& list, ZemListModel& model, MMrimDirectoryOwner& owner)
         : sink(sink), list(list), model(model), owner(owner) {}

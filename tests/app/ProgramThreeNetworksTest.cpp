@@ -42,22 +42,8 @@ std::string Reported(size_t network, const std::string& text) {
     return " " + hex;
 }
 
-class ProgramOnThreeNetworks : public testing::Test {
+class ProgramOnThreeNetworks : public OnThreeNetworks {
 protected:
-    void SetUp() override {
-        if (!XmppPeers::RigAvailable())
-            YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
-        networks = std::make_unique<ThreeNetworks>(folder);
-        ASSERT_TRUE(networks->Ready()) << networks->Failure();
-        ASSERT_TRUE(networks->Seed().WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
-    }
-    void TearDown() override {
-        if (networks) {
-            const std::vector<std::string> failed = networks->ServerFailures();
-            EXPECT_TRUE(failed.empty()) << failed.front();
-        }
-    }
-
     std::string Ask(const std::string& line) { return folder.Ask(line, kThreeWaitMs + 10000).value_or("no answer"); }
     std::string Waited(const std::string& line) { return Ask("wait " + std::to_string(kThreeWaitMs) + " " + line); }
     bool Online(size_t network) {
@@ -122,8 +108,6 @@ protected:
                 << account << " shows " << Ask("status " + account);
     }
 
-    ProgramFolder folder;
-    std::unique_ptr<ThreeNetworks> networks;
 };
 
 TEST_F(ProgramOnThreeNetworks, TheStatusCellsAndMenusShowTheGlobalStatusAndEachAccounts) {

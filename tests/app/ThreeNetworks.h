@@ -7,9 +7,13 @@
 // the servers report so a test can wait for a line.
 
 #include "AccountSeed.h"
+#include "MissingPeer.h"
+#include "ProgramTestSupport.h"
 #include "PeerProcess.h"
 #include "ProsodyFixture.h"
 #include "TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
@@ -123,6 +127,29 @@ private:
     std::deque<std::string> lines;
     std::string failure;
     bool ready = false;
+};
+
+// A test of the real program on the three networks: they are up and alice's
+// accounts are written into the program folder before the test runs, and a
+// server that failed on the way fails the test.
+class OnThreeNetworks : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!XmppPeers::RigAvailable())
+            YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
+        networks = std::make_unique<ThreeNetworks>(folder);
+        ASSERT_TRUE(networks->Ready()) << networks->Failure();
+        ASSERT_TRUE(networks->Seed().WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
+    }
+    void TearDown() override {
+        if (networks) {
+            const std::vector<std::string> failed = networks->ServerFailures();
+            EXPECT_TRUE(failed.empty()) << failed.front();
+        }
+    }
+
+    ProgramFolder folder;
+    std::unique_ptr<ThreeNetworks> networks;
 };
 
 }  // namespace ProgramTest

@@ -94,6 +94,7 @@ public:
     unsigned int drawn = 0;
 
     void ShowWarning(const CYolString& text) override { log.push_back("warning " + text.ToUtf8()); }
+    void ShowInformation(const CYolString& text) override { log.push_back("information " + text.ToUtf8()); }
     void OpenChat(unsigned int contact) override { log.push_back("chat " + std::to_string(contact)); }
     void ShowContactDetails(HWND, unsigned int contact) override {
         log.push_back("details " + std::to_string(contact));
@@ -251,6 +252,89 @@ TEST_F(FindUser, ResultsComeAsRowsUntilTheEndMarker) {
     const Protocols::UserInfo late = User(14, "erin@example.org");
     CYolWMUI_FindUserDlg::OnSearchResult(&late);
     EXPECT_EQ(CYolWMUI_FindUserDlg::Open(), nullptr);
+}
+
+// However a search ends, the user reads how: nobody found, the plug-in's
+// why when it failed, or that the account is not connected; rows alone say
+// enough.
+TEST_F(FindUser, EverySearchEndsInWords) {
+    const std::string failure = "This server has no user directory to search";
+    const struct {
+        Protocols::Status status;
+        int found;
+        const char* failure;
+        std::vector<std::string> said;
+    } cases[] = {
+        {Protocols::Online, 0, nullptr, {"information Nothing found"}},
+        {Protocols::Online, 0, "", {"information Nothing found"}},
+        {Protocols::Online, 2, nullptr, {}},
+        {Protocols::Online, 0, failure.c_str(), {"warning " + failure}},
+        {Protocols::Online, 1, failure.c_str(), {"warning " + failure}},
+        {Protocols::Offline, 0, nullptr, {"warning The account is not connected: connect it and search again"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.found) + " " + (c.failure ? c.failure : "-"));
+        manager.status = c.status;
+        host.log.clear();
+        Open([&](auto& d) {
+            d.SelectTab(d.TabIdAt(0));
+            SoftKey(d, CYolWMUI_BigDlg::ELeft);
+            for (int i = 0; i < c.found; ++i) {
+                const Protocols::UserInfo user = User(20 + i, "bob@example.org");
+                CYolWMUI_FindUserDlg::OnSearchResult(&user);
+            }
+            // "Clear" empties the page, not what the search found.
+            d.ClearResults();
+            Protocols::UserInfo end;
+            end.failure = CYolString::FromUtf8(c.failure ? c.failure : "");
+            CYolWMUI_FindUserDlg::OnSearchResult(c.failure ? &end : nullptr);
+            EXPECT_FALSE(d.IsBusy());
+            EXPECT_EQ(SoftKeyText(d, CYolWMUI_BigDlg::ELeft), "Search");
+            Close(d);
+        });
+        EXPECT_EQ(host.log, c.said);
+    }
+}
+
+// A server that never answers: the search ends after the wait, each result
+// having started the wait again, and says so; a search the user stopped
+// says nothing, and the server's late answers are dropped.
+TEST_F(FindUser, ASearchWithoutAnAnswerEndsAfterTheWaitAndSaysSo) {
+    manager.status = Protocols::Online;
+    const unsigned int wait = CYolWMUI_FindUserDlg::kNoAnswerMs;
+    Open([&](auto& d) {
+        d.SelectTab(d.TabIdAt(0));
+        SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        clock.Advance(wait - 1);
+        Platform::PumpMessages();
+        EXPECT_TRUE(d.IsBusy());
+        const Protocols::UserInfo bob = User(11, "bob@example.org");
+        CYolWMUI_FindUserDlg::OnSearchResult(&bob);
+        clock.Advance(wait - 1);
+        Platform::PumpMessages();
+        EXPECT_TRUE(d.IsBusy());
+        EXPECT_TRUE(host.log.empty());
+
+        clock.Advance(1);
+        Platform::PumpMessages();
+        EXPECT_FALSE(d.IsBusy());
+        EXPECT_EQ(SoftKeyText(d, CYolWMUI_BigDlg::ELeft), "Search");
+        EXPECT_EQ(host.log, std::vector<std::string>{"warning The server did not answer: the search has stopped"});
+        const Protocols::UserInfo late = User(12, "carol@example.org");
+        CYolWMUI_FindUserDlg::OnSearchResult(&late);
+        CYolWMUI_FindUserDlg::OnSearchResult(nullptr);
+        EXPECT_EQ(d.ResultCount(), 1);
+
+        host.log.clear();
+        SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        clock.Advance(wait);
+        Platform::PumpMessages();
+        EXPECT_FALSE(d.IsBusy());
+        EXPECT_TRUE(host.log.empty());
+        Close(d);
+    });
+    EXPECT_EQ(manager.searches, (std::vector<int>{0, 0}));
 }
 
 TEST_F(FindUser, ClearDuringASearchStartsTheRowsAgainFromTheTop) {

@@ -30,6 +30,9 @@ Lines are fields separated by TAB; in a field, backslash escapes "\\t", "\\n",
                                a person would: typing shown, then after a
                                moment the answer "You wrote: BODY" (chat
                                state active)
+    autoaccept on|off          on: every subscription request is granted at
+                               once ("subscribed"), as a person who accepts
+                               everyone would; the request is still printed
     disco JID [NODE]           asks JID for its disco#info (of NODE)
     sendfile, files, setvcard, setvcardxml, getvcard
                                file transfer and vCards: see xmpp_peer_files.py
@@ -128,6 +131,7 @@ class Peer(slixmpp.ClientXMPP):
         # unless the test turns on answering every message.
         self.auto_receipt = False
         self.auto_answer = False
+        self.auto_accept = False
         self.plugin["xep_0184"].auto_ack = False
         self.plugin["xep_0184"].auto_request = False
         if ca:
@@ -190,6 +194,8 @@ class Peer(slixmpp.ClientXMPP):
         kind = pres["type"]
         if kind in ("subscribe", "subscribed", "unsubscribe", "unsubscribed"):
             say(kind.upper(), pres["from"])
+            if kind == "subscribe" and self.auto_accept:
+                self.send_presence(pto=pres["from"].bare, ptype="subscribed")
             return
         # Read from the XML: asking the stanza for its caps would add an
         # empty element to it.
@@ -240,6 +246,8 @@ class Peer(slixmpp.ClientXMPP):
             self.auto_receipt = f[1] == "on"
         elif command == "autoanswer":
             self.auto_answer = f[1] == "on"
+        elif command == "autoaccept":
+            self.auto_accept = f[1] == "on"
         elif command == "disco":
             node = f[2] if len(f) > 2 and f[2] else None
             iq = await self.plugin["xep_0030"].get_info(jid=f[1], node=node, local=False, cached=False)

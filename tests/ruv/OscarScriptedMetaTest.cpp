@@ -66,14 +66,18 @@ protected:
         });
         return found;
     }
-    // The logins of one search's results, up to its end; "(no end)" last
-    // when the end did not come.
+    // The logins of one search's results, up to its end; "failed WHY" last
+    // when it ended as failed, "(no end)" when the end did not come.
     std::vector<std::string> SearchResults() {
         std::vector<std::string> logins;
         while (std::optional<AccountEventRecord> e =
                    WaitForEvent([](const AccountEventRecord& r) { return r.event == Protocols::AccountEvent::SearchResult; })) {
             if (!e->hasSecond)
                 return logins;
+            if (e->user.contactId == 0) {
+                logins.push_back("failed " + e->user.failure.ToUtf8());
+                return logins;
+            }
             logins.push_back(e->user.login.ToUtf8() + " " + e->user.nick.ToUtf8());
             hits.push_back(e->user);
         }
@@ -149,11 +153,11 @@ TEST_F(OscarScriptedMeta, SearchesByNumberAndEmailEndWithTheirHits) {
     EXPECT_EQ(Report(), "SEARCH email 1") << Log();
     EXPECT_EQ(SearchResults(), (std::vector<std::string>{"100300 Боб"}));
 
-    // The service's error ends the search.
+    // The service's error ends the search, saying so.
     request.email = CYolString(u"error@example.org");
     Search(1, request);
     EXPECT_EQ(Report(), "SEARCH email error") << Log();
-    EXPECT_EQ(SearchResults(), (std::vector<std::string>{}));
+    EXPECT_EQ(SearchResults(), (std::vector<std::string>{"failed The server refused the search"}));
 }
 
 TEST_F(OscarScriptedMeta, WhitePagesHitsArriveOneByOneUntilTheLast) {

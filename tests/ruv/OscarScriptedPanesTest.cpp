@@ -114,7 +114,7 @@ protected:
             std::optional<AccountEventRecord> result = WaitForEvent(E::SearchResult);
             ASSERT_TRUE(result) << Log();
             UI::CYolWMUI_FindUserDlg::OnSearchResult(result->hasSecond ? &result->user : nullptr);
-            if (!result->hasSecond)
+            if (!result->hasSecond || result->user.contactId == 0)
                 break;
         }
         EXPECT_FALSE(d.IsBusy());
@@ -301,7 +301,7 @@ protected:
             if (!result)
                 return hits;
             UI::CYolWMUI_FindUserDlg::OnSearchResult(result->hasSecond ? &result->user : nullptr);
-            if (!result->hasSecond)
+            if (!result->hasSecond || result->user.contactId == 0)
                 return hits;
             ++hits;
         }

@@ -76,6 +76,8 @@ protected:
                         [this] { events.push_back("own ready"); }}};
     std::vector<Protocols::UserInfo> found;
     int searchEnds = 0;
+    // The words of the searches that ended as failed.
+    std::vector<std::string> failures;
     RuvMetaService meta{sink, model, details,
                         {[this] { return login; },
                          [this](const CYolString& sender, Protocols::MessageKind kind, int image,
@@ -85,12 +87,19 @@ protected:
                                               std::to_string(image) + " " + text.ToUtf8());
                          },
                          [this](const Protocols::UserInfo* user) {
-                             if (user)
+                             if (user != nullptr && user->contactId != 0) {
                                  found.push_back(*user);
-                             else
-                                 ++searchEnds;
+                                 return;
+                             }
+                             ++searchEnds;
+                             if (user != nullptr)
+                                 failures.push_back(user->failure.ToUtf8());
                          },
-                         [](int id) { return id == 35 ? CYolString(u"Offline message") : CYolString(); },
+                         [](int id) {
+                             return id == 35    ? CYolString(u"Offline message")
+                                    : id == 164 ? CYolString(u"Refused")
+                                                : CYolString();
+                         },
                          [](int index) { return 9000u + static_cast<unsigned int>(index); }}};
 };
 
@@ -288,8 +297,9 @@ TEST_F(DetailsTest, HitsBecomeResultsOnTemporaryContactsUntilTheLast) {
     EXPECT_EQ(found.size(), 3u);
     EXPECT_EQ(searchEnds, 2);
 
-    // The service's error 2 ends a search; another code only when it
-    // answers the search under way.
+    // The service's error 2 ends a search as refused; another code only
+    // when it answers the search under way.
+    EXPECT_TRUE(failures.empty());
     ReceiveMeta(RuvTest::Snac(0x15, 0x01, Bytes("0002")), true);
     ReceiveMeta(RuvTest::Snac(0x15, 0x01, Bytes("0004"), 0, 0x55), true);
     EXPECT_EQ(searchEnds, 3);
@@ -298,12 +308,14 @@ TEST_F(DetailsTest, HitsBecomeResultsOnTemporaryContactsUntilTheLast) {
     EXPECT_EQ(searchEnds, 3);
     ReceiveMeta(RuvTest::Snac(0x15, 0x01, Bytes("0004"), 0, 0x55), true);
     EXPECT_EQ(searchEnds, 4);
+    EXPECT_EQ(failures, (std::vector<std::string>{"Refused", "Refused"}));
 
     // A search cut off by the end of the connection ends once.
     meta.StartSearch(2);
     meta.ConnectionEnded();
     meta.ConnectionEnded();
     EXPECT_EQ(searchEnds, 5);
+    EXPECT_EQ(failures.size(), 2u);
 }
 
 TEST_F(DetailsTest, StoredMessagesAreDeliveredThenDeleted) {

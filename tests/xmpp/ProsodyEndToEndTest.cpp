@@ -1,9 +1,9 @@
 // The XMPP account against a real server (Prosody) and a real other party
 // (slixmpp): logging in over the plain and the TLS port, the roster in the
-// contact-list model, contact changes the server keeps, messages both ways,
-// the peer's presence, a subscription request, chat states, receipts and
-// capabilities with the peer's client, reconnection after the server
-// restarts and a clean logout.
+// contact-list model, contact changes the server keeps, a contact added and
+// asked for its presence, messages both ways, the peer's presence, a
+// subscription request, chat states, receipts and capabilities with the
+// peer's client, reconnection after the server restarts and a clean logout.
 
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
@@ -11,6 +11,7 @@
 
 #include "CYolMenuInfo.h"
 #include "JabberCaps.h"
+#include "JabberPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,41 @@ TEST_F(ProsodyEndToEnd, ContactChangesAreKeptByTheServer) {
 
     account->Command(AccountCommand::DeleteContact, LiveXmppAccount::Arg(contact));
     EXPECT_TRUE(ServerRosterBecomes([&](const auto& roster) { return Find(roster, bob) == nullptr; }));
+}
+
+// Adding a contact asks it for its presence with no further step; once it
+// accepts, the server's push lifts the lock and its presence shows.
+TEST_F(ProsodyEndToEnd, AnAddedContactIsAskedAndShowsOnlineOnceItAccepts) {
+    StartServer();
+    LogIn();
+    auto bob = Peer();
+    ASSERT_TRUE(bob->Ready());
+    const std::string alice = rig->Jid("alice"), bobJid = rig->Jid("bob");
+    const unsigned int lock = JabberPlugin::ImageId(JabberImgAuthRequired);
+    auto locked = [&](unsigned int contact) {
+        const Protocols::ContactStatusInfo shown = account->Shown(contact);
+        for (int i = 0; i < shown.extraIcons.Count(); ++i)
+            if (shown.extraIcons[i].Count() == 1 && shown.extraIcons[i][0] == lock)
+                return true;
+        return false;
+    };
+
+    AddBob("Боб");
+    ASSERT_TRUE(bob->WaitForKind("SUBSCRIBE", alice)) << bob->Log();
+    unsigned int contact = 0;
+    ASSERT_TRUE(account->Eventually([&] { return (contact = account->ContactOf(bobJid)) != 0; }));
+    EXPECT_TRUE(locked(contact));
+    EXPECT_EQ(account->Shown(contact).status, static_cast<unsigned int>(Protocols::Offline));
+
+    ASSERT_TRUE(bob->Do({"subscribed", alice}));
+    EXPECT_TRUE(account->Eventually(
+        [&] { return account->Shown(contact).status == Protocols::Online && !locked(contact); }))
+        << "shown " << account->Shown(contact).status << ", locked " << locked(contact);
+    EXPECT_EQ(account->Contacts(), std::vector<std::string>{"Друзья/" + bobJid + " 'Боб' 1"});
+    EXPECT_TRUE(ServerRosterBecomes([&](const auto& roster) {
+        const PeerLine* item = Find(roster, bobJid);
+        return item && (*item)[2] == "to";
+    }));
 }
 
 TEST_F(ProsodyEndToEnd, MessagesTravelBothWaysInCyrillic) {

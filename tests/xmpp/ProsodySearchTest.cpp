@@ -3,7 +3,7 @@
 // as data forms with the criteria filled in, and the users found, whether
 // the directory answers with a data form or in the plain form, reach the
 // contact list as temporary contacts and the search dialog as results,
-// ended by the end marker.
+// ended by the end marker; without the directory the dialog says why.
 
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
@@ -73,8 +73,9 @@ protected:
 
     // The find-user dialog: the criteria typed into `page`, the search
     // started from it; the results up to the end marker, false when it
-    // never came.
-    bool Search(int page, const Typed& criteria, std::vector<Protocols::UserInfo>& results) {
+    // never came. What the dialog said at the end goes to `said`.
+    bool Search(int page, const Typed& criteria, std::vector<Protocols::UserInfo>& results,
+                std::vector<std::string>* said = nullptr) {
         using UI::CYolWMUI_FindUserDlg;
         dialogs_test::DetailsHost host;
         bool ended = false;
@@ -91,7 +92,7 @@ protected:
                     if (record.event != Protocols::AccountEvent::SearchResult)
                         continue;
                     CYolWMUI_FindUserDlg::OnSearchResult(record.hasSecond ? &record.user : nullptr);
-                    if (!record.hasSecond)
+                    if (!record.hasSecond || record.user.contactId == 0)
                         return true;
                     results.push_back(record.user);
                 }
@@ -100,6 +101,8 @@ protected:
             windows.SoftKey(d, UI::CYolWMUI_BigDlg::ERight);
         };
         CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
+        if (said != nullptr)
+            *said = host.said;
         return ended;
     }
 
@@ -114,7 +117,10 @@ TEST_P(ProsodySearch, UsersFoundReachTheDialogAndTheContactList) {
     const SearchCase& c = GetParam();
     ASSERT_TRUE(directory->PlainReplies(c.plainReplies));
     std::vector<Protocols::UserInfo> results;
-    ASSERT_TRUE(Search(c.page, c.criteria, results)) << directory->Log();
+    std::vector<std::string> said;
+    ASSERT_TRUE(Search(c.page, c.criteria, results, &said)) << directory->Log();
+    EXPECT_EQ(said, c.found.empty() ? std::vector<std::string>{"information Nothing found"}
+                                    : std::vector<std::string>{});
 
     const auto search = directory->NextSearch();
     ASSERT_TRUE(search) << directory->Log();
@@ -151,5 +157,31 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NobodyFound", SearchByEmail, ByEmail("nobody@example.org"), false, "email=nobody@example.org",
                    {}}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// Without its user directory the server refuses the searches that need
+// one, and the dialog says so; a JID with no vCard to fetch is nothing
+// found.
+class ProsodySearchWithoutDirectory : public ProsodySearch {};
+
+TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
+    directory.reset();
+    const struct {
+        int page;
+        Typed criteria;
+        const char* said;
+    } cases[] = {
+        {SearchByEmail, ByEmail("ivan@example.org"), "warning This server has no user directory to search"},
+        {SearchGlobal, ByName("Ваня", "", "", ""), "warning This server has no user directory to search"},
+        {SearchByJid, {{1107, "nobody@localhost"}}, "information Nothing found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<Protocols::UserInfo> results;
+        std::vector<std::string> said;
+        ASSERT_TRUE(Search(c.page, c.criteria, results, &said));
+        EXPECT_TRUE(results.empty());
+        EXPECT_EQ(said, std::vector<std::string>{c.said});
+    }
+}
 
 }  // namespace

@@ -56,6 +56,7 @@ public:
                       user->nick.ToUtf8() + "' " + user->firstName.ToUtf8() + " " + user->lastName.ToUtf8() + " " +
                       user->email.ToUtf8() + " g" + std::to_string(user->gender));
     }
+    void SearchFailed(const CYolString& why) override { log.push_back("failed " + why.ToUtf8()); }
     std::vector<std::string> log;
 };
 

@@ -1,6 +1,7 @@
 // The roster and the contact list in step: the session's roster, the
 // server's pushes and the user's edits sent as roster sets and removes.
 
+#include "JabberPlugin.h"
 #include "XmppSessionSupport.h"
 
 using namespace XmppTest;
@@ -153,12 +154,62 @@ TEST_F(XmppRosterTest, AddContactSendsARosterSetWithAnIdAndEscapedTexts) {
     EXPECT_EQ(WithoutIds(h.TakeSent()),
               "<iq type='set' id='yol_N'><query xmlns='jabber:iq:roster'><item jid='carol@example.org' "
               "name='&lt;Carol&gt; &apos;C&apos; &amp; &quot;co&quot;' subscription='both'><group>Friends &amp; co"
-              "</group></item></query></iq>");
+              "</group></item></query></iq>"
+              "<presence to='carol@example.org' type='subscribe'/>");
     // Nothing is added before the server pushes the item back.
     EXPECT_EQ(ContactOf("carol@example.org"), 0u);
 
     Command(Cmd::AddContact, new Services::CEventArg_Data<Pair>(Pair(U("dave@example.org"), U(""))), Arg(group));
     EXPECT_EQ(h.TakeSent(), "");
+}
+
+// The server files a contact from a roster set but takes no subscription
+// from it: the contact is asked apart, and once it accepts, the pushed
+// subscription lifts the lock and its presence shows.
+TEST_F(XmppRosterTest, AnAddedContactIsAskedForItsPresenceAndShowsOnlineOnceItAccepts) {
+    GoOnline("<item jid='bob@example.org' name='Bob' subscription='both'><group>Friends</group></item>");
+    using Pair = CYolPair<CYolString, CYolString>;
+    Command(Cmd::AddContact, new Services::CEventArg_Data<Pair>(Pair(U("carol@example.org/phone"), U("Carol"))),
+            Arg(GroupNamed("Friends")));
+    const std::string sent = WithoutIds(h.TakeSent());
+    EXPECT_NE(sent.find("<item jid='carol@example.org/phone' name='Carol' subscription='both'>"), std::string::npos)
+        << sent;
+    EXPECT_EQ(sent.substr(sent.find("</iq>") + 5), "<presence to='carol@example.org' type='subscribe'/>");
+
+    const unsigned int authRequired = JabberPlugin::ImageId(JabberImgAuthRequired);
+    auto locked = [&](unsigned int contact) {
+        const Protocols::ContactStatusInfo shown = Shown(contact);
+        for (int i = 0; i < shown.extraIcons.Count(); ++i)
+            if (shown.extraIcons[i].Count() == 1 && shown.extraIcons[i][0] == authRequired)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* stanza;
+        const char* item;
+        bool locked;
+        unsigned int status;
+    } steps[] = {
+        {"<iq type='set' id='p1'><query xmlns='jabber:iq:roster'><item jid='carol@example.org' name='Carol' "
+         "subscription='none' ask='subscribe'><group>Friends</group></item></query></iq>",
+         "Friends/carol@example.org 'Carol' 0", true, Protocols::Offline},
+        {"<iq type='set' id='p2'><query xmlns='jabber:iq:roster'><item jid='carol@example.org' name='Carol' "
+         "subscription='to'><group>Friends</group></item></query></iq>",
+         "Friends/carol@example.org 'Carol' 1", false, Protocols::Offline},
+        {"<presence from='carol@example.org' to='alice@example.org' type='subscribed'/>",
+         "Friends/carol@example.org 'Carol' 1", false, Protocols::Offline},
+        {"<presence from='carol@example.org/phone' to='alice@example.org/Yol PDA'/>",
+         "Friends/carol@example.org 'Carol' 1", false, Protocols::Online},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.stanza);
+        h.Receive(step.stanza);
+        const unsigned int carol = ContactOf("carol@example.org");
+        ASSERT_NE(carol, 0u);
+        EXPECT_EQ(Items(), (Strings{"Friends/bob@example.org 'Bob' 3", step.item, "group Friends"}));
+        EXPECT_EQ(locked(carol), step.locked);
+        EXPECT_EQ(Shown(carol).status, step.status);
+    }
 }
 
 TEST_F(XmppRosterTest, EditsOfAContactAreSentAsRosterSets) {

@@ -58,10 +58,30 @@ TEST_F(SearchFixture, PlainFormResultsAreReadToo) {
     EXPECT_EQ(events.log, (Lines{"found 900000 bob@example.org 'bb' Bob B b@m g0", "end"}));
 }
 
-TEST_F(SearchFixture, AFailedSearchStillEnds) {
-    search.Start(SearchByEmail);
-    Answer("<iq type='error' from='users.example.org'><error type='cancel'><service-unavailable/></error></iq>");
-    EXPECT_EQ(events.log, Lines{"end"});
+// A refused search ends as failed, with words that tell a server without
+// a directory from a directory that said no.
+TEST_F(SearchFixture, AFailedSearchEndsSayingWhy) {
+    const std::string noDirectory = "failed This server has no user directory to search";
+    const std::string refused = "failed The server's user directory refused the search";
+    const struct {
+        const char* error;
+        std::string said;
+    } cases[] = {
+        {"<error type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         noDirectory},
+        {"<error type='cancel'><remote-server-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+         "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>no such host</text></error>",
+         noDirectory},
+        {"<error type='modify'><not-acceptable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", refused},
+        {"", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        events.log.clear();
+        search.Start(SearchByEmail);
+        Answer(std::string("<iq type='error' from='users.example.org'>") + c.error + "</iq>");
+        EXPECT_EQ(events.log, Lines{c.said});
+    }
 }
 
 TEST_F(SearchFixture, SearchByJidAsksForTheVCard) {

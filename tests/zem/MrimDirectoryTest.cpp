@@ -27,6 +27,7 @@ public:
         found.push_back(*user);
         log.push_back("found " + user->login.ToUtf8());
     }
+    void SearchFailed() override { log.push_back("failed"); }
     CYolArray<unsigned int> DirectoryStatusIcon(uint32_t status, const CYolString& uri) override {
         CYolArray<unsigned int> icon;
         icon.Add(status * 100 + static_cast<unsigned int>(uri.Length()));
@@ -193,7 +194,7 @@ TEST_F(MrimDirectoryTest, DetailsAnswerFillsTheContactsValues) {
     EXPECT_EQ(model.values[bob].count(u"Zem: gender id"), 0u);
 }
 
-TEST_F(MrimDirectoryTest, AnswersThatFindNothing) {
+TEST_F(MrimDirectoryTest, AnswersThatFindNothingOrFail) {
     const struct {
         const char* name;
         uint32_t sequence;
@@ -201,7 +202,10 @@ TEST_F(MrimDirectoryTest, AnswersThatFindNothing) {
         std::vector<std::string> log;
     } rows[] = {
         {"refused details", 0x90000005, Answer(0, 0, {}, {}), {}},
-        {"refused search", 0x70000005, Answer(0, 0, {}, {}), {"end"}},
+        {"nobody found", 0x70000005, Answer(0, 0, {}, {}), {"end"}},
+        {"database error", 0x70000005, Answer(2, 0, {}, {}), {"failed"}},
+        {"too many searches", 0x70000005, Answer(3, 0, {}, {}), {"failed"}},
+        {"database error of details", 0x90000005, Answer(2, 0, {}, {}), {}},
         {"details of a stranger", 0x90000005, Answer(1, 5, {"Username", "Domain"}, {{"zed", "mail.ru"}}), {}},
         {"row without a domain", 0x70000005, Answer(1, 5, {"Username"}, {{"zed"}}), {"end"}},
         {"names past the end", 0x70000005, MrimBodyWriter().UL(1).UL(0x7FFFFFFF).UL(5).UL(0).Take(), {"end"}},
@@ -219,7 +223,7 @@ TEST_F(MrimDirectoryTest, SearchResultsGoOutOneByOneWithinTheRowLimit) {
     const std::vector<std::string> names{"Username", "Domain",   "Nickname",    "FirstName", "LastName",
                                          "Sex",      "Birthday", "Mrim_Status", "Status_URI", "Country_ID"};
     Receive(0x70000005, Answer(2, 1, names, {}));
-    EXPECT_EQ(std::exchange(owner.log, {}), std::vector<std::string>{"end"});
+    EXPECT_EQ(std::exchange(owner.log, {}), std::vector<std::string>{"failed"});
     Receive(0x70000006, Answer(1, 2, names,
                                {{"eve", "mail.ru", "Ева", "Eve", "Adams", "1", "1990-12-31", "4", "status_dnd", "24"},
                                 {"zoe", "bk.ru", "", "", "", "2", "soon", "0", "", "0"},

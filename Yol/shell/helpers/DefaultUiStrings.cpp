@@ -327,6 +327,9 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 320 */ "About",
     /* 321 */ "Build: %.4d",
     /* 322 */ "This file cannot be opened",
+    /* 323 */ "Nothing found",
+    /* 324 */ "The server did not answer: the search has stopped",
+    /* 325 */ "The account is not connected: connect it and search again",
 };
 
 }  // namespace
