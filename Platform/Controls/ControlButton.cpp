@@ -223,6 +223,13 @@ void PaintButton(HWND hwnd, const ButtonState& state)
             measured.bottom = measured.top + textHeight + 2;
             InflateRect(&measured, 1, 0);
             DrawFocusRect(hdc, &measured);
+        } else if (state.focused) {
+            // A box whose label is a control of its own shows the keys
+            // around the box.
+            RECT ring = box;
+            InflateRect(&ring, 2, 2);
+            IntersectRect(&ring, &ring, &client);
+            DrawFocusRect(hdc, &ring);
         }
     }
     SelectObject(hdc, oldFont);

@@ -164,6 +164,20 @@ TEST_F(Buttons, PaintsTheCheckMarkOnlyWhenChecked) {
     EXPECT_EQ(DarkPixels(radio, centre), 16);
 }
 
+// A check box whose label is a control of its own shows that it has the
+// keys with a ring around its box.
+TEST_F(Buttons, ACaptionlessCheckBoxShowsTheFocusAroundItsBox) {
+    HWND box = Control(WC_BUTTON, BS_AUTOCHECKBOX, RECT{10, 10, 200, 40}, 1, u"");
+    const int side = Platform::ScaleY(13);
+    const int top = (30 - side) / 2;
+    const RECT beside{side, top, side + 2, top + side};
+    EXPECT_EQ(DarkPixels(box, beside), 0);
+    SetFocus(box);
+    EXPECT_GE(DarkPixels(box, beside), side / 2);
+    SetFocus(parent);
+    EXPECT_EQ(DarkPixels(box, beside), 0);
+}
+
 // A button draws greyed while the window it lies in is disabled (as under a
 // modal dialog) and in its own colours again once that window is enabled,
 // without anything else asking it to repaint.
