@@ -29,6 +29,10 @@ inline void BecomeContacts(const XmppPeers::ProsodyRig& rig, XmppPeers::XmppPeer
     ASSERT_TRUE(alice.WaitForKind("SUBSCRIBE", bobJid));
     ASSERT_TRUE(alice.Do({"subscribed", bobJid}));
     ASSERT_TRUE(alice.WaitForKind("SUBSCRIBED", bobJid));
+    // bob hears alice's answer only once the server has taken it: until
+    // then his request stays pending and would reach the program as an
+    // authorization request when it logs alice in.
+    ASSERT_TRUE(bob.WaitForKind("SUBSCRIBED", aliceJid));
 }
 
 // A fixture (on testing::Test or a parameterised test) with the rig up,
