@@ -22,8 +22,6 @@ constexpr int kIconSide = 16;
 constexpr int kMarkWidth = 100;
 constexpr int kMarkInset = 2;
 constexpr int kTitleFont = 10;
-constexpr COLORREF kStrip = RGB(36, 52, 82);
-constexpr COLORREF kEdge = RGB(96, 118, 160);
 // A notification that waits calls for attention; the one whose bubble shows
 // looks pressed, as a soft key held down does.
 constexpr COLORREF kWaitingMark = RGB(246, 190, 60);
@@ -169,8 +167,8 @@ bool TrayItemAt(POINT screen, TrayItem* found)
 void DrawTrayArea(HDC dc)
 {
     const RECT area = GetTrayArea();
-    Fill(dc, area, kStrip);
-    Fill(dc, RECT{area.left, area.bottom - 1, area.right, area.bottom}, kEdge);
+    Fill(dc, area, kShellBand);
+    Fill(dc, RECT{area.left, area.bottom - 1, area.right, area.bottom}, kShellEdge);
     const Snapshot s = Take();
     LOGFONTW lf;
     lf.lfHeight = -ScaleY(kTitleFont);

@@ -39,11 +39,9 @@ constexpr int kMargin = 4;
 constexpr int kTitleFont = 12;
 constexpr int kBodyFont = 11;
 constexpr int kIconSide = 16;
-constexpr COLORREF kTitleBand = RGB(36, 52, 82);
 constexpr COLORREF kTitleText = RGB(255, 255, 255);
 constexpr COLORREF kBody = RGB(255, 255, 255);
 constexpr COLORREF kBodyText = RGB(0, 0, 0);
-constexpr COLORREF kFrame = RGB(96, 118, 160);
 
 struct Bubble {
     std::mutex m;
@@ -203,8 +201,8 @@ void Paint(HWND hwnd)
     const RECT band{client.left, client.top, client.right, client.top + ScaleY(kTitleHeight)};
     RECT body{client.left, band.bottom, client.right, strip.top};
     FillColour(hdc, body, kBody);
-    FillColour(hdc, band, kTitleBand);
-    HBRUSH frame = CreateSolidBrush(kFrame);
+    FillColour(hdc, band, kShellBand);
+    HBRUSH frame = CreateSolidBrush(kShellEdge);
     FrameRect(hdc, &client, frame);
     DeleteObject(frame);
 

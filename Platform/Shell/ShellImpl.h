@@ -14,6 +14,11 @@ namespace Platform {
 struct ShellNotification;
 struct TrayItem;
 
+// The shell's own look, shared by the bubble's title band and the
+// notification area: a dark blue band edged in a lighter blue.
+constexpr COLORREF kShellBand = RGB(36, 52, 82);
+constexpr COLORREF kShellEdge = RGB(96, 118, 160);
+
 // Sent by the input code to the window that shows the soft keys when F1
 // (wParam 0) or F2 (wParam 1) is pressed.
 constexpr UINT WM_SHELL_SOFTKEY = 0x008E;
