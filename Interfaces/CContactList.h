@@ -197,9 +197,19 @@ public:
     // that anybody can see. Kept last, as the slots above.
     virtual void ExpectContacts(unsigned int accountId, size_t count) = 0;
 
+    // --- the anti-spam question, continued ---------------------------------------------
+    // An authorization request that CheckAntispam held back from the sender
+    // of the temporary contact until the question was answered: true, with
+    // the request, once the sender answered right. The plug-in delivers it as
+    // it would the message that answer lets through (which it stands for),
+    // so the user hears of the request at once. Handed out once; false while
+    // the sender has not answered right, or when nothing is held. Kept last,
+    // as the slots above.
+    virtual bool TakeAntispamRequest(unsigned int contactId, Protocols::MessageInfo& request) = 0;
+
 protected:
     // The model is destroyed by the core, never through this interface; the
-    // interface holds its 64 slots and nothing else.
+    // interface holds its 65 slots and nothing else.
     ~CContactList() = default;
 };
 

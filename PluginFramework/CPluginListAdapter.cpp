@@ -198,6 +198,12 @@ bool CPluginListAdapter::PassesAntispam(unsigned int contact, const Protocols::M
     return passes;
 }
 
+bool CPluginListAdapter::TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) {
+    bool taken = false;
+    Run([&](CL::CContactList& list) { taken = list.TakeAntispamRequest(contact, request); });
+    return taken;
+}
+
 void CPluginListAdapter::ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) {
     Run([&](CL::CContactList& list) { list.ReceiveMessage(contact, message); });
 }

@@ -49,6 +49,7 @@ public:
     bool IsTemporary(unsigned int contact) override;
     void RemoveTemporary(unsigned int contact) override;
     bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override;
+    bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override;
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override;
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override;
 

@@ -19,8 +19,14 @@ unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, Pl
     if (!list.IsTemporary(temporary))
         return temporary;
     message.contactId = temporary;
-    if (!list.PassesAntispam(temporary, message))
-        return 0;
+    if (!list.PassesAntispam(temporary, message)) {
+        // A right answer, never shown itself, may release the sender's
+        // authorization request that the question stopped.
+        Protocols::MessageInfo request;
+        if (!list.TakeHeldRequest(temporary, request))
+            return 0;
+        message = request;
+    }
     list.RemoveTemporary(temporary);
     admitted.Remember(temporary, sender);
     return senders.AdmitStranger(sender);

@@ -6,9 +6,11 @@
 // through, and only then does the account make the sender a contact
 // outside groups. Until then the stranger is a temporary contact of the
 // list: it keeps the anti-spam check's memory of the sender (the question
-// asked, the answer given) and names the sender the question goes to, and
-// the account's own tables stay as they were. Runs on the account's queue
-// thread.
+// asked, the answer given, an authorization request held back) and names
+// the sender the question goes to, and the account's own tables stay as
+// they were. The right answer itself is never shown: when the check held
+// back an authorization request of the sender, that request is what the
+// stranger is let through with. Runs on the account's queue thread.
 
 #include "CYolString.h"
 #include "CYolTime.h"
@@ -34,6 +36,10 @@ public:
     virtual bool IsTemporary(unsigned int contact) = 0;
     virtual void RemoveTemporary(unsigned int contact) = 0;
     virtual bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) = 0;
+    // The authorization request the anti-spam check held back from the
+    // temporary contact's sender, once the sender answered its question
+    // right; false otherwise.
+    virtual bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) = 0;
     virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
 };
 

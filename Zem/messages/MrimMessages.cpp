@@ -61,20 +61,18 @@ const ZemContact* MrimMessages::Reachable(unsigned int contact) const {
     return list.FindByItem(contact);
 }
 
+CYolString MrimMessages::AddressOf(unsigned int contact) {
+    if (const ZemContact* listed = list.FindByItem(contact))
+        return listed->address;
+    if (CYolString login = model.Key(contact); !login.IsEmpty())
+        return login;
+    return admitted.SenderOf(contact);
+}
+
 bool MrimMessages::SendText(const Protocols::MessageInfo& message) {
     if (message.kind != Protocols::MessageKind::Text || !context.loggedIn())
         return false;
-    CYolString address;
-    if (const ZemContact* contact = list.FindByItem(message.contactId))
-        address = contact->address;
-    else if (model.IsTemporary(message.contactId))
-        // A stranger the anti-spam check talks to: only the list's
-        // temporary contact names the address.
-        address = model.Key(message.contactId);
-    else
-        // A reply of the check queued before the stranger's next message
-        // let the stranger through and removed that contact.
-        address = admitted.SenderOf(message.contactId);
+    const CYolString address = AddressOf(message.contactId);
     if (address.IsEmpty())
         return false;
     std::string body = MrimBodyWriter()
@@ -99,9 +97,13 @@ void MrimMessages::SendTyping(unsigned int contact) {
                                                      .Take());
 }
 
+// A stranger's request reaches the user from a contact the server's list
+// does not hold; the grant goes to its address all the same.
 void MrimMessages::SendAuthorize(unsigned int contact) {
-    if (const ZemContact* c = Reachable(contact))
-        sink.SendPacket(MrimPacketType::Authorize, MrimBodyWriter().LpsUtf8(c->address).Take());
+    if (!context.loggedIn())
+        return;
+    if (const CYolString address = AddressOf(contact); !address.IsEmpty())
+        sink.SendPacket(MrimPacketType::Authorize, MrimBodyWriter().LpsUtf8(address).Take());
 }
 
 void MrimMessages::SendAuthorizationRequest(unsigned int contact, const CYolString& text) {

@@ -94,6 +94,12 @@ public:
 
 private:
     const ZemContact* Reachable(unsigned int contact) const;
+    // The address of a contact the program's list names to the account: a
+    // contact of the server's list, else one the list keeps for the account
+    // alone (a stranger the anti-spam check talks to or let through, which
+    // the server's list does not hold), else a stranger whose temporary
+    // contact went since a reply to it was queued. Empty for none.
+    CYolString AddressOf(unsigned int contact);
     unsigned int ContactOf(const CYolString& from) override;
     unsigned int AdmitStranger(const CYolString& from) override;
 

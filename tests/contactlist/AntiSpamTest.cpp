@@ -141,6 +141,128 @@ TEST_F(AntiSpam, RunsTheQuestionAndAnswerDialogue) {
     }
 }
 
+// A stranger's authorization request meets the question as a message does,
+// but is never taken for the answer: it waits, the latest one a sender,
+// until the sender answers, and only the right answer releases it (taken
+// once, in place of the message that answer lets through).
+TEST_F(AntiSpam, AnAuthorizationRequestWaitsForTheRightAnswer) {
+    // One message or request ('R' first) and what must come of it; after it
+    // the test takes the held request: `released` is its text, or null when
+    // none is released.
+    struct RequestStep {
+        const char* text;
+        int verdict;
+        const char* reply;
+        const char* released;
+    };
+    struct RequestDialogue {
+        const char* name;
+        const char* answer;
+        std::vector<RequestStep> steps;
+    };
+    const std::vector<RequestDialogue> dialogues = {
+        {"the right answer releases the request, once, and uses up the message it allowed",
+         "Plumo",
+         {{"Rlet me add you", D, "?", nullptr}, {"PLUMO", D, "ok", "let me add you"}, {"hello", D, "?", nullptr}}},
+        {"a wrong answer drops the request and blocks",
+         "Plumo",
+         {{"R", D, "?", nullptr}, {"no idea", D, nullptr, nullptr}, {"Rplease", D, nullptr, nullptr},
+          {"plumo", D, nullptr, nullptr}}},
+        {"a request made again is no answer: the newer one waits",
+         "Plumo",
+         {{"Rfirst", D, "?", nullptr}, {"Rsecond", D, nullptr, nullptr}, {"plumo", D, "ok", "second"}}},
+        {"a request after a first message waits for the answer too",
+         "Plumo",
+         {{"hi", D, "?", nullptr}, {"Radd me", D, nullptr, nullptr}, {"plumo", D, "ok", "add me"}}},
+        {"an empty request is no empty answer",
+         "",
+         {{"R", D, "?", nullptr}, {"R", D, nullptr, nullptr}, {"", D, "ok", ""}}},
+        {"without a request the right answer lets the next message through",
+         "Plumo",
+         {{"hi", D, "?", nullptr}, {"plumo", D, "ok", nullptr}, {"hello", P, nullptr, nullptr},
+          {"again", D, "?", nullptr}}},
+        {"a request once the sender answered right goes through",
+         "Plumo",
+         {{"hi", D, "?", nullptr}, {"plumo", D, "ok", nullptr}, {"Radd me", P, nullptr, nullptr}}},
+    };
+    unsigned int contactId = kSender;
+    for (const RequestDialogue& dialogue : dialogues) {
+        SCOPED_TRACE(dialogue.name);
+        Configure("?", dialogue.answer, "ok");
+        ++contactId;
+        for (const RequestStep& step : dialogue.steps) {
+            SCOPED_TRACE(step.text);
+            MessageInfo message = Message(step.text);
+            if (step.text[0] == 'R') {
+                message.kind = Protocols::MessageKind::Authorization;
+                message.text = W(step.text + 1);
+            }
+            const size_t before = host.Replies().size();
+            EXPECT_EQ(filter.CheckAntispam(contactId, message), step.verdict);
+            const std::vector<MessageInfo> replies = host.Replies();
+            ASSERT_EQ(replies.size(), before + (step.reply ? 1 : 0));
+            if (step.reply) {
+                EXPECT_EQ(replies.back().text.ToUtf8(), step.reply);
+            }
+            MessageInfo released;
+            ASSERT_EQ(filter.TakeHeldRequest(contactId, released), step.released != nullptr);
+            if (step.released) {
+                EXPECT_EQ(released.text.ToUtf8(), step.released);
+                EXPECT_EQ(released.kind, Protocols::MessageKind::Authorization);
+                EXPECT_FALSE(filter.TakeHeldRequest(contactId, released));
+            }
+        }
+    }
+}
+
+TEST_F(AntiSpam, AReleasedRequestIsTheOneTheSenderMade) {
+    Configure("?", "Plumo", "ok");
+    MessageInfo request;
+    request.messageId = 77;
+    request.kind = Protocols::MessageKind::Authorization;
+    request.flags = -1;
+    request.time = CYolTime(1000000u);
+    request.text = W("I am Carol");
+    request.extra = W("extra");
+    filter.CheckAntispam(kSender, request);
+    filter.CheckAntispam(kSender, Message("plumo"));
+
+    MessageInfo released;
+    ASSERT_TRUE(filter.TakeHeldRequest(kSender, released));
+    EXPECT_EQ(released.contactId, kSender);
+    EXPECT_EQ(released.messageId, 77u);
+    EXPECT_EQ(released.flags, -1);
+    CYolTime sent = released.time;
+    EXPECT_EQ(sent.GetUnixTime(), CYolTime(1000000u).GetUnixTime());
+    EXPECT_EQ(released.text.ToUtf8(), "I am Carol");
+    EXPECT_EQ(released.extra.ToUtf8(), "extra");
+}
+
+// The requests of strangers who never answer are not kept without end, and
+// one whose temporary contact went is forgotten.
+TEST_F(AntiSpam, HeldRequestsAreBoundedAndForgotten) {
+    Configure("?", "Plumo", "ok");
+    MessageInfo request = Message("add me");
+    request.kind = Protocols::MessageKind::Authorization;
+    constexpr unsigned int kKept = CAntiSpamFilter::kHeldRequests, kSenders = kKept + 36;
+    for (unsigned int i = 0; i < kSenders; ++i)
+        filter.CheckAntispam(kSender + i, request);
+    const unsigned int forgotten = kSender + kSenders - 1;
+    filter.ForgetHeldRequest(forgotten);
+    size_t released = 0;
+    for (unsigned int i = 0; i < kSenders; ++i) {
+        filter.CheckAntispam(kSender + i, Message("plumo"));
+        MessageInfo taken;
+        if (filter.TakeHeldRequest(kSender + i, taken)) {
+            ++released;
+            EXPECT_GE(i, kSenders - kKept) << "only the latest are kept";
+        }
+    }
+    EXPECT_EQ(released, kKept - 1);
+    // Nothing released, the right answer lets the next message through.
+    EXPECT_EQ(Check(forgotten, "hello"), P);
+}
+
 TEST_F(AntiSpam, ReplyIsAFreshMessageToTheSender) {
     Configure("Name our bird?", "Plumo", "Thanks!");
     MessageInfo incoming = Message("hi");

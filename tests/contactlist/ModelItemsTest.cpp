@@ -89,6 +89,36 @@ TEST_F(ItemsTest, TemporaryContactsGoOneByOneOrWithTheirAccount) {
     EXPECT_TRUE(Events().empty());
 }
 
+// An authorization request the anti-spam question holds back belongs to the
+// stranger's temporary contact: it goes with the contact, or with the
+// account, and no later right answer releases it.
+TEST_F(ItemsTest, AHeldRequestGoesWithItsTemporaryContactOrItsAccount) {
+    model->SetAntispamQuestion(W("?"));
+    model->SetAntispamAnswer(W("Plumo"));
+    MessageInfo request;
+    request.kind = Protocols::MessageKind::Authorization;
+    request.text = W("add me");
+    MessageInfo answer;
+    answer.text = W("plumo");
+    const unsigned int kept = model->FindOrAddTempContact(kAccountA, W("1"));
+    const unsigned int removed = model->FindOrAddTempContact(kAccountA, W("2"));
+    const unsigned int ofGoneAccount = model->FindOrAddTempContact(kAccountB, W("1"));
+    for (unsigned int stranger : {kept, removed, ofGoneAccount})
+        EXPECT_EQ(model->CheckAntispam(stranger, request), 0);
+    model->RemoveTempContact(removed);
+    ManagerEvent(Protocols::ProtocolsManagerEvent::AccountRemoved, kAccountB);
+
+    for (unsigned int stranger : {kept, removed, ofGoneAccount}) {
+        SCOPED_TRACE(Hex(stranger));
+        EXPECT_EQ(model->CheckAntispam(stranger, answer), 0);
+        MessageInfo released;
+        EXPECT_EQ(model->TakeAntispamRequest(stranger, released), stranger == kept);
+        if (stranger == kept) {
+            EXPECT_EQ(released.text.ToUtf8(), "add me");
+        }
+    }
+}
+
 // ------------------------------------------------------------ typed values
 
 TEST_F(ItemsTest, TypedReadsNeedTheExactStoredSize) {

@@ -124,6 +124,7 @@ public:
     bool IsTemporary(unsigned int) override { return false; }
     void RemoveTemporary(unsigned int) override {}
     bool PassesAntispam(unsigned int, const Protocols::MessageInfo&) override { return false; }
+    bool TakeHeldRequest(unsigned int, Protocols::MessageInfo&) override { return false; }
     void ReceiveMessage(unsigned int, const Protocols::MessageInfo&) override {}
 
 private:

@@ -45,6 +45,15 @@ public:
         log.push_back("antispam " + std::to_string(contact) + " " + message.text.ToUtf8());
         return antispamPasses;
     }
+    bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
+        const auto found = released.find(contact);
+        if (found == released.end())
+            return false;
+        request = found->second;
+        released.erase(found);
+        log.push_back("released " + std::to_string(contact));
+        return true;
+    }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         received.push_back(message);
         log.push_back("message " + std::to_string(contact) + " " + message.text.ToUtf8());
@@ -53,6 +62,8 @@ public:
     bool available = true;
     bool acceptsStrangers = true;
     bool antispamPasses = true;
+    // The requests the check releases, by temporary contact.
+    std::map<unsigned int, Protocols::MessageInfo> released;
     unsigned int nextId = 100;
     std::map<std::string, unsigned int> logins;  // every login the list holds
     std::map<unsigned int, bool> temporary;
@@ -187,6 +198,29 @@ TEST_F(MessageDelivery, AStrangerLetThroughIsFoundByTheTemporaryContactItHad) {
         Deliver(("s" + std::to_string(i)).c_str(), "hi");
     EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "");
     EXPECT_EQ(admitted.SenderOf(102).ToUtf8(), "s0");
+}
+
+// The right answer itself is never shown: when the check held back the
+// stranger's authorization request, the answer releases it and the stranger
+// is let through with the request, as the account hears it from a contact.
+TEST_F(MessageDelivery, AStrangersAnswerThatReleasesAHeldRequestDeliversTheRequest) {
+    list.antispamPasses = false;
+    EXPECT_EQ(Deliver("mallory", "", MessageKind::Authorization), 0u);
+    EXPECT_EQ(Deliver("mallory", "Plum?"), 0u);
+    Protocols::MessageInfo request;
+    request.messageId = 9;
+    request.kind = MessageKind::Authorization;
+    request.text = CYolString::FromUtf8("let me add you");
+    list.released[100] = request;
+    EXPECT_EQ(Deliver("mallory", "Plumo"), 101u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"antispam 100 ", "antispam 100 Plum?", "antispam 100 Plumo",
+                                                   "released 100", "remove 100", "admit mallory 101",
+                                                   "message 101 let me add you"}));
+    const Protocols::MessageInfo& heard = list.received.at(0);
+    EXPECT_EQ(heard.contactId, 101u);
+    EXPECT_EQ(heard.messageId, 9u);
+    EXPECT_EQ(heard.kind, MessageKind::Authorization);
+    EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "mallory");
 }
 
 // A stranger writing from two places is one temporary contact, under the

@@ -2,6 +2,7 @@
 // A contact list for the OSCAR features' unit tests: items with ids, their
 // names, aliases and flags, and every change told to it as a text line.
 
+#include "AntispamCheck.h"
 #include "RuvContactListPorts.h"
 
 #include <map>
@@ -122,7 +123,12 @@ public:
     }
     bool IsTemporary(unsigned int contact) override { return items.count(contact) && items[contact].temporary; }
     void RemoveTemporary(unsigned int contact) override { items.erase(contact); }
-    bool PassesAntispam(unsigned int, const Protocols::MessageInfo&) override { return antispamPasses; }
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override {
+        return antispam.passes ? antispam.passes(contact, message) : antispamPasses;
+    }
+    bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
+        return antispam.takeHeld && antispam.takeHeld(contact, request);
+    }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
         Note("message", contact, message.text);
@@ -136,6 +142,8 @@ public:
     bool available = true;
     bool acceptsStrangers = true;
     bool antispamPasses = true;
+    // A test's own check in place of `antispamPasses` (AntispamGate::Serve).
+    AntispamCheck antispam;
 
 private:
     void Note(const std::string& what, unsigned int id, const CYolString& text = {}) {

@@ -3,6 +3,7 @@
 // contact gets, long texts cut on whole characters, delivery and its
 // acknowledgements, strangers, and typing notices with their throttle.
 
+#include "AntispamGate.h"
 #include "InZone.h"
 #include "RuvListTestSupport.h"
 #include "RuvMessagePackets.h"
@@ -476,6 +477,40 @@ TEST_F(RuvMessaging, StrangersTheAntispamCheckStopsLeaveTheListAsItWas) {
     EXPECT_EQ(admitted->contactId, rig.model.messages[0].contactId);
     EXPECT_FALSE(rig.model.items[admitted->contactId].temporary);
     EXPECT_EQ(rig.model.items.count(asked), 0u);
+}
+
+// A stranger's authorization request meets the program's anti-spam
+// question: it waits, and the right answer brings it to the user from the
+// stranger, now a contact of the account outside groups; the user's grant
+// goes to the stranger.
+TEST_F(RuvMessaging, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnswerIsRight) {
+    AntispamGate gate;
+    gate.Serve(rig.model.antispam);
+    rig.Receive(Snac(0x13, 0x19, Bytes("06" + Hex("100777") + "0004" + Hex("plz!"))));
+    EXPECT_TRUE(rig.model.messages.empty());
+    const std::vector<Protocols::MessageInfo> asked = gate.TakeReplies();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.ToUtf8(), "Name our bird?");
+    EXPECT_EQ(rig.session.list.FindBuddy(CYolString(u"100777")), nullptr);
+
+    rig.Receive(Icbm(1, "100777", Channel1(0, "plumo")));
+    ASSERT_EQ(rig.model.messages.size(), 1u) << "the request alone, not the answer";
+    const Protocols::MessageInfo& request = rig.model.messages[0];
+    EXPECT_EQ(request.kind, Protocols::MessageKind::Authorization);
+    EXPECT_EQ(request.text.ToUtf8(), "plz!");
+    const CRuvListItem* stranger = rig.session.list.FindBuddy(CYolString(u"100777"));
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_EQ(stranger->contactId, request.contactId);
+    EXPECT_EQ(rig.model.items[request.contactId].parent, 0u);
+    const std::vector<Protocols::MessageInfo> confirmed = gate.TakeReplies();
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0].text.ToUtf8(), "Thanks!");
+
+    rig.sink.Take();
+    rig.session.edits.SetAuthorization(request.contactId, true);
+    const std::vector<std::string> granted = rig.sink.frames;
+    ASSERT_EQ(rig.Sent(), std::vector<std::string>{"13/1a"});
+    EXPECT_NE(granted[0].find("100777"), std::string::npos);
 }
 
 // The check's confirmation is queued to the temporary contact, and the

@@ -4,6 +4,7 @@
 // keeps the account's groups and contacts as plain rows, the other values
 // as text, and logs every change the user would see as one readable line.
 
+#include "AntispamCheck.h"
 #include "TestSupport.h"
 #include "CYolString.h"
 #include "JabberContacts.h"
@@ -204,7 +205,8 @@ public:
     bool ShowsBirthdays() override { return showsBirthdays; }
 
     // Strangers: one temporary contact a login; the gate (the list taking
-    // strangers and the anti-spam check) answers `admitsUnlisted`.
+    // strangers and the anti-spam check) answers `admitsUnlisted`, or, when
+    // a test gives one, its own check `antispam` (AntispamGate::Serve).
     bool Available() override { return true; }
     bool AcceptsStrangers() override { return true; }
     unsigned int TemporaryContact(const CYolString& login, const CYolString& name) override {
@@ -218,9 +220,12 @@ public:
     }
     bool IsTemporary(unsigned int contact) override { return temporaries.count(contact) != 0; }
     void RemoveTemporary(unsigned int contact) override { temporaries.erase(contact); }
-    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo&) override {
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override {
         Log("ask gate " + temporaries[contact].login.ToUtf8());
-        return admitsUnlisted;
+        return antispam.passes ? antispam.passes(contact, message) : admitsUnlisted;
+    }
+    bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
+        return antispam.takeHeld && antispam.takeHeld(contact, request);
     }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         received.push_back({Name(contact), static_cast<unsigned int>(message.kind), message.text.ToUtf8()});
@@ -239,6 +244,7 @@ public:
     std::map<unsigned int, Item> items;
     std::vector<Received> received;
     bool admitsUnlisted = false;
+    AntispamCheck antispam;
     static constexpr unsigned int kFirstTemporary = 900000;
     std::map<unsigned int, Temporary> temporaries;
     // The logins temporary contacts were made for, in order.

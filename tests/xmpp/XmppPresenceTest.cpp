@@ -210,6 +210,49 @@ TEST_F(XmppPresenceTest, SubscriptionRequestsAndAnswers) {
     EXPECT_EQ(h.TakeSent(), "<presence to='carol@example.org' type='unsubscribed'/>");
 }
 
+// A stranger's request to see our presence meets the anti-spam question,
+// which is on unless turned off: the question goes to the stranger, the
+// request waits, and the right answer shows it from the stranger, now a
+// contact outside groups, as a contact's request shows; the user's Accept
+// reaches the stranger.
+TEST_F(XmppPresenceTest, AStrangersRequestHeldByTheQuestionShowsOnceTheAnswerIsRight) {
+    ContactListLog log;
+    log.Attach(h.services);
+    h.contactList->SetAntispamQuestion(U("Name our bird?"));
+    h.contactList->SetAntispamAnswer(U("Plumo"));
+    h.contactList->SetAntispamConfirm(U("Thanks!"));
+    OnlineWithBob();
+    // What went out once the model's reply reached the account.
+    auto sent = [&] {
+        DrainList();
+        h.Drain();
+        return h.TakeSent();
+    };
+
+    h.Receive("<presence from='mallory@example.org' type='subscribe'/>");
+    const std::string asked = sent();
+    EXPECT_NE(asked.find("to='mallory@example.org"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("<body>Name our bird?</body>"), std::string::npos) << asked;
+    log.Sync();
+    EXPECT_TRUE(log.TakeMessages().empty());
+    EXPECT_EQ(ContactOf("mallory@example.org"), 0u);
+
+    h.Receive("<message from='mallory@example.org/home' type='chat'><body>plumo</body></message>");
+    const std::string confirmed = sent();
+    EXPECT_NE(confirmed.find("<body>Thanks!</body>"), std::string::npos) << confirmed;
+    log.Sync();
+    const std::vector<MessageInfo> shown = log.TakeMessages();
+    const unsigned int mallory = ContactOf("mallory@example.org");
+    ASSERT_NE(mallory, 0u);
+    EXPECT_EQ(List().GetParentId(mallory), 0u);
+    ASSERT_EQ(shown.size(), 1u) << "the request alone, not the answer";
+    EXPECT_EQ(shown[0].contactId, mallory);
+    EXPECT_EQ(shown[0].kind, Protocols::MessageKind::Authorization);
+
+    h.Command(Cmd::SetAuthorization, Arg(mallory), new Services::CEventArg_Data<bool>(true));
+    EXPECT_EQ(h.TakeSent(), "<presence to='mallory@example.org' type='subscribed'/>");
+}
+
 TEST_F(XmppPresenceTest, ContactMenuOffersWhatTheSubscriptionLacks) {
     OnlineWithBob();
     unsigned int carol = ContactOf("carol@example.org");

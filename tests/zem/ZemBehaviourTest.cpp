@@ -4,6 +4,7 @@
 // the server accepts them; a session that ends hands back every text still
 // waiting for its acknowledgement.
 
+#include "AntispamGate.h"
 #include "CZemContactList.h"
 #include "MrimMessages.h"
 #include "ZemStatuses.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -100,6 +102,50 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
     std::vector<std::string> sent = sink.Take();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].substr(44), "87654321");
+}
+
+// A stranger's authorization request meets the program's anti-spam
+// question: it waits, and the right answer brings it to the user from the
+// stranger, now a contact outside groups; the user's grant goes to the
+// stranger's address.
+TEST_F(ZemBehaviour, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnswerIsRight) {
+    AntispamGate gate;
+    gate.Serve(model.antispam);
+    auto fromStranger = [&](uint32_t flags, const std::string& text) {
+        body = MrimBodyWriter().UL(9).UL(flags).LPS("stranger@mail.ru").LPS(text).LPS({}).Take();
+        Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, MrimPacket{MrimHeader{}, body});
+    };
+    const std::string request = MrimBodyWriter().UL(2).LPS("stranger@mail.ru").LpsUtf16(U("Let me add you")).Take();
+    int length = static_cast<int>(request.size());
+    char* encoded = CYolString::Base64Encode(request.data(), length);
+    ASSERT_NE(encoded, nullptr);
+    const std::string base64(encoded, static_cast<size_t>(length));
+    std::free(encoded);
+
+    fromStranger(MrimFlag::kAuthorize, base64);
+    EXPECT_TRUE(model.messages.empty());
+    const std::vector<Protocols::MessageInfo> asked = gate.TakeReplies();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.ToUtf8(), "Name our bird?");
+
+    fromStranger(MrimFlag::kUtf16, ToUtf16Bytes(U("plumo")));
+    ASSERT_EQ(model.messages.size(), 1u) << "the request alone, not the answer";
+    const Protocols::MessageInfo& shown = model.messages[0];
+    EXPECT_EQ(shown.kind, Protocols::MessageKind::Authorization);
+    EXPECT_EQ(shown.text.ToUtf8(), "Let me add you");
+    EXPECT_FALSE(model.IsTemporary(shown.contactId));
+    EXPECT_EQ(model.Key(shown.contactId).ToUtf8(), "stranger@mail.ru");
+    EXPECT_EQ(model.ParentOf(shown.contactId), 0u);
+    const std::vector<Protocols::MessageInfo> confirmed = gate.TakeReplies();
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0].text.ToUtf8(), "Thanks!");
+
+    sink.Take();
+    messages.SendAuthorize(shown.contactId);
+    const std::vector<std::string> granted = sink.Take();
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(granted[0].substr(44), MrimBodyWriter().LpsUtf8(U("stranger@mail.ru")).Take());
+    EXPECT_EQ(granted[0].substr(12, 4), std::string("\x20\x10\0\0", 4)) << "an authorize packet";
 }
 
 TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {

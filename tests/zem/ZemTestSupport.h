@@ -3,6 +3,7 @@
 // keeps every packet whole (as the wire would carry it) and a contact-list
 // model that keeps items in memory and logs what it was told.
 
+#include "AntispamCheck.h"
 #include "TestSupport.h"
 #include "CZemContactList.h"
 #include "MrimPacketSink.h"
@@ -175,9 +176,12 @@ public:
         items.erase(contact);
         temporaries.erase(contact);
     }
-    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo&) override {
+    bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override {
         log.push_back("antispam " + items[contact].key.ToUtf8());
-        return antispamPasses;
+        return antispam.passes ? antispam.passes(contact, message) : antispamPasses;
+    }
+    bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
+        return antispam.takeHeld && antispam.takeHeld(contact, request);
     }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
@@ -198,6 +202,8 @@ public:
     bool available = true;
     bool acceptsStrangers = true;
     bool antispamPasses = true;
+    // A test's own check in place of `antispamPasses` (AntispamGate::Serve).
+    AntispamCheck antispam;
     std::set<unsigned int> temporaries;
     std::map<unsigned int, Item> items;
     std::vector<std::string> log;

@@ -4,6 +4,7 @@
 #include "YolGuids.h"
 
 #include <algorithm>
+#include <new>
 
 namespace CL {
 
@@ -41,6 +42,35 @@ void CAntiSpamFilter::CIdList::Remove(unsigned int id) {
         ids.RemoveAt(int(at - ids.begin()));
 }
 
+void CAntiSpamFilter::CHeldRequests::Hold(unsigned int contactId, const Protocols::MessageInfo& request) {
+    Forget(contactId);
+    try {
+        requests.push_back(request);
+        requests.back().contactId = contactId;
+    } catch (const std::bad_alloc&) {
+        // Not held: the network asks again at a later sign-on.
+        return;
+    }
+    if (requests.size() > kHeldRequests)
+        requests.erase(requests.begin());
+}
+
+bool CAntiSpamFilter::CHeldRequests::Take(unsigned int contactId, Protocols::MessageInfo& request) {
+    const auto at = std::find_if(requests.begin(), requests.end(),
+                                 [contactId](const Protocols::MessageInfo& r) { return r.contactId == contactId; });
+    if (at == requests.end())
+        return false;
+    request = *at;
+    requests.erase(at);
+    return true;
+}
+
+void CAntiSpamFilter::CHeldRequests::Forget(unsigned int contactId) {
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [contactId](const Protocols::MessageInfo& r) { return r.contactId == contactId; }),
+                   requests.end());
+}
+
 CAntiSpamFilter::CAntiSpamFilter(MAntiSpamHost& host) : host(host) {}
 
 int CAntiSpamFilter::CheckAntispam(unsigned int contactId, const Protocols::MessageInfo& message) {
@@ -50,11 +80,12 @@ int CAntiSpamFilter::CheckAntispam(unsigned int contactId, const Protocols::Mess
         return Drop;
 
     // Everything the decision may need is read now, so that the lock below
-    // is held only over the three lists.
+    // is held only over the lists.
     const CYolString answer = GetText(kAnswer);
     const CYolString question = GetText(kQuestion);
     const CYolString confirm = GetText(kConfirm);
 
+    const bool request = message.kind == Protocols::MessageKind::Authorization;
     Protocols::MessageInfo reply;
     reply.contactId = contactId;
     {
@@ -66,16 +97,25 @@ int CAntiSpamFilter::CheckAntispam(unsigned int contactId, const Protocols::Mess
             return Deliver;
         }
         if (asked.Contains(contactId)) {
+            // A request made again while the question waits is no answer:
+            // the newer one waits instead.
+            if (request) {
+                held.Hold(contactId, message);
+                return Drop;
+            }
             // The answer itself is never delivered, right or wrong.
             asked.Remove(contactId);
             if (Folded(message.text) != Folded(answer)) {
                 blocked.Add(contactId);
+                held.Forget(contactId);
                 return Drop;
             }
             allowed.Add(contactId);
             reply.text = confirm;
         } else {
             asked.Add(contactId);
+            if (request)
+                held.Hold(contactId, message);
             reply.text = question;
         }
     }
@@ -84,6 +124,19 @@ int CAntiSpamFilter::CheckAntispam(unsigned int contactId, const Protocols::Mess
     if (!reply.text.IsEmpty())
         host.SendAntispamReply(reply);
     return Drop;
+}
+
+bool CAntiSpamFilter::TakeHeldRequest(unsigned int contactId, Protocols::MessageInfo& request) {
+    CYolCriticalSection::Guard guard(lock);
+    if (!allowed.Contains(contactId) || !held.Take(contactId, request))
+        return false;
+    allowed.Remove(contactId);
+    return true;
+}
+
+void CAntiSpamFilter::ForgetHeldRequest(unsigned int contactId) {
+    CYolCriticalSection::Guard guard(lock);
+    held.Forget(contactId);
 }
 
 bool CAntiSpamFilter::GetFlag(const char16_t* key) {

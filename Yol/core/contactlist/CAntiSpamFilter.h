@@ -5,6 +5,13 @@
 // out and the message after it is delivered once; wrong, and the sender is
 // blocked until the program ends. Nothing here is saved.
 //
+// An authorization request is never taken for an answer. One that the
+// question stops is held back (the latest a sender) until the sender answers:
+// a right answer releases it for the plug-in to deliver (TakeHeldRequest), as
+// the one message that answer lets through; a wrong one drops it. A network
+// does not ask again while its request waits, so a request dropped here would
+// reach the user only at a later sign-on.
+//
 // The settings live in the settings database, section ContactListGuid, and are
 // read on every call, so the preferences take effect at once:
 //   "AntispamEnable"       byte, 1 when absent: the filter is on
@@ -14,15 +21,19 @@
 //   "AntispamAnswer"       string, empty when absent
 //   "AntispamConfirm"      string, empty when absent
 //
-// The three lists are guarded by a lock of the filter's own that is never
-// held while anything outside the filter runs (the database is read before it
-// is taken, the reply is sent after it is left), so callers may hold any lock
-// of theirs, and the host may call back into the model while sending.
+// The lists and the held requests are guarded by a lock of the filter's own
+// that is never held while anything outside the filter runs (the database is
+// read before it is taken, the reply is sent after it is left), so callers
+// may hold any lock of theirs, and the host may call back into the model
+// while sending.
 
 #include "CYolArray.h"
 #include "CYolCriticalSection.h"
 #include "CYolString.h"
 #include "ProtocolRecords.h"
+
+#include <cstddef>
+#include <vector>
 
 namespace Database {
 class CYolDatabase;
@@ -48,6 +59,10 @@ protected:
 class CAntiSpamFilter {
 public:
     enum Verdict : int { Drop = 0, Deliver = 1 };
+    // Strangers who never answer must not grow the held requests without
+    // end: past this many the oldest goes (its network asks again at a later
+    // sign-on).
+    static constexpr size_t kHeldRequests = 64;
 
     explicit CAntiSpamFilter(MAntiSpamHost& host);
     CAntiSpamFilter(const CAntiSpamFilter&) = delete;
@@ -55,9 +70,18 @@ public:
 
     // Deliver or Drop for a message from the temporary contact `contactId`.
     // Any thread. The answer is compared with letter case folded (Latin,
-    // Cyrillic and Greek alike), independently of the process locale. Contact id 0 (no sender to answer) is dropped
-    // without a reply and without changing any list.
+    // Cyrillic and Greek alike), independently of the process locale.
+    // Contact id 0 (no sender to answer) is dropped without a reply and
+    // without changing any list.
     int CheckAntispam(unsigned int contactId, const Protocols::MessageInfo& message);
+    // The authorization request held back from `contactId` once that sender
+    // answered right: true, with the request, which is handed out once and
+    // uses up the delivery the answer allowed. False while the sender has not
+    // answered right, or when nothing is held.
+    bool TakeHeldRequest(unsigned int contactId, Protocols::MessageInfo& request);
+    // The sender's held request is dropped (its temporary contact or its
+    // account went).
+    void ForgetHeldRequest(unsigned int contactId);
 
     bool GetAntispamEnable();
     void SetAntispamEnable(bool enable);
@@ -83,6 +107,17 @@ private:
         CYolArray<unsigned int> ids;  // grows 10 at a time
     };
 
+    // The held requests, oldest first, one a sender.
+    class CHeldRequests {
+    public:
+        void Hold(unsigned int contactId, const Protocols::MessageInfo& request);
+        bool Take(unsigned int contactId, Protocols::MessageInfo& request);
+        void Forget(unsigned int contactId);
+
+    private:
+        std::vector<Protocols::MessageInfo> requests;  // keyed by contactId
+    };
+
     bool GetFlag(const char16_t* key);
     void SetFlag(const char16_t* key, bool value);
     CYolString GetText(const char16_t* key);
@@ -93,6 +128,7 @@ private:
     CIdList asked;    // sent the question, no answer yet
     CIdList allowed;  // answered right: the next message goes through
     CIdList blocked;  // answered wrong: dropped for the rest of the run
+    CHeldRequests held;  // authorization requests of asked and allowed senders
 };
 
 }  // namespace CL

@@ -228,6 +228,10 @@ int CContactListImpl::CheckAntispam(unsigned int contactId, const Protocols::Mes
     return antispam.CheckAntispam(contactId, message);
 }
 
+bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::MessageInfo& request) {
+    return antispam.TakeHeldRequest(contactId, request);
+}
+
 void CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
     PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
 }

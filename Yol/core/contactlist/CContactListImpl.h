@@ -245,6 +245,7 @@ public:
     unsigned int RetireAccountItems(unsigned int accountId) override;
     void AddContacts(unsigned int accountId, std::vector<NewContact>& contacts) override;
     void ExpectContacts(unsigned int accountId, size_t count) override;
+    bool TakeAntispamRequest(unsigned int contactId, Protocols::MessageInfo& request) override;
 
     // --- settings of the preferences ---------------------------------------------------
     bool GetAntispamEnable();
@@ -463,6 +464,10 @@ private:
     Contact* FindListedContact(unsigned int id);
     Group* FindGroup(unsigned int id, unsigned int* accountId = nullptr);
     ItemEntry* FindContactByLogin(unsigned int accountId, const CYolString& login, bool withTemporary);
+    std::vector<unsigned int> TempContactsOf(unsigned int accountId);
+    // A gone account's strangers can answer the anti-spam question no more:
+    // the requests it holds back from them go (lock not held).
+    void ForgetAccountHeldRequests(unsigned int accountId);
     // A group or listed contact made before its account's latest
     // RetireAccountItems: it waits for its removal and the account no longer
     // sees it.

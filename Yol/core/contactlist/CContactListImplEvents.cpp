@@ -58,6 +58,7 @@ int CContactListImpl::OnEvent(const YOL_GUID& channel, int event, Services::CEve
                 OnAccountAdded(IdArg(arg));
                 break;
             case Protocols::ProtocolsManagerEvent::AccountRemoved:
+                ForgetAccountHeldRequests(IdArg(arg));
                 OnAccountCleared(IdArg(arg), kClearEverything, true);
                 break;
             case Protocols::ProtocolsManagerEvent::ClearContacts: {

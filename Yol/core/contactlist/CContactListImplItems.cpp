@@ -197,16 +197,29 @@ unsigned int CContactListImpl::FindOrAddTempContact(unsigned int accountId, cons
 void CContactListImpl::RemoveTempContact(unsigned int contactId) {
     Locked held(*this);
     tempContacts.Erase(contactId);
+    antispam.ForgetHeldRequest(contactId);
 }
 
 void CContactListImpl::RemoveAccountTempContacts(unsigned int accountId) {
     Locked held(*this);
-    std::vector<unsigned int> doomed;
+    for (unsigned int id : TempContactsOf(accountId)) {
+        tempContacts.Erase(id);
+        antispam.ForgetHeldRequest(id);
+    }
+}
+
+void CContactListImpl::ForgetAccountHeldRequests(unsigned int accountId) {
+    Locked held(*this);
+    for (unsigned int id : TempContactsOf(accountId))
+        antispam.ForgetHeldRequest(id);
+}
+
+std::vector<unsigned int> CContactListImpl::TempContactsOf(unsigned int accountId) {
+    std::vector<unsigned int> ids;
     for (auto [id, entry] : tempContacts)
         if (entry.accountId == accountId)
-            doomed.push_back(id);
-    for (unsigned int id : doomed)
-        tempContacts.Erase(id);
+            ids.push_back(id);
+    return ids;
 }
 
 bool CContactListImpl::IsTempContact(unsigned int contactId) {
