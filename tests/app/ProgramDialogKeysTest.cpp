@@ -81,8 +81,7 @@ TEST_F(ProgramWithPeerDialogKeys, KeysComeBackToTheChatAndATurnedPageStaysWhereI
             Expect(std::string("YOLMENUWNDCLASS ") + entry);
         }
         Press("enter");
-        Expect("button General");
-        ASSERT_EQ(Ask("softkeys"), "OK other: Update | Close");
+        ASSERT_EQ(Ask("wait 30000 softkeys other: Update | Close"), "OK other: Update | Close");
         Press("softkey2");
         Expect("edit hello");
         EXPECT_EQ(Ask("softkeys"), chatKeys);

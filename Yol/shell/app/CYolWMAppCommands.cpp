@@ -55,8 +55,9 @@
 //                                                -> OK once queued | ERR none
 //   turn                    the screen turns between portrait and
 //                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
-//   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
-//                           press (when it is that one, if one is named):
+//   softkeys [main|other|bubble[: LEFT | RIGHT]]  the soft-key bar that
+//                           shows and the keys press (when it is that one,
+//                           if one is named, with those captions, if given):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
 //                           list's, bubble a notification's) | ERR none
@@ -591,6 +592,11 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
     if (command == "softkeys") {
         std::string wanted;
         words >> wanted;
+        // "other: Search | Close": that bar with those captions.
+        std::string captions;
+        std::getline(words >> std::ws, captions);
+        if (!wanted.empty() && wanted.back() == ':')
+            wanted.pop_back();
         std::string shown;
         if (!RunOnUiAndWait([&] {
                 // A notification bubble takes the soft keys while it shows.
@@ -608,7 +614,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
                     shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
             }) ||
-            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
+            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0) ||
+            (!captions.empty() && shown != wanted + ": " + captions))
             return "ERR none";
         return "OK " + shown;
     }
