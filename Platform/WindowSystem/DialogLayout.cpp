@@ -334,11 +334,14 @@ void StartLayout(HWND dialog)
     layout.line = d->baseUnits.cy;
     LayOutDialog(dialog);
     // A page opens at its top: the control chosen for the keys that lies
-    // out of view hands them to one in view.
+    // out of view hands them to one in view, and only with none in view is
+    // it brought in.
     if (const HWND keys = KeysChild(dialog)) {
         const HWND shown = KeysOnOpening(dialog, keys);
         if (shown != keys)
             SetFocus(shown);
+        else if (layout.scrolls)
+            BringIntoView(dialog, layout, keys);
     }
 }
 

@@ -360,7 +360,8 @@ TEST_F(DialogLayout, AControlThatShowsAsMuchAsThePageCanTakesTheKeysWithoutMovin
 // The first control that takes the keys lies below a tall label, out of
 // view: the page opens at its top and gives the keys to the field in view
 // beside the label, both when it is made and whenever it gets the keys with
-// none of its controls remembered.
+// none of its controls remembered; only a page with no such field scrolls
+// to the control below.
 TEST_F(DialogLayout, APageOpensAtItsTopWithTheKeysOnAControlInView)
 {
     constexpr int kTallLabel = 40;
@@ -383,6 +384,15 @@ TEST_F(DialogLayout, APageOpensAtItsTopWithTheKeysOnAControlInView)
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kTop));
     // Tab goes on to the control below, which comes into view.
     DialogKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kLow));
+    EXPECT_TRUE(Whole(GetDlgItem(dialog, kLow)));
+
+    // With no other control to take them, the one below keeps the keys and
+    // comes into view, on a page of a window that shows already too.
+    DestroyWindow(dialog);
+    t.items.pop_back();
+    t.style = (t.style & ~WS_POPUP) | WS_CHILD;
+    MakeDialog(t, parent);
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kLow));
     EXPECT_TRUE(Whole(GetDlgItem(dialog, kLow)));
 }
