@@ -173,6 +173,14 @@ private:
     bool disabledOwner = false;
 };
 
+// Where the keys go when the dialog gets them with none of its controls
+// remembered: its first control that takes them, or the first of them in
+// view when its page scrolls.
+HWND FirstKeys(HWND dialog)
+{
+    return KeysOnOpening(dialog, GetNextDlgTabItem(dialog, nullptr, false));
+}
+
 bool Ended(const std::shared_ptr<DialogData>& d)
 {
     WindowLock lock;
@@ -331,7 +339,7 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             WindowLock lock;
             saved = d->savedFocus;
         }
-        HWND target = (saved && IsChild(dialog, saved)) ? saved : GetNextDlgTabItem(dialog, nullptr, false);
+        HWND target = (saved && IsChild(dialog, saved)) ? saved : FirstKeys(dialog);
         if (target)
             SetFocus(target);
         return 0;
@@ -355,7 +363,7 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             WindowLock lock;
             saved = d->savedFocus;
         }
-        HWND target = (saved && IsChild(dialog, saved)) ? saved : GetNextDlgTabItem(dialog, nullptr, false);
+        HWND target = (saved && IsChild(dialog, saved)) ? saved : FirstKeys(dialog);
         // A dialog without controls to focus takes the keys itself.
         SetFocus(target ? target : dialog);
         return 0;

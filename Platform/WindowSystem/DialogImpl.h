@@ -101,6 +101,10 @@ void AddLaidItem(DialogData& d, HWND control);
 // Starts laying out: from the end of WM_INITDIALOG on, every change below
 // lays the dialog out again.
 void StartLayout(HWND dialog);
+// The control to get the keys when a page opens: `proposed`, unless its
+// page scrolls and it lies out of view while another control that takes
+// the keys shows; then the first of those.
+HWND KeysOnOpening(HWND dialog, HWND proposed);
 void LayOutDialog(HWND dialog);
 // A window's text changed (DefWindowProc's WM_SETTEXT).
 void TextChanged(HWND hwnd);

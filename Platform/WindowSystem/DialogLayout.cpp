@@ -203,13 +203,46 @@ bool Focusable(const LaidItem& item)
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-// Scrolls so that `child` shows whole, with the labels of its row and the
-// label just above it; the first control of the page shows the page's top
-// with it, the last one its bottom.
+// Whether the control shows as much of itself as the page can: whole, or,
+// when it is taller than the page (a long list in landscape), across the
+// page, give or take the margin the page keeps around its controls.
+bool ShowsInView(HWND dialog, const DialogLayoutState& layout, const LaidItem& item)
+{
+    const int height = ClientHeight(dialog);
+    const RECT& at = item.placed;
+    if (at.bottom - at.top <= height)
+        return at.top >= 0 && at.bottom <= height;
+    return at.top <= layout.margin && at.bottom >= height - layout.margin;
+}
+
+// The control of the page that has the keys, or waits for them while its
+// window is hidden; null when neither lies in it.
+HWND KeysChild(HWND dialog)
+{
+    HWND keys = GetFocus();
+    if (keys != dialog && !IsChild(dialog, keys)) {
+        WindowLock lock;
+        const WindowManager& m = WindowManager::Get();
+        const Window* w = m.Live(dialog);
+        while (w && (w->style & WS_CHILD))
+            w = m.Live(w->parent);
+        keys = w ? w->pendingFocus : nullptr;
+    }
+    for (HWND h = keys; h && (StyleOf(h) & WS_CHILD); h = GetParent(h))
+        if (GetParent(h) == dialog)
+            return h;
+    return nullptr;
+}
+
+// Scrolls, unless it shows already, so that `child` shows whole, with the
+// labels of its row and the label just above it; the first control of the
+// page shows the page's top with it, the last one its bottom. A control
+// taller than the page is brought in from the side it lies on until it
+// covers the page.
 void BringIntoView(HWND dialog, DialogLayoutState& layout, HWND child)
 {
     LaidItem* item = ItemOf(layout, child);
-    if (!item)
+    if (!item || ShowsInView(dialog, layout, *item))
         return;
     const RECT own{item->placed.left, item->placed.top + layout.pos, item->placed.right,
                    item->placed.bottom + layout.pos};
@@ -248,7 +281,9 @@ void BringIntoView(HWND dialog, DialogLayoutState& layout, HWND child)
         bottom = own.bottom;
     }
     int pos = layout.pos;
-    if (top < pos)
+    if (own.bottom - own.top > height)
+        pos = std::clamp(pos, own.top - layout.margin, own.bottom - height + layout.margin);
+    else if (top < pos)
         pos = top;
     else if (bottom > pos + height)
         pos = bottom - height;
@@ -298,8 +333,31 @@ void StartLayout(HWND dialog)
     layout.margin = DialogUnitsToPixels(4, d->baseUnits.cy, 8);
     layout.line = d->baseUnits.cy;
     LayOutDialog(dialog);
-    if (layout.scrolls)
-        BringFocusIntoView(dialog, layout);
+    // A page opens at its top: the control chosen for the keys that lies
+    // out of view hands them to one in view, and only with none in view is
+    // it brought in.
+    if (const HWND keys = KeysChild(dialog)) {
+        const HWND shown = KeysOnOpening(dialog, keys);
+        if (shown != keys)
+            SetFocus(shown);
+        else if (layout.scrolls)
+            BringIntoView(dialog, layout, keys);
+    }
+}
+
+HWND KeysOnOpening(HWND dialog, HWND proposed)
+{
+    std::shared_ptr<DialogData> d = FindDialog(dialog);
+    if (!d || !d->layout.scrolls || !OnOwnThread(dialog))
+        return proposed;
+    DialogLayoutState& layout = d->layout;
+    const LaidItem* item = ItemOf(layout, proposed);
+    if (!item || ShowsInView(dialog, layout, *item))
+        return proposed;
+    for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (const LaidItem* laid = ItemOf(layout, h); laid && Focusable(*laid) && ShowsInView(dialog, layout, *laid))
+            return h;
+    return proposed;
 }
 
 void LayOutDialog(HWND dialog)

@@ -37,6 +37,19 @@ bool CanActivate(const WindowManager& m, HWND hwnd)
            !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
 }
 
+// The window the user sees in front once `top` comes forward: the windows
+// it owns stay above it, so the first of them that can take the keys (a
+// chat over the list, when a dialog the list owned closes) is the one.
+HWND FrontOf(const WindowManager& m, HWND top)
+{
+    std::vector<HWND> owned;
+    CollectOwned(m, top, owned);
+    for (HWND h : m.topLevels)
+        if (std::find(owned.begin(), owned.end(), h) != owned.end() && CanActivate(m, h))
+            return h;
+    return top;
+}
+
 } // namespace
 
 bool EnableWindow(HWND hwnd, bool enable)
@@ -268,7 +281,7 @@ void ActivateNext(HWND formerOwner, HWND leaving)
         if (m.active && m.active != leaving)
             return;
         if (CanActivate(m, formerOwner)) {
-            next = formerOwner;
+            next = FrontOf(m, formerOwner);
         } else {
             for (HWND h : m.topLevels) {
                 if (CanActivate(m, h)) {

@@ -77,17 +77,6 @@ void PlaceChild(WindowManager& m, Window& w, HWND after)
     }
 }
 
-void CollectOwned(const WindowManager& m, HWND owner, std::vector<HWND>& out)
-{
-    for (HWND h : m.topLevels) {
-        Window* w = m.Live(h);
-        if (w && w->owner == owner && std::find(out.begin(), out.end(), h) == out.end()) {
-            out.push_back(h);
-            CollectOwned(m, h, out);
-        }
-    }
-}
-
 // The deepest visible, enabled descendant of `w` under a point given in
 // `w`'s client coordinates.
 HWND ChildFromPoint(const WindowManager& m, const Window& w, POINT p)
@@ -109,6 +98,17 @@ HWND ChildFromPoint(const WindowManager& m, const Window& w, POINT p)
 } // namespace
 
 namespace Platform {
+
+void CollectOwned(const WindowManager& m, HWND owner, std::vector<HWND>& out)
+{
+    for (HWND h : m.topLevels) {
+        Window* w = m.Live(h);
+        if (w && w->owner == owner && std::find(out.begin(), out.end(), h) == out.end()) {
+            out.push_back(h);
+            CollectOwned(m, h, out);
+        }
+    }
+}
 
 void LinkWindow(WindowManager& m, Window& w)
 {

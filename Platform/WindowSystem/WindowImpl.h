@@ -124,12 +124,15 @@ void UnlinkWindow(WindowManager& m, Window& w);
 // Puts a top-level window on top of its band (`after` HWND_TOP, null) or
 // of the top-most band (HWND_TOPMOST), with the windows it owns above it.
 void RaiseTopLevel(WindowManager& m, HWND hwnd, HWND after = nullptr);
+// The top-level windows `owner` owns, each followed by those it owns.
+void CollectOwned(const WindowManager& m, HWND owner, std::vector<HWND>& out);
 
 // Focus, capture and activation forget destroyed windows (WindowFocus.cpp);
 // answers whether the active window was among them.
 bool ForgetInputWindows(WindowManager& m, const std::vector<HWND>& destroyed);
 // Activates the most suitable remaining top-level window: the owner of the
-// one that went away when it can take it, else the top visible one. A
+// one that went away when it can take it, else the top visible one; and of
+// that, the window in front: one it owns that shows above it. A
 // window that is hidden while active is `leaving`: it hands the activation
 // on, or holds it no more when no window can take it.
 void ActivateNext(HWND formerOwner, HWND leaving = nullptr);

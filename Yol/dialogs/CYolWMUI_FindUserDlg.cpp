@@ -27,6 +27,7 @@ enum : int {
     kNothingFoundString = 323,
     kNoAnswerString = 324,
     kNotConnectedString = 325,
+    kNotSentString = 326,
 };
 
 // Beside the tab dialog's own timer.
@@ -177,11 +178,17 @@ void CYolWMUI_FindUserDlg::SearchStep()
     SetSoftKeys();
     m_found = 0;
     AwaitAnswer();
-    if (Protocols::CProtocolsManager* manager = Manager())
-        manager->StartSearch(m_account, m_lastPage);
+    Protocols::CProtocolsManager* manager = Manager();
+    const bool sent = manager != nullptr && manager->StartSearch(m_account, m_lastPage) >= 0;
     ClearResults();
     if (HasTab(ResultTabId()))
         SelectTab(ResultTabId());
+    // A search that never reached the account is over before it began: no
+    // answer will come to end it.
+    if (!sent && IsBusy()) {
+        Idle();
+        SayNotSent();
+    }
 }
 
 void CYolWMUI_FindUserDlg::EndSearch(const CYolString& failure)
@@ -227,6 +234,11 @@ void CYolWMUI_FindUserDlg::SayNothingFound()
 void CYolWMUI_FindUserDlg::SayNoAnswer()
 {
     m_host.ShowWarning(DialogString(AccountConnected() ? kNoAnswerString : kNotConnectedString));
+}
+
+void CYolWMUI_FindUserDlg::SayNotSent()
+{
+    m_host.ShowWarning(DialogString(AccountConnected() ? kNotSentString : kNotConnectedString));
 }
 
 void CYolWMUI_FindUserDlg::ClearResults()

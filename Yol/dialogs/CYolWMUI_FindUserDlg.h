@@ -11,9 +11,11 @@
 // a dialog already closed never sees the plug-in's late answers.
 //
 // Every search ends in words, whatever the network: a search that found
-// nobody says so, one the plug-in reports failed says why, and one whose
-// server stays silent for kNoAnswerMs (on the system's clock; each result
-// starts the wait again) is ended here and says that.
+// nobody says so, one the plug-in reports failed says why, one that could
+// not be handed to the account ends at once, and one whose server stays
+// silent for kNoAnswerMs (on the system's clock; each result starts the
+// wait again) is ended here and says that. However it ends, the left key
+// reads "Search" again at once.
 //
 // UI thread only.
 
@@ -115,6 +117,8 @@ private:
     // said as that, or as the account's being offline when it is.
     void SayNothingFound();
     void SayNoAnswer();
+    // The search could not be handed to the account.
+    void SayNotSent();
     bool AccountConnected() const;
     void SendMessageTo(int row);
     void AddToList(int row);

@@ -3,7 +3,8 @@
 // server without a user directory says so, MRIM that found nobody says
 // "Nothing found", and OSCAR, whose scripted server leaves searches
 // unanswered, ends after the dialog's wait and says that the server did
-// not answer.
+// not answer; its left key then reads "Search" and its next press searches
+// again.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -50,8 +51,9 @@ protected:
     }
     // Types `criterion` into the shown page's field, searches, and expects
     // the search to end with `said` in a bubble; the bubble is answered,
-    // the dialog is idle again and is closed.
-    void SearchAndHear(const std::string& criterion, const std::string& said, int waitMs = 30000) {
+    // the dialog is idle again and is closed (unless `close` is false).
+    void SearchAndHear(const std::string& criterion, const std::string& said, int waitMs = 30000,
+                       bool close = true) {
         Press("tab");
         ASSERT_NO_FATAL_FAILURE(Expect("edit"));
         ASSERT_EQ(Ask("input " + criterion), "OK");
@@ -60,7 +62,9 @@ protected:
         EXPECT_EQ(Ask("wait " + std::to_string(waitMs) + " notification"), "OK " + said)
             << Ask("softkeys") << "\n" << networks->ServersLog();
         Press("softkey1");
-        EXPECT_EQ(Ask("wait 30000 softkeys other"), "OK other: Search | Close");
+        EXPECT_EQ(Ask("wait 30000 softkeys other: Search | Close"), "OK other: Search | Close");
+        if (!close)
+            return;
         Press("softkey2");
         EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u);
     }
@@ -98,7 +102,13 @@ TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHow) {
         ASSERT_NO_FATAL_FAILURE(OpenFindUser(1, "By Ruv#"));
         // The dialog waits 30 s for an answer.
         ASSERT_NO_FATAL_FAILURE(
-            SearchAndHear(networks->Peer(1), "The server did not answer: the search has stopped", 90000));
+            SearchAndHear(networks->Peer(1), "The server did not answer: the search has stopped", 90000, false));
+        Press("softkey1");
+        EXPECT_EQ(Ask("wait 30000 softkeys other: Stop | Close"), "OK other: Stop | Close");
+        Press("softkey1");
+        EXPECT_EQ(Ask("wait 30000 softkeys other: Search | Close"), "OK other: Search | Close");
+        Press("softkey2");
+        EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u);
     }
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));

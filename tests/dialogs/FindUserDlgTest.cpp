@@ -68,9 +68,12 @@ public:
             panes->Add(new CriteriaPan(captions[i], saved));
         return 0;
     }
+    // What handing a search to the account answers (negative: it never got there).
+    int startResult = 0;
+
     int StartSearch(unsigned int, int page) override {
         searches.push_back(page);
-        return 0;
+        return startResult;
     }
     int GetStatus(unsigned int, Status& out) override {
         out = status;
@@ -335,6 +338,64 @@ TEST_F(FindUser, ASearchWithoutAnAnswerEndsAfterTheWaitAndSaysSo) {
         Close(d);
     });
     EXPECT_EQ(manager.searches, (std::vector<int>{0, 0}));
+}
+
+// However a search ends, the left key reads "Search" at once, and its next
+// press starts the next search rather than stopping one that is over.
+TEST_F(FindUser, HoweverASearchEndsTheLeftKeySearchesAgain) {
+    manager.status = Protocols::Online;
+    const struct {
+        const char* how;
+        int startResult;
+        std::function<void(CYolManualClock&)> end;
+        const char* said;
+    } cases[] = {
+        {"by the wait", 0,
+         [](CYolManualClock& clock) {
+             clock.Advance(CYolWMUI_FindUserDlg::kNoAnswerMs);
+             Platform::PumpMessages();
+         },
+         "warning The server did not answer: the search has stopped"},
+        {"by the server's refusal", 0,
+         [](CYolManualClock&) {
+             Protocols::UserInfo end;
+             end.failure = CYolString(u"The server refused the search");
+             CYolWMUI_FindUserDlg::OnSearchResult(&end);
+         },
+         "warning The server refused the search"},
+        {"by the last result", 0,
+         [](CYolManualClock&) {
+             const Protocols::UserInfo bob = User(11, "bob@example.org");
+             CYolWMUI_FindUserDlg::OnSearchResult(&bob);
+             CYolWMUI_FindUserDlg::OnSearchResult(nullptr);
+         },
+         nullptr},
+        {"by the plug-in's failure to send", 0, [](CYolManualClock&) { CYolWMUI_FindUserDlg::OnSearchResult(nullptr); },
+         "information Nothing found"},
+        {"by a search the account never got", -2, [](CYolManualClock&) {},
+         "warning The search could not be sent: try again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        manager.startResult = c.startResult;
+        manager.searches.clear();
+        host.log.clear();
+        Open([&](auto& d) {
+            d.SelectTab(d.TabIdAt(0));
+            SoftKey(d, CYolWMUI_BigDlg::ELeft);
+            c.end(clock);
+            EXPECT_FALSE(d.IsBusy());
+            EXPECT_EQ(SoftKeyText(d, CYolWMUI_BigDlg::ELeft), "Search");
+            EXPECT_EQ(host.log, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+
+            manager.startResult = 0;
+            SoftKey(d, CYolWMUI_BigDlg::ELeft);
+            EXPECT_TRUE(d.IsBusy());
+            EXPECT_EQ(SoftKeyText(d, CYolWMUI_BigDlg::ELeft), "Stop");
+            EXPECT_EQ(manager.searches, (std::vector<int>{0, 0}));
+            Close(d);
+        });
+    }
 }
 
 TEST_F(FindUser, ClearDuringASearchStartsTheRowsAgainFromTheTop) {

@@ -29,17 +29,25 @@ constexpr int kFieldCount = 6;
 const char16_t kLongText[] = u"Do not show the notification while the status is Occupied or N/A";
 const char16_t kShortText[] = u"Sound";
 
+constexpr std::uint32_t kField = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+// An empty page `width` x `height` dialog units in the handheld's font.
+DialogTemplate Blank(std::uint32_t style, int width, int height)
+{
+    DialogTemplate t;
+    t.style = style | DS_SETFONT;
+    t.cx = width;
+    t.cy = height;
+    t.fontFace = u"Tahoma";
+    t.pointSize = 8;
+    return t;
+}
+
 // A page of rows: a label that wraps with a field beside it, a check box
 // with its label, and a column of fields, 100 x `height` dialog units.
 DialogTemplate Page(std::uint32_t style, int height, const char16_t* label, const char16_t* boxText = u"")
 {
-    DialogTemplate t;
-    t.style = style | DS_SETFONT;
-    t.cx = 100;
-    t.cy = height;
-    t.fontFace = u"Tahoma";
-    t.pointSize = 8;
-    constexpr std::uint32_t kField = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+    DialogTemplate t = Blank(style, 100, height);
     t.items = {
         {WC_STATIC, kLabel, 4, 4, 60, 10, WS_VISIBLE, label},
         {WC_EDIT, kBeside, 68, 4, 28, 12, kField, u""},
@@ -306,6 +314,87 @@ TEST_F(DialogLayout, APageThatGetsShorterKeepsTheFocusedControlInView)
     ASSERT_TRUE(IsScrollBarShown(dialog));
     EXPECT_GT(Bar().nPos, 0);
     EXPECT_TRUE(Whole(last));
+}
+
+// A list taller than the page (a landscape screen) beside a column of
+// buttons: the list shows across the page, so neither it nor a button that
+// shows whole moves the page when it takes the keys, as a tap gives them.
+TEST_F(DialogLayout, AControlThatShowsAsMuchAsThePageCanTakesTheKeysWithoutMovingIt)
+{
+    constexpr int kList = 30;
+    constexpr int kButton = 31;
+    constexpr int kButtons = 6;
+    DialogTemplate t = Blank(WS_POPUP | WS_VISIBLE, 150, 90);
+    t.items = {{WC_EDIT, kList, 4, 4, 96, 132, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE, u""}};
+    for (int i = 0; i < kButtons; ++i)
+        t.items.push_back({WC_BUTTON, kButton + i, 104, 4 + 18 * i, 42, 14, WS_VISIBLE | WS_TABSTOP, u"-"});
+    MakeDialog(t, parent);
+    ASSERT_TRUE(IsScrollBarShown(dialog));
+    const HWND list = GetDlgItem(dialog, kList);
+    ASSERT_GT(Place(kList).bottom - Place(kList).top, ClientHeight());
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_EQ(Bar().nPos, 0) << "the page opens at its top";
+
+    const HWND first = GetDlgItem(dialog, kButton);
+    SetFocus(first);
+    EXPECT_EQ(Bar().nPos, 0);
+    SetFocus(list);
+    EXPECT_EQ(Bar().nPos, 0);
+
+    // Scrolled by the pen to show the last buttons, the page stays for
+    // them and for the list.
+    SendMessage(dialog, WM_VSCROLL, SB_BOTTOM, 0);
+    const int bottom = Bar().nPos;
+    ASSERT_GT(bottom, 0);
+    const HWND last = GetDlgItem(dialog, kButton + kButtons - 1);
+    ASSERT_TRUE(Whole(last));
+    SetFocus(last);
+    SetFocus(list);
+    EXPECT_EQ(Bar().nPos, bottom);
+    // A button out of view still comes whole into view for the keys.
+    ASSERT_FALSE(Whole(first));
+    SetFocus(first);
+    EXPECT_TRUE(Whole(first));
+}
+
+// The first control that takes the keys lies below a tall label, out of
+// view: the page opens at its top and gives the keys to the field in view
+// beside the label, both when it is made and whenever it gets the keys with
+// none of its controls remembered; only a page with no such field scrolls
+// to the control below.
+TEST_F(DialogLayout, APageOpensAtItsTopWithTheKeysOnAControlInView)
+{
+    constexpr int kTallLabel = 40;
+    constexpr int kLow = 41;
+    constexpr int kTop = 42;
+    DialogTemplate t = Blank(WS_POPUP | WS_VISIBLE, 100, 60);
+    t.items = {
+        {WC_STATIC, kTallLabel, 4, 4, 60, 80, WS_VISIBLE, kShortText},
+        {WC_EDIT, kLow, 4, 90, 92, 12, kField, u""},
+        {WC_EDIT, kTop, 68, 4, 28, 12, kField, u""},
+    };
+    MakeDialog(t, parent);
+    ASSERT_TRUE(IsScrollBarShown(dialog));
+    EXPECT_EQ(Bar().nPos, 0);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kTop));
+
+    SetFocus(parent);
+    SetFocus(dialog);
+    EXPECT_EQ(Bar().nPos, 0);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kTop));
+    // Tab goes on to the control below, which comes into view.
+    DialogKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kLow));
+    EXPECT_TRUE(Whole(GetDlgItem(dialog, kLow)));
+
+    // With no other control to take them, the one below keeps the keys and
+    // comes into view, on a page of a window that shows already too.
+    DestroyWindow(dialog);
+    t.items.pop_back();
+    t.style = (t.style & ~WS_POPUP) | WS_CHILD;
+    MakeDialog(t, parent);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kLow));
+    EXPECT_TRUE(Whole(GetDlgItem(dialog, kLow)));
 }
 
 } // namespace dialog_layout_test

@@ -5,6 +5,7 @@
 
 #include "WindowSystem/Dialog.h"
 #include "Drawing/Gdi.h"
+#include "Shell/ShellMenuBar.h"
 #include "TestSupport.h"
 #include "WindowSystem/WindowKeys.h"
 
@@ -189,6 +190,46 @@ TEST_F(Dialogs, ModalDialogRunsUntilEndDialogWithItsOwnerDisabled) {
     EXPECT_FALSE(seen.ownerEnabled);
     EXPECT_TRUE(IsWindowEnabled(seen.owner));
     EXPECT_EQ(GetActiveWindow(), seen.owner);
+}
+
+// A dialog of the list may run while a window the list owns shows over the
+// list (a chat whose menu opened the contact's details, which the list
+// owns): once it ends, that window in front has the activation, its own
+// soft keys and the control that had the keys, not the list behind it.
+TEST_F(Dialogs, AModalDialogHandsTheKeysBackToTheWindowInFrontOfItsOwner) {
+    RegisterMenuBarResource(&g_module, 7, {{40002, u"L"}, {40004, u"R"}});
+    const auto withBar = [](HWND window) {
+        SHMENUBARINFO bar;
+        bar.hwndParent = window;
+        bar.nToolBarId = 7;
+        bar.hInstRes = &g_module;
+        EXPECT_TRUE(SHCreateMenuBar(&bar));
+        return bar.hwndMB;
+    };
+    Recorder listRec;
+    const HWND list = Make(listRec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 600});
+    withBar(list);
+    Seen chatSeen;
+    const HWND chat = CreateDialogParam(&g_module, 1, list, &FormProc, reinterpret_cast<LPARAM>(&chatSeen));
+    ASSERT_NE(chat, nullptr);
+    const HWND chatBar = withBar(chat);
+    const HWND editor = GetDlgItem(chat, 102);
+    SetFocus(editor);
+    ASSERT_EQ(GetActiveWindow(), chat);
+
+    Seen seen;
+    seen.owner = list;
+    seen.endOn = IDCANCEL;
+    Platform::InjectKey(VK_ESCAPE);
+    ASSERT_EQ(DialogBoxParam(&g_module, 1, list, &FormProc, reinterpret_cast<LPARAM>(&seen)), IDCANCEL);
+    EXPECT_EQ(GetActiveWindow(), chat);
+    EXPECT_EQ(Platform::ShownMenuBar(), chatBar);
+    EXPECT_EQ(GetFocus(), editor);
+
+    // Hidden, the chat hands all of it to the list again.
+    ShowWindow(chat, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), list);
+    DestroyWindow(chat);
 }
 
 TEST_F(Dialogs, EndingInsideInitDialogReturnsWithoutALoop) {

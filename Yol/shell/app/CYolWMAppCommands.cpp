@@ -46,10 +46,18 @@
 //                           within the screen and within the client area of
 //                           every window it lies in
 //                                 -> OK ID | ERR out of view ID | ERR none
+//   scrolled ID             how far the page holding the control of that id
+//                           in the window in front is scrolled down, in
+//                           pixels (0: at its top, or a page that does not
+//                           scroll)                    -> OK PIXELS | ERR none
+//   tap ID                  taps the middle of the control of that id in the
+//                           window in front, as the stylus does
+//                                                -> OK once queued | ERR none
 //   turn                    the screen turns between portrait and
 //                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
-//   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
-//                           press (when it is that one, if one is named):
+//   softkeys [main|other|bubble[: LEFT | RIGHT]]  the soft-key bar that
+//                           shows and the keys press (when it is that one,
+//                           if one is named, with those captions, if given):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
 //                           list's, bubble a notification's) | ERR none
@@ -98,6 +106,7 @@
 #include "CYolTime.h"
 #include "Controls/Control.h"
 #include "Controls/ControlEdit.h"
+#include "Controls/ControlScrollBar.h"
 #include "MainMenuCommands.h"
 #include "UiHelpers.h"
 #include "Drawing/GdiSurface.h"
@@ -176,6 +185,20 @@ void PaintPending() {
 std::string TrayItemText(const Platform::TrayItem& item) {
     const char* kind = item.notification ? (item.bubble ? "n*:" : "n:") : "i:";
     return kind + CYolString(item.text.c_str()).ToUtf8();
+}
+
+// The control of that id that shows anywhere below `window` (on the shown
+// page of a tabbed dialog too); null when none shows.
+HWND ShownControl(HWND window, int id) {
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!(GetWindowLong(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        if (GetDlgCtrlID(child) == id)
+            return child;
+        if (HWND deeper = ShownControl(child, id))
+            return deeper;
+    }
+    return nullptr;
 }
 
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
@@ -524,6 +547,39 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         });
         return answer;
     }
+    if (command == "scrolled") {
+        int id = 0;
+        words >> id;
+        std::string answer = "ERR none";
+        RunOnUiAndWait([&] {
+            HWND control = ShownControl(GetActiveWindow(), id);
+            if (control == nullptr)
+                return;
+            int pos = 0;
+            for (HWND page = ::GetParent(control); page != nullptr && (GetWindowLong(control, GWL_STYLE) & WS_CHILD);
+                 control = page, page = ::GetParent(page))
+                if (GetWindowLong(page, GWL_STYLE) & WS_VSCROLL) {
+                    pos = GetScrollPos(page, SB_VERT);
+                    break;
+                }
+            answer = "OK " + std::to_string(pos);
+        });
+        return answer;
+    }
+    if (command == "tap") {
+        int id = 0;
+        words >> id;
+        RECT place{};
+        bool shown = false;
+        RunOnUiAndWait([&] {
+            HWND control = ShownControl(GetActiveWindow(), id);
+            shown = control != nullptr && GetWindowRect(control, &place);
+        });
+        if (!shown)
+            return "ERR none";
+        Platform::InjectTap(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+        return "OK";
+    }
     if (command == "turn") {
         Platform::ScreenInfo turned;
         if (!RunOnUiAndWait([&] {
@@ -536,6 +592,11 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
     if (command == "softkeys") {
         std::string wanted;
         words >> wanted;
+        // "other: Search | Close": that bar with those captions.
+        std::string captions;
+        std::getline(words >> std::ws, captions);
+        if (!wanted.empty() && wanted.back() == ':')
+            wanted.pop_back();
         std::string shown;
         if (!RunOnUiAndWait([&] {
                 // A notification bubble takes the soft keys while it shows.
@@ -553,7 +614,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
                     shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
             }) ||
-            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
+            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0) ||
+            (!captions.empty() && shown != wanted + ": " + captions))
             return "ERR none";
         return "OK " + shown;
     }
