@@ -330,6 +330,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 323 */ "Nothing found",
     /* 324 */ "The server did not answer: the search has stopped",
     /* 325 */ "The account is not connected: connect it and search again",
+    /* 326 */ "A group cannot take the contact: choose a metacontact",
 };
 
 }  // namespace
