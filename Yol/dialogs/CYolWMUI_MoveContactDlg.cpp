@@ -2,16 +2,20 @@
 
 #include "CContactList.h"
 #include "Controls/ControlTreeView.h"
+#include "WindowSystem/Messages.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowGeometry.h"
 #include "YolWMUI_ListDialogTemplates.h"
+
+#include <algorithm>
 
 namespace UI {
 
 namespace {
 
 constexpr int kNewMetaContactString = 263;
+constexpr int kChooseMetaContactString = 327;
 
 HTREEITEM InsertItem(HWND tree, HTREEITEM parent, const CYolString& text, LPARAM value)
 {
@@ -94,6 +98,13 @@ int CYolWMUI_MoveContactDlg::DoDataExchange(int save)
     item.hItem = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (item.hItem == nullptr || SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)) == 0
         || item.lParam == kMetaGroupValue) {
+        // A group cannot take the contact by itself: the user is told so,
+        // rather than finding that OK does nothing.
+        if (HWND hint = GetDlgItem(kMetaHintId)) {
+            SetWindowString(hint, kChooseMetaContactString);
+            ShowWindow(hint, SW_SHOW);
+            Layout();
+        }
         SetFocus(tree);
         return 0;
     }
@@ -104,10 +115,27 @@ int CYolWMUI_MoveContactDlg::DoDataExchange(int save)
 void CYolWMUI_MoveContactDlg::OnScreenSizeChanged()
 {
     CYolWMUI_OkCancelDlg::OnScreenSizeChanged();
+    Layout();
+}
+
+// The tree fills the client area, less the lines the hint needs once it
+// shows.
+void CYolWMUI_MoveContactDlg::Layout()
+{
     RECT client;
     GetClientRect(m_hWnd, &client);
+    const int width = client.right - client.left;
+    int below = 0;
+    HWND hint = GetDlgItem(kMetaHintId);
+    if (hint != nullptr && IsWindowVisible(hint)) {
+        const int margin = ScaleY(4);
+        const WPARAM textWidth = static_cast<WPARAM>(std::max(width - 2 * margin, 1));
+        const int lines = static_cast<int>(SendMessage(hint, WM_GETTEXTHEIGHT, textWidth, 0));
+        below = lines + 2 * margin;
+        MoveWindow(hint, margin, client.bottom - lines - margin, width - 2 * margin, lines, true);
+    }
     if (HWND tree = GetDlgItem(kMetaTreeId))
-        MoveWindow(tree, 0, 0, client.right - client.left, client.bottom - client.top, true);
+        MoveWindow(tree, 0, 0, width, client.bottom - client.top - below, true);
 }
 
 } // namespace UI

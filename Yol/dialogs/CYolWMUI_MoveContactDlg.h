@@ -3,7 +3,8 @@
 // groups with their metacontacts (the contact's own one left out), topped by
 // "New metacontact" when the contact shares its metacontact with others.
 // OK takes the selected metacontact, or 0 for a new one; a meta group or no
-// selection is refused and the dialog stays open.
+// selection is refused: the dialog stays open and says, on a line below the
+// tree, that a metacontact is to be chosen.
 //
 // UI thread only.
 
@@ -39,6 +40,7 @@ public:
 
 private:
     void Fill();
+    void Layout();
     CYolString Alias(unsigned int id) const;
 
     CL::CContactList* m_list;

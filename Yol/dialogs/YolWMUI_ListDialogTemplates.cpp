@@ -1,6 +1,7 @@
 #include "YolWMUI_ListDialogTemplates.h"
 
 #include "Controls/ControlListView.h"
+#include "Controls/ControlStatic.h"
 #include "Controls/ControlTreeView.h"
 #include "WindowSystem/DialogTemplate.h"
 #include "WindowSystem/Window.h"
@@ -24,12 +25,20 @@ DialogTemplate OneList(std::uint32_t style, const char16_t* cls, int id, std::ui
     return t;
 }
 
+// The tree, and below it the line that shows once OK was refused; the
+// dialog lays both out.
+DialogTemplate MetaTree()
+{
+    DialogTemplate t = OneList(WS_POPUP, WC_TREEVIEW, kMetaTreeId,
+                               TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
+    t.items.push_back({WC_STATIC, kMetaHintId, 4, 140, 142, 16, SS_LEFT | SS_NOPREFIX, u""});
+    return t;
+}
+
 void Register()
 {
     HINSTANCE module = GetYolDialogsInstance();
-    RegisterDialogTemplate(module, kMoveContactDlgTemplate,
-                           OneList(WS_POPUP, WC_TREEVIEW, kMetaTreeId,
-                                   TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS));
+    RegisterDialogTemplate(module, kMoveContactDlgTemplate, MetaTree());
     RegisterDialogTemplate(module, kFindResultPaneTemplate,
                            OneList(WS_CHILD | DS_CONTROL, WC_LISTVIEW, kResultListId,
                                    LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED));

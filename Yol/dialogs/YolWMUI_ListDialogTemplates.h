@@ -1,7 +1,8 @@
 #pragma once
 // The templates of the dialogs that are one list filling their area: the
-// metacontact tree and the find-user dialog's result page. Registered under
-// the dialogs' module (GetYolDialogsInstance) on first use.
+// metacontact tree (with a hidden line below it for what a refused choice
+// needs) and the find-user dialog's result page. Registered under the
+// dialogs' module (GetYolDialogsInstance) on first use.
 
 namespace UI {
 
@@ -10,6 +11,7 @@ enum TYolListDialogTemplate : int {
     kFindResultPaneTemplate = 160,
 };
 constexpr int kMetaTreeId = 1198;
+constexpr int kMetaHintId = 1199;
 constexpr int kResultListId = 1022;
 
 void EnsureYolListDialogTemplates();

@@ -146,12 +146,14 @@ public:
         return true;
     }
 
-    // Appends one entry per call, "plugin <contact>", when pluginMenus is set.
+    // Appends one entry per call, "plugin <contact>", when pluginMenus is
+    // set; choosing it calls pluginCallback (none: nothing).
+    YolMenuCallback pluginCallback = nullptr;
     bool GetContactMenu(unsigned int, unsigned int contact, CYolMenuInfo* menu) override {
         if (!pluginMenus || menu == nullptr)
             return false;
         CYolFormatString caption(CYolString::FromUtf8("plugin " + Hex(contact)));
-        menu->Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, caption, 0, nullptr, nullptr, false));
+        menu->Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, caption, 0, pluginCallback, nullptr, false));
         return true;
     }
     bool AddGroup(unsigned int account, const CYolString& name) override {

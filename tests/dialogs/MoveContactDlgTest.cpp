@@ -106,7 +106,9 @@ TEST_F(MoveContact, OffersOtherMetacontactsAndANewOneOnlyToAContactWithCompanion
     }
 }
 
-TEST_F(MoveContact, OkTakesAMetacontactOrANewOneAndRefusesAGroup) {
+// A refused OK says why, on a line of its own below the tree; until then
+// the tree has the whole dialog.
+TEST_F(MoveContact, OkTakesAMetacontactOrANewOneAndRefusesAGroupSayingWhy) {
     const struct {
         const char* line;
         bool accepted;
@@ -117,11 +119,25 @@ TEST_F(MoveContact, OkTakesAMetacontactOrANewOneAndRefusesAGroup) {
         bool refused = false;
         dialog.script = [&](auto& d) {
             HWND tree = d.GetDlgItem(UI::kMetaTreeId);
+            HWND hint = d.GetDlgItem(UI::kMetaHintId);
+            RECT client{}, treePlace{}, hintPlace{};
+            GetClientRect(d.Handle(), &client);
+            GetWindowRect(tree, &treePlace);
+            EXPECT_EQ(treePlace.bottom - treePlace.top, client.bottom - client.top) << c.line;
             if (*c.line)
                 Choose(tree, c.line);
             refused = d.EndDialog(1) == 0;
             if (refused) {
                 EXPECT_EQ(GetFocus(), tree);
+                ASSERT_NE(hint, nullptr);
+                EXPECT_TRUE(IsWindowVisible(hint));
+                EXPECT_EQ(UI::GetDlgItemString(d.Handle(), UI::kMetaHintId).ToUtf8(),
+                          "A group cannot take the contact: choose a metacontact");
+                GetWindowRect(tree, &treePlace);
+                GetWindowRect(hint, &hintPlace);
+                EXPECT_GT(hintPlace.bottom - hintPlace.top, 0);
+                EXPECT_LE(treePlace.bottom, hintPlace.top) << "the line shows below the tree";
+                windows.SaveGallery(d, "move_contact_refused");
                 ::EndDialog(d.Handle(), 2);
             }
         };

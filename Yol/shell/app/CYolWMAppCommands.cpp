@@ -590,9 +590,9 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         return "OK " + std::to_string(turned.width) + " " + std::to_string(turned.height);
     }
     if (command == "softkeys") {
+        // "main" names the bar; "main: Menu | Contact" names it with its captions.
         std::string wanted;
         words >> wanted;
-        // "other: Search | Close": that bar with those captions.
         std::string captions;
         std::getline(words >> std::ws, captions);
         if (!wanted.empty() && wanted.back() == ':')

@@ -24,6 +24,20 @@ constexpr std::uint32_t kBlinkPeriod = 500;
 constexpr std::uint32_t kSelectionDelay = 250;
 constexpr std::uint32_t kKeepAwakePeriod = 10000;
 
+// The id a row's choice acts on, as the row's CallWithId hands it to the
+// call-back it is given.
+struct ChosenId {
+    unsigned int id = 0;
+    bool named = false;
+};
+
+int NoteChosenId(unsigned int id, void* chosen) {
+    auto* noted = static_cast<ChosenId*>(chosen);
+    noted->id = id;
+    noted->named = true;
+    return 0;
+}
+
 bool RegisterWindowClass(WNDPROC proc) {
     WNDCLASS existing;
     if (GetClassInfo(nullptr, kCLWindowClass, &existing))
@@ -46,8 +60,22 @@ CYolWMCL_Ctrl::Held::Held(CYolWMCL_Ctrl& ctrl) : ctrl(ctrl) {
 }
 
 CYolWMCL_Ctrl::Held::~Held() {
-    if (lock.owns_lock())
-        ctrl.uiHoldsLock = false;
+    if (!lock.owns_lock())
+        return;
+    lock.unlock();
+    ctrl.uiHoldsLock = false;
+    // Work that comes of it may take the lock again, or queue more.
+    std::vector<std::function<void()>> work;
+    work.swap(ctrl.afterLock);
+    for (std::function<void()>& job : work)
+        job();
+}
+
+void CYolWMCL_Ctrl::WhenFree(std::function<void()> work) {
+    if (OnUiThread() && uiHoldsLock)
+        afterLock.push_back(std::move(work));
+    else
+        work();
 }
 
 CYolWMCL_Ctrl::CYolWMCL_Ctrl(CL::CYol_CLRootItem& views, MYolWMCL_CLCtrlObserver* observer, MYolWMCL_CtrlHost& host,
@@ -284,7 +312,22 @@ void CYolWMCL_Ctrl::ShowItemMenu(const RECT& bounds, POINT anchor, int align) {
     menuItem = nullptr;
     if (item == nullptr || (choice.callback == nullptr && choice.command != -2))
         return;
-    item->CallWithId(choice.command, choice.callback, choice.menuContext, choice.entryContext);
+    // An entry that carries its own row (open or close groups, move a group
+    // up or down) works on the trees, under the lock.
+    if (choice.entryContext == item) {
+        item->CallWithId(choice.command, choice.callback, choice.menuContext, choice.entryContext);
+        return;
+    }
+    // Every other entry acts on an id and may wait for the user (a dialog
+    // of the control's commands, a plug-in's request) or for an account:
+    // the row only names the id, and the entry runs once the lock is
+    // released, on that id alone, since the row may go meanwhile.
+    ChosenId chosen;
+    item->CallWithId(choice.command, &NoteChosenId, choice.menuContext, &chosen);
+    if (chosen.named && choice.callback != nullptr)
+        WhenFree([callback = choice.callback, id = chosen.id, context = choice.entryContext] {
+            callback(id, context);
+        });
 }
 
 // ------------------------------------------------------------ painting

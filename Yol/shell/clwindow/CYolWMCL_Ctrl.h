@@ -8,16 +8,23 @@
 // thread that called Create). The trees change on the events-queue thread,
 // which calls Invalidate and the blink timer calls while it holds the view
 // set's lock: those are posted to the window and carried out here. The
-// window takes the lock around every paint, hit test, key, menu build and
-// menu choice; a nested message loop inside a choice (a dialog) paints under
-// the lock the choice already holds.
+// window takes the lock around every paint, hit test, key and menu build,
+// and never holds it while anything waits for the user: the pop-up menu,
+// the dialogs of the item commands, a plug-in's entry, the chat an
+// activation opens. While the lock is held the queue thread cannot hand the
+// trees a single change, and every event behind that one (messages,
+// presence) waits with it. So a choice is taken under the lock only as far
+// as the trees go: the row names the id it stands for, and the command runs
+// on that id once the lock is released (see WhenFree).
 
 #include "CYol_CLRootItem.h"
 #include "MYolWMCL_CLCtrlObserver.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Skins {
 class CYolWMSkins_ImageManager;
@@ -84,7 +91,9 @@ public:
     void PostCommand(unsigned int contact, bool) override;
 
 private:
-    // Takes the view set's lock unless this thread's handler already holds it.
+    // Takes the view set's lock unless this thread's handler already holds
+    // it. The outermost one, as it releases the lock, runs the work queued
+    // for when the list is free.
     class Held {
     public:
         explicit Held(CYolWMCL_Ctrl& ctrl);
@@ -100,6 +109,9 @@ private:
     static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     bool OnUiThread() const;
+    // Runs `work` now, or, while this thread's handler holds the lock, as
+    // soon as it releases it: for whatever may wait for the user.
+    void WhenFree(std::function<void()> work);
     // True when the call is not for now: without a window it is dropped, off
     // the UI thread it is posted to the window as that message.
     bool Deferred(UINT message, WPARAM wParam);
@@ -131,6 +143,8 @@ private:
     std::atomic<unsigned> pendingInvalidate{0};
     std::thread::id uiThread;
     bool uiHoldsLock = false;
+    // WhenFree's work, in the order it was asked for.
+    std::vector<std::function<void()>> afterLock;
 
     LOGFONTW font{};
     HFONT fontHandle = nullptr;

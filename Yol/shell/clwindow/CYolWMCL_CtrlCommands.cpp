@@ -1,6 +1,12 @@
 // The item commands of the contact-list window: what the item menus and the
 // application's menus ask for, carried out with the dialogs the host opens
 // and the contact-list model and protocols manager.
+//
+// They run with the list's lock free (the window hands them over only once
+// it is released), so the list changes while their dialogs are up: a
+// command acts on the ids it was given, and once its dialog is answered it
+// acts only while its item is still in the list. The protocols manager
+// drops what it is asked for an account that has gone.
 
 #include "CContactList.h"
 #include "CProtocolsManager.h"
@@ -11,6 +17,8 @@
 #include "UiHelpers.h"
 #include "ValueNames.h"
 #include "WindowSystem/MessageQueue.h"
+
+#include <algorithm>
 
 namespace UI_CL {
 
@@ -31,6 +39,25 @@ bool IsMetaGroup(unsigned int id) {
 
 unsigned int AccountOf(unsigned int id) { return Model() != nullptr ? Model()->GetItemAccount(id) : 0; }
 
+// Whether the group, contact, meta group or meta contact is still in the
+// list: a meta contact shows while one of its contacts is listed.
+bool StillListed(unsigned int id) {
+    CL::CContactList* model = Model();
+    if (model == nullptr)
+        return false;
+    if (model->IsMetaContact(id)) {
+        CYolArray<unsigned int> subs;
+        model->GetMetaSubContacts(id, subs);
+        return subs.Count() > 0;
+    }
+    if (model->IsMetaGroup(id)) {
+        CYolArray<unsigned int> groups;
+        model->GetGroupIds(0, groups);
+        return std::find(groups.begin(), groups.end(), id) != groups.end();
+    }
+    return model->GetItemAccount(id) != 0;
+}
+
 }  // namespace
 
 void CYolWMCL_Ctrl::EditAccount(unsigned int account) { host.EditAccount(account); }
@@ -49,7 +76,7 @@ void CYolWMCL_Ctrl::NewGroup(unsigned int account) {
 
 void CYolWMCL_Ctrl::RenameGroup(unsigned int group) {
     CYolString name = CL::CYol_CLEnvironment::ItemString(group, kLoginKey);
-    if (!host.AskName(window, true, name))
+    if (!host.AskName(window, true, name) || !StillListed(group))
         return;
     if (IsMetaGroup(group)) {
         Model()->RenameMetaGroup(group, name);
@@ -68,9 +95,13 @@ void CYolWMCL_Ctrl::DeleteGroup(unsigned int group) {
         model->RemoveGroup(group);
 }
 
+// A row asks for it under the lock (Enter, a double tap); the chat it opens
+// comes once the lock is free.
 void CYolWMCL_Ctrl::ActivateItem(unsigned int id, const Protocols::ContactStatusInfo& status) {
-    if (observer != nullptr)
-        observer->OnItemActivated(id, status);
+    WhenFree([this, id, status] {
+        if (observer != nullptr)
+            observer->OnItemActivated(id, status);
+    });
 }
 
 void CYolWMCL_Ctrl::ActivateItem2(unsigned int id) {
@@ -96,13 +127,13 @@ void CYolWMCL_Ctrl::MoveContact(unsigned int contact) {
     if (model == nullptr)
         return;
     unsigned int chosen = model->GetMetaContactOf(contact);
-    if (host.ChooseMetaContact(chosen, chosen))
+    if (host.ChooseMetaContact(chosen, chosen) && StillListed(contact))
         model->MoveContactToMetaContact(contact, chosen);
 }
 
 void CYolWMCL_Ctrl::RenameItem(unsigned int id) {
     CYolString name = CL::CYol_CLEnvironment::ItemString(id, kAliasKey);
-    if (!host.AskName(window, false, name))
+    if (!host.AskName(window, false, name) || !StillListed(id))
         return;
     CL::CContactList* model = Model();
     Protocols::CProtocolsManager* manager = Manager();
@@ -137,7 +168,7 @@ void CYolWMCL_Ctrl::DeleteContact(unsigned int id) {
 
 void CYolWMCL_Ctrl::SendFile(unsigned int contact) {
     CYolString path;
-    if (!host.ChooseFile(window, CYolString(u"*.*;"), path))
+    if (!host.ChooseFile(window, CYolString(u"*.*;"), path) || !StillListed(contact))
         return;
     if (CL::CContactList* model = Model())
         model->SendFile(contact, path);

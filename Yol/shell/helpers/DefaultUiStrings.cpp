@@ -331,6 +331,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 324 */ "The server did not answer: the search has stopped",
     /* 325 */ "The account is not connected: connect it and search again",
     /* 326 */ "The search could not be sent: try again",
+    /* 327 */ "A group cannot take the contact: choose a metacontact",
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -21,8 +23,21 @@ using ClTest::Hex;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// What a plug-in's menu entry does when chosen: here, open its own dialog.
+std::function<void()> pluginDialog;
+int PluginEntryChosen(unsigned int, void*) {
+    if (pluginDialog)
+        pluginDialog();
+    return 0;
+}
+
 class ClWindow : public ClWindowSupport::ClWindowTest {
 protected:
+    void TearDown() override {
+        arriving.clear();
+        pluginDialog = nullptr;
+        ClWindowSupport::ClWindowTest::TearDown();
+    }
     void Tap(int x, int y) {
         Platform::InjectTap(At(x, y));
         Platform::PumpMessages();
@@ -57,18 +72,41 @@ protected:
             return UI_CL::TYolWMCL_MenuChoice{};
         };
     }
-    // Selects the row and opens its menu as a tap and hold would.
-    void OpenMenuOn(unsigned int id) {
+    void Select(unsigned int id) {
         CL::CYol_CLItem* row = RowOf(id);
         ASSERT_NE(row, nullptr);
-        {
-            auto held = views.Lock();
-            ctrl->SetSelection(row, true);
-        }
+        auto held = views.Lock();
+        ctrl->SetSelection(row, true);
+    }
+    // Selects the row and opens its menu as a tap and hold would.
+    void OpenMenuOn(unsigned int id) {
+        Select(id);
         SendMessage(ctrl->GetWindow(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(ctrl->GetWindow()),
                     MAKELPARAM(100, 50));
         Platform::PumpMessages();
     }
+    // A change the model makes while a dialog is up, and whether the views
+    // took it in within seconds: they need the trees' lock for it. A change
+    // they could not take in goes on waiting in `arriving` until the lock is
+    // free.
+    bool ChangeArrives(const std::function<void()>& change) {
+        change();
+        arriving.push_back(std::async(std::launch::async, [this] { Settle(); }));
+        return arriving.back().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+    // The contact's status flips while a dialog is up: true once its row
+    // shows the new one.
+    bool PresenceShows(unsigned int contact) {
+        watchedStatus = watchedStatus == 2 ? 0 : 2;
+        if (!ChangeArrives([&] { SetStatus(contact, watchedStatus); }))
+            return false;
+        auto held = views.Lock();
+        auto* row = dynamic_cast<CL::CYol_CLContactItem*>(Find(views.grouped, contact));
+        return row != nullptr && row->status.status == watchedStatus;
+    }
+
+    std::vector<std::future<void>> arriving;
+    unsigned int watchedStatus = 0;
 };
 
 TEST_F(ClWindow, CreatesItsWindowClassOnceWithAScrollBar) {
@@ -412,6 +450,109 @@ TEST_F(ClWindow, RenamingAMetaContactOfOneContactRenamesItAtItsAccount) {
     EXPECT_THAT(ManagerCalls(), ElementsAre("RenameContact " + Hex(ClTest::kAccountA) + " " + Hex(contact) + " David"));
 }
 
+// Nothing that waits for the user runs with the list's lock taken: while a
+// command's dialog, a plug-in entry's own dialog or the chat an activation
+// opens is up, presence arriving reaches its row. Every such command, from
+// every kind of row that offers it.
+TEST_F(ClWindow, NothingThatWaitsForTheUserHoldsTheList) {
+    std::vector<unsigned int> contacts = Populate(2);
+    const unsigned int alice = contacts[0];
+    const unsigned int watched = contacts[3];
+    const unsigned int stranger = Contact(ClTest::kAccountA, 0, "stranger");
+    Show();
+    const unsigned int group = model->GetParentId(alice);
+    const unsigned int meta = model->GetMetaContactOf(alice);
+    const unsigned int metaGroup = model->GetParentId(meta);
+    const unsigned int strangerMeta = model->GetMetaContactOf(stranger);
+    ASSERT_NE(metaGroup, 0u);
+    manager.SetAccountStatus(ClTest::kAccountA, Protocols::Online);
+    manager.pluginMenus = true;
+    manager.pluginCallback = &PluginEntryChosen;
+    host.dialogsAccept = false;
+    std::vector<bool> listFree;
+    host.duringDialog = observer.duringActivation = pluginDialog = [&] { listFree.push_back(PresenceShows(watched)); };
+
+    CL::CYol_CLItem* const grouped = views.grouped;
+    CL::CYol_CLItem* const byMeta = views.groupedMeta;
+    const struct {
+        CL::CYol_CLItem* view;
+        unsigned int row;
+        std::string how;  // a menu entry's caption, "Enter" or "double tap"
+    } cases[] = {
+        {grouped, alice, "Send message"},
+        {grouped, alice, "Send file"},
+        {grouped, alice, "Contact details"},
+        {grouped, alice, "Message history"},
+        {grouped, alice, "Rename contact"},
+        {grouped, alice, "plugin " + Hex(alice)},
+        {grouped, alice, "Enter"},
+        {grouped, alice, "double tap"},
+        {grouped, stranger, "Add to contact list"},
+        {grouped, group, "Create new group"},
+        {grouped, group, "Rename group"},
+        {grouped, group, "Add contact"},
+        {grouped, ClTest::kAccountA, "Network settings"},
+        {grouped, ClTest::kAccountA, "Add contact"},
+        {byMeta, meta, "Move to metacontact"},
+        {byMeta, meta, "Rename contact"},
+        {byMeta, meta, "Contact details"},
+        {byMeta, meta, "Enter"},
+        {byMeta, strangerMeta, "Add to contact list"},
+        {byMeta, metaGroup, "Create new group"},
+        {byMeta, metaGroup, "Rename group"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how + " on " + Hex(c.row));
+        ctrl->ShowView(c.view);
+        Show();
+        listFree.clear();
+        if (c.how == "Enter" || c.how == "double tap") {
+            Select(c.row);
+            if (c.how == "Enter")
+                Key(VK_RETURN);
+            else
+                SendMessage(ctrl->GetWindow(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
+        } else {
+            host.chooseFromMenu = Pick(c.how);
+            OpenMenuOn(c.row);
+        }
+        EXPECT_EQ(listFree, std::vector<bool>{true}) << "one dialog, with the list free";
+        arriving.clear();
+    }
+}
+
+// A command acts on the id it was chosen for, and only while that item is
+// still in the list once its dialog is answered: the list goes on changing
+// while the dialog is up.
+TEST_F(ClWindow, AnItemRemovedWhileItsDialogIsUpIsLeftAlone) {
+    std::vector<unsigned int> contacts = Populate(4);
+    manager.SetAccountStatus(ClTest::kAccountA, Protocols::Online);
+    host.nameAnswer = W("Robert");
+    host.fileAnswer = W("/tmp/photo.jpg");
+    const unsigned int work = model->GetParentId(contacts[1]);
+    const struct {
+        unsigned int row;
+        const char* choice;
+        std::function<void()> removal;
+    } cases[] = {
+        {contacts[0], "Rename contact", [&] { model->RemoveContact(contacts[0]); }},
+        {contacts[2], "Send file", [&] { model->RemoveContact(contacts[2]); }},
+        {work, "Rename group", [&] { model->RemoveGroup(work); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        bool removed = false;
+        host.duringDialog = [&] { removed = ChangeArrives(c.removal); };
+        host.chooseFromMenu = Pick(c.choice);
+        ManagerCalls();
+        OpenMenuOn(c.row);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(RowOf(c.row), nullptr);
+        EXPECT_THAT(ManagerCalls(), IsEmpty());
+        arriving.clear();
+    }
+}
+
 TEST_F(ClWindow, DialogOfAMenuChoiceKeepsTheListPaintingAndTakingKeys) {
     std::vector<unsigned int> contacts = Populate(2);
     manager.SetAccountStatus(ClTest::kAccountA, Protocols::Online);
@@ -419,7 +560,7 @@ TEST_F(ClWindow, DialogOfAMenuChoiceKeepsTheListPaintingAndTakingKeys) {
     host.nameAnswer = W("Robert");
     int painted = -1;
     host.duringDialog = [&] {
-        // The choice holds the trees; the dialog's loop paints the list.
+        // The dialog's loop paints the list and hands it keys.
         InvalidateRect(ctrl->GetWindow(), nullptr, false);
         Platform::InjectKey(VK_DOWN);
         Platform::PumpMessages();

@@ -62,42 +62,70 @@ public:
         menuAlign = align;
         return chooseFromMenu ? chooseFromMenu(menu) : UI_CL::TYolWMCL_MenuChoice{};
     }
-    // Runs while a dialog is up, as its own message loop would.
+    // Runs while any dialog is up, as its own message loop would.
     std::function<void()> duringDialog;
 
     bool AskName(HWND, bool groupMode, CYolString& name) override {
         calls.push_back(std::string("AskName ") + (groupMode ? "group " : "contact ") + name.ToUtf8());
-        if (duringDialog)
-            duringDialog();
+        DialogUp();
         nameShown = name;
         if (dialogsAccept)
             name = nameAnswer;
         return dialogsAccept;
     }
-    void EditAccount(unsigned int account) override { Call("EditAccount", account); }
-    void AddContact(unsigned int account, unsigned int group) override { Call("AddContact", account, group); }
-    void AddContactFrom(unsigned int account, unsigned int contact) override { Call("AddContactFrom", account, contact); }
+    void EditAccount(unsigned int account) override {
+        Call("EditAccount", account);
+        DialogUp();
+    }
+    void AddContact(unsigned int account, unsigned int group) override {
+        Call("AddContact", account, group);
+        DialogUp();
+    }
+    void AddContactFrom(unsigned int account, unsigned int contact) override {
+        Call("AddContactFrom", account, contact);
+        DialogUp();
+    }
     bool ChooseMetaContact(unsigned int current, unsigned int& chosen) override {
         Call("ChooseMetaContact", current);
+        DialogUp();
         chosen = metaAnswer;
         return dialogsAccept;
     }
-    void ShowContactDetails(unsigned int contact) override { Call("ShowContactDetails", contact); }
+    void ShowContactDetails(unsigned int contact) override {
+        Call("ShowContactDetails", contact);
+        DialogUp();
+    }
     bool ChooseFile(HWND, const CYolString& mask, CYolString& path) override {
         calls.push_back("ChooseFile " + mask.ToUtf8());
+        DialogUp();
         path = fileAnswer;
         return dialogsAccept;
     }
-    void ShowHistory(unsigned int contact) override { Call("ShowHistory", contact); }
+    void ShowHistory(unsigned int contact) override {
+        Call("ShowHistory", contact);
+        DialogUp();
+    }
     void RaiseAlert(int event) override { calls.push_back("RaiseAlert " + std::to_string(event)); }
     void ShowStatusNotification(unsigned int contact) override { Call("ShowStatusNotification", contact); }
+
+private:
+    void DialogUp() {
+        if (duringDialog)
+            duringDialog();
+    }
 };
 
 class RecordingObserver final : public UI_CL::MYolWMCL_CLCtrlObserver, public ViewTest::CallLog {
 public:
     CL::CYol_CLItem* lastSelected = nullptr;
+    // Runs while the chat an activation opens comes up.
+    std::function<void()> duringActivation;
 
-    void OnItemActivated(unsigned int id, const Protocols::ContactStatusInfo&) override { Call("Activated", id); }
+    void OnItemActivated(unsigned int id, const Protocols::ContactStatusInfo&) override {
+        Call("Activated", id);
+        if (duringActivation)
+            duringActivation();
+    }
     void OnStatusBarTap(int digit) override { calls.push_back("StatusBarTap " + std::to_string(digit)); }
     void OnSelectionChanged(CL::CYol_CLItem* selected) override {
         lastSelected = selected;
