@@ -48,11 +48,14 @@
 //                                 -> OK ID | ERR out of view ID | ERR none
 //   turn                    the screen turns between portrait and
 //                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
-//   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
-//                           press (when it is that one, if one is named):
+//   softkeys [main|other|bubble [CAPTIONS]]  the soft-key bar that shows
+//                           and the keys press (when it is that one, if one
+//                           is named, and its captions read CAPTIONS, if
+//                           given as "LEFT | RIGHT"):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
-//                           list's, bubble a notification's) | ERR none
+//                           list's, bubble a notification's) | ERR none |
+//                           ERR the bar and captions it shows instead
 //   notification            the text of the notification bubble that shows
 //                           (the body as the bubble shows it, lines joined by
 //                           " ")                              -> OK TEXT | ERR none
@@ -79,6 +82,9 @@
 //                           it is made                    -> OK | ERR ...
 //   set-status, status, status-bar   the status menus and cells
 //                           (CYolWMAppStatusCommands.cpp)
+//   row-place, tap, hold, wheel, menu   the list's rows where they show,
+//                           the pen and the wheel at a point, the pop-up
+//                           menu in front (CYolWMAppListCommands.cpp)
 //   wait MS COMMAND...      asks COMMAND again at every change the
 //                           program sees, and a few times a second, until it
 //                           answers OK (at most MS ms)    -> its answer | ERR timeout
@@ -101,6 +107,7 @@
 #include "MainMenuCommands.h"
 #include "UiHelpers.h"
 #include "Drawing/GdiSurface.h"
+#include "ListRowText.h"
 #include "Shell/NotificationArea.h"
 #include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
@@ -151,18 +158,6 @@ bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString
     return false;
 }
 
-// What a row shows, as the user reads it; the kind's own text for rows
-// that show no name.
-CYolString RowText(const CL::CYol_CLItem& row) {
-    if (auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&row))
-        return contact->name;
-    if (auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&row))
-        return group->caption;
-    if (auto* account = dynamic_cast<const CL::CYol_CLAccountItem*>(&row))
-        return account->login;
-    return row.GetText();
-}
-
 // A picture is taken of what the user sees: the windows waiting to be
 // painted (a dialog just opened) paint first. Bounded, for a window that
 // asks to be painted again each time it is.
@@ -183,7 +178,7 @@ void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
         auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
         const bool unread = contact != nullptr && contact->pending.Count() > 0;
         out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + (unread ? "*" : "") +
-               ":" + RowText(*child).ToUtf8();
+               ":" + ListRowText(*child).ToUtf8();
         DescribeRows(child, out);
     }
 }
@@ -535,7 +530,9 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
     }
     if (command == "softkeys") {
         std::string wanted;
+        std::string captions;
         words >> wanted;
+        std::getline(words >> std::ws, captions);
         std::string shown;
         if (!RunOnUiAndWait([&] {
                 // A notification bubble takes the soft keys while it shows.
@@ -555,6 +552,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
             }) ||
             shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
             return "ERR none";
+        if (!captions.empty() && shown != wanted + ": " + captions)
+            return "ERR " + shown;
         return "OK " + shown;
     }
     if (command == "wait-online") {
@@ -579,6 +578,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         }
     }
     if (std::optional<std::string> answer = OnStatusCommand(command, words))
+        return *answer;
+    if (std::optional<std::string> answer = OnListCommand(command, words))
         return *answer;
     if (command == "wait") {
         int ms = kDefaultWaitMs;
