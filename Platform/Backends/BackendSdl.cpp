@@ -261,6 +261,17 @@ void SdlBackend::PumpEvents()
             if (state->penDown)
                 InjectPenMove(POINT{e.motion.x, e.motion.y});
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts notches up as positive unless the system flips the
+            // wheel; WM_MOUSEWHEEL counts them away from the user.
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (notches != 0)
+                InjectWheel(POINT{x, y}, notches * WHEEL_DELTA);
+            break;
+        }
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && state->penDown) {
                 state->penDown = false;

@@ -73,6 +73,12 @@ constexpr UINT WM_NCLBUTTONUP = 0x005F;
 // A long press without movement: wParam the window pressed, lParam the
 // point in screen coordinates.
 constexpr UINT WM_CONTEXTMENU = 0x0060;
+// The mouse wheel turned over the window: the high word of wParam is the
+// signed distance (WHEEL_DELTA per notch, positive away from the user),
+// lParam the pointer in screen coordinates. A child window that leaves it
+// passes it to its parent.
+constexpr UINT WM_MOUSEWHEEL = 0x0061;
+constexpr int WHEEL_DELTA = 120;
 
 // Commands, notifications, timers, scrolling and dialog keyboard handling.
 // WM_COMMAND: wParam = MAKEWPARAM(id, notification code), lParam = control.
@@ -163,3 +169,4 @@ constexpr LPARAM MAKELPARAM(int low, int high) {
 // Stylus coordinates are signed 16-bit values.
 constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<std::int16_t>(lp & 0xFFFF); }
 constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<std::int16_t>((lp >> 16) & 0xFFFF); }
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<std::int16_t>((wp >> 16) & 0xFFFF); }

@@ -28,9 +28,10 @@ RawInput Event(RawInput::Kind kind, POINT pt, unsigned vk, char16_t ch)
     return e;
 }
 
-void Push(RawInput e)
+// `later`: how long after now the event counts as coming.
+void Push(RawInput e, std::uint64_t later = 0)
 {
-    e.time = CYolClock::Current().TickCount64();
+    e.time = CYolClock::Current().TickCount64() + later;
     {
         InputState& in = Input();
         std::lock_guard<std::mutex> lock(in.m);
@@ -255,6 +256,20 @@ Step TranslatePen(const RawInput& e, PenState& pen, std::thread::id thread, MSG*
     return Step::Made;
 }
 
+// The wheel turns the window under the pointer, pen down or not.
+Step TranslateWheel(const RawInput& e, std::thread::id thread, MSG* msg)
+{
+    const HWND target = WindowFromPoint(e.pt);
+    const Step step = target ? MadeFor(target, thread) : Step::Dropped;
+    if (step != Step::Made)
+        return step;
+    msg->hwnd = target;
+    msg->message = WM_MOUSEWHEEL;
+    msg->wParam = MAKEWPARAM(0, static_cast<unsigned>(e.wheel));
+    msg->lParam = MAKELPARAM(e.pt.x, e.pt.y);
+    return Step::Made;
+}
+
 // F1 and F2 press the soft keys of the window that shows them, once for each
 // press; their release goes nowhere. Answers nothing when the key is not a
 // soft key or no window shows soft keys, so that it goes on as a plain key.
@@ -367,6 +382,8 @@ Step Translate(const RawInput& e, PenState& pen, std::thread::id thread, MSG* ms
         return TranslateKey(e, pen, thread, msg);
     case RawInput::Kind::Char:
         return TranslateChar(e, thread, msg);
+    case RawInput::Kind::Wheel:
+        return TranslateWheel(e, thread, msg);
     }
     return Step::Dropped;
 }
@@ -477,6 +494,19 @@ void InjectTap(POINT screen)
 {
     InjectPenDown(screen);
     InjectPenUp(screen);
+}
+
+void InjectPress(POINT screen, std::uint32_t heldMs)
+{
+    InjectPenDown(screen);
+    Push(Event(RawInput::Kind::PenUp, screen, 0, 0), heldMs);
+}
+
+void InjectWheel(POINT screen, int delta)
+{
+    RawInput e = Event(RawInput::Kind::Wheel, screen, 0, 0);
+    e.wheel = delta;
+    Push(e);
 }
 
 void InjectKeyDown(unsigned vk, char16_t character)

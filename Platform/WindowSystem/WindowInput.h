@@ -1,15 +1,17 @@
 #pragma once
-// User input as the back-ends (and the tests) hand it in: the stylus, keys
-// and typed characters, in screen coordinates. Any thread may inject; the
-// events wait in one input queue and become window messages when the UI
-// thread takes them, so that capture and focus are those of that moment.
+// User input as the back-ends (and the tests) hand it in: the stylus, the
+// mouse wheel, keys and typed characters, in screen coordinates. Any thread
+// may inject; the events wait in one input queue and become window messages
+// when the UI thread takes them, so that capture and focus are those of that
+// moment.
 //
 // Stylus presses go to the window that has the capture, else to the window
 // under the pen, else to the notification area's item there
 // (NotificationArea.h); moves count only while the pen is down. A second
 // tap on a CS_DBLCLKS window within DoubleClickTime and SM_CXDOUBLECLK gives
 // WM_LBUTTONDBLCLK. A press held without moving more than SM_CXDRAG for
-// TapAndHoldDelay gives WM_CONTEXTMENU to the pressed window. Keys go to the
+// TapAndHoldDelay gives WM_CONTEXTMENU to the pressed window; the wheel
+// turns the window under the pointer (WM_MOUSEWHEEL). Keys go to the
 // focus window (the active window when none has the focus), except the soft
 // keys F1 and F2, which the shell turns into its menu bar's commands, and
 // F5, the notification area's key, while the shell holds a notification.
@@ -32,6 +34,14 @@ YOL_API void InjectPenMove(POINT screen);
 YOL_API void InjectPenUp(POINT screen);
 // Down and up at one point.
 YOL_API void InjectTap(POINT screen);
+// Down, and up at the same point `heldMs` later as the input's times go: a
+// press held past the tap-and-hold delay gives WM_CONTEXTMENU before its
+// lift, without anybody waiting that long.
+YOL_API void InjectPress(POINT screen, std::uint32_t heldMs);
+// The mouse wheel turned by `delta` (WHEEL_DELTA per notch, positive away
+// from the user) over a point: WM_MOUSEWHEEL to the window there, whatever
+// has the capture or the focus.
+YOL_API void InjectWheel(POINT screen, int delta);
 
 // `character` is what the key types (TranslateMessage turns it into
 // WM_CHAR); 0 for none.

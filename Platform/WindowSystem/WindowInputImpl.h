@@ -14,11 +14,13 @@
 namespace Platform {
 
 struct RawInput {
-    enum class Kind { PenDown, PenMove, PenUp, KeyDown, KeyUp, Char };
+    enum class Kind { PenDown, PenMove, PenUp, KeyDown, KeyUp, Char, Wheel };
     Kind kind = Kind::PenDown;
     POINT pt;
     unsigned vk = 0;
     char16_t ch = 0;
+    // How far the wheel turned (WM_MOUSEWHEEL's units).
+    int wheel = 0;
     std::uint64_t time = 0;
     std::uint64_t seq = 0;
     // The keyboard hooks have seen this key.

@@ -162,9 +162,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SHELL_TRAYOPEN:
         ToggleTrayBubble(static_cast<std::uint32_t>(wParam));
         return 0;
-    case WM_CONTEXTMENU: {
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL: {
         const HWND parent = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
-        return parent ? SendMessage(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+        return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
     }
     default:
         return 0;

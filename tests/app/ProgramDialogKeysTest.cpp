@@ -122,13 +122,13 @@ TEST_F(ProgramWithPeerDialogKeys, KeysComeBackToTheChatAndATurnedPageStaysWhereI
         Expect("button Add");
         EXPECT_EQ(Ask("in-view " + std::to_string(kAddButton)), "OK " + std::to_string(kAddButton));
         EXPECT_EQ(Scrolled(), "OK 0");
-        ASSERT_EQ(Ask("tap " + std::to_string(kAccountList)), "OK");
+        ASSERT_EQ(Ask("tap-control " + std::to_string(kAccountList)), "OK");
         Expect("listview");
         EXPECT_EQ(Scrolled(), "OK 0");
         // The tap fell below the rows: the keys choose alice's.
         Press("down");
 
-        ASSERT_EQ(Ask("tap " + std::to_string(kSettingsButton)), "OK");
+        ASSERT_EQ(Ask("tap-control " + std::to_string(kSettingsButton)), "OK");
         Expect("button Account");
         Press("softkey2");
         Expect("listview");

@@ -9,17 +9,24 @@
 // user left them: once the servers are back, the next start brings every
 // account online. The status bar's cells and the status menus follow the
 // global status and each account's own, also when a global status comes
-// while an account is still logging in.
+// while an account is still logging in. In the list by account, upright and
+// turned, a hold anywhere on a contact's row opens that contact's menu, the
+// keys and the wheel bring a row hidden under the status bar into view, and
+// the right soft key follows the chosen row when its contact is deleted.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
 
+#include "CYolDatabaseImpl.h"
 #include "MissingPeer.h"
+#include "YolGuids.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -27,6 +34,8 @@ using namespace ProgramTest;
 
 constexpr int kThreeWaitMs = 120000;
 constexpr size_t kXmpp = 0, kOscar = 1, kMrim = 2;
+// The contact list's window as "control" reads it.
+constexpr const char* kListControl = "Contact List Wnd Class CL";
 
 // The text as the scripted servers report it: UTF-8 in hex (Prosody's peer
 // reports it as it is).
@@ -108,7 +117,151 @@ protected:
                 << account << " shows " << Ask("status " + account);
     }
 
+    // The items of an answer "OK A | B | ..." ("menu") or "OK | A | B ..."
+    // ("rows"), in their order.
+    static std::vector<std::string> Items(const std::string& answer) {
+        std::vector<std::string> items;
+        const std::string separator = " | ";
+        if (answer.rfind("OK", 0) != 0 || answer.size() < 3)
+            return items;
+        for (size_t from = answer.compare(2, 3, separator) == 0 ? 5 : 3;;) {
+            const size_t at = answer.find(separator, from);
+            items.push_back(answer.substr(from, at == std::string::npos ? at : at - from));
+            if (at == std::string::npos)
+                return items;
+            from = at + separator.size();
+        }
+    }
+    static std::string ScreenPath(const std::string& name) {
+        const fs::path screens = fs::path(YOL_SCREENS_DIR);
+        fs::create_directories(screens);
+        return (screens / (name + ".png")).string();
+    }
+    // A row on the screen as "row-place" finds it: where it is (valid
+    // whether or not it shows whole) and whether it shows whole.
+    struct Place {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool whole = false;
+        bool found = false;
+    };
+    Place PlaceOf(const std::string& row) {
+        const std::string answer = Ask("row-place " + row);
+        std::istringstream words(answer);
+        std::string status, how;
+        words >> status;
+        Place place;
+        place.whole = status == "OK";
+        if (!place.whole)
+            words >> how;
+        words >> place.left >> place.top >> place.right >> place.bottom;
+        place.found = !words.fail();
+        EXPECT_TRUE(place.found) << row << ": " << answer;
+        return place;
+    }
+    // Where the pen goes on a row: `across` of the way along its line, which
+    // is as wide as the list (a contact's cell is its share of it).
+    static std::string PointOn(const Place& row, int listRight, double across) {
+        return std::to_string(row.left + static_cast<int>((listRight - row.left) * across)) + " " +
+               std::to_string((row.top + row.bottom) / 2);
+    }
 };
+
+TEST_F(ProgramOnThreeNetworks, TheListByAccountAnswersThePenAndTheKeysUprightAndTurned) {
+    {
+        // The list by account, as the user sets it on the Contact list page.
+        Database::CYolDatabaseImpl settings(nullptr, CYolString::FromUtf8(folder.PathOf("settings.yol")));
+        settings.SetByte(PreferencesGuid, CYolString(u"CLMeta"), 0);
+    }
+    auto yol = StartHeadless(folder, "list.log");
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("list.log");
+    // bob's rows in the accounts' order, each as "row-place" names it ("N
+    // TEXT": the Nth row of that text), and the titles of his menus.
+    std::vector<std::string> bobs, titles;
+    std::map<std::string, int> seen;
+    for (const std::string& row : Items(Ask("rows")))
+        if (row.rfind("c:", 0) == 0) {
+            const std::string text = row.substr(2);
+            titles.push_back(networks->Peer(bobs.size()) + " - " + text);
+            bobs.push_back(std::to_string(++seen[text]) + " " + text);
+        }
+    ASSERT_EQ(bobs.size(), 3u) << Ask("rows");
+    const std::string firstRow = "1 " + networks->Account(kXmpp);
+    const std::string lastRow = bobs[kMrim];
+    // The menu that opens is bob's of that network; it is closed again.
+    const auto expectMenu = [&](size_t network) {
+        const std::vector<std::string> menu = Items(Waited("menu"));
+        ASSERT_FALSE(menu.empty());
+        EXPECT_EQ(menu[0], titles[network]);
+        ASSERT_EQ(Ask("key escape"), "OK");
+        // Gone before anything else comes: the socket's questions would
+        // overtake the key.
+        ASSERT_EQ(Waited("control " + std::string(kListControl)), "OK " + std::string(kListControl));
+    };
+
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        if (turned) {
+            ASSERT_EQ(Ask("turn"), "OK 640 480");
+        }
+        const int right = PlaceOf(firstRow).right;
+        // One contact chosen with a tap; a hold past the end of another's
+        // name, in the empty half of its line, chooses that one and opens
+        // its own menu, which the right soft key then opens too. And back.
+        ASSERT_EQ(Ask("tap " + PointOn(PlaceOf(bobs[kXmpp]), right, 0.1)), "OK");
+        // The right soft key works once it names the chosen row.
+        ASSERT_EQ(Waited("softkeys main: Menu | Contact"), "OK main: Menu | Contact");
+        ASSERT_EQ(Ask("hold " + PointOn(PlaceOf(bobs[kOscar]), right, 0.75)), "OK");
+        expectMenu(kOscar);
+        ASSERT_EQ(Ask("key softkey2"), "OK");
+        expectMenu(kOscar);
+        ASSERT_EQ(Ask("hold " + PointOn(PlaceOf(bobs[kXmpp]), right, 0.9)), "OK");
+        expectMenu(kXmpp);
+        if (!turned) {
+            EXPECT_TRUE(PlaceOf(lastRow).whole) << "upright every row shows";
+            continue;
+        }
+        // Turned, the nine rows do not fit: the last one lies under the
+        // status bar until the keys choose it (six rows below XMPP's bob).
+        EXPECT_FALSE(PlaceOf(lastRow).whole);
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(Ask("key down"), "OK");
+        EXPECT_EQ(Waited("row-place " + lastRow).rfind("OK ", 0), 0u) << Ask("row-place " + lastRow);
+        EXPECT_EQ(Ask("screenshot " + ScreenPath("list-by-account-turned-last-row")), "OK");
+        // The wheel, away from the user, back to the top, then down again.
+        ASSERT_EQ(Ask("wheel " + PointOn(PlaceOf(lastRow), right, 0.5) + " -3"), "OK");
+        EXPECT_EQ(Waited("row-place " + firstRow).rfind("OK ", 0), 0u) << Ask("row-place " + firstRow);
+        EXPECT_FALSE(PlaceOf(lastRow).whole);
+        ASSERT_EQ(Ask("wheel " + PointOn(PlaceOf(firstRow), right, 0.5) + " 3"), "OK");
+        EXPECT_EQ(Waited("row-place " + lastRow).rfind("OK ", 0), 0u) << Ask("row-place " + lastRow);
+    }
+
+    // XMPP's bob deleted from his menu: his group, the row chosen now,
+    // names the right soft key. The key named the group before and bob
+    // after he was chosen, so no move of the user's is still to be told.
+    const int right = PlaceOf(firstRow).right;
+    ASSERT_EQ(Ask("tap " + PointOn(PlaceOf("1 Friends"), right, 0.1)), "OK");
+    ASSERT_EQ(Waited("softkeys main: Menu | Group"), "OK main: Menu | Group");
+    ASSERT_EQ(Ask("tap " + PointOn(PlaceOf(bobs[kXmpp]), right, 0.1)), "OK");
+    ASSERT_EQ(Waited("softkeys main: Menu | Contact"), "OK main: Menu | Contact");
+    ASSERT_EQ(Ask("key softkey2"), "OK");
+    const std::vector<std::string> menu = Items(Waited("menu"));
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu[0], titles[kXmpp]);
+    const auto entry = std::find(menu.begin() + 1, menu.end(), "Delete contact");
+    ASSERT_NE(entry, menu.end());
+    // The menu opens on no entry (its title comes first in "menu"); each
+    // Down goes one entry on.
+    for (auto at = menu.begin(); at != entry; ++at)
+        ASSERT_EQ(Ask("key down"), "OK");
+    ASSERT_EQ(Waited("control YOLMENUWNDCLASS Delete contact"), "OK YOLMENUWNDCLASS Delete contact");
+    ASSERT_EQ(Ask("key enter"), "OK");
+    EXPECT_EQ(Waited("softkeys main: Menu | Group"), "OK main: Menu | Group") << Ask("rows");
+
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("list.log"));
+}
 
 TEST_F(ProgramOnThreeNetworks, TheStatusCellsAndMenusShowTheGlobalStatusAndEachAccounts) {
     auto yol = StartHeadless(folder, "statuses.log");

@@ -231,6 +231,52 @@ TEST_F(WindowInput, HoldComesBeforeALaterLiftThatWasAlreadyQueued) {
     EXPECT_LT(menu, up);
 }
 
+// A press whose lift counts as coming later: held past the delay it gives
+// the context menu before the lift at once, with no clock running; held
+// shorter, none.
+TEST_F(WindowInput, PressHeldPastTheDelayIsATapAndHoldWithoutWaiting) {
+    Recorder rec;
+    HWND w = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});
+    const auto pressed = [&] {
+        std::vector<UINT> out;
+        for (UINT msg : rec.Messages(w))
+            if (msg == WM_LBUTTONDOWN || msg == WM_CONTEXTMENU || msg == WM_LBUTTONUP)
+                out.push_back(msg);
+        rec.log.clear();
+        return out;
+    };
+    Platform::InjectPress(POINT{10, 10}, Platform::TapAndHoldDelay);
+    Platform::PumpMessages();
+    ASSERT_EQ(rec.Count(WM_CONTEXTMENU, w), 1);
+    EXPECT_EQ(rec.Last(WM_CONTEXTMENU)->lParam, MAKELPARAM(10, 10));
+    EXPECT_EQ(pressed(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_LBUTTONUP}));
+    clock.Advance(Platform::TapAndHoldDelay + Platform::DoubleClickTime());
+    Platform::InjectPress(POINT{10, 10}, Platform::TapAndHoldDelay - 1);
+    Platform::PumpMessages();
+    EXPECT_EQ(pressed(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// The wheel turns the window under the pointer, not the one that has the
+// capture; a child that leaves it passes it to its parent; over no window
+// it goes nowhere.
+TEST_F(WindowInput, WheelGoesToTheWindowUnderThePointer) {
+    Recorder rec;
+    HWND top = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});
+    HWND child = Make(rec, WS_CHILD | WS_VISIBLE, RECT{50, 50, 150, 150}, top);
+    HWND other = Make(rec, WS_POPUP | WS_VISIBLE, RECT{300, 0, 400, 100});
+    SetCapture(other);
+    Platform::InjectWheel(POINT{60, 70}, -2 * WHEEL_DELTA);
+    Platform::InjectWheel(POINT{250, 250}, WHEEL_DELTA);
+    Platform::PumpMessages();
+    ASSERT_EQ(rec.Count(WM_MOUSEWHEEL, child), 1);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(rec.Last(WM_MOUSEWHEEL)->wParam), -2 * WHEEL_DELTA);
+    EXPECT_EQ(rec.Last(WM_MOUSEWHEEL)->lParam, MAKELPARAM(60, 70)) << "the pointer on the screen";
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL, top), 1);
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL, other), 0);
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL), 2);
+    ReleaseCapture();
+}
+
 TEST_F(WindowInput, MovingOrLiftingBeforeTheDelayGivesNoContextMenu) {
     struct Case {
         const char* name;

@@ -293,6 +293,9 @@ private:
     std::string WaitForAnswer(const std::string& asked, int ms);
     // The status commands (CYolWMAppStatusCommands.cpp); none for any other.
     std::optional<std::string> OnStatusCommand(const std::string& command, std::istream& words);
+    // The commands of the list under the pen and the wheel, and of the
+    // pop-up menu (CYolWMAppListCommands.cpp); none for any other.
+    std::optional<std::string> OnListCommand(const std::string& command, std::istream& words);
     // The account of that login, or 0 for "global".
     std::optional<unsigned int> AccountNamed(const std::string& name);
 

@@ -50,7 +50,7 @@
 //                           in the window in front is scrolled down, in
 //                           pixels (0: at its top, or a page that does not
 //                           scroll)                    -> OK PIXELS | ERR none
-//   tap ID                  taps the middle of the control of that id in the
+//   tap-control ID          taps the middle of the control of that id in the
 //                           window in front, as the stylus does
 //                                                -> OK once queued | ERR none
 //   turn                    the screen turns between portrait and
@@ -60,7 +60,8 @@
 //                           if one is named, with those captions, if given):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
-//                           list's, bubble a notification's) | ERR none
+//                           list's, bubble a notification's) | ERR none |
+//                           ERR the bar and captions it shows instead
 //   notification            the text of the notification bubble that shows
 //                           (the body as the bubble shows it, lines joined by
 //                           " ")                              -> OK TEXT | ERR none
@@ -87,6 +88,9 @@
 //                           it is made                    -> OK | ERR ...
 //   set-status, status, status-bar   the status menus and cells
 //                           (CYolWMAppStatusCommands.cpp)
+//   row-place, tap, hold, wheel, menu   the list's rows where they show,
+//                           the pen and the wheel at a point, the pop-up
+//                           menu in front (CYolWMAppListCommands.cpp)
 //   wait MS COMMAND...      asks COMMAND again at every change the
 //                           program sees, and a few times a second, until it
 //                           answers OK (at most MS ms)    -> its answer | ERR timeout
@@ -110,6 +114,7 @@
 #include "MainMenuCommands.h"
 #include "UiHelpers.h"
 #include "Drawing/GdiSurface.h"
+#include "ListRowText.h"
 #include "Shell/NotificationArea.h"
 #include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
@@ -160,18 +165,6 @@ bool FindOnline(CL::CYol_CLItem* item, CL::CContactList& model, const CYolString
     return false;
 }
 
-// What a row shows, as the user reads it; the kind's own text for rows
-// that show no name.
-CYolString RowText(const CL::CYol_CLItem& row) {
-    if (auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&row))
-        return contact->name;
-    if (auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&row))
-        return group->caption;
-    if (auto* account = dynamic_cast<const CL::CYol_CLAccountItem*>(&row))
-        return account->login;
-    return row.GetText();
-}
-
 // A picture is taken of what the user sees: the windows waiting to be
 // painted (a dialog just opened) paint first. Bounded, for a window that
 // asks to be painted again each time it is.
@@ -206,7 +199,7 @@ void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
         auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
         const bool unread = contact != nullptr && contact->pending.Count() > 0;
         out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + (unread ? "*" : "") +
-               ":" + RowText(*child).ToUtf8();
+               ":" + ListRowText(*child).ToUtf8();
         DescribeRows(child, out);
     }
 }
@@ -566,7 +559,7 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         });
         return answer;
     }
-    if (command == "tap") {
+    if (command == "tap-control") {
         int id = 0;
         words >> id;
         RECT place{};
@@ -592,8 +585,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
     if (command == "softkeys") {
         // "main" names the bar; "main: Menu | Contact" names it with its captions.
         std::string wanted;
-        words >> wanted;
         std::string captions;
+        words >> wanted;
         std::getline(words >> std::ws, captions);
         if (!wanted.empty() && wanted.back() == ':')
             wanted.pop_back();
@@ -614,9 +607,10 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
                     shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
             }) ||
-            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0) ||
-            (!captions.empty() && shown != wanted + ": " + captions))
+            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
             return "ERR none";
+        if (!captions.empty() && shown != wanted + ": " + captions)
+            return "ERR " + shown;
         return "OK " + shown;
     }
     if (command == "wait-online") {
@@ -641,6 +635,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         }
     }
     if (std::optional<std::string> answer = OnStatusCommand(command, words))
+        return *answer;
+    if (std::optional<std::string> answer = OnListCommand(command, words))
         return *answer;
     if (command == "wait") {
         int ms = kDefaultWaitMs;

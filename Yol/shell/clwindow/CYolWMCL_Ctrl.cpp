@@ -23,6 +23,9 @@ namespace {
 constexpr std::uint32_t kBlinkPeriod = 500;
 constexpr std::uint32_t kSelectionDelay = 250;
 constexpr std::uint32_t kKeepAwakePeriod = 10000;
+// Logical pixels of one line of the scroll bar; a wheel notch is three.
+constexpr int kScrollLine = 20;
+constexpr int kWheelLines = 3;
 
 // The id a row's choice acts on, as the row's CallWithId hands it to the
 // call-back it is given.
@@ -111,7 +114,10 @@ bool CYolWMCL_Ctrl::Create(std::uint32_t style, const RECT& rect, HWND parent) {
 
 void CYolWMCL_Ctrl::ShowView(CL::CYol_CLItem* viewRoot) {
     Held locked(*this);
+    const bool hadSelection = selected != nullptr;
     SetRoot(viewRoot);
+    if (hadSelection)
+        SelectionMoved();
 }
 
 bool CYolWMCL_Ctrl::OnUiThread() const { return window != nullptr && std::this_thread::get_id() == uiThread; }
@@ -164,22 +170,44 @@ void CYolWMCL_Ctrl::SetSelection(CL::CYol_CLItem* item, bool rememberColumn) {
         // Rows the trees added meanwhile count before the scroll bar clamps.
         if ((pendingInvalidate.load() & kInvalidateRelayout) != 0 && OnUiThread())
             UpdateScrollRange();
-        int offset = item->GetChildOffset(root);
-        int height = item->GetOwnHeight();
-        int position = ScrollPos();
-        int page = ClientHeight();
-        int wanted = position;
-        if (position + page < offset + height)
-            wanted = offset + height - page;
-        if (offset < position)
-            wanted = offset;
-        if (wanted != position)
-            ScrollTo(wanted);
+        ScrollIntoView(*item);
     }
     if (item != nullptr && rememberColumn)
         column = item->GetColumn();
     if (item != before)
         RestartSelectionTimer();
+}
+
+void CYolWMCL_Ctrl::ScrollIntoView(const CL::CYol_CLItem& item) {
+    int offset = item.GetChildOffset(root);
+    int height = item.GetOwnHeight();
+    int position = ScrollPos();
+    int page = ClientHeight();
+    int wanted = position;
+    if (position + page < offset + height)
+        wanted = offset + height - page;
+    if (offset < position)
+        wanted = offset;
+    if (wanted != position)
+        ScrollTo(wanted);
+}
+
+RECT CYolWMCL_Ctrl::RowRect(const CL::CYol_CLItem& item) const {
+    const int width = ClientWidth();
+    const int perRow = std::max(item.GetItemsPerRow(), 1);
+    const int column = item.GetColumn();
+    const int top = item.GetChildOffset(root) - ScrollPos();
+    return RECT{width / perRow * column, top, width / perRow * (column + 1), top + item.GetOwnHeight()};
+}
+
+CL::CYol_CLItem* CYolWMCL_Ctrl::ItemAt(int x, int y) const {
+    return root != nullptr ? root->HitTest(x, y + ScrollPos(), ClientWidth()) : nullptr;
+}
+
+void CYolWMCL_Ctrl::SelectionMoved() {
+    if (Deferred(CL::kCLMsgSelectionMoved, 0))
+        return;
+    RestartSelectionTimer();
 }
 
 void CYolWMCL_Ctrl::RestartSelectionTimer() {
@@ -278,9 +306,19 @@ void CYolWMCL_Ctrl::StopBlinkTimer() {
 }
 
 void CYolWMCL_Ctrl::OnItemRemoving(CL::CYol_CLItem* item) {
+    CL::CYol_CLItem* before = selected;
     CL::CYol_CLCtrlBase::OnItemRemoving(item);
+    if (selected != before)
+        SelectionMoved();
     if (menuItem != nullptr && menuItem->IsWithin(item))
         menuItem = nullptr;
+}
+
+void CYolWMCL_Ctrl::OnItemCollapsing(CL::CYol_CLItem* item) {
+    CL::CYol_CLItem* before = selected;
+    CL::CYol_CLCtrlBase::OnItemCollapsing(item);
+    if (selected != before)
+        SelectionMoved();
 }
 
 void CYolWMCL_Ctrl::PostCommand(unsigned int contact, bool) {
@@ -405,6 +443,59 @@ void CYolWMCL_Ctrl::OnKey(unsigned int key) {
     InvalidateRect(window, nullptr, false);
 }
 
+// A turn of the screen: the page is the new height, and a chosen row that
+// showed whole before still does.
+void CYolWMCL_Ctrl::OnResize() {
+    Held locked(*this);
+    SCROLLINFO before;
+    before.fMask = SIF_POS | SIF_PAGE;
+    GetScrollInfo(window, SB_VERT, &before);
+    bool shownWhole = false;
+    if (selected != nullptr) {
+        const int offset = selected->GetChildOffset(root);
+        shownWhole = offset >= before.nPos &&
+                     offset + selected->GetOwnHeight() <= before.nPos + static_cast<int>(before.nPage);
+    }
+    UpdateScrollRange();
+    if (shownWhole)
+        ScrollIntoView(*selected);
+    InvalidateRect(window, nullptr, false);
+}
+
+void CYolWMCL_Ctrl::OnWheel(int delta) {
+    wheelRest += delta;
+    const int notches = wheelRest / WHEEL_DELTA;
+    wheelRest -= notches * WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    ScrollTo(ScrollPos() - notches * kWheelLines * Platform::ScaleY(kScrollLine));
+    InvalidateRect(window, nullptr, false);
+}
+
+// A press held still: the row under the pen becomes the chosen one and
+// opens its menu. Off every row nothing opens, whichever row was chosen.
+void CYolWMCL_Ctrl::OnHold(POINT screen) {
+    POINT at = screen;
+    ScreenToClient(window, &at);
+    RECT client{};
+    GetClientRect(window, &client);
+    if (!PtInRect(&client, at))
+        return;
+    {
+        Held locked(*this);
+        CL::CYol_CLItem* hit = ItemAt(at.x, at.y);
+        if (hit == nullptr)
+            return;
+        if (hit != selected) {
+            SetSelection(hit, true);
+            InvalidateRect(window, nullptr, false);
+        }
+    }
+    RECT bounds{};
+    GetWindowRect(host.AppWindow(), &bounds);
+    ShowItemMenu(bounds, screen, 1);
+}
+
 void CYolWMCL_Ctrl::OnPenDown(int x, int y) {
     penDownX = x;
     penDownY = y;
@@ -414,7 +505,7 @@ void CYolWMCL_Ctrl::OnPenDown(int x, int y) {
     bool onItem = false;
     {
         Held locked(*this);
-        CL::CYol_CLItem* hit = root != nullptr ? root->HitTest(x, y + ScrollPos(), ClientWidth()) : nullptr;
+        CL::CYol_CLItem* hit = ItemAt(x, y);
         if (hit == nullptr)
             return;
         SetSelection(hit, true);
@@ -492,19 +583,15 @@ void CYolWMCL_Ctrl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam >= '0' && wParam <= '9' && observer != nullptr)
                 observer->OnStatusBarTap(static_cast<int>(wParam - '0'));
             break;
-        case WM_CONTEXTMENU: {
-            bool any = false;
-            {
-                Held locked(*this);
-                any = selected != nullptr;
-            }
-            if (any) {
-                RECT bounds{};
-                GetWindowRect(host.AppWindow(), &bounds);
-                ShowItemMenu(bounds, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 1);
-            }
+        case WM_CONTEXTMENU:
+            OnHold(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             break;
-        }
+        case WM_SIZE:
+            OnResize();
+            break;
+        case WM_MOUSEWHEEL:
+            OnWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+            break;
         case WM_TIMER:
             if (wParam == kBlinkTimer) {
                 Invalidate(false);
@@ -526,10 +613,10 @@ void CYolWMCL_Ctrl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             int position = ScrollPos();
             switch (LOWORD(wParam)) {
                 case SB_LINEUP:
-                    position -= Platform::ScaleY(20);
+                    position -= Platform::ScaleY(kScrollLine);
                     break;
                 case SB_LINEDOWN:
-                    position += Platform::ScaleY(20);
+                    position += Platform::ScaleY(kScrollLine);
                     break;
                 case SB_PAGEUP:
                     position -= ClientHeight();
@@ -570,6 +657,9 @@ void CYolWMCL_Ctrl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam != 0)
                 pendingInvalidate.fetch_or(kInvalidateRelayout);
             TakeChanges();
+            break;
+        case CL::kCLMsgSelectionMoved:
+            RestartSelectionTimer();
             break;
         case CL::kCLMsgBlink:
             if (wParam != 0)

@@ -63,6 +63,10 @@ public:
     void ShowItemMenu(const RECT& bounds, POINT anchor, int align);
     int ScrollPos() const;
     int RowHeight() const { return rowHeight; }
+    // Where the row is drawn, in client coordinates: above or below the
+    // client area when it is scrolled out of sight. Call with the view set
+    // locked.
+    RECT RowRect(const CL::CYol_CLItem& item) const;
     // Lays out and paints now what the trees changed since the last paint,
     // rather than when the next paint of a burst of changes is due (a
     // picture of the screen).
@@ -73,6 +77,7 @@ public:
     void StartBlinkTimer() override;
     void StopBlinkTimer() override;
     void OnItemRemoving(CL::CYol_CLItem* item) override;
+    void OnItemCollapsing(CL::CYol_CLItem* item) override;
     void EditAccount(unsigned int account) override;
     void NewGroup(unsigned int account) override;
     void RenameGroup(unsigned int group) override;
@@ -118,8 +123,18 @@ private:
     int ClientWidth() const;
     int ClientHeight() const;
     void ScrollTo(int position);
+    // Scrolls as little as shows the item whole.
+    void ScrollIntoView(const CL::CYol_CLItem& item);
+    // The row under a client point; call with the view set locked.
+    CL::CYol_CLItem* ItemAt(int x, int y) const;
+    // The trees moved the selection off a row that went or hid: the
+    // observer hears of it as of any other move.
+    void SelectionMoved();
     void Paint();
     void OnKey(unsigned int key);
+    void OnResize();
+    void OnWheel(int delta);
+    void OnHold(POINT screen);
     void OnPenDown(int x, int y);
     void OnPenMove(WPARAM flags, int y);
     void OnPenUp(int x);
@@ -155,6 +170,8 @@ private:
     bool penDown = false;
     bool menuShown = false;
     bool blinking = false;
+    // The part of a wheel notch not scrolled yet.
+    int wheelRest = 0;
     // When the window was last painted (the clock's ticks), and whether the
     // trees' changes are held back until kRepaintTimer.
     std::uint64_t lastPaintTick = 0;

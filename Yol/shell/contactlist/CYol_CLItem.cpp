@@ -260,7 +260,11 @@ CYol_CLItem* CYol_CLItem::HitTestColumns(int x, int y, int width, int perRow) {
             continue;
         int columnIndex = index % perRow;
         int height = child->GetHeight();
-        if (y < height && x >= columnWidth * columnIndex && x < columnWidth * (columnIndex + 1))
+        // The last item of a line reaches to the line's right end: a press
+        // past the end of a short last line, where the user sees that
+        // item's row go on, is on it.
+        bool endsLine = columnIndex == perRow - 1 || NextVisible(child) == nullptr;
+        if (y < height && x >= columnWidth * columnIndex && (endsLine || x < columnWidth * (columnIndex + 1)))
             return child;
         if (columnIndex == perRow - 1)
             y -= height;

@@ -57,6 +57,7 @@ private:
 inline constexpr UINT kCLMsgContactOnline = 0x0400 + 104;  // wParam contact id
 inline constexpr UINT kCLMsgInvalidate = 0x0400 + 105;     // wParam 1: relayout
 inline constexpr UINT kCLMsgBlink = 0x0400 + 106;          // wParam 1: start, 0: stop
+inline constexpr UINT kCLMsgSelectionMoved = 0x0400 + 107;  // a row went or hid, the selection with it
 
 class CYol_CLPostingCtrl : public CYol_CLCtrlBase {
 public:

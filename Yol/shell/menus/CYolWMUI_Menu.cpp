@@ -6,12 +6,14 @@
 #include "Shell/Shell.h"
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
+#include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowKeys.h"
 
 #include <algorithm>
 #include <iterator>
 #include <cstdlib>
+#include <string_view>
 
 namespace UI {
 
@@ -92,6 +94,22 @@ void CYolWMUI_Menu::PopupAtLeftBottom(TResult& result, const CYolMenuInfo& menu,
 void CYolWMUI_Menu::SetWideItems(bool wide)
 {
     g_wideItems = wide;
+}
+
+bool CYolWMUI_Menu::Read(HWND window, CYolString& title, CYolArray<CYolString>& entries)
+{
+    char16_t kind[64] = {};
+    if (window == nullptr || GetClassName(window, kind, 64) == 0 || std::u16string_view(kind) != kClassName)
+        return false;
+    const auto* menu =
+        dynamic_cast<const CYolWMUI_Menu*>(reinterpret_cast<CYolWMUI_WndBase*>(GetWindowLong(window, GWL_USERDATA)));
+    if (menu == nullptr || menu->m_data == nullptr)
+        return false;
+    title = menu->m_data->HasTitle() ? menu->m_data->title.caption : CYolString();
+    entries.Clear();
+    for (const CYolWMUI_MenuData::TItem& item : menu->m_data->items)
+        entries.Add(item.caption);
+    return true;
 }
 
 CYolWMUI_Menu::CYolWMUI_Menu(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen,

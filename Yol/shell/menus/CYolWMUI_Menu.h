@@ -62,6 +62,10 @@ public:
     // preference); set by the application.
     static void SetWideItems(bool wide);
 
+    // What the menu window shows: its title ("" when it has none) and its
+    // entries' captions as drawn; false when the window is no menu.
+    static bool Read(HWND window, CYolString& title, CYolArray<CYolString>& entries);
+
     ~CYolWMUI_Menu() override;
 
 private:

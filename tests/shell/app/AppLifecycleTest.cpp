@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "CoreServices.h"
+#include "Shell/NotificationArea.h"
 #include "Shell/ShellMenuBar.h"
 #include "TextDrawingSuppressions.h"
 #include "WindowSystem/Window.h"
@@ -46,6 +47,32 @@ TEST_F(AppLifecycle, ShowsTheListAboveTheStatusBarWithTheMenuSoftKey) {
     EXPECT_EQ(status.bottom - status.top, 28);  // 28 logical pixels at 96 dpi
     EXPECT_EQ(list.bottom, status.top);
     EXPECT_EQ(status.bottom - list.top, client.bottom - client.top);
+}
+
+// On both screens, upright and turned: the list lies between the
+// notification area and the status bar, the status bar on the soft-key bar.
+TEST_F(AppLifecycle, ListLiesBetweenTheNotificationAreaAndTheStatusBarUprightAndTurned) {
+    Start();
+    struct Screen {
+        int width;
+        int height;
+        int dpi;
+    } const screens[] = {{480, 640, 192}, {640, 480, 192}, {240, 320, 96}, {320, 240, 96}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + " at " + std::to_string(s.dpi));
+        Platform::SetScreen(s.width, s.height, s.dpi, s.dpi);
+        Platform::PumpMessages();
+        RECT list{}, status{}, bar{};
+        GetWindowRect(app->ContactList()->GetWindow(), &list);
+        GetWindowRect(app->StatusBar()->Handle(), &status);
+        GetWindowRect(app->GetMenuBar(), &bar);
+        EXPECT_EQ(list.top, Platform::GetTrayArea().bottom);
+        EXPECT_EQ(list.bottom, status.top);
+        EXPECT_EQ(status.bottom, bar.top);
+        EXPECT_EQ(bar.bottom, s.height);
+        EXPECT_EQ(status.bottom - status.top, (28 * s.dpi + 48) / 96);
+        EXPECT_EQ(list.right, s.width);
+    }
 }
 
 TEST_F(AppLifecycle, ShutdownSavesNothingItHasNotAndJoinsEveryThread) {

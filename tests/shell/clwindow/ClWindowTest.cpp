@@ -6,6 +6,7 @@
 
 #include "Controls/ControlScrollBar.h"
 #include "Shell/ShellGesture.h"
+#include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowKeys.h"
 #include "UiHelpers.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -78,12 +80,45 @@ protected:
         auto held = views.Lock();
         ctrl->SetSelection(row, true);
     }
-    // Selects the row and opens its menu as a tap and hold would.
-    void OpenMenuOn(unsigned int id) {
-        Select(id);
-        SendMessage(ctrl->GetWindow(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(ctrl->GetWindow()),
-                    MAKELPARAM(100, 50));
+    // Where the row is drawn, in the window.
+    RECT PlaceOf(unsigned int id) {
+        CL::CYol_CLItem* row = RowOf(id);
+        EXPECT_NE(row, nullptr);
+        auto held = views.Lock();
+        return row != nullptr ? ctrl->RowRect(*row) : RECT{};
+    }
+    // The pen held still at a point until a menu would open, then lifted.
+    void Hold(int x, int y) {
+        Platform::InjectPress(At(x, y), Platform::TapAndHoldLongDelay + 1);
         Platform::PumpMessages();
+        Advance(Platform::TapAndHoldLongDelay + 1);
+    }
+    // Opens the row's menu as a tap and hold on it does.
+    void OpenMenuOn(unsigned int id) {
+        const RECT place = PlaceOf(id);
+        Hold((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    }
+    // Runs a change of the trees on a thread of its own, as the views'
+    // queue thread makes it, and lets the window take what it posted.
+    void FromViewsThread(const std::function<void()>& change) {
+        std::thread queue(change);
+        queue.join();
+        Platform::PumpMessages();
+    }
+    // One account: "Friends" with ann and ben, "Work" with cid.
+    struct Small {
+        unsigned int friends, work, ann, ben, cid;
+    };
+    Small PopulateSmall() {
+        ManagerEvent(Protocols::ProtocolsManagerEvent::AccountAdded, ClTest::kAccountA);
+        Small list{};
+        list.friends = NamedGroup(ClTest::kAccountA, "Friends");
+        list.work = NamedGroup(ClTest::kAccountA, "Work");
+        list.ann = Contact(ClTest::kAccountA, list.friends, "ann");
+        list.ben = Contact(ClTest::kAccountA, list.friends, "ben");
+        list.cid = Contact(ClTest::kAccountA, list.work, "cid");
+        Show();
+        return list;
     }
     // A change the model makes while a dialog is up, and whether the views
     // took it in within seconds: they need the trees' lock for it. A change
@@ -239,7 +274,6 @@ TEST_F(ClWindow, EnterAndDoubleTapWithoutSelectionDoNothing) {
     Populate(2);
     Key(VK_RETURN);
     SendMessage(ctrl->GetWindow(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
-    SendMessage(ctrl->GetWindow(), WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
     Platform::PumpMessages();
     EXPECT_THAT(observer.Take(), IsEmpty());
     EXPECT_THAT(host.Take(), IsEmpty());
@@ -360,13 +394,164 @@ TEST_F(ClWindow, StrokeAfterAnItemMenuNeitherScrollsNorShowsChats) {
 
 TEST_F(ClWindow, ContextMenuOpensUnderTheAnchorWithinTheApplicationWindow) {
     std::vector<unsigned int> contacts = Populate(2);
-    OpenMenuOn(contacts[1]);
+    const RECT place = PlaceOf(contacts[1]);
+    Hold(100, place.top + 5);
     EXPECT_THAT(host.Take(), ElementsAre(::testing::StartsWith("PopupMenu")));
     EXPECT_EQ(host.menuAlign, 1);
     EXPECT_EQ(host.menuAnchor.x, 100);
-    EXPECT_EQ(host.menuAnchor.y, 50);
+    EXPECT_EQ(host.menuAnchor.y, place.top + 5);
     EXPECT_EQ(host.menuBounds.right, 480);
     EXPECT_EQ(host.menuBounds.bottom, 600);
+}
+
+// A tap chooses one contact; a hold anywhere on another row chooses that
+// row and opens that row's own menu: on a contact's name, past the end of a
+// contact's name where its line of two columns has no second contact, far
+// right on a group's row. A hold below every row opens nothing and keeps
+// the choice. Upright and turned (wider than high) alike.
+TEST_F(ClWindow, HoldOpensTheMenuOfTheRowUnderThePen) {
+    CL::CYol_CLMetrics::SetItemsPerRow(2);
+    const Small list = PopulateSmall();
+    struct Case {
+        const char* where;
+        unsigned int row;  // 0: below every row
+        double across;     // how far along the window's width
+        unsigned int chosen;
+        const char* menu;  // its title; "" when none opens
+    } const cases[] = {
+        {"on ben, the second of a line", list.ben, 0.6, list.ben, "ben - ben"},
+        {"past the end of cid's name, in his line's empty half", list.cid, 0.9, list.cid, "cid - cid"},
+        {"far right on a group's row", list.work, 0.95, list.work, "Group"},
+        {"below every row", 0, 0.5, list.work, ""},
+    };
+    const SIZE shapes[] = {{kWindowWidth, kWindowHeight}, {kWindowHeight, kWindowWidth}};
+    for (const SIZE& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.cx) + " x " + std::to_string(shape.cy));
+        MoveWindow(ctrl->GetWindow(), 0, 0, shape.cx, shape.cy, true);
+        Platform::PumpMessages();
+        RECT client{};
+        GetClientRect(ctrl->GetWindow(), &client);
+        Tap(client.right / 4, PlaceOf(list.ann).top + 5);
+        ASSERT_EQ(SelectedId(), list.ann);
+        host.Take();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            const int y = c.row != 0 ? PlaceOf(c.row).top + 5 : client.bottom - 5;
+            Hold(static_cast<int>(client.right * c.across), y);
+            EXPECT_EQ(SelectedId(), c.chosen);
+            if (*c.menu == '\0') {
+                EXPECT_THAT(host.Take(), IsEmpty());
+            } else {
+                EXPECT_THAT(host.Take(), ElementsAre(::testing::StartsWith("PopupMenu")));
+                EXPECT_EQ(host.menuTitle, c.menu);
+            }
+        }
+    }
+}
+
+// A row that goes or hides takes the choice to a neighbour, and the owner
+// hears of that as of a move of the user's (so that the soft key's caption
+// follows the chosen row): a contact removed, the last contact of a group
+// removed, a contact hidden, a group removed, another view shown.
+TEST_F(ClWindow, ChoiceMovedByTheTreesIsToldLikeAMoveOfTheUsers) {
+    manager.SetAccountStatus(ClTest::kAccountA, Protocols::Online);
+    const Small list = PopulateSmall();
+    SetStatus(list.ann, 2);
+    SetStatus(list.ben, 2);
+    Show();
+    struct Case {
+        const char* what;
+        unsigned int chosen;
+        std::function<void()> change;
+        unsigned int after;  // 0: nothing chosen
+    } const cases[] = {
+        {"ann removed", list.ann,
+         [&] { FromViewsThread([&] { views.ContactRemoved(ClTest::kAccountA, list.friends, list.ann); }); },
+         list.ben},
+        {"ben, the last of his group, removed", list.ben,
+         [&] { FromViewsThread([&] { views.ContactRemoved(ClTest::kAccountA, list.friends, list.ben); }); },
+         list.friends},
+        {"cid hidden with the offline contacts", list.cid,
+         [&] { FromViewsThread([&] { views.SetShowOffline(false); }); }, list.work},
+        {"his group removed", list.work,
+         [&] { FromViewsThread([&] { views.GroupRemoved(ClTest::kAccountA, list.work); }); }, list.friends},
+        {"another view shown", list.friends, [&] { ctrl->ShowView(views.flat); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CL::CYol_CLItem* row = RowOf(c.chosen);
+        {
+            auto held = views.Lock();
+            ctrl->SetSelection(row, true);
+        }
+        Advance(250);
+        observer.Take();
+        c.change();
+        EXPECT_EQ(SelectedId(), c.after);
+        Advance(250);
+        EXPECT_THAT(observer.Take(), ElementsAre("SelectionChanged"));
+        EXPECT_EQ(observer.lastSelected, Selected());
+    }
+}
+
+// The screen turned: the window is wider and lower. Its page is the new
+// height, so the bar shows once the rows no longer fit, a chosen row that
+// showed whole still does, and choosing the last row scrolls it whole into
+// view. Upright again, everything fits and the bar goes.
+TEST_F(ClWindow, TurnedWindowScrollsWithItsNewHeight) {
+    ManagerEvent(Protocols::ProtocolsManagerEvent::AccountAdded, ClTest::kAccountA);
+    const unsigned int group = NamedGroup(ClTest::kAccountA, "Friends");
+    std::vector<unsigned int> contacts;
+    for (int i = 0; i < 10; ++i)
+        contacts.push_back(Contact(ClTest::kAccountA, group, "c0" + std::to_string(i)));
+    Show();
+    HWND w = ctrl->GetWindow();
+    const int turnedHeight = 180;
+    ASSERT_LT(PlaceOf(contacts.back()).bottom, kWindowHeight) << "everything fits upright";
+    ASSERT_GT(PlaceOf(contacts[8]).bottom, turnedHeight);
+    EXPECT_FALSE(IsScrollBarShown(w));
+    CL::CYol_CLItem* eighth = RowOf(contacts[8]);
+    {
+        auto held = views.Lock();
+        ctrl->SetSelection(eighth, true);
+    }
+    const int eighthBottom = PlaceOf(contacts[8]).bottom;
+
+    MoveWindow(w, 0, 0, kWindowHeight, turnedHeight, true);
+    Platform::PumpMessages();
+    EXPECT_TRUE(IsScrollBarShown(w));
+    SCROLLINFO info;
+    info.fMask = SIF_PAGE;
+    GetScrollInfo(w, SB_VERT, &info);
+    EXPECT_EQ(static_cast<int>(info.nPage), turnedHeight);
+    EXPECT_EQ(Scroll(), eighthBottom - turnedHeight) << "the chosen row still shows whole";
+    Key(VK_DOWN);
+    ASSERT_EQ(SelectedId(), contacts.back());
+    EXPECT_EQ(PlaceOf(contacts.back()).bottom, turnedHeight) << "the last row shows whole at the bottom";
+
+    MoveWindow(w, 0, 0, kWindowWidth, kWindowHeight, true);
+    Platform::PumpMessages();
+    EXPECT_FALSE(IsScrollBarShown(w));
+    EXPECT_EQ(Scroll(), 0);
+}
+
+// A notch of the mouse wheel scrolls three lines of the scroll bar, half
+// notches add up, and the wheel over the bar itself scrolls too.
+TEST_F(ClWindow, WheelScrollsThreeLinesANotch) {
+    Populate(50);
+    RECT client{};
+    GetClientRect(ctrl->GetWindow(), &client);
+    struct Step {
+        int x;
+        int delta;  // positive: away from the user, up the list
+        int scroll;
+    } const steps[] = {{100, -WHEEL_DELTA, 60},      {100, -WHEEL_DELTA / 2, 60}, {100, -WHEEL_DELTA / 2, 120},
+                       {client.right + 2, -WHEEL_DELTA, 180}, {100, 2 * WHEEL_DELTA, 60},  {100, 5 * WHEEL_DELTA, 0}};
+    for (const Step& s : steps) {
+        Platform::InjectWheel(At(s.x, 100), s.delta);
+        Platform::PumpMessages();
+        EXPECT_EQ(Scroll(), s.scroll) << s.delta << " at " << s.x;
+    }
 }
 
 TEST_F(ClWindow, MenuChoicesRunTheirCommands) {

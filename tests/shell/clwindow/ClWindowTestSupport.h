@@ -40,6 +40,7 @@ public:
     RECT menuBounds{};
     POINT menuAnchor{};
     int menuAlign = -1;
+    std::string menuTitle;
     // What the dialogs answer.
     bool dialogsAccept = true;
     CYolString nameAnswer;
@@ -60,6 +61,7 @@ public:
         menuBounds = bounds;
         menuAnchor = anchor;
         menuAlign = align;
+        menuTitle = menu.title.GetLocalized().ToUtf8();
         return chooseFromMenu ? chooseFromMenu(menu) : UI_CL::TYolWMCL_MenuChoice{};
     }
     // Runs while any dialog is up, as its own message loop would.

@@ -122,8 +122,11 @@ TEST_F(TreeTest, RowsOfSeveralItems) {
     EXPECT_EQ(c->GetColumn(), 2);
     EXPECT_EQ(Name(one->HitTest(50, 45, 90)), "f");
     EXPECT_EQ(Name(one->HitTest(10, 45, 90)), "e");
-    EXPECT_EQ(one->HitTest(80, 65, 90), nullptr);  // the empty third column of the last row
-    EXPECT_EQ(one->HitTest(40, 65, 90), nullptr);  // second column, also empty
+    // The last row's empty columns belong to its last item, h.
+    EXPECT_EQ(Name(one->HitTest(80, 65, 90)), "h");
+    EXPECT_EQ(Name(one->HitTest(40, 65, 90)), "h");
+    // A full row's last item reaches over what the division left.
+    EXPECT_EQ(Name(one->HitTest(89, 45, 89)), "g");
     EXPECT_EQ(Name(one->HitTest(10, 65, 90)), "h");
     // Down keeps the column, a shorter row gives its last item; Up returns.
     EXPECT_EQ(Name(b->GetNthVisibleChild(&root, 1)), "f");
