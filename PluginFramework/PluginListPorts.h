@@ -73,6 +73,10 @@ public:
     virtual void SetValue(unsigned int item, const char16_t* name, const CYolString& value) = 0;
     virtual void SetWord(unsigned int item, const char16_t* name, unsigned short value) = 0;
     virtual void SetNumber(unsigned int item, const char16_t* name, unsigned int value) = 0;
+    // What SetValue and SetNumber stored: a text empty when the item keeps
+    // none; a number false when it keeps none (`value` is then left alone).
+    virtual CYolString Value(unsigned int item, const char16_t* name) = 0;
+    virtual bool ReadNumber(unsigned int item, const char16_t* name, unsigned int& value) = 0;
     virtual void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;
     virtual void SetTyping(unsigned int contact, bool typing) = 0;
     // Whether the list shows birthday balloons (which need the contacts'
