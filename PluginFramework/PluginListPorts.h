@@ -63,6 +63,12 @@ public:
     virtual CYolString Alias(unsigned int contact) = 0;
     // Sets the alias and announces the change.
     virtual void SetAlias(unsigned int contact, const CYolString& alias) = 0;
+    // The name the program draws for a contact of the account (as
+    // CL::DrawnName does): its alias, else its login.
+    CYolString DrawnName(unsigned int contact) {
+        CYolString alias = Alias(contact);
+        return alias.IsEmpty() ? Key(contact) : alias;
+    }
     // A byte value of the item; 0 when it keeps none.
     virtual unsigned char Flag(unsigned int item, const char16_t* name) = 0;
     // The same, telling a value the item keeps from one it lacks: false
