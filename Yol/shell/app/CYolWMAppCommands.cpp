@@ -48,8 +48,9 @@
 //                                 -> OK ID | ERR out of view ID | ERR none
 //   turn                    the screen turns between portrait and
 //                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
-//   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
-//                           press (when it is that one, if one is named):
+//   softkeys [main|other|bubble [KEYS]]  the soft-key bar that shows and the
+//                           keys press (when it is that one, if one is named,
+//                           and its captions begin with KEYS, if given):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
 //                           list's, bubble a notification's) | ERR none
@@ -534,8 +535,11 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         return "OK " + std::to_string(turned.width) + " " + std::to_string(turned.height);
     }
     if (command == "softkeys") {
-        std::string wanted;
+        std::string wanted, keys;
         words >> wanted;
+        std::getline(words >> std::ws, keys);
+        if (!keys.empty())
+            wanted += ": " + keys;
         std::string shown;
         if (!RunOnUiAndWait([&] {
                 // A notification bubble takes the soft keys while it shows.
@@ -553,7 +557,7 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
                     shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
             }) ||
-            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
+            shown.empty() || (!wanted.empty() && shown.rfind(keys.empty() ? wanted + ":" : wanted, 0) != 0))
             return "ERR none";
         return "OK " + shown;
     }
