@@ -102,7 +102,7 @@ unsigned int CPluginListAdapter::ParentOf(unsigned int item) {
     return parent;
 }
 
-CYolString CPluginListAdapter::Text(unsigned int item, const char16_t* name) {
+CYolString CPluginListAdapter::Value(unsigned int item, const char16_t* name) {
     CYolString value;
     Run([&](CL::CContactList& list) { list.GetItemString(item, CYolString(name), value); });
     return value;
@@ -121,14 +121,7 @@ unsigned char CPluginListAdapter::Flag(unsigned int item, const char16_t* name) 
 }
 
 bool CPluginListAdapter::ReadFlag(unsigned int item, const char16_t* name, unsigned char& value) {
-    bool kept = false;
-    Run([&](CL::CContactList& list) {
-        unsigned char stored = 0;
-        kept = list.GetItemByte(item, CYolString(name), &stored);
-        if (kept)
-            value = stored;
-    });
-    return kept;
+    return ReadKept(item, name, value, &CL::CContactList::GetItemByte);
 }
 
 void CPluginListAdapter::SetFlag(unsigned int item, const char16_t* name, unsigned char value) {
@@ -147,6 +140,10 @@ void CPluginListAdapter::SetWord(unsigned int item, const char16_t* name, unsign
 
 void CPluginListAdapter::SetNumber(unsigned int item, const char16_t* name, unsigned int value) {
     Run([&](CL::CContactList& list) { list.SetItemDword(item, CYolString(name), &value); });
+}
+
+bool CPluginListAdapter::ReadNumber(unsigned int item, const char16_t* name, unsigned int& value) {
+    return ReadKept(item, name, value, &CL::CContactList::GetItemDword);
 }
 
 void CPluginListAdapter::SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) {

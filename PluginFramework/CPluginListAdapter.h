@@ -32,8 +32,8 @@ public:
     void RemoveContact(unsigned int contact) override;
     void MoveContact(unsigned int contact, unsigned int group) override;
     unsigned int ParentOf(unsigned int item) override;
-    CYolString Key(unsigned int item) override { return Text(item, ValueName::SrvLogName); }
-    CYolString Alias(unsigned int contact) override { return Text(contact, ValueName::Alias); }
+    CYolString Key(unsigned int item) override { return Value(item, ValueName::SrvLogName); }
+    CYolString Alias(unsigned int contact) override { return Value(contact, ValueName::Alias); }
     void SetAlias(unsigned int contact, const CYolString& alias) override;
     unsigned char Flag(unsigned int item, const char16_t* name) override;
     bool ReadFlag(unsigned int item, const char16_t* name, unsigned char& value) override;
@@ -41,6 +41,8 @@ public:
     void SetValue(unsigned int item, const char16_t* name, const CYolString& value) override;
     void SetWord(unsigned int item, const char16_t* name, unsigned short value) override;
     void SetNumber(unsigned int item, const char16_t* name, unsigned int value) override;
+    CYolString Value(unsigned int item, const char16_t* name) override;
+    bool ReadNumber(unsigned int item, const char16_t* name, unsigned int& value) override;
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
     void SetTyping(unsigned int contact, bool typing) override;
     bool ShowsBirthdays() override;
@@ -54,7 +56,20 @@ public:
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override;
 
 private:
-    CYolString Text(unsigned int item, const char16_t* name);
+    // A typed value read with the list's getter `get`: `value` takes it only
+    // when the item keeps one.
+    template <typename T>
+    bool ReadKept(unsigned int item, const char16_t* name, T& value,
+                  bool (CL::CContactList::*get)(unsigned int, const CYolString&, T*)) {
+        bool kept = false;
+        Run([&](CL::CContactList& list) {
+            T stored{};
+            kept = (list.*get)(item, CYolString(name), &stored);
+            if (kept)
+                value = stored;
+        });
+        return kept;
+    }
     // The list, and whether there is one: `Run(f)` calls f(list) only then.
     template <typename F>
     void Run(F&& f) {

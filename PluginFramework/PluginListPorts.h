@@ -63,6 +63,12 @@ public:
     virtual CYolString Alias(unsigned int contact) = 0;
     // Sets the alias and announces the change.
     virtual void SetAlias(unsigned int contact, const CYolString& alias) = 0;
+    // The name the program draws for a contact of the account (as
+    // CL::DrawnName does): its alias, else its login.
+    CYolString DrawnName(unsigned int contact) {
+        CYolString alias = Alias(contact);
+        return alias.IsEmpty() ? Key(contact) : alias;
+    }
     // A byte value of the item; 0 when it keeps none.
     virtual unsigned char Flag(unsigned int item, const char16_t* name) = 0;
     // The same, telling a value the item keeps from one it lacks: false
@@ -73,6 +79,10 @@ public:
     virtual void SetValue(unsigned int item, const char16_t* name, const CYolString& value) = 0;
     virtual void SetWord(unsigned int item, const char16_t* name, unsigned short value) = 0;
     virtual void SetNumber(unsigned int item, const char16_t* name, unsigned int value) = 0;
+    // What SetValue and SetNumber stored: a text empty when the item keeps
+    // none; a number false when it keeps none (`value` is then left alone).
+    virtual CYolString Value(unsigned int item, const char16_t* name) = 0;
+    virtual bool ReadNumber(unsigned int item, const char16_t* name, unsigned int& value) = 0;
     virtual void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;
     virtual void SetTyping(unsigned int contact, bool typing) = 0;
     // Whether the list shows birthday balloons (which need the contacts'

@@ -5,6 +5,7 @@
 #include "JabberNamespaces.h"
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
+#include "PluginFoundContact.h"
 #include "XmppStanzas.h"
 
 #include <string_view>
@@ -161,10 +162,12 @@ void XmppSearch::OnReply(const XmlNode& iq) {
         return;
     }
     for (Protocols::UserInfo& user : ReadSearchResults(iq)) {
-        user.contactId = list.TemporaryContact(user.login, {});
+        // A contact already in the roster keeps its name.
+        PluginFoundContact found(list, user.login);
+        user.contactId = found.Id();
         if (user.contactId == 0)
             continue;
-        list.SetValue(user.contactId, XmppValueName::Alias, user.nick);
+        found.Name(user.nick);
         events.SearchResult(&user);
     }
     events.SearchResult(nullptr);

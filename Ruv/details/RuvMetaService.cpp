@@ -2,6 +2,7 @@
 
 #include "CByteReader.h"
 #include "CYolTimeZone.h"
+#include "PluginFoundContact.h"
 #include "RuvMetaRecords.h"
 #include "RuvRecords.h"
 #include "RuvStrings.h"
@@ -131,7 +132,9 @@ void RuvMetaService::OnSearchHit(const CSnacSearchResult& hit) {
     if (found.number != 0 && model.Available()) {
         Protocols::UserInfo user;
         user.login = CYolString::FromUtf8(std::to_string(found.number));
-        user.contactId = model.TemporaryContact(user.login, {});
+        // A contact already in the list keeps its name.
+        PluginFoundContact contact(model, user.login);
+        user.contactId = contact.Id();
         const int image = found.status == 0 ? kImageOffline : found.status == 1 ? kImageOnline : kImageNotInList;
         user.imageIds.Add(ports.imageId(image));
         user.nick = found.nick;
@@ -140,8 +143,7 @@ void RuvMetaService::OnSearchHit(const CSnacSearchResult& hit) {
         user.email = found.email;
         user.gender = found.gender;
         user.age = found.age;
-        if (user.contactId != 0)
-            model.SetAlias(user.contactId, found.nick);
+        contact.Name(user.nick);
         ports.searchResult(&user);
     }
     if (hit.last)

@@ -85,5 +85,5 @@ void RuvContactCommands::OnUserInfo(const RuvFrame& frame) {
     const int status = info.tlvs.Find(0x0006) ? RuvStatus::FromWord(info.StatusOrClassWord()) : Protocols::Offline;
     Protocols::StatusInfo named;
     RuvPlugin::FindStatus(status, named);
-    showText(model.Alias(item->contactId) + CYolString(u" \n") + named.name);
+    showText(model.DrawnName(item->contactId) + CYolString(u" \n") + named.name);
 }

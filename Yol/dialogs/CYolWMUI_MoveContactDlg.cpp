@@ -2,6 +2,7 @@
 
 #include "CContactList.h"
 #include "Controls/ControlTreeView.h"
+#include "DrawnName.h"
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
@@ -55,11 +56,9 @@ void CYolWMUI_MoveContactDlg::OnInitDialog()
     SetFocus(GetDlgItem(kMetaTreeId));
 }
 
-CYolString CYolWMUI_MoveContactDlg::Alias(unsigned int id) const
+CYolString CYolWMUI_MoveContactDlg::Name(unsigned int id) const
 {
-    CYolString alias;
-    m_list->GetItemString(id, CYolString(u"CL Alias"), alias);
-    return alias;
+    return CL::DrawnName(*m_list, id);
 }
 
 void CYolWMUI_MoveContactDlg::Fill()
@@ -79,12 +78,12 @@ void CYolWMUI_MoveContactDlg::Fill()
         if (entry.parentId == 0 || (entry.itemId != 0 && entry.itemId == m_current))
             continue;
         if (entry.itemId == 0) {
-            lastTop = InsertItem(tree, TVI_ROOT, Alias(entry.parentId), kMetaGroupValue);
+            lastTop = InsertItem(tree, TVI_ROOT, Name(entry.parentId), kMetaGroupValue);
             continue;
         }
         // A metacontact before any group has no branch to go under.
         if (lastTop != nullptr)
-            InsertItem(tree, lastTop, Alias(entry.itemId), static_cast<LPARAM>(entry.itemId));
+            InsertItem(tree, lastTop, Name(entry.itemId), static_cast<LPARAM>(entry.itemId));
     }
 }
 

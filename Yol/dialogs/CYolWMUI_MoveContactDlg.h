@@ -41,7 +41,8 @@ public:
 private:
     void Fill();
     void Layout();
-    CYolString Alias(unsigned int id) const;
+    // The name the tree shows for a meta group or meta contact.
+    CYolString Name(unsigned int id) const;
 
     CL::CContactList* m_list;
     unsigned int m_current;

@@ -97,13 +97,13 @@ void CYolWMAlert_Notifications::Add(SNtf ntf) {
 
 void CYolWMAlert_Notifications::ShowIncomingMessage(int key, int icon, unsigned int contactId,
                                                     const CYolString& text) {
-    Add(SNtf{key, KindMessage, contactId, icon, host.ContactAlias(contactId), MessageHtml(text), {}});
+    Add(SNtf{key, KindMessage, contactId, icon, host.ContactName(contactId), MessageHtml(text), {}});
 }
 
 void CYolWMAlert_Notifications::ShowContactStatus(unsigned int contactId) {
     if (prefs.TurnOff || !prefs.SignOn)
         return;
-    const std::u16string body = u"<center><B>[ " + TextToHtml(U16(host.ContactAlias(contactId))) +
+    const std::u16string body = u"<center><B>[ " + TextToHtml(U16(host.ContactName(contactId))) +
                                 u" ]</B></center><center><font color=\"#000088\"><B>" + TextToHtml(U16(Ui(2))) +
                                 u"</B></font></center><br><center>" +
                                 TextToHtml(U16(host.ContactAccount(contactId))) + u"</center>";
@@ -131,7 +131,7 @@ void CYolWMAlert_Notifications::ShowFileRequest(unsigned int contactId, const CY
     std::snprintf(kb, sizeof kb, "%.1f", double(size) / 1024.0);
     const std::u16string body =
         TextToHtml(FormatUiText(U16(Ui(239)), {U16(fileName), CYolString::FromUtf8(kb).ToU16()}));
-    Add(SNtf{0, KindFile, contactId, 71, host.ContactAlias(contactId), CYolString(body.c_str()), fileName});
+    Add(SNtf{0, KindFile, contactId, 71, host.ContactName(contactId), CYolString(body.c_str()), fileName});
 }
 
 void CYolWMAlert_Notifications::ShowAuthRequest(unsigned int contactId, const CYolString& reason) {
@@ -149,7 +149,7 @@ void CYolWMAlert_Notifications::ShowAuthRequest(unsigned int contactId, const CY
         text += u"\r\n";
         text += reason;
     }
-    Add(SNtf{0, KindAuth, contactId, 31, host.ContactAlias(contactId), MessageHtml(text), {}});
+    Add(SNtf{0, KindAuth, contactId, 31, host.ContactName(contactId), MessageHtml(text), {}});
 }
 
 void CYolWMAlert_Notifications::RemoveContact(unsigned int contactId) {

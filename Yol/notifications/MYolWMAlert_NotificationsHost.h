@@ -18,8 +18,8 @@ public:
     virtual bool GetGlobalStatus(int& status) = 0;
     // The foreground window is the application window or one of its own.
     virtual bool IsProgramActive() = 0;
-    // The contact's "CL Alias".
-    virtual CYolString ContactAlias(unsigned int contactId) = 0;
+    // The name the program draws for the contact (DrawnName.h).
+    virtual CYolString ContactName(unsigned int contactId) = 0;
     // The display name of the contact's account's protocol, a blank and the
     // account's login.
     virtual CYolString ContactAccount(unsigned int contactId) = 0;

@@ -134,7 +134,7 @@ void CYolProgramMessageWindows::Release() {
 }
 
 bool CYolProgramMessageWindows::IsTabOpen(unsigned int tab) {
-    MW::CYolWMMW_Controller* c = Controller();
+    MW::CYolWMMW_Controller* c = Made();
     return c != nullptr && c->IsTabOpen(tab);
 }
 
@@ -144,12 +144,12 @@ void CYolProgramMessageWindows::AddTab(unsigned int tab, const CYolString& name,
 }
 
 void CYolProgramMessageWindows::AddMessage(unsigned int tab, const MW::TYolWMMWMsg& line) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->AddMessage(tab, line);
 }
 
 void CYolProgramMessageWindows::SelectTab(unsigned int tab) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->SelectTab(tab);
 }
 
@@ -159,34 +159,34 @@ void CYolProgramMessageWindows::Show(bool show) {
 }
 
 bool CYolProgramMessageWindows::IsTabInFront(unsigned int tab) {
-    MW::CYolWMMW_Controller* c = Controller();
+    MW::CYolWMMW_Controller* c = Made();
     return c != nullptr && c->IsVisible() && c->IsTabOpen(tab) && c->CurrentTab() == tab &&
            GetForegroundWindow() == static_cast<HWND>(*c);
 }
 
 void CYolProgramMessageWindows::SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->SetTabIcons(tab, icons);
 }
 
 void CYolProgramMessageWindows::SetTabTitle(unsigned int tab, const CYolString& title) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->SetTabTitle(tab, title);
 }
 
 void CYolProgramMessageWindows::CloseTab(unsigned int tab) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->CloseTab(tab);
 }
 
 void CYolProgramMessageWindows::UpdateMsgIcon(unsigned int tab, unsigned int messageId, unsigned int icon) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->UpdateMsgIcon(tab, messageId, icon);
 }
 
 void CYolProgramMessageWindows::OfferAgain(unsigned int tab, unsigned int messageId, unsigned int icon,
                                            const CYolString& text) {
-    if (MW::CYolWMMW_Controller* c = Controller(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
         c->OfferAgain(tab, messageId, icon, text);
 }
 

@@ -77,6 +77,11 @@ public:
 private:
     // Null until the application runs with its main window.
     MW::CYolWMMW_Controller* Controller();
+    // The window once made, else null. What only asks after or changes a
+    // tab goes no further: the window, made, shows itself for a moment and
+    // its hiding hands the keys to the contact list, even from a menu or a
+    // dialog the user is in.
+    MW::CYolWMMW_Controller* Made() const { return controller.get(); }
 
     MYolWMApp_Notifications& notifications;
     std::unique_ptr<MW::CYolWMMW_Controller> controller;

@@ -11,6 +11,7 @@
 #include "CYolWMApp.h"
 #include "CYolWMSmile_Set.h"
 #include "CYolWMUI_Tools.h"
+#include "DrawnName.h"
 #include "MYolWMAlert_NotificationsHost.h"
 #include "Shell/ShellNotification.h"
 #include "WindowSystem/Window.h"
@@ -76,11 +77,9 @@ public:
                 return true;
         return false;
     }
-    CYolString ContactAlias(unsigned int contactId) override {
-        CYolString alias;
-        if (CL::CContactList* model = ModelOf(Services::CServicesManagerImpl::Instance()))
-            model->GetItemString(contactId, CYolString(u"CL Alias"), alias);
-        return alias;
+    CYolString ContactName(unsigned int contactId) override {
+        CL::CContactList* model = ModelOf(Services::CServicesManagerImpl::Instance());
+        return model != nullptr ? CL::DrawnName(*model, contactId) : CYolString();
     }
     CYolString ContactAccount(unsigned int contactId) override {
         CYolString login;

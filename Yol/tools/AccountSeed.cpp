@@ -147,6 +147,8 @@ bool ProgramSeed::WriteInto(const std::string& folder, const std::string& progra
         // The language is chosen, so the program starts into its contact
         // list rather than asking for one.
         Core::g_database->SetString(PreferencesGuid, U("Lang"), U(language));
+        if (!metaContactsShown)
+            Core::g_database->SetByte(PreferencesGuid, U("CLMeta"), 0);
         // The contact list writes the meta-contacts as it goes.
         Core::DestroyServices(manager);
     }

@@ -2,7 +2,8 @@
 // ProgramSeed: a data folder's settings file holding accounts that go
 // online at start, each pointed at a server on a given address and port
 // without TLS, the meta-contacts that join contacts of those accounts, and
-// the interface language already chosen. The core writes the file itself,
+// the interface language already chosen, and whether the contact list shows
+// meta-contacts or each account's contacts. The core writes the file itself,
 // so it is exactly what the program reads. Used where a data folder is
 // made for servers on this machine (the demo, the program's tests); not
 // thread-safe: it sets the process's data and program folders while it
@@ -37,6 +38,9 @@ struct ProgramSeed {
     std::vector<AccountSeed> accounts;
     std::vector<MetaContactSeed> metaContacts;
     std::string language = "English";
+    // The list's view: meta-contacts (the program's default) or the
+    // accounts' own contacts, each chatted with in a tab of its own.
+    bool metaContactsShown = true;
 
     // Writes the settings file into the data folder `folder`, which must
     // exist, with the plug-ins of the seed's networks taken from

@@ -1,6 +1,7 @@
 #include "MrimDirectory.h"
 
 #include "MrimViews.h"
+#include "PluginFoundContact.h"
 
 #include <algorithm>
 
@@ -21,7 +22,6 @@ constexpr char16_t kBirthYear[] = u"Zem: birth year";
 constexpr char16_t kBirthMonth[] = u"Zem: birth month";
 constexpr char16_t kBirthDay[] = u"Zem: birth day";
 constexpr char16_t kZodiacId[] = u"Zem: zodiac id";
-constexpr char16_t kAlias[] = u"CL Alias";
 
 struct TextKey {
     const char* field;
@@ -226,12 +226,12 @@ void MrimDirectory::OnAnswer(const MrimDirectoryView& view) {
         owner.SearchResult(nullptr);
 }
 
-int MrimDirectory::ApplyBirthday(unsigned int item, const CYolString& birthday) {
+int MrimDirectory::ApplyBirthday(const CYolString& birthday, const NumberStore& store) {
     ZemDate birth;
     ParseZemBirthday(birthday.ToUtf8(), birth);
-    model.SetNumber(item, kBirthYear, static_cast<unsigned int>(birth.year));
-    model.SetNumber(item, kBirthMonth, static_cast<unsigned int>(birth.month));
-    model.SetNumber(item, kBirthDay, static_cast<unsigned int>(birth.day));
+    store(kBirthYear, static_cast<unsigned int>(birth.year));
+    store(kBirthMonth, static_cast<unsigned int>(birth.month));
+    store(kBirthDay, static_cast<unsigned int>(birth.day));
     return birth.year == 0 ? 0 : ZemAge(birth, owner.Today());
 }
 
@@ -248,16 +248,18 @@ void MrimDirectory::ApplyDetails(const std::map<std::string, CYolString>& row, c
             if (const CYolString* value = Field(row, key.field))
                 model.SetNumber(item, key.key, NumberOf(*value));
     if (const CYolString* birthday = Field(row, "birthday"))
-        ApplyBirthday(item, *birthday);
+        ApplyBirthday(*birthday, [&](const char16_t* key, unsigned int value) { model.SetNumber(item, key, value); });
     owner.ContactDetailsReady(item);
 }
 
 void MrimDirectory::ReportFound(const std::map<std::string, CYolString>& row, const CYolString& address) {
-    const unsigned int item = model.TemporaryContact(address, {});
-    if (item == 0)
+    // A contact already in the list keeps what it shows: the search only
+    // fills what it lacks.
+    PluginFoundContact found(model, address);
+    if (found.Id() == 0)
         return;
     Protocols::UserInfo user;
-    user.contactId = item;
+    user.contactId = found.Id();
     user.login = user.email = address;
     const CYolString* status = Field(row, "mrim_status");
     const CYolString* uri = Field(row, "status_uri");
@@ -265,10 +267,10 @@ void MrimDirectory::ReportFound(const std::map<std::string, CYolString>& row, co
         user.imageIds = owner.DirectoryStatusIcon(NumberOf(*status), *uri);
     for (const TextKey& key : kTextKeys)
         if (const CYolString* value = Field(row, key.field))
-            model.SetValue(item, key.key, *value);
+            found.Text(key.key, *value);
     if (const CYolString* nick = Field(row, "nickname")) {
         user.nick = *nick;
-        model.SetValue(item, kAlias, *nick);
+        found.Name(*nick);
     }
     if (const CYolString* first = Field(row, "firstname"))
         user.firstName = *first;
@@ -276,12 +278,13 @@ void MrimDirectory::ReportFound(const std::map<std::string, CYolString>& row, co
         user.lastName = *last;
     for (const NumberKey& key : kNumberKeys)
         if (const CYolString* value = Field(row, key.field))
-            model.SetNumber(item, key.key, NumberOf(*value));
+            found.Number(key.key, NumberOf(*value));
     if (const CYolString* sex = Field(row, "sex")) {
         const uint32_t code = NumberOf(*sex);
         user.gender = code == 1 ? 2 : code == 2 ? 1 : 0;
     }
     if (const CYolString* birthday = Field(row, "birthday"))
-        user.age = static_cast<uint16_t>(std::min(ApplyBirthday(item, *birthday), 999));
+        user.age = static_cast<uint16_t>(std::min(
+            ApplyBirthday(*birthday, [&](const char16_t* key, unsigned int value) { found.Number(key, value); }), 999));
     owner.SearchResult(&user);
 }

@@ -95,8 +95,9 @@ private:
     bool SendSearch(const std::string& body);
     void ApplyDetails(const std::map<std::string, CYolString>& row, const CYolString& address);
     void ReportFound(const std::map<std::string, CYolString>& row, const CYolString& address);
-    // Writes the birthday's keys; answers the age.
-    int ApplyBirthday(unsigned int item, const CYolString& birthday);
+    using NumberStore = std::function<void(const char16_t* key, unsigned int value)>;
+    // Hands the birthday's keys to `store`; answers the age.
+    int ApplyBirthday(const CYolString& birthday, const NumberStore& store);
 
     MrimPacketSink& sink;
     const CZemContactList& list;

@@ -4,7 +4,12 @@
 // "Nothing found", and OSCAR, whose scripted server leaves searches
 // unanswered, ends after the dialog's wait and says that the server did
 // not answer; its left key then reads "Search" and its next press searches
-// again.
+// again. A search that finds a contact already in the list (bob on
+// MRIM, who keeps no nickname on the server) leaves his name as it was
+// wherever the program draws it: his chat's tab, his lines in it, as they
+// come and from the history, his message's bubble and its mark in the
+// notification area. The list shows each account's own contacts here, so
+// that bob's MRIM contact has a chat of its own.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -49,29 +54,51 @@ protected:
         Press("enter");
         ASSERT_NO_FATAL_FAILURE(Expect("button " + firstPage));
     }
-    // Types `criterion` into the shown page's field, searches, and expects
-    // the search to end with `said` in a bubble; the bubble is answered,
-    // the dialog is idle again and is closed (unless `close` is false).
-    void SearchAndHear(const std::string& criterion, const std::string& said, int waitMs = 30000,
-                       bool close = true) {
+    // Types `criterion` into the shown page's field and searches.
+    void Search(const std::string& criterion) {
         Press("tab");
         ASSERT_NO_FATAL_FAILURE(Expect("edit"));
         ASSERT_EQ(Ask("input " + criterion), "OK");
         ASSERT_NO_FATAL_FAILURE(Expect("edit " + criterion));
         Press("softkey1");
-        EXPECT_EQ(Ask("wait " + std::to_string(waitMs) + " notification"), "OK " + said)
-            << Ask("softkeys") << "\n" << networks->ServersLog();
-        Press("softkey1");
-        EXPECT_EQ(Ask("wait 30000 softkeys other: Search | Close"), "OK other: Search | Close");
-        if (!close)
-            return;
+    }
+    // The dialog is idle again, its left key searching, and is closed.
+    void CloseIdle() {
+        ASSERT_NO_FATAL_FAILURE(Idle());
         Press("softkey2");
         EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u);
     }
+    void Idle() { ASSERT_EQ(Ask("wait 30000 softkeys other: Search | Close"), "OK other: Search | Close"); }
+    // Searches, and expects the search to end with `said` in a bubble; the
+    // bubble is answered and the dialog, idle again, is closed (unless
+    // `close` is false).
+    void SearchAndHear(const std::string& criterion, const std::string& said, int waitMs = 30000,
+                       bool close = true) {
+        ASSERT_NO_FATAL_FAILURE(Search(criterion));
+        EXPECT_EQ(Ask("wait " + std::to_string(waitMs) + " notification"), "OK " + said)
+            << Ask("softkeys") << "\n" << networks->ServersLog();
+        Press("softkey1");
+        if (close)
+            ASSERT_NO_FATAL_FAILURE(CloseIdle());
+        else
+            ASSERT_NO_FATAL_FAILURE(Idle());
+    }
+    // Searches for the address on MRIM, which finds it (a search reaches the
+    // server only once the dialog is busy with it), and closes the dialog.
+    void SearchAndFind(const std::string& address, const std::string& sent) {
+        ASSERT_NO_FATAL_FAILURE(Search(address));
+        EXPECT_NE(networks->WaitForReport(2, "SEARCH", sent), "") << networks->ServersLog();
+        ASSERT_NO_FATAL_FAILURE(CloseIdle());
+    }
+    // Whether the chat tab `tab` shows `text`.
+    bool Shows(const std::string& tab, const std::string& text) {
+        return Ask("wait 30000 wait-tab-text " + tab + " " + text) == "OK";
+    }
 
+    void Tailor(ProgramSeed& seed) override { seed.metaContactsShown = false; }
 };
 
-TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHow) {
+TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHowAndAListedContactFoundKeepsItsName) {
     if (IsSkipped() || HasFatalFailure())
         return;
     std::unique_ptr<Child> yol = StartHeadless(folder, "yol.log");
@@ -109,6 +136,31 @@ TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHow) {
         EXPECT_EQ(Ask("wait 30000 softkeys other: Search | Close"), "OK other: Search | Close");
         Press("softkey2");
         EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u);
+    }
+    {
+        SCOPED_TRACE("mrim finds bob, who is in the list");
+        const std::string bob = networks->Peer(2);
+        ASSERT_NO_FATAL_FAILURE(OpenFindUser(2, "By Email"));
+        ASSERT_NO_FATAL_FAILURE(SearchAndFind(bob, "0=626f62,1=6d61696c2e7275"));
+        const std::string opened = Ask("open-chat " + bob);
+        ASSERT_EQ(opened.rfind("OK ", 0), 0u) << opened;
+        const std::string tab = opened.substr(3);
+        EXPECT_NE(Ask("tabs").find("*" + tab + ":Bob:"), std::string::npos) << Ask("tabs");
+        ASSERT_EQ(Ask("send " + tab + " hello"), "OK");
+        EXPECT_TRUE(Shows(tab, "Bob: You wrote: hello")) << Ask("tab-text " + tab);
+        // His next message finds his chat closed: with the program in front
+        // it is told by its mark in the notification area, whose tap shows
+        // its bubble; then the chat opens on it with the history.
+        ASSERT_EQ(Ask("close-tab " + tab), "OK");
+        ASSERT_TRUE(networks->TellMrim("say " + bob + " " + networks->Account(2) + " 41726520796f752074686572653f"));
+        EXPECT_EQ(Ask("wait 30000 tray n:Bob"), "OK | n:Bob | i:") << Ask("tray");
+        ASSERT_EQ(Ask("tray-tap 0"), "OK");
+        EXPECT_EQ(Ask("wait 30000 tray n*:Bob"), "OK | n*:Bob | i:") << Ask("tray");
+        EXPECT_EQ(Ask("notification"), "OK Are you there?");
+        EXPECT_EQ(Ask("open-unread"), "OK " + tab);
+        EXPECT_TRUE(Shows(tab, "Bob: You wrote: hello")) << Ask("tab-text " + tab);
+        EXPECT_TRUE(Shows(tab, "Bob: Are you there?")) << Ask("tab-text " + tab);
+        EXPECT_EQ(Ask("tab-text " + tab).find(" : "), std::string::npos) << "a line without a name";
     }
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));

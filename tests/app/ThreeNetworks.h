@@ -75,8 +75,11 @@ public:
     // alice's login on each network.
     const std::string& Account(size_t network) const { return seed.accounts[network].login; }
 
-    bool Stop(size_t network) { return Command("stop", network); }
-    bool Start(size_t network) { return Command("start", network); }
+    bool Stop(size_t network) { return Command("stop " + std::string(kNames[network])); }
+    bool Start(size_t network) { return Command("start " + std::string(kNames[network])); }
+    // The MRIM server carries out one of its own commands (mrim_server.py):
+    // "say bob@mail.ru alice@mail.ru HEX" has bob send alice a text.
+    bool TellMrim(const std::string& command) { return Command("mrim " + command); }
 
     // The first report of the network's server, kept or coming within the
     // time, that starts with `prefix` and holds `part` ("" when none); it
@@ -97,10 +100,7 @@ public:
     }
 
 private:
-    bool Command(const std::string& verb, size_t network) {
-        const std::string line = verb + " " + kNames[network];
-        return rig->WriteLine(line) && !WaitFor("OK " + line, 120000).empty();
-    }
+    bool Command(const std::string& line) { return rig->WriteLine(line) && !WaitFor("OK " + line, 120000).empty(); }
     std::string WaitFor(const std::string& prefix, int timeoutMs, const std::string& part = {}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -139,8 +139,12 @@ protected:
             YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
         networks = std::make_unique<ThreeNetworks>(folder);
         ASSERT_TRUE(networks->Ready()) << networks->Failure();
-        ASSERT_TRUE(networks->Seed().WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
+        ProgramSeed seed = networks->Seed();
+        Tailor(seed);
+        ASSERT_TRUE(seed.WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
     }
+    // What a suite changes in the program folder the networks' seed writes.
+    virtual void Tailor(ProgramSeed&) {}
     void TearDown() override {
         if (networks) {
             const std::vector<std::string> failed = networks->ServerFailures();

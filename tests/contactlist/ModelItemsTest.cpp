@@ -1,6 +1,7 @@
 // Items, ids, temporary contacts, typed values, enumerations and keys.
 
 #include "ClTestSupport.h"
+#include "DrawnName.h"
 
 #include <cstring>
 
@@ -266,6 +267,32 @@ TEST_F(ItemsTest, MetaItemsShowOnlyMetaContactsWithAResolvedSubContact) {
     CYolArray<unsigned int> groups;
     ASSERT_TRUE(model->GetGroupIds(0, groups));
     EXPECT_EQ(std::vector<unsigned int>(groups.begin(), groups.end()), (std::vector<unsigned int>{work}));
+}
+
+// The name the program draws for an item: its name, else its login; a meta
+// contact with neither, its first sub-contact's.
+TEST_F(ItemsTest, TheDrawnNameIsTheNameElseTheLogin) {
+    const unsigned int named = Contact(kAccountA, 0, "100", 0, "Ann");
+    const unsigned int emptied = Contact(kAccountA, 0, "200");
+    model->SetItemString(emptied, W("CL Alias"), W(""));
+    const unsigned int bare = model->AddContact(kAccountA, 0);
+    model->SetItemString(bare, W("SrvLogName"), W("300"));
+    model->NotifyContactAdded(bare, Status(0));
+    Flush();
+    const struct {
+        const char* item;
+        unsigned int id;
+        const char* drawn;
+    } rows[] = {
+        {"named", named, "Ann"},
+        {"name emptied", emptied, "200"},
+        {"never named", bare, "300"},
+        {"meta contact of a named one", model->GetMetaContactOf(named), "Ann"},
+        {"meta contact of one never named", model->GetMetaContactOf(bare), "300"},
+        {"unknown", 0x80000999, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CL::DrawnName(*model, row.id).ToUtf8(), row.drawn) << row.item;
 }
 
 // -------------------------------------------------------------------- keys

@@ -357,6 +357,20 @@ TEST_F(HistoryControllerTest, ContactHistoryNamesBothSides) {
     EXPECT_EQ(out[1].icon, 28u);
 }
 
+// A contact or meta contact without a name is the sender of its messages
+// by its login, or by its first sub-contact's name.
+TEST_F(HistoryControllerTest, AContactWithoutANameSendsUnderItsLogin) {
+    context.items[kAlice].strings[u"CL Alias"] = CYolString();
+    context.items[kMeta].strings.erase(u"CL Alias");
+    ASSERT_EQ(Append(kAlice, 10, "hello", 0), 0);
+    for (unsigned int id : {kAlice, kMeta}) {
+        CYolArray<CHistoryController::CHistoryMessageRecord> out;
+        ASSERT_EQ(id == kMeta ? history->LoadMetaContactHistory(id, 0, out) : history->LoadContactHistory(id, 0, out), 0);
+        ASSERT_EQ(out.Count(), 1);
+        EXPECT_EQ(out[0].sender.ToUtf8(), "alice") << std::hex << id;
+    }
+}
+
 TEST_F(HistoryControllerTest, MetaHistoryMergesEveryMessageByTime) {
     // Several messages in one second, in both files: none is lost, and equal
     // times keep the sub-contacts' order, then the order of writing.

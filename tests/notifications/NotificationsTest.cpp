@@ -28,7 +28,7 @@ public:
         return true;
     }
     bool IsProgramActive() override { return active; }
-    CYolString ContactAlias(unsigned int id) override { return CYolString::FromUtf8("Ann<" + std::to_string(id) + ">"); }
+    CYolString ContactName(unsigned int id) override { return CYolString::FromUtf8("Ann<" + std::to_string(id) + ">"); }
     CYolString ContactAccount(unsigned int) override { return CYolString(u"XMPP ann@yol.example"); }
     void BlinkLed(bool on) override { led.push_back(on); }
     void DrawSkinImage(int, HDC dc, int x, int y) override {

@@ -37,6 +37,8 @@ server:
     userparams LOGIN N               UserParams with MESSAGES.UNREAD = N
     offline TO FROM FLAGS DATE HEX   keeps an offline message in mail form
     raw LOGIN HEX                    sends these bytes as they are
+    say FROM TO HEX                  FROM sends TO (logged in) a text (hex UTF-8)
+                                     as the server passes a message on
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
@@ -297,6 +299,11 @@ class Server:
                 % (sender, date, flags))
         return text.encode("cp1251") + base64.b64encode(raw) + b"\r\n"
 
+    def deliver(self, sender, session, flags, raw, rich=b""):
+        """Hands SESSION a message of SENDER, as the server passes one on."""
+        self.next_message_id += 1
+        session.send(INCOMING, 0, ul(self.next_message_id) + ul(flags) + lps(sender.encode()) + lps(raw) + lps(rich))
+
     def keep_offline(self, login, sender, flags, date, raw):
         user = self.users[login]
         user.offline.append((struct.pack("<Q", self.next_offline_id), self.mail_form(sender, flags, date, raw)))
@@ -337,9 +344,7 @@ class Answerer:
         peer = self.server.online(to)
         if peer is None:
             return
-        self.server.next_message_id += 1
-        peer.session.send(INCOMING, 0, ul(self.server.next_message_id) + ul(FLAG_UTF16) +
-                          lps(self.user.login.encode()) + lps(utf16(text)) + lps(b""))
+        self.server.deliver(self.user.login, peer.session, FLAG_UTF16, utf16(text))
 
 
 class Session:
@@ -477,9 +482,7 @@ class Session:
         out("MESSAGE %s %s %08x %d %s" % (self.user.login, to, flags, sequence, shown(text)))
         peer = self.server.online(to)
         if peer is not None:
-            self.server.next_message_id += 1
-            peer.session.send(INCOMING, 0, ul(self.server.next_message_id) + ul(flags) + lps(self.user.login.encode()) +
-                              lps(raw) + lps(rich or b""))
+            self.server.deliver(self.user.login, peer.session, flags, raw, rich or b"")
         elif to in self.server.users and flags & FLAG_UTF16 and not flags & FLAG_TYPING:
             self.server.keep_offline(to, self.user.login, flags, "Mon, 1 Mar 2010 10:00:00 +0300", raw)
         if not flags & (FLAG_TYPING | FLAG_AUTHORIZE | FLAG_WAKEUP) and self.user.login not in self.server.muted:
@@ -527,9 +530,7 @@ class Session:
                 user.contacts.append(Contact(address, name, group, 1, 0, new_id))
                 peer = self.server.online(address)
                 if peer is not None:
-                    self.server.next_message_id += 1
-                    peer.session.send(INCOMING, 0, ul(self.server.next_message_id) + ul(0x0000000C) +
-                                      lps(user.login.encode()) + lps(auth) + lps(b""))
+                    self.server.deliver(user.login, peer.session, 0x0000000C, auth)
             out("ADDCONTACT %s %s %s %d %s %d" % (user.login, address, shown(name), group, shown(request), code))
         self.answer(ADD_ACK, sequence, ul(code) + ul(new_id))
 
@@ -818,6 +819,8 @@ class Control:
             self.session(args[0]).send(USER_PARAMS, 0, lps(b"MESSAGES.UNREAD") + lps(utf16(args[1])))
         elif command == "offline":
             s.keep_offline(args[0], args[1], int(args[2], 16), bytes.fromhex(args[3]).decode(), bytes.fromhex(args[4]))
+        elif command == "say":
+            s.deliver(args[0], self.session(args[1]), FLAG_UTF16, utf16(bytes.fromhex(args[2]).decode()))
         elif command == "raw":
             self.session(args[0]).writer.write(bytes.fromhex(args[1]))
         elif command == "elsewhere":

@@ -22,6 +22,9 @@ one line:
                        ports closed, every connection cut)
     start NETWORK   -> OK start NETWORK: the server is back on the same
                        ports, bob online again | FAIL start NETWORK <why>
+    mrim COMMAND    -> OK mrim COMMAND: the MRIM server carried out one of its
+                       own commands (mrim_server.py), such as "say" for bob
+                       to send alice a text | FAIL mrim COMMAND
 
 What the servers report comes as "LOG NETWORK LINE"; a scripted server
 that found a client's bytes out of layout says "LOG NETWORK FAIL ...". The
@@ -165,6 +168,9 @@ class Networks:
         self.mrim_port = int(line.split()[1])
 
     def command(self, words):
+        if len(words) > 1 and words[0] == "mrim":
+            told = " ".join(words[1:])
+            return "OK mrim %s" % told if self.mrim.ask(told, "OK " + words[1]) else "FAIL mrim %s" % told
         if len(words) != 2 or words[0] not in ("stop", "start") or words[1] not in ("xmpp", "oscar", "mrim"):
             return "FAIL %s: not a command" % " ".join(words)
         verb, network = words

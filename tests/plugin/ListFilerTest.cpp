@@ -115,6 +115,8 @@ public:
     void SetValue(unsigned int, const char16_t*, const CYolString&) override {}
     void SetWord(unsigned int, const char16_t*, unsigned short) override {}
     void SetNumber(unsigned int, const char16_t*, unsigned int) override {}
+    CYolString Value(unsigned int, const char16_t*) override { return {}; }
+    bool ReadNumber(unsigned int, const char16_t*, unsigned int&) override { return false; }
     void SetContactStatus(unsigned int, const Protocols::ContactStatusInfo&) override {}
     void SetTyping(unsigned int, bool) override {}
     bool ShowsBirthdays() override { return false; }

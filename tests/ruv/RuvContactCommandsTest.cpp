@@ -91,6 +91,11 @@ TEST_F(RuvContactCommands, CheckStatusAsksForUserInformationAndShowsTheAnswer) {
     EXPECT_EQ(rig.texts[0].rfind("100400 \n", 0), 0u) << rig.texts[0];
     rig.Receive(Snac(2, 6, Bytes("06") + "100999" + Bytes("0000 0000")));
     EXPECT_EQ(rig.texts.size(), 1u);
+    // A contact without a name is named by its number.
+    rig.model.items[contacts["100400"]].alias = CYolString();
+    rig.Receive(Snac(2, 6, Bytes("06") + "100400" + Bytes("0000 0000")));
+    ASSERT_EQ(rig.texts.size(), 2u);
+    EXPECT_EQ(rig.texts[1].rfind("100400 \n", 0), 0u) << rig.texts[1];
 }
 
 TEST_F(RuvContactCommands, TheExtendedStatusRequestGoesOnlyToAnOnlineContactThatNamesOne) {

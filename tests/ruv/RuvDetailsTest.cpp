@@ -267,8 +267,8 @@ TEST_F(DetailsTest, EachPageSearchesItsWayOrEndsAtOnce) {
     EXPECT_EQ(searchEnds, 3);
 }
 
-std::string Hit(uint16_t subtype, uint32_t number, uint16_t status) {
-    const std::string user = "\x0a" + Le16(0) + Le32(number) + Text("426f62") + Text("") + Text("") + Text("") +
+std::string Hit(uint16_t subtype, uint32_t number, uint16_t status, const std::string& nickHex = "426f62") {
+    const std::string user = "\x0a" + Le16(0) + Le32(number) + Text(nickHex) + Text("") + Text("") + Text("") +
                              "\x01" + Le16(status) + "\x02" + Le16(30);
     return Reply(RuvMeta::kInfoReply, Le16(subtype) + user);
 }
@@ -316,6 +316,36 @@ TEST_F(DetailsTest, HitsBecomeResultsOnTemporaryContactsUntilTheLast) {
     meta.ConnectionEnded();
     EXPECT_EQ(searchEnds, 5);
     EXPECT_EQ(failures.size(), 2u);
+}
+
+// A hit on a contact already in the list (or on a stranger the list holds
+// for now) is that contact, whose name the hit never empties or changes;
+// only a listed contact without a name takes the nick.
+TEST_F(DetailsTest, HitsOnContactsTheListHoldsKeepTheirNames) {
+    const unsigned int carol = model.PutContact(model.items[listed].parent, "100500", "Carol");
+    const unsigned int nameless = model.PutContact(model.items[listed].parent, "100600", "");
+    const struct {
+        unsigned int contact;
+        const char* nickHex;
+        const char* alias;
+        std::vector<std::string> log;
+    } cases[] = {
+        {carol, "", "Carol", {}},
+        {carol, "426f62", "Carol", {}},
+        {stranger, "", "100400", {}},
+        {nameless, "", "", {}},
+        {nameless, "426f62", "Bob", {"alias " + std::to_string(nameless) + " Bob"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.contact) + " '" + c.nickHex + "'");
+        found.clear();
+        const uint32_t number = static_cast<uint32_t>(std::stoul(model.items[c.contact].key.ToUtf8()));
+        ReceiveMeta(Hit(0x01A4, number, 1, c.nickHex));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].contactId, c.contact);
+        EXPECT_EQ(model.items[c.contact].alias.ToUtf8(), c.alias);
+        EXPECT_EQ(model.Take(), c.log);
+    }
 }
 
 TEST_F(DetailsTest, StoredMessagesAreDeliveredThenDeleted) {

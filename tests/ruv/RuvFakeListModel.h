@@ -4,9 +4,11 @@
 
 #include "AntispamCheck.h"
 #include "RuvContactListPorts.h"
+#include "ValueNames.h"
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace RuvTest {
@@ -99,10 +101,18 @@ public:
     void SetFlag(unsigned int contact, const char16_t* name, unsigned char value) override {
         items[contact].flags[name] = value;
     }
-    // The OSCAR features keep no directory values in the list.
-    void SetValue(unsigned int, const char16_t*, const CYolString&) override {}
+    // The OSCAR features keep no directory values in the list; the name the
+    // user sees is the item's alias, however it is written.
+    void SetValue(unsigned int item, const char16_t* name, const CYolString& value) override {
+        if (IsAlias(name))
+            items[item].alias = value;
+    }
     void SetWord(unsigned int, const char16_t*, unsigned short) override {}
     void SetNumber(unsigned int, const char16_t*, unsigned int) override {}
+    CYolString Value(unsigned int item, const char16_t* name) override {
+        return IsAlias(name) && items.count(item) ? items[item].alias : CYolString();
+    }
+    bool ReadNumber(unsigned int, const char16_t*, unsigned int&) override { return false; }
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override {
         items[contact].status = status;
         Note("status", contact, CYolString(status.status, false));
@@ -112,10 +122,11 @@ public:
     }
     bool ShowsBirthdays() override { return false; }
     bool AcceptsStrangers() override { return acceptsStrangers; }
-    // One temporary contact a name, as the program's list keeps them.
+    // The listed contact of the name, else one temporary contact a name, as
+    // the program's list answers.
     unsigned int TemporaryContact(const CYolString& name, const CYolString& shown) override {
         for (const auto& [id, item] : items)
-            if (item.temporary && item.key == name)
+            if (!item.group && item.key == name)
                 return id;
         const unsigned int id = PutContact(0, name.ToUtf8(), shown.ToUtf8());
         items[id].temporary = true;
@@ -146,6 +157,7 @@ public:
     AntispamCheck antispam;
 
 private:
+    static bool IsAlias(const char16_t* name) { return std::u16string_view(name) == ValueName::Alias; }
     void Note(const std::string& what, unsigned int id, const CYolString& text = {}) {
         log.push_back(what + " " + std::to_string(id) + (text.IsEmpty() ? "" : " " + text.ToUtf8()));
     }

@@ -71,9 +71,10 @@ public:
         items[id] = Item{group, false, U(jid), U(jid), subscription, true};
         return id;
     }
-    unsigned int ContactOf(const char* jid) const {
+    unsigned int ContactOf(const char* jid) const { return ContactOf(U(jid)); }
+    unsigned int ContactOf(const CYolString& jid) const {
         for (const auto& [id, item] : items)
-            if (!item.group && item.login == U(jid))
+            if (!item.group && item.login == jid)
                 return id;
         return 0;
     }
@@ -195,6 +196,23 @@ public:
     void SetNumber(unsigned int item, const char16_t* name, unsigned int value) override {
         values[XmppFeatureTest::Key(item, name)] = std::to_string(value);
     }
+    CYolString Value(unsigned int item, const char16_t* name) override {
+        if (CYolString(name) == CYolString(XmppValueName::Alias)) {
+            if (auto temporary = temporaries.find(item); temporary != temporaries.end())
+                return temporary->second.alias;
+            auto found = items.find(item);
+            return found != items.end() ? found->second.alias : CYolString();
+        }
+        auto found = values.find(XmppFeatureTest::Key(item, name));
+        return found != values.end() ? CYolString::FromUtf8(found->second) : CYolString();
+    }
+    bool ReadNumber(unsigned int item, const char16_t* name, unsigned int& value) override {
+        auto found = values.find(XmppFeatureTest::Key(item, name));
+        if (found == values.end())
+            return false;
+        value = static_cast<unsigned int>(std::stoul(found->second));
+        return true;
+    }
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override {
         items[contact].shownStatus = status.status;
         Log("status " + Name(contact) + " " + std::to_string(status.status));
@@ -209,7 +227,11 @@ public:
     // a test gives one, its own check `antispam` (AntispamGate::Serve).
     bool Available() override { return true; }
     bool AcceptsStrangers() override { return true; }
+    // A listed contact of the login is answered itself, as the program's
+    // list does.
     unsigned int TemporaryContact(const CYolString& login, const CYolString& name) override {
+        if (const unsigned int listed = ContactOf(login))
+            return listed;
         for (const auto& [id, temporary] : temporaries)
             if (temporary.login == login)
                 return id;

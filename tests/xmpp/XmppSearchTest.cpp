@@ -50,6 +50,36 @@ TEST_F(SearchFixture, FormResultsBecomeTemporaryContactsThenTheEnd) {
     EXPECT_EQ(list.temporaries[XmppFeatureTest::RecordingContactList::kFirstTemporary].alias, U("Аня"));
 }
 
+// Contacts already in the roster are found as themselves and keep their
+// names: a result without a nick never empties one, a result with another
+// nick never renames one, and only a contact without a name takes the nick
+// (announced, so that what shows the contact reads it again).
+TEST_F(SearchFixture, RosterContactsFoundKeepTheirNames) {
+    const unsigned int friends = list.HoldGroup("Friends");
+    const unsigned int ann = list.HoldContact(friends, "ann@example.org");
+    const unsigned int bob = list.HoldContact(friends, "bob@example.org");
+    const unsigned int eve = list.HoldContact(friends, "eve@example.org");
+    list.items[ann].alias = U("Аня");
+    list.items[bob].alias = U("Bob");
+    list.items[eve].alias = CYolString();
+    search.Start(SearchGlobal);
+    Answer("<iq type='result' from='users.example.org'><query xmlns='jabber:iq:search'>"
+           "<x xmlns='jabber:x:data' type='result'>"
+           "<item><field var='jid'><value>ann@example.org</value></field></item>"
+           "<item><field var='jid'><value>bob@example.org</value></field><field var='nick'><value>Robert</value>"
+           "</field></item>"
+           "<item><field var='jid'><value>eve@example.org</value></field><field var='nick'><value>Ева</value>"
+           "</field></item></x></query></iq>");
+    EXPECT_EQ(events.log, (Lines{"found " + std::to_string(ann) + " ann@example.org ''    g0",
+                                 "found " + std::to_string(bob) + " bob@example.org 'Robert'    g0",
+                                 "found " + std::to_string(eve) + " eve@example.org 'Ева'    g0", "end"}));
+    EXPECT_EQ(list.items[ann].alias, U("Аня"));
+    EXPECT_EQ(list.items[bob].alias, U("Bob"));
+    EXPECT_EQ(list.items[eve].alias, U("Ева"));
+    EXPECT_EQ(list.TakeLog(), (Lines{"name eve@example.org 'Ева'", "changed eve@example.org"}));
+    EXPECT_TRUE(list.temps.empty());
+}
+
 TEST_F(SearchFixture, PlainFormResultsAreReadToo) {
     search.Start(SearchByEmail);
     Answer("<iq type='result' from='users.example.org'><query xmlns='jabber:iq:search'>"

@@ -238,13 +238,39 @@ TEST_F(MrimDirectoryTest, SearchResultsGoOutOneByOneWithinTheRowLimit) {
     EXPECT_EQ(eve.age, 19);
     ASSERT_EQ(eve.imageIds.Count(), 1);
     EXPECT_EQ(eve.imageIds[0], 410u);
-    EXPECT_EQ(Value(eve.contactId, u"CL Alias"), "Ева");
+    EXPECT_EQ(model.Alias(eve.contactId).ToUtf8(), "Ева");
     EXPECT_EQ(Value(eve.contactId, u"Zem: gender id"), "1");
     EXPECT_EQ(Value(eve.contactId, u"Zem: country id"), "24");
     const Protocols::UserInfo& zoe = owner.found[1];
     EXPECT_EQ(zoe.gender, 1);
     EXPECT_EQ(zoe.age, 0);
     EXPECT_EQ(Value(zoe.contactId, u"Zem: birth year"), "0");
+}
+
+// A search that finds contacts already in the list changes nothing the
+// program shows of them: a name and details they have stay as they are,
+// and only what they lack is filled in. A name filled in is announced, so
+// that whatever shows the contact reads it again.
+TEST_F(MrimDirectoryTest, ASearchFillsOnlyWhatAListedContactLacks) {
+    const unsigned int ann = model.AddContact(0, U("ann@mail.ru"), {});
+    model.values[bob][u"Zem: first name"] = "Роберт";
+    model.values[bob][u"Zem: gender id"] = "2";
+    model.Take();
+    Receive(0x70000005,
+            Answer(1, 5, {"Username", "Domain", "Nickname", "FirstName", "LastName", "Sex", "Country_ID"},
+                   {{"bob", "mail.ru", "", "Bobby", "Smith", "1", "24"}, {"ann", "mail.ru", "Анна", "", "", "", ""}}));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"found bob@mail.ru", "found ann@mail.ru", "end"}));
+    ASSERT_EQ(owner.found.size(), 2u);
+    EXPECT_EQ(owner.found[0].contactId, bob);
+    EXPECT_EQ(owner.found[1].contactId, ann);
+    EXPECT_EQ(model.Alias(bob).ToUtf8(), "Bob");
+    EXPECT_EQ(Value(bob, u"Zem: first name"), "Роберт");
+    EXPECT_EQ(Value(bob, u"Zem: gender id"), "2");
+    EXPECT_EQ(Value(bob, u"Zem: last name"), "Smith");
+    EXPECT_EQ(Value(bob, u"Zem: country id"), "24");
+    EXPECT_EQ(model.values[ann].count(u"Zem: first name"), 0u) << "an empty text is never written";
+    EXPECT_EQ(model.Alias(ann).ToUtf8(), "Анна");
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"temp bob@mail.ru", "temp ann@mail.ru", "alias ann@mail.ru 'Анна'"}));
 }
 
 TEST(MrimBirthday, AgeCountsWholeYearsUpToToday) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -144,14 +145,32 @@ public:
     void SetFlag(unsigned int contact, const char16_t* name, unsigned char value) override {
         items[contact].flags[name] = value;
     }
+    // The name the user sees is the item's alias, however it is written;
+    // every other value goes to `values`.
     void SetValue(unsigned int item, const char16_t* name, const CYolString& value) override {
-        values[item][name] = value.ToUtf8();
+        if (std::u16string_view(name) == u"CL Alias")
+            items[item].alias = value;
+        else
+            values[item][name] = value.ToUtf8();
     }
     void SetWord(unsigned int item, const char16_t* name, unsigned short value) override {
         values[item][name] = std::to_string(value);
     }
     void SetNumber(unsigned int item, const char16_t* name, unsigned int value) override {
         values[item][name] = std::to_string(value);
+    }
+    CYolString Value(unsigned int item, const char16_t* name) override {
+        if (std::u16string_view(name) == u"CL Alias")
+            return items[item].alias;
+        auto kept = values[item].find(name);
+        return kept == values[item].end() ? CYolString() : CYolString::FromUtf8(kept->second);
+    }
+    bool ReadNumber(unsigned int item, const char16_t* name, unsigned int& value) override {
+        auto kept = values[item].find(name);
+        if (kept == values[item].end())
+            return false;
+        value = static_cast<unsigned int>(std::stoul(kept->second));
+        return true;
     }
     void SetContactStatus(unsigned int contact, const Protocols::ContactStatusInfo& status) override {
         log.push_back("status " + items[contact].key.ToUtf8() + " " + std::to_string(status.status));
@@ -160,11 +179,12 @@ public:
         log.push_back(std::string(typing ? "typing " : "stopped ") + std::to_string(contact));
     }
     bool ShowsBirthdays() override { return false; }
-    // One temporary contact an address, as the program's list keeps them.
+    // The listed contact of the address, else one temporary contact an
+    // address, as the program's list answers.
     unsigned int TemporaryContact(const CYolString& address, const CYolString& name) override {
         log.push_back("temp " + address.ToUtf8());
-        for (unsigned int id : temporaries)
-            if (items[id].key == address)
+        for (const auto& [id, item] : items)
+            if (!item.group && item.key == address)
                 return id;
         items[++last] = Item{0, false, address, name.IsEmpty() ? address : name, {}};
         temporaries.insert(last);

@@ -5,6 +5,7 @@
 #include "CYolFileSystem.h"
 #include "CYolPath.h"
 #include "CYolTime.h"
+#include "DrawnName.h"
 #include "ValueNames.h"
 
 #include <algorithm>
@@ -260,11 +261,11 @@ int CHistoryController::LoadContactHistory(unsigned int contactId, unsigned int 
     CYolArray<CTLVCol> records;
     if (int rc = LoadHistoryRecords(contactId, maxCount, records))
         return rc;
-    CYolString alias = ItemString(contactId, kAlias);
+    const CYolString name = CL::DrawnName(context, contactId);
     CYolString ownName = context.GetOwnName();
     out.Reserve(out.Count() + records.Count());
     for (const CTLVCol& tlvs : records)
-        out.Add(ToMessageRecord(tlvs, alias, ownName));
+        out.Add(ToMessageRecord(tlvs, name, ownName));
     return CHistoryFile::Ok;
 }
 
@@ -299,12 +300,12 @@ int CHistoryController::LoadMetaContactHistory(unsigned int metaContactId, unsig
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
     size_t first = maxCount != 0 && entries.size() > maxCount ? entries.size() - maxCount : 0;
 
-    CYolString alias = ItemString(metaContactId, kAlias);
+    const CYolString name = CL::DrawnName(context, metaContactId);
     CYolString ownName = context.GetOwnName();
     CYolArray<CHistoryMessageRecord> merged;
     merged.Reserve(int(entries.size() - first) + out.Count());
     for (size_t k = first; k < entries.size(); ++k)
-        merged.Add(ToMessageRecord(loaded[entries[k].file][entries[k].index], alias, ownName));
+        merged.Add(ToMessageRecord(loaded[entries[k].file][entries[k].index], name, ownName));
     for (const CHistoryMessageRecord& earlier : out)
         merged.Add(earlier);
     out = std::move(merged);

@@ -7,6 +7,7 @@
 #include "CYolWMApp.h"
 #include "CYolWMCL_Ctrl.h"
 #include "CYolWMUI_Tools.h"
+#include "DrawnName.h"
 #include "CYol_CLModelFollower.h"
 #include "CYol_CLRootItem.h"
 #include "CYolWMCL_StatusBar.h"
@@ -56,10 +57,8 @@ void CYolWMApp::OpenChat(unsigned int id) {
         return;
     const bool fresh = !windows->IsTabOpen(id);
     if (fresh) {
-        CYolString name;
-        model->GetItemString(id, CYolString(u"CL Alias"), name);
         Protocols::ContactStatusInfo status;
-        windows->AddTab(id, name, FirstIconsOf(model->GetItemStatus(status, id)));
+        windows->AddTab(id, CL::DrawnName(*model, id), FirstIconsOf(model->GetItemStatus(status, id)));
     }
     std::vector<MW::TYolWMMWMsg> waiting;
     for (size_t i = pending.size(); i-- > 0;)

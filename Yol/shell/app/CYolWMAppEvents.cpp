@@ -10,6 +10,7 @@
 #include "CYolWMUI_Tools.h"
 #include "CYol_CLModelFollower.h"
 #include "ContactListEvents.h"
+#include "DrawnName.h"
 #include "ProtocolsManagerEvents.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowFocus.h"
@@ -393,10 +394,10 @@ void CYolWMApp::EvTabIcons(int, CEventArg* arg, CEventArg* extra) {
 void CYolWMApp::EvTabTitle(int, CEventArg* arg, CEventArg*) {
     unsigned int id = Id(arg);
     CL::CContactList* model = ModelOf(services);
-    CYolString alias;
-    if (model == nullptr || !model->GetItemString(id, CYolString(u"CL Alias"), alias))
+    if (model == nullptr)
         return;
-    Send(AppMsg::TabTitle, id, reinterpret_cast<LPARAM>(&alias));
+    CYolString name = CL::DrawnName(*model, id);
+    Send(AppMsg::TabTitle, id, reinterpret_cast<LPARAM>(&name));
 }
 
 void CYolWMApp::EvItemRemoved(int, CEventArg* arg, CEventArg*) { Send(AppMsg::CloseTab, Id(arg), 0); }

@@ -6,6 +6,7 @@
 #include "CYolPath.h"
 #include "CYolWMApp.h"
 #include "CYol_CLRootItem.h"
+#include "DrawnName.h"
 #include "Shell/Power.h"
 #include "WindowSystem/Messages.h"
 
@@ -170,7 +171,7 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
     CL::CContactList* model = ModelOf(services);
     CYolString name;
     if (model != nullptr) {
-        model->GetItemString(contact, CYolString(u"CL Alias"), name);
+        name = CL::DrawnName(*model, contact);
         unsigned int meta = model->GetMetaContactOf(contact);
         // The row blinks the message's icon: the one the tab shows, not a
         // flags value of -1, which draws nothing.
@@ -266,7 +267,7 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     }
     CYolString name;
     if (CL::CContactList* model = ModelOf(services))
-        model->GetItemString(contact, CYolString(u"CL Alias"), name);
+        name = CL::DrawnName(*model, contact);
     if (ports.notifications != nullptr)
         ports.notifications->ShowMessage(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
                                              message->text,

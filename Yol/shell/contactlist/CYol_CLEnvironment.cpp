@@ -3,6 +3,7 @@
 #include "CContactList.h"
 #include "CProtocolsManager.h"
 #include "CServicesManager.h"
+#include "DrawnName.h"
 #include "YolGuids.h"
 
 #include <atomic>
@@ -48,6 +49,11 @@ CYolString CYol_CLEnvironment::ItemString(unsigned int id, const char16_t* key) 
     if (CContactList* model = Model())
         model->GetItemString(id, CYolString(key), out);
     return out;
+}
+
+CYolString CYol_CLEnvironment::DrawnName(unsigned int id) {
+    CContactList* model = Model();
+    return model != nullptr ? CL::DrawnName(*model, id) : CYolString();
 }
 
 }  // namespace CL

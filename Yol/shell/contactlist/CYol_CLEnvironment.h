@@ -34,6 +34,8 @@ public:
     // Status number 2 or more of the account (0: the global status).
     static bool IsAccountOnline(unsigned int accountId);
     static CYolString ItemString(unsigned int id, const char16_t* key);
+    // The name the program draws for the item (DrawnName.h).
+    static CYolString DrawnName(unsigned int id);
 };
 
 }  // namespace CL

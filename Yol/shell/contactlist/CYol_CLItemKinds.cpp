@@ -258,7 +258,7 @@ int CYol_CLMetagroupItem::ChildrenPerRow() const { return CYol_CLMetrics::MetaCo
 // ------------------------------------------------------------ contacts
 
 CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool inNoGroup)
-    : CYol_CLContactItem(id, statusInfo, inNoGroup, AliasOf(id)) {}
+    : CYol_CLContactItem(id, statusInfo, inNoGroup, NameOf(id)) {}
 
 CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool inNoGroup,
                                        const CYolString& caption)
@@ -266,7 +266,7 @@ CYol_CLContactItem::CYol_CLContactItem(unsigned int id, const Protocols::Contact
     pending.SetGrowStep(10);
 }
 
-CYolString CYol_CLContactItem::AliasOf(unsigned int id) { return CYol_CLEnvironment::ItemString(id, kAliasKey); }
+CYolString CYol_CLContactItem::NameOf(unsigned int id) { return CYol_CLEnvironment::DrawnName(id); }
 
 int CYol_CLContactItem::Compare(const CYol_CLItem& other) const {
     const auto& contact = static_cast<const CYol_CLContactItem&>(other);
@@ -329,7 +329,7 @@ void CYol_CLContactItem::Activate(int, int, CYol_CLCtrlBase* control) {
 }
 
 void CYol_CLContactItem::RereadCaption() {
-    name = AliasOf(modelId);
+    name = NameOf(modelId);
     if (parent != nullptr)
         parent->ChildKeyChanged(*this);
     Changed(false);

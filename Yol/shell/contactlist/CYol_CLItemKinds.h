@@ -154,12 +154,12 @@ protected:
 class CYol_CLContactItem : public CYol_CLModelItem {
 public:
     CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool noGroup);
-    // With the caption already read (AliasOf), so that the views showing
+    // With the caption already read (NameOf), so that the views showing
     // one model object read it once.
     CYol_CLContactItem(unsigned int id, const Protocols::ContactStatusInfo& statusInfo, bool noGroup,
                        const CYolString& caption);
     // The caption a row of that model id shows.
-    static CYolString AliasOf(unsigned int id);
+    static CYolString NameOf(unsigned int id);
     int Compare(const CYol_CLItem& other) const override;
     int GetOwnHeight() const override;
     int GetItemsPerRow() const override;

@@ -31,7 +31,7 @@ public:
     explicit Caption(unsigned int modelId) : id(modelId) {}
     const CYolString& Get() {
         if (!read) {
-            text = CYol_CLContactItem::AliasOf(id);
+            text = CYol_CLContactItem::NameOf(id);
             read = true;
         }
         return text;

@@ -5,9 +5,11 @@
 #include "AppTestSupport.h"
 #include "CYol_CLRootItem.h"
 #include "CHistoryController.h"
+#include "CContactList.h"
 #include "CEventArg.h"
 #include "ContactListEvents.h"
 #include "ProtocolsManagerEvents.h"
+#include "YolGuids.h"
 
 namespace {
 
@@ -172,6 +174,50 @@ TEST_F(AppMessages, KindTwoOpensTheChatAndAddsTheLineAsOther) {
     // The text goes in the name's place and the second string in the time's.
     EXPECT_EQ(calls[3], "AddMessage 4097 2 9 note|");
     EXPECT_EQ(ports.lines.back().second.time.ToUtf8(), "extra");
+}
+
+// Every place the application draws a contact's name draws the login of a
+// contact without a name: the chat's tab as it opens and as the contact
+// changes, the lines that come from it, the warning of a message that did
+// not go with its chat closed.
+TEST_F(AppMessages, AContactWithoutANameIsDrawnByItsLogin) {
+    Start();
+    app->Prefs().CLMeta = 0;
+    auto* model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
+    ASSERT_NE(model, nullptr);
+    const unsigned int bob = model->AddContact(0x10000099, 0);
+    ASSERT_NE(bob, 0u);
+    model->SetItemString(bob, CYolString(u"SrvLogName"), CYolString(u"bob@mail.ru"));
+    const std::string tab = std::to_string(bob);
+    CEventArg_Data<unsigned int> contact(bob);
+    auto from = [&](unsigned int kind, const char* text) {
+        Protocols::MessageInfo m = Message(kind, 9, text);
+        m.contactId = bob;
+        return m;
+    };
+    auto calls = [&](const std::string& prefix) { return ports.Starting(prefix); };
+    ports.calls.clear();
+
+    CEventArg_Data<Protocols::MessageInfo> notice(from(2, "note"));
+    SendToApp(Msg::MessageReceived, W(contact), L(notice));
+    EXPECT_EQ(calls("AddTab").size(), 1u);
+    EXPECT_EQ(calls("AddTab").at(0).rfind("AddTab " + tab + " bob@mail.ru ", 0), 0u) << "the tab as it opens";
+
+    ports.tabInFront = bob;
+    CEventArg_Data<Protocols::MessageInfo> said(from(0, "hi"));
+    SendToApp(Msg::MessageReceived, W(contact), L(said));
+    EXPECT_EQ(calls("AddMessage " + tab + " 0 "), Calls{"AddMessage " + tab + " 0 9 bob@mail.ru|hi"}) << "a line";
+
+    app->OnEvent(ContactListGuid, CL::ContactListEvent::ContactChanged, &contact, nullptr);
+    Platform::PumpMessages();
+    EXPECT_EQ(calls("SetTabTitle"), Calls{"SetTabTitle " + tab + " bob@mail.ru"}) << "the tab as the contact changes";
+
+    ports.openTabs.clear();
+    CEventArg_Data<Protocols::MessageInfo> unsent(from(0, "lost"));
+    SendToApp(Msg::MessageNotSent, W(contact), L(unsent));
+    const Calls warned = calls("Warning");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find(": bob@mail.ru"), std::string::npos) << warned[0];
 }
 
 // As after a restart: the history on disk holds an earlier conversation

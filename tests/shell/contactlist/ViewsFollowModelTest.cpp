@@ -149,6 +149,23 @@ TEST_F(ViewsTest, MetaContactsMoveAndTemporaryContactsStayOut) {
     EXPECT_EQ(Dump(views), before);
 }
 
+// A contact without a name shows its login in every view, and so does the
+// meta contact it was filed into; a name emptied later does the same once
+// the change is announced, while the meta contact keeps its own name.
+TEST_F(ViewsTest, AContactWithoutANameShowsItsLogin) {
+    AddAccounts();
+    unsigned int friends = NamedGroup(kAccountA, "Friends");
+    const unsigned int bare = model->AddContact(kAccountA, friends);
+    model->SetItemString(bare, W("SrvLogName"), W("bob@mail.ru"));
+    model->NotifyContactAdded(bare, Status(2));
+    const unsigned int ann = Contact(kAccountA, friends, "ann@mail.ru", 2, "Ann");
+    Settle();
+    model->SetItemString(ann, W("CL Alias"), W(""));
+    model->NotifyContactChanged(ann);
+    Settle();
+    ExpectGolden("unnamed", Dump(views));
+}
+
 // A contact with an unread message that goes offline stays in sight: in
 // the grouped view while offline contacts are hidden, and under "Online" in
 // the flat view, until the message is read.
