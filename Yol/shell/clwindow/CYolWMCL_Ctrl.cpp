@@ -287,6 +287,11 @@ void CYolWMCL_Ctrl::ShowItemMenu(const RECT& bounds, POINT anchor, int align) {
     item->CallWithId(choice.command, choice.callback, choice.menuContext, choice.entryContext);
 }
 
+CYolString CYolWMCL_Ctrl::SelectedCaption() {
+    Held locked(*this);
+    return selected != nullptr ? selected->GetText() : CYolString();
+}
+
 // ------------------------------------------------------------ painting
 
 void CYolWMCL_Ctrl::Paint() {
