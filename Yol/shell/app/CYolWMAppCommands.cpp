@@ -16,6 +16,14 @@
 //                           caption, the contact's name); with meta, the
 //                           rows of the view by meta groups, where a
 //                           meta-contact is one row         -> OK ...
+//   account-rows LOGIN [ROWS]  the account's heading and the rows under it
+//                           in the view by account, as "rows" writes them
+//                           (with ROWS, OK only when they are that)
+//                                 -> OK ROWS | ERR ROWS | ERR unknown account
+//   selected [ROW|!ROW]     the contact list's chosen row, as "rows" writes
+//                           a row (with ROW, OK only when it is that row;
+//                           with !ROW, only when it is another one)
+//                                  -> OK KIND:TEXT | ERR KIND:TEXT | ERR none
 //   screenshot PATH         the screen as the user sees it (every window,
 //                           dialogs and the soft-key bar included) as a PNG
 //                           file                                -> OK | ERR ...
@@ -48,8 +56,10 @@
 //                                 -> OK ID | ERR out of view ID | ERR none
 //   turn                    the screen turns between portrait and
 //                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
-//   softkeys [main|other|bubble]  the soft-key bar that shows and the keys
-//                           press (when it is that one, if one is named):
+//   softkeys [main|other|bubble [CAPTIONS]]  the soft-key bar that shows
+//                           and the keys press (when it is that one, if one
+//                           is named, and shows those captions, "LEFT |
+//                           RIGHT", if they are given):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
 //                           list's, bubble a notification's) | ERR none
@@ -178,12 +188,18 @@ std::string TrayItemText(const Platform::TrayItem& item) {
     return kind + CYolString(item.text.c_str()).ToUtf8();
 }
 
+// A row's kind as "rows" writes it: - for a heading, c or o for an online
+// or offline contact, followed by * while the contact has unread messages.
+std::string RowKind(const CL::CYol_CLItem& row) {
+    auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&row);
+    if (contact == nullptr)
+        return "-";
+    return std::string(contact->IsOnline() ? "c" : "o") + (contact->pending.Count() > 0 ? "*" : "");
+}
+
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
     for (CL::CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->next) {
-        auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
-        const bool unread = contact != nullptr && contact->pending.Count() > 0;
-        out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + (unread ? "*" : "") +
-               ":" + RowText(*child).ToUtf8();
+        out += " | " + RowKind(*child) + ":" + RowText(*child).ToUtf8();
         DescribeRows(child, out);
     }
 }
@@ -317,6 +333,42 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                              rows);
             });
         return "OK" + rows;
+    }
+    if (command == "account-rows") {
+        std::string login, wanted;
+        words >> login;
+        std::getline(words >> std::ws, wanted);
+        std::string rows;
+        if (views)
+            RunOnViewsAndWait([&] {
+                auto held = views->Lock();
+                for (CL::CYol_CLItem* row = views->grouped->FirstChild(); row != nullptr; row = row->next) {
+                    auto* account = dynamic_cast<CL::CYol_CLAccountItem*>(row);
+                    if (account != nullptr && account->login.ToUtf8() == login) {
+                        rows = "-:" + login;
+                        DescribeRows(row, rows);
+                        return;
+                    }
+                }
+            });
+        if (rows.empty())
+            return "ERR unknown account";
+        return (wanted.empty() || wanted == rows ? "OK " : "ERR ") + rows;
+    }
+    if (command == "selected") {
+        std::string wanted, row;
+        std::getline(words >> std::ws, wanted);
+        if (views && clCtrl)
+            RunOnViewsAndWait([&] {
+                auto held = views->Lock();
+                if (const CL::CYol_CLItem* chosen = clCtrl->Selected())
+                    row = RowKind(*chosen) + ":" + RowText(*chosen).ToUtf8();
+            });
+        if (row.empty())
+            return "ERR none";
+        const bool other = !wanted.empty() && wanted[0] == '!';
+        const bool matches = wanted.empty() || (other ? row != wanted.substr(1) : row == wanted);
+        return (matches ? "OK " : "ERR ") + row;
     }
     if (command == "notification") {
         std::string text;
@@ -534,8 +586,9 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         return "OK " + std::to_string(turned.width) + " " + std::to_string(turned.height);
     }
     if (command == "softkeys") {
-        std::string wanted;
+        std::string wanted, captions;
         words >> wanted;
+        std::getline(words >> std::ws, captions);
         std::string shown;
         if (!RunOnUiAndWait([&] {
                 // A notification bubble takes the soft keys while it shows.
@@ -553,7 +606,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
                     shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
             }) ||
-            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
+            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0) ||
+            (!captions.empty() && shown != wanted + ": " + captions))
             return "ERR none";
         return "OK " + shown;
     }
