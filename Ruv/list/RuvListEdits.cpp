@@ -6,6 +6,7 @@
 #include "RuvText.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,20 +105,26 @@ void RuvListEdits::RenameGroup(unsigned int group, const CYolString& name) {
 
 void RuvListEdits::DeleteGroup(unsigned int group) {
     if (group != 0) {
-        if (const CRuvListItem* entry = GroupOf(group))
-            Send(Op::Delete, *entry);
+        const CRuvListItem* entry = GroupOf(group);
+        if (entry == nullptr)
+            return;
+        // The server keeps a removed group's buddies without their group
+        // and hands them back at every sign-on: they go with it, first, in
+        // one transaction.
+        std::vector<CSsiItem> gone;
+        for (const CRuvListItem& item : std::as_const(list).Items())
+            if (item.type == RuvItemType::Buddy && item.groupId == entry->groupId)
+                gone.push_back(item);
+        gone.push_back(*entry);
+        SendBare(kEditStart);
+        for (const CSsiItem& item : gone)
+            Send(Op::Delete, item);
+        SendBare(kEditEnd);
         return;
     }
     // The contacts outside groups are the account's alone: they go at once.
-    if (!model.Available())
-        return;
-    const auto& items = std::as_const(list).Items();
-    for (size_t i = items.size(); i-- > 0;) {
-        if (items[i].type != RuvItemType::Buddy || items[i].groupId != 0)
-            continue;
-        model.RemoveContact(items[i].contactId);
-        list.Remove(&items[i]);
-    }
+    if (model.Available())
+        DropBuddiesOf(0, true);
 }
 
 void RuvListEdits::AddContact(const CYolString& name, const CYolString& nick, unsigned int group) {
@@ -286,8 +293,23 @@ void RuvListEdits::AppliedGroup(Op op, const CSsiItem& item) {
         entry->tlvs = item.tlvs;
         model.RenameGroup(entry->contactId, item.name);
     } else if (op == Op::Delete) {
+        // The group's contacts leave the contact list with it; buddies of
+        // it still listed (a removal refused) go from the copy too.
+        const uint16_t groupId = entry->groupId;
         model.RemoveGroup(entry->contactId);
         list.Remove(entry);
+        DropBuddiesOf(groupId, false);
+    }
+}
+
+void RuvListEdits::DropBuddiesOf(uint16_t groupId, bool fromContactList) {
+    const auto& items = std::as_const(list).Items();
+    for (size_t i = items.size(); i-- > 0;) {
+        if (items[i].type != RuvItemType::Buddy || items[i].groupId != groupId)
+            continue;
+        if (fromContactList)
+            model.RemoveContact(items[i].contactId);
+        list.Remove(&items[i]);
     }
 }
 

@@ -70,6 +70,9 @@ private:
     void AppliedGroup(Op op, const CSsiItem& item);
     void AppliedPrivacy(Op op, const CSsiItem& item);
     void Refused(const Pending& edit, uint16_t result);
+    // Takes the group's buddies out of the copy (and their contacts out of
+    // the contact list, when asked), the last first.
+    void DropBuddiesOf(uint16_t groupId, bool fromContactList);
     void SetListFlag(const CYolString& name, uint16_t type, unsigned char value);
 
     RuvPacketSink& sink;

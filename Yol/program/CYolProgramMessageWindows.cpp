@@ -133,10 +133,11 @@ void CYolProgramMessageWindows::Release() {
     MW::CYolWMMW_SelectSmileDlg::SetHost(nullptr);
 }
 
-bool CYolProgramMessageWindows::IsTabOpen(unsigned int tab) {
-    MW::CYolWMMW_Controller* c = Made();
-    return c != nullptr && c->IsTabOpen(tab);
+MW::CYolWMMW_Controller* CYolProgramMessageWindows::Holding(unsigned int tab) {
+    return controller && controller->IsTabOpen(tab) ? controller.get() : nullptr;
 }
+
+bool CYolProgramMessageWindows::IsTabOpen(unsigned int tab) { return Holding(tab) != nullptr; }
 
 void CYolProgramMessageWindows::AddTab(unsigned int tab, const CYolString& name, const CYolArray<unsigned int>& icons) {
     if (MW::CYolWMMW_Controller* c = Controller())
@@ -144,12 +145,12 @@ void CYolProgramMessageWindows::AddTab(unsigned int tab, const CYolString& name,
 }
 
 void CYolProgramMessageWindows::AddMessage(unsigned int tab, const MW::TYolWMMWMsg& line) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->AddMessage(tab, line);
 }
 
 void CYolProgramMessageWindows::SelectTab(unsigned int tab) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->SelectTab(tab);
 }
 
@@ -159,34 +160,33 @@ void CYolProgramMessageWindows::Show(bool show) {
 }
 
 bool CYolProgramMessageWindows::IsTabInFront(unsigned int tab) {
-    MW::CYolWMMW_Controller* c = Made();
-    return c != nullptr && c->IsVisible() && c->IsTabOpen(tab) && c->CurrentTab() == tab &&
-           GetForegroundWindow() == static_cast<HWND>(*c);
+    MW::CYolWMMW_Controller* c = Holding(tab);
+    return c != nullptr && c->IsVisible() && c->CurrentTab() == tab && GetForegroundWindow() == static_cast<HWND>(*c);
 }
 
 void CYolProgramMessageWindows::SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->SetTabIcons(tab, icons);
 }
 
 void CYolProgramMessageWindows::SetTabTitle(unsigned int tab, const CYolString& title) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->SetTabTitle(tab, title);
 }
 
 void CYolProgramMessageWindows::CloseTab(unsigned int tab) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->CloseTab(tab);
 }
 
 void CYolProgramMessageWindows::UpdateMsgIcon(unsigned int tab, unsigned int messageId, unsigned int icon) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->UpdateMsgIcon(tab, messageId, icon);
 }
 
 void CYolProgramMessageWindows::OfferAgain(unsigned int tab, unsigned int messageId, unsigned int icon,
                                            const CYolString& text) {
-    if (MW::CYolWMMW_Controller* c = Made(); c != nullptr && c->IsTabOpen(tab))
+    if (MW::CYolWMMW_Controller* c = Holding(tab))
         c->OfferAgain(tab, messageId, icon, text);
 }
 

@@ -77,11 +77,10 @@ public:
 private:
     // Null until the application runs with its main window.
     MW::CYolWMMW_Controller* Controller();
-    // The window once made, else null. What only asks after or changes a
-    // tab goes no further: the window, made, shows itself for a moment and
-    // its hiding hands the keys to the contact list, even from a menu or a
-    // dialog the user is in.
-    MW::CYolWMMW_Controller* Made() const { return controller.get(); }
+    // The window when it holds the tab. A window not made yet holds none,
+    // and is not made for asking: made, it shows and takes the keys from
+    // the menu or dialog the user is in.
+    MW::CYolWMMW_Controller* Holding(unsigned int tab);
 
     MYolWMApp_Notifications& notifications;
     std::unique_ptr<MW::CYolWMMW_Controller> controller;

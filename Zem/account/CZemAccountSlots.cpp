@@ -108,6 +108,11 @@ int CZemAccount::RenameGroup(unsigned int group, const CYolString& name) {
 
 int CZemAccount::DeleteGroup(unsigned int group) {
     if (status.SignedIn()) {
+        // The server removes no group that still holds contacts: they go
+        // first, each on its own request, and the server has taken them by
+        // the time the group's request comes.
+        for (unsigned int contact : contactList.ContactsOfGroup(group))
+            DeleteContact(contact);
         const uint32_t number = NextSequence();
         SendListChange(MrimPacketType::ModifyContact, number, contactList.RemoveGroup(number, group));
     }

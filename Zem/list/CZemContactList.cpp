@@ -67,14 +67,12 @@ void CZemContactList::Reconcile() {
             groupIndex.emplace(item.key.ToU16(), item.group);
     }
     model.BeginUpdate();
-    std::vector<const ZemGroup*> live;
     for (ZemGroup& group : groups) {
         if (group.flags & ZemFlags::kRemoved)
             continue;
         group.clGroupId = TakeItem(groupIndex, group.name);
         if (group.clGroupId == 0)
             group.clGroupId = model.CreateGroup(group.name);
-        live.push_back(&group);
     }
     std::vector<ZemListedItem> unmatched;
     // Contacts new to the contact list go to it in runs, filed while the
@@ -94,12 +92,7 @@ void CZemContactList::Reconcile() {
     for (ZemContact& contact : contacts) {
         if (contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden))
             continue;
-        const ZemGroup* home = nullptr;
-        for (const ZemGroup* group : live)
-            if (group->index == contact.groupIndex && home == nullptr)
-                home = group;
-        if (home == nullptr && !live.empty())
-            home = live.front();
+        const ZemGroup* home = HomeOf(contact);
         if (home == nullptr || home->clGroupId == 0) {
             contact.clItemId = 0;
             continue;
@@ -238,6 +231,31 @@ const ZemGroup* CZemContactList::FindGroupByItem(unsigned int item) const {
         if (item != 0 && group.clGroupId == item)
             return &group;
     return nullptr;
+}
+
+std::vector<unsigned int> CZemContactList::ContactsOfGroup(unsigned int item) const {
+    std::vector<unsigned int> items;
+    const ZemGroup* group = FindGroupByItem(item);
+    if (group == nullptr)
+        return items;
+    for (const ZemContact& contact : contacts)
+        if (contact.clItemId != 0 && !(contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden)) &&
+            HomeOf(contact) == group)
+            items.push_back(contact.clItemId);
+    return items;
+}
+
+const ZemGroup* CZemContactList::HomeOf(const ZemContact& contact) const {
+    const ZemGroup* first = nullptr;
+    for (const ZemGroup& group : groups) {
+        if (group.flags & ZemFlags::kRemoved)
+            continue;
+        if (group.index == contact.groupIndex)
+            return &group;
+        if (first == nullptr)
+            first = &group;
+    }
+    return first;
 }
 
 ZemGroup* CZemContactList::GroupByItem(unsigned int item) { return const_cast<ZemGroup*>(FindGroupByItem(item)); }

@@ -86,6 +86,8 @@ public:
     const ZemContact* FindByAddress(const CYolString& address) const;
     const ZemContact* FindByItem(unsigned int item) const;
     const ZemGroup* FindGroupByItem(unsigned int item) const;
+    // The items of the contacts shown in the group of that item.
+    std::vector<unsigned int> ContactsOfGroup(unsigned int item) const;
     const std::vector<ZemGroup>& Groups() const { return groups; }
     const std::vector<ZemContact>& Contacts() const { return contacts; }
 
@@ -144,6 +146,9 @@ private:
     ZemContact* RecordByItem(unsigned int item);
     ZemGroup* GroupByItem(unsigned int item);
     const ZemGroup* GroupByIndex(uint32_t index) const;
+    // The live group a contact is shown in: the one its group index names,
+    // else the first (a list may name a group it does not hold).
+    const ZemGroup* HomeOf(const ZemContact& contact) const;
     std::string ContactChange(uint32_t sequence, Op op, const ZemContact& before, const ZemContact& changed);
     void ApplyContactChange(const PendingContact& change);
     void UndoContactChange(const PendingContact& change);

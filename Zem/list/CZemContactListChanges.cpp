@@ -207,11 +207,10 @@ void CZemContactList::OnModifyAck(const MrimListAckView& view) {
         if (result != 0)
             return;
         if (group.removal) {
-            for (auto it = groups.begin(); it != groups.end(); ++it) {
-                if (it->clGroupId == group.clGroupId) {
-                    groups.erase(it);
-                    break;
-                }
+            if (const ZemGroup* gone = FindGroupByItem(group.clGroupId)) {
+                // What it still showed leaves the program's list with it.
+                std::erase_if(contacts, [&](const ZemContact& contact) { return HomeOf(contact) == gone; });
+                groups.erase(groups.begin() + (gone - groups.data()));
             }
             RenumberGroups();
             if (model.Available())

@@ -12,7 +12,9 @@
 // while an account is still logging in. In the list by account, upright and
 // turned, a hold anywhere on a contact's row opens that contact's menu, the
 // keys and the wheel bring a row hidden under the status bar into view, and
-// the right soft key follows the chosen row when its contact is deleted.
+// the right soft key follows the chosen row when its contact is deleted. A
+// group deleted with a contact in it, on any of the three networks, stays
+// deleted once the account signs on again.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -37,18 +39,21 @@ constexpr size_t kXmpp = 0, kOscar = 1, kMrim = 2;
 // The contact list's window as "control" reads it.
 constexpr const char* kListControl = "Contact List Wnd Class CL";
 
-// The text as the scripted servers report it: UTF-8 in hex (Prosody's peer
-// reports it as it is).
-std::string Reported(size_t network, const std::string& text) {
-    if (network == kXmpp)
-        return "\t" + text;
+// A text as the scripted servers report it: UTF-8 in hex.
+std::string Hex(const std::string& text) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
     for (unsigned char c : text) {
         hex.push_back(digits[c >> 4]);
         hex.push_back(digits[c & 15]);
     }
-    return " " + hex;
+    return hex;
+}
+
+// A message's text as the network's server reports it (Prosody's peer
+// reports it as it is).
+std::string Reported(size_t network, const std::string& text) {
+    return network == kXmpp ? "\t" + text : " " + Hex(text);
 }
 
 class ProgramOnThreeNetworks : public OnThreeNetworks {
@@ -96,6 +101,74 @@ protected:
         // Each attempt but the last failed 15 s before the next began: its
         // warning, had it said one, is on the list by now.
         EXPECT_EQ(Ask("warnings"), warned);
+    }
+
+    // The steps of the user below do nothing once one of them failed: the
+    // next would only wait out its time.
+    void Press(const std::string& key) {
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Ask("key " + key), "OK") << key;
+    }
+    // The list's choice moved down, as the arrow key moves it, to the row
+    // `row` ("kind:text", as "rows" writes it). Each step waits for the key
+    // to have moved the choice: a key is handled after the commands that
+    // come while it waits.
+    void Choose(const std::string& row) {
+        if (HasFatalFailure())
+            return;
+        std::string chosen = Ask("selected");
+        for (int step = 0; step < 40 && chosen != "OK " + row; ++step) {
+            Press("down");
+            chosen = Waited(chosen.rfind("OK ", 0) == 0 ? "selected !" + chosen.substr(3) : "selected");
+        }
+        ASSERT_EQ(chosen, "OK " + row) << Ask("rows");
+    }
+    // The menu of the soft key captioned `menu` (F1 "Menu", the main menu;
+    // F2 the chosen row's, captioned with its kind once the list has told
+    // the bar), `steps` entries down to `entry`, taken with `key` (enter,
+    // or right for a sub-menu).
+    void Pick(const std::string& menu, int steps, const std::string& entry, const std::string& key = "enter") {
+        if (HasFatalFailure())
+            return;
+        const bool rows = menu != "Menu";
+        if (rows) {
+            ASSERT_EQ(Waited("softkeys main: Menu | " + menu), "OK main: Menu | " + menu) << Ask("selected");
+        }
+        Press(rows ? "softkey2" : "softkey1");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), "OK YOLMENUWNDCLASS") << Ask("control");
+        for (int step = 0; step < steps; ++step)
+            Press("down");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS " + entry), "OK YOLMENUWNDCLASS " + entry) << Ask("control");
+        Press(key);
+    }
+    // The name dialog, showing `shown`, takes `name` in its place; OK.
+    void Name(const std::string& shown, const std::string& name) {
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Waited("control edit" + (shown.empty() ? "" : " " + shown)),
+                  "OK edit" + (shown.empty() ? "" : " " + shown));
+        Press("end");
+        for (size_t i = 0; i < shown.size(); ++i)
+            Press("back");
+        ASSERT_EQ(Ask("input " + name), "OK");
+        ASSERT_EQ(Waited("control edit " + name), "OK edit " + name);
+        Press("softkey1");
+    }
+    // The account's heading and rows once they are `rows`.
+    void ExpectRows(size_t network, const std::string& rows) {
+        if (HasFatalFailure())
+            return;
+        const std::string account = networks->Account(network);
+        ASSERT_EQ(Waited("account-rows " + account + " -:" + account + rows), "OK -:" + account + rows);
+    }
+    // The account signs off and on again.
+    void SignOnAgain(size_t network) {
+        const std::string account = networks->Account(network);
+        ASSERT_EQ(Ask("set-status " + account + " offline"), "OK");
+        ASSERT_EQ(Waited("status " + account + " offline"), "OK offline menu:offline");
+        ASSERT_EQ(Ask("set-status " + account + " online"), "OK");
+        ASSERT_EQ(Waited("status " + account + " online"), "OK online menu:online");
     }
 
     // What the status bar shows once every cell shows `word`: the global
@@ -365,6 +438,103 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
         EXPECT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("back.log");
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("back.log"));
+}
+
+// On each network in turn, in the list by account, the user makes a group,
+// moves bob's contact into it, renames the group and deletes it with the
+// contact in it. Every step reaches the server, and once the account signs
+// on again the group and the contact are still gone: the server no longer
+// holds them. (An XMPP group lives only in its contacts' roster items: at
+// the next sign-on the account keeps no empty group.) A group made after
+// that takes its place beside the groups left.
+TEST_F(ProgramOnThreeNetworks, ADeletedGroupStaysDeletedOnEveryNetworkAfterSigningOnAgain) {
+    auto yol = StartHeadless(folder, "groups.log");
+    ASSERT_FALSE(HasFatalFailure());
+    // Start-up brings the window forward once the list is shown: a menu
+    // opened before that would lose the keys to it.
+    ASSERT_EQ(Ask("wait-ready " + std::to_string(kThreeWaitMs)), "OK");
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("groups.log");
+    EXPECT_EQ(networks->WaitForReport(kOscar, "LIST", ""), "LOG oscar LIST 0:100300 1:Friends");
+
+    // Main menu, Preferences, Contact list: Metacontacts unticked.
+    Pick("Menu", 8, "Preferences", "right");
+    Press("down");
+    ASSERT_EQ(Waited("control YOLMENUWNDCLASS Contact list"), "OK YOLMENUWNDCLASS Contact list");
+    Press("enter");
+    ASSERT_EQ(Waited("control button Contact list"), "OK button Contact list");
+    Press("tab");
+    ASSERT_EQ(Waited("control button"), "OK button");
+    Press("space");
+    Press("softkey1");
+    ASSERT_EQ(Waited("softkeys main").rfind("OK main:", 0), 0u);
+
+    for (size_t network : {kXmpp, kOscar, kMrim}) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        const std::string account = networks->Account(network);
+        const std::string bob = network == kXmpp ? "c:bob" : "c:Bob";
+        Choose("-:" + account);
+        Pick("Account", 3, "Create new group");
+        Name("", "Work");
+        ExpectRows(network, " | -:Friends | " + bob + " | -:Work | -:Not in list");
+        Choose("-:" + account);
+        Choose(bob);
+        Pick("Contact", 8, "Move to group", "right");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS Work"), "OK YOLMENUWNDCLASS Work");
+        Press("enter");
+        ExpectRows(network, " | -:Friends | -:Work | " + bob + " | -:Not in list");
+        Choose("-:Work");
+        Pick("Group", 4, "Rename group");
+        Name("Work", "Office");
+        ExpectRows(network, " | -:Friends | -:Office | " + bob + " | -:Not in list");
+        Choose("-:Office");
+        Pick("Group", 5, "Delete group");
+        ExpectRows(network, " | -:Friends | -:Not in list");
+        if (HasFatalFailure())
+            return;
+    }
+    // What each server was told, in order.
+    const std::string mrim = networks->Account(kMrim) + " ";
+    const std::vector<std::pair<size_t, std::string>> told = {
+        {kOscar, "EDIT 08 1:Work"},
+        {kOscar, "EDIT 0a 0:100300"},
+        {kOscar, "EDIT 08 0:100300"},
+        {kOscar, "EDIT 09 1:Office"},
+        {kOscar, "EDIT 0a 0:100300"},
+        {kOscar, "EDIT 0a 1:Office"},
+        {kMrim, "ADDGROUP " + mrim + Hex("Work") + " 0"},
+        {kMrim, "MODIFYCONTACT " + mrim + "bob@mail.ru 00000200 1 " + Hex("Bob") + " 0"},
+        {kMrim, "MODIFYGROUP " + mrim + "1 01000202 " + Hex("Office") + " 0"},
+        {kMrim, "MODIFYCONTACT " + mrim + "bob@mail.ru 00000201 1 " + Hex("Bob") + " 0"},
+        {kMrim, "MODIFYGROUP " + mrim + "1 01000203 " + Hex("Office") + " 0"},
+    };
+    for (const auto& [network, line] : told) {
+        const std::string prefix = line.substr(0, line.find(' '));
+        EXPECT_EQ(networks->WaitForReport(network, prefix, ""),
+                  std::string("LOG ") + ThreeNetworks::kNames[network] + " " + line);
+    }
+    // bob's roster item went from alice's roster: he is told she left it.
+    EXPECT_NE(networks->WaitForReport(kXmpp, "UNSUBSCRIBE", ""), "");
+
+    // Signed on again: the servers hand back no group and no contact that
+    // was deleted. A group made now is answered after the list, so it shows
+    // once that list is in.
+    for (size_t network : {kXmpp, kOscar, kMrim}) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        SignOnAgain(network);
+        if (network == kXmpp) {
+            ExpectRows(network, " | -:Not in list");
+            continue;
+        }
+        Choose("-:" + networks->Account(network));
+        Pick("Account", 3, "Create new group");
+        Name("", "Later");
+        ExpectRows(network, " | -:Friends | -:Later | -:Not in list");
+    }
+    EXPECT_EQ(networks->WaitForReport(kOscar, "LIST", ""), "LOG oscar LIST 1:Friends");
+    EXPECT_EQ(networks->WaitForReport(kMrim, "ADDGROUP", ""), "LOG mrim ADDGROUP " + mrim + Hex("Later") + " 0");
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("groups.log"));
 }
 
 }  // namespace

@@ -164,6 +164,10 @@ public:
         Record("RenameGroup " + Hex(account) + " " + Hex(group) + " " + name.ToUtf8());
         return true;
     }
+    bool DeleteGroup(unsigned int account, unsigned int group) override {
+        Record("DeleteGroup " + Hex(account) + " " + Hex(group));
+        return true;
+    }
     bool RenameContact(unsigned int account, unsigned int contact, const CYolString& name) override {
         Record("RenameContact " + Hex(account) + " " + Hex(contact) + " " + name.ToUtf8());
         return true;

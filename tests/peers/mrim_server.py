@@ -4,7 +4,8 @@ port that only names the session port, and the session port where users log
 in, get their contact lists and each other's presence, exchange messages
 (kept in mail form while the other side is offline), typing notices,
 wake-ups and authorization, edit their lists (the acknowledgement codes are
-scripted), and receive mail counts, new-mail notices, list changes made
+scripted; a group is removed only once it holds no contact, else the answer
+is 1), and receive mail counts, new-mail notices, list changes made
 elsewhere, directory answers and raw bytes the test asks for; and file
 transfers, whose offers and answers it relays between users and whose data
 meets on its transfer proxy (a port of its own that pairs the two sides of a
@@ -542,6 +543,10 @@ class Session:
         user = self.user
         if address == "":
             expect(number < len(user.groups) and phone == b"", "group %d" % number)
+            # A group that still holds contacts is not removed: its
+            # contacts have to go first.
+            if code == 0 and flags & 1 and any(c.group == number and not c.flags & 1 for c in user.contacts):
+                code = 1
             if code == 0:
                 user.groups[number] = [flags, name]
             out("MODIFYGROUP %s %d %08x %s %d" % (user.login, number, flags, shown(name), code))

@@ -101,10 +101,14 @@ Scenarios:
                   With --criteria each search is first reported as
                   "CRITERIA number|email|white <hex>", its criteria as the
                   client wrote them after the subtype.
-  answer          sign-ons of --user one after another, each given a list
-                  that holds --peer, who is shown online at once and
-                  answers every text "You wrote: TEXT" (reported
-                  "MESSAGE <text in hex UTF-8>"); list edits are taken.
+  answer          sign-ons of --user one after another, each given the
+                  list the client left (at first one that holds --peer in
+                  "Friends"), reported "LIST <type>:<name>..." before it
+                  goes; --peer is shown online at once and answers every
+                  text "You wrote: TEXT" (reported "MESSAGE <text in hex
+                  UTF-8>"). List edits are taken and kept, each reported
+                  "EDIT <op> <type>:<name>"; a group removed keeps its
+                  buddies, without a group, as the real server does.
                   Reports "SIGNED ON" per sign-on and "FAIL <why>" for a
                   connection that broke the layout (the next sign-on is
                   served all the same). Commands on standard input, each
@@ -906,6 +910,8 @@ class Answerer:
         self.server = server
         self.args = server.args
         self.link = None
+        # The list as the client left it: (name, group id, item id, type, TLVs).
+        self.items = [(self.args.peer, 7, 1, 0, tlv(0x0131, self.args.peer_nick.encode())), ("Friends", 7, 0, 1, b"")]
 
     async def control(self):
         async for command in commands():
@@ -929,13 +935,31 @@ class Answerer:
         await self.control()
         serving.cancel()
 
+    def on_edit(self, subtype, data):
+        """Applies one add (08), update (09) or delete (0A) to the kept list;
+        an item is known by its type, group id and item id."""
+        length = struct.unpack_from(">H", data)[0]
+        expect(len(data) >= 10 + length, "list edit layout")
+        name = data[2:2 + length].decode()
+        group, item, kind, size = struct.unpack_from(">HHHH", data, 2 + length)
+        expect(len(data) == 10 + length + size, "list edit TLVs")
+        entry = (name, group, item, kind, data[10 + length:])
+        same = [i for i, kept in enumerate(self.items) if kept[1:4] == entry[1:4]]
+        expect(subtype != 0x08 or not same, "an added item's ids are taken: %s" % (entry[:4],))
+        # What the sign-on's burst wrote is not kept: a later change of it
+        # keeps it from then on.
+        self.items = [kept for i, kept in enumerate(self.items) if i not in same]
+        if subtype != 0x0A:
+            self.items.append(entry)
+        print("EDIT %02x %d:%s" % (subtype, kind, name), flush=True)
+
     async def serve(self):
         peer = self.args.peer
-        items = [(peer, 7, 1, 0, tlv(0x0131, self.args.peer_nick.encode())), ("Friends", 7, 0, 1, b"")]
         while True:
             try:
                 await self.server.login()
-                self.link = await self.server.session(items=items)
+                print("LIST %s" % " ".join("%d:%s" % (kind, name) for name, _, _, kind, _ in self.items), flush=True)
+                self.link = await self.server.session(items=self.items)
                 # Plain messages only: no relay capability.
                 self.link.send_snac(0x03, 0x0B, user_info(peer, [CAP_UTF8, CAP_TYPING], 9))
                 await self.link.writer.drain()
@@ -943,6 +967,7 @@ class Answerer:
                     if (family, subtype) == (0x04, 0x06):
                         await self.on_message(payload)
                     elif family == 0x13 and subtype in (0x08, 0x09, 0x0A):
+                        self.on_edit(subtype, payload)
                         self.link.send_snac(0x13, 0x0E, b"\0\0", rid=rid)
             except Mismatch as error:
                 print("FAIL %s" % error, flush=True)

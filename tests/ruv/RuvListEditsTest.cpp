@@ -153,6 +153,41 @@ TEST_F(RuvListEditing, GroupsAreAddedRenamedAndRemoved) {
     EXPECT_EQ(List().FindByContact(group), nullptr);
 }
 
+// The server keeps a deleted group's buddies without a group: the buddies
+// go first, with the group, in one transaction; whatever the server said
+// of each buddy, none is left behind in the copy once the group is gone.
+TEST_F(RuvListEditing, AGroupIsDeletedWithItsBuddiesInOneTransaction) {
+    for (uint16_t buddyResult : {0, 2}) {
+        SCOPED_TRACE(buddyResult);
+        Edits().DeleteGroup(friends);
+        const std::vector<std::string> sent = rig.sink.Take();
+        std::vector<std::string> kinds;
+        for (const std::string& frame : sent)
+            kinds.push_back(Hex(frame.substr(9, 1)));
+        ASSERT_EQ(kinds, (std::vector<std::string>{"11", "0a", "0a", "12"}));
+        EXPECT_EQ(Hex(sent[1].substr(16)), "0006313030333030" "0007" "0406" "0000" "0000");
+        EXPECT_EQ(Hex(sent[2].substr(16)), "0007" + Hex("Friends") + "0007" "0000" "0001" "0000");
+        EXPECT_TRUE(rig.model.Take().empty()) << "nothing changes before the server answers";
+        Ack(RequestId(sent[1]), buddyResult);
+        Ack(RequestId(sent[2]), 0);
+        EXPECT_EQ(List().FindGroup(7), nullptr);
+        EXPECT_EQ(List().FindBuddy(CYolString(u"100300")), nullptr);
+        EXPECT_EQ(rig.model.items.count(friends), 0u);
+        EXPECT_EQ(Edits().Waiting(), 0u);
+
+        // The next case starts from the same list.
+        rig.Receive(ListFrame({{"Friends", 7, 0, 1, {}}, {"Work", 8, 0, 1, {}}, {"100300", 7, 1030, 0, {}}}));
+        friends = List().FindGroup(7)->contactId;
+        rig.model.Take();
+        rig.sink.Take();
+    }
+    Edits().DeleteGroup(work);
+    const std::vector<std::string> empty = rig.sink.Take();
+    ASSERT_EQ(empty.size(), 3u) << "an empty group goes alone";
+    Ack(RequestId(empty[1]), 0);
+    EXPECT_EQ(rig.model.Take(), (std::vector<std::string>{"group- " + std::to_string(work)}));
+}
+
 TEST_F(RuvListEditing, ContactsOutsideTheServersListGoAtOnce) {
     const unsigned int loose = rig.model.PutContact(0, "100900");
     const unsigned int grouped = rig.model.PutContact(friends, "100901");

@@ -359,6 +359,78 @@ TEST_F(MrimScriptedServer, ListEditsFollowTheServersAnswer) {
     EXPECT_TRUE(core->Eventually([&] { return core->GroupOf(alice, "Работа") == 0; }));
 }
 
+// The user's whole group sequence: a group made, a contact moved into it,
+// the group renamed, then deleted with the contact in it. The server
+// removes no group that holds contacts, so the contact's removal goes
+// first; a refusal keeps the group and says why. Nothing deleted comes back
+// at the next login, and the groups made after keep their numbers.
+TEST_F(MrimScriptedServer, ADeletedGroupGoesWithItsContactsAndStaysDeletedAtTheNextLogin) {
+    LogIn(alice, kAlice);
+    const auto group = [&](const char* name) { return core->GroupOf(alice, name); };
+    const unsigned int bobItem = core->ContactOf(alice, kBob);
+    const auto refused = [&](const std::string& text) {
+        return core->log.WaitFor("text ") == "text " + std::to_string(alice) + " " + text;
+    };
+    core->Manager().AddGroup(alice, CYolString::FromUtf8("Новая"));
+    EXPECT_EQ(server->WaitFor("ADDGROUP alice"), "ADDGROUP alice@mail.ru " + ToHex("Новая") + " 0");
+    ASSERT_TRUE(core->Eventually([&] { return group("Новая") != 0; }));
+    core->Manager().MoveContact(alice, bobItem, group("Новая"));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT alice"),
+              "MODIFYCONTACT alice@mail.ru bob@mail.ru 00000200 2 " + ToHex("Боб") + " 0");
+    core->Manager().RenameGroup(alice, group("Новая"), CYolString::FromUtf8("Офис"));
+    EXPECT_EQ(server->WaitFor("MODIFYGROUP alice"), "MODIFYGROUP alice@mail.ru 2 02000202 " + ToHex("Офис") + " 0");
+    ASSERT_TRUE(core->Eventually([&] {
+        return core->Contacts(alice) ==
+               std::vector<std::string>{"Work/carol@mail.ru 'carol'", "Офис/bob@mail.ru 'Боб'"};
+    })) << testing::PrintToString(core->Contacts(alice));
+    const unsigned int office = group("Офис");
+
+    // The contact's removal refused: the server keeps the group too, and
+    // both answers are said.
+    ASSERT_TRUE(server->Command("ackcode 3"));
+    core->Manager().DeleteGroup(alice, office);
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT alice"),
+              "MODIFYCONTACT alice@mail.ru bob@mail.ru 00000201 2 " + ToHex("Боб") + " 3");
+    EXPECT_EQ(server->WaitFor("MODIFYGROUP alice"), "MODIFYGROUP alice@mail.ru 2 02000203 " + ToHex("Офис") + " 1");
+    EXPECT_TRUE(refused("Contact not exist"));
+    EXPECT_TRUE(refused("Protocol error"));
+    Settled(alice);
+    core->Drain();
+    EXPECT_EQ(group("Офис"), office);
+    EXPECT_EQ(core->ContactOf(alice, kBob), bobItem);
+
+    core->Manager().DeleteGroup(alice, office);
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT alice"),
+              "MODIFYCONTACT alice@mail.ru bob@mail.ru 00000201 2 " + ToHex("Боб") + " 0");
+    EXPECT_EQ(server->WaitFor("MODIFYGROUP alice"), "MODIFYGROUP alice@mail.ru 2 02000203 " + ToHex("Офис") + " 0");
+    ASSERT_TRUE(core->Eventually([&] {
+        return group("Офис") == 0 &&
+               core->Contacts(alice) == std::vector<std::string>{"Work/carol@mail.ru 'carol'"};
+    })) << testing::PrintToString(core->Contacts(alice));
+
+    // A group made after the removal counts the groups left, and takes the
+    // next number; a move into it names that number.
+    core->Manager().AddGroup(alice, CYolString::FromUtf8("Дом"));
+    EXPECT_EQ(server->WaitFor("ADDGROUP alice"), "ADDGROUP alice@mail.ru " + ToHex("Дом") + " 0");
+    ASSERT_TRUE(core->Eventually([&] { return group("Дом") != 0; }));
+    core->Manager().MoveContact(alice, core->ContactOf(alice, "carol@mail.ru"), group("Дом"));
+    EXPECT_EQ(server->WaitFor("MODIFYCONTACT alice"),
+              "MODIFYCONTACT alice@mail.ru carol@mail.ru 00000200 3 " + ToHex("carol") + " 0");
+
+    // The next login brings back none of it.
+    ManualTime time;
+    ASSERT_TRUE(server->Command("drop alice@mail.ru"));
+    ASSERT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
+    Settled(alice);
+    time.clock.Advance(15000);
+    EXPECT_EQ(server->WaitFor("LOGIN alice"), "LOGIN alice@mail.ru 1 STATUS_ONLINE");
+    EXPECT_TRUE(core->Eventually([&] {
+        return core->Status(alice) == Protocols::Online &&
+               core->Contacts(alice) == std::vector<std::string>{"Дом/carol@mail.ru 'carol'"};
+    })) << testing::PrintToString(core->Contacts(alice));
+    EXPECT_EQ(group("Офис"), 0u);
+}
+
 TEST_F(MrimScriptedServer, BackToBackListEditsAllReachTheServerWhileAcknowledgementsWait) {
     LogIn(alice, kAlice);
     const unsigned int bob = core->ContactOf(alice, kBob);

@@ -271,6 +271,37 @@ TEST_F(ZemBehaviour, GroupAdditionCarriesTheGroupCountAndTakesTheServersIndex) {
     EXPECT_TRUE(list.Groups().back().flags & 0x200);
 }
 
+// A group holds the contacts it shows: those of its own number and, when it
+// is the first, those whose number names no group. Its removal, once the
+// server accepts it, takes them from the copy too; the groups after it keep
+// their server numbers, so a later move names the right one, and a group
+// added next counts only the groups left.
+TEST_F(ZemBehaviour, AGroupsRemovalTakesWhatItShowsAndKeepsTheOtherGroupsNumbers) {
+    LoadList(list, ListBody({"Friends", "Work", "Home"}, {{0, 0, "bob@mail.ru", "Bob", 0, 1},
+                                                          {0, 1, "eve@mail.ru", "", 0, 0},
+                                                          {0, 9, "stray@mail.ru", "Stray", 0, 0}}));
+    list.Reconcile();
+    const unsigned int friends = model.Find("Friends"), work = model.Find("Work"), home = model.Find("Home");
+    const unsigned int eve = model.Find("eve@mail.ru");
+    EXPECT_EQ(list.ContactsOfGroup(friends), (std::vector<unsigned int>{bob, model.Find("stray@mail.ru")}));
+    EXPECT_EQ(list.ContactsOfGroup(work), (std::vector<unsigned int>{eve}));
+    EXPECT_TRUE(list.ContactsOfGroup(home).empty());
+    model.Take();
+
+    list.RemoveGroup(70, work);
+    Hand(ReadListAck, list, &CZemContactList::OnModifyAck, MrimBodyWriter().UL(0).Take(), 70);
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"group- Work"}));
+    EXPECT_EQ(list.FindGroupByItem(work), nullptr);
+    EXPECT_EQ(list.FindByItem(eve), nullptr);
+    EXPECT_EQ(list.ContactsOfGroup(friends).size(), 2u) << "eve is not taken for one of the first group's";
+    const ZemGroup* kept = list.FindGroupByItem(home);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->index, 2u);
+    EXPECT_EQ(kept->flags >> 24, 1u) << "second of the groups left";
+    EXPECT_EQ(ToHex(list.MoveContact(71, bob, home).substr(4, 8)), "0000000002000000");
+    EXPECT_EQ(ToHex(list.AddGroup(72, U("New")).substr(0, 4)), "02000002");
+}
+
 TEST(ZemStatuses, WireStatusesMapBothWays) {
     struct Case {
         uint32_t wire;

@@ -16,6 +16,14 @@
 //                           caption, the contact's name); with meta, the
 //                           rows of the view by meta groups, where a
 //                           meta-contact is one row         -> OK ...
+//   account-rows LOGIN [ROWS]  the account's heading and the rows under it
+//                           in the view by account, as "rows" writes them
+//                           (with ROWS, OK only when they are that)
+//                                 -> OK ROWS | ERR ROWS | ERR unknown account
+//   selected [ROW|!ROW]     the contact list's chosen row, as "rows" writes
+//                           a row (with ROW, OK only when it is that row;
+//                           with !ROW, only when it is another one)
+//                                  -> OK KIND:TEXT | ERR KIND:TEXT | ERR none
 //   screenshot PATH         the screen as the user sees it (every window,
 //                           dialogs and the soft-key bar included) as a PNG
 //                           file                                -> OK | ERR ...
@@ -194,12 +202,18 @@ HWND ShownControl(HWND window, int id) {
     return nullptr;
 }
 
+// A row's kind as "rows" writes it: - for a heading, c or o for an online
+// or offline contact, followed by * while the contact has unread messages.
+std::string RowKind(const CL::CYol_CLItem& row) {
+    auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&row);
+    if (contact == nullptr)
+        return "-";
+    return std::string(contact->IsOnline() ? "c" : "o") + (contact->pending.Count() > 0 ? "*" : "");
+}
+
 void DescribeRows(CL::CYol_CLItem* item, std::string& out) {
     for (CL::CYol_CLItem* child = item->FirstChild(); child != nullptr; child = child->next) {
-        auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child);
-        const bool unread = contact != nullptr && contact->pending.Count() > 0;
-        out += std::string(" | ") + (contact == nullptr ? "-" : contact->IsOnline() ? "c" : "o") + (unread ? "*" : "") +
-               ":" + ListRowText(*child).ToUtf8();
+        out += " | " + RowKind(*child) + ":" + ListRowText(*child).ToUtf8();
         DescribeRows(child, out);
     }
 }
@@ -333,6 +347,42 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                              rows);
             });
         return "OK" + rows;
+    }
+    if (command == "account-rows") {
+        std::string login, wanted;
+        words >> login;
+        std::getline(words >> std::ws, wanted);
+        std::string rows;
+        if (views)
+            RunOnViewsAndWait([&] {
+                auto held = views->Lock();
+                for (CL::CYol_CLItem* row = views->grouped->FirstChild(); row != nullptr; row = row->next) {
+                    auto* account = dynamic_cast<CL::CYol_CLAccountItem*>(row);
+                    if (account != nullptr && account->login.ToUtf8() == login) {
+                        rows = "-:" + login;
+                        DescribeRows(row, rows);
+                        return;
+                    }
+                }
+            });
+        if (rows.empty())
+            return "ERR unknown account";
+        return (wanted.empty() || wanted == rows ? "OK " : "ERR ") + rows;
+    }
+    if (command == "selected") {
+        std::string wanted, row;
+        std::getline(words >> std::ws, wanted);
+        if (views && clCtrl)
+            RunOnViewsAndWait([&] {
+                auto held = views->Lock();
+                if (const CL::CYol_CLItem* chosen = clCtrl->Selected())
+                    row = RowKind(*chosen) + ":" + ListRowText(*chosen).ToUtf8();
+            });
+        if (row.empty())
+            return "ERR none";
+        const bool other = !wanted.empty() && wanted[0] == '!';
+        const bool matches = wanted.empty() || (other ? row != wanted.substr(1) : row == wanted);
+        return (matches ? "OK " : "ERR ") + row;
     }
     if (command == "notification") {
         std::string text;
@@ -607,7 +657,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 for (int i = 0; i < Platform::MenuBarButtonCount(bar); ++i)
                     shown += (i == 0 ? " " : " | ") + CYolString(Platform::MenuBarButtonText(bar, i).c_str()).ToUtf8();
             }) ||
-            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0))
+            shown.empty() || (!wanted.empty() && shown.rfind(wanted + ":", 0) != 0) ||
+            (!captions.empty() && shown != wanted + ": " + captions))
             return "ERR none";
         if (!captions.empty() && shown != wanted + ": " + captions)
             return "ERR " + shown;

@@ -63,12 +63,9 @@ void CYolWMApp::RelabelSoftKeys(bool leftKey) {
         SHEnableSoftkey(bar, 0, true, true);
         Platform::SetMenuBarButtonText(bar, kLeftSoftKey, UiString(kMenuText).c_str());
     }
-    CYolString text;
-    if (clCtrl && views) {
-        auto held = views->Lock();
-        if (CL::CYol_CLItem* selected = clCtrl->Selected())
-            text = selected->GetText();
-    }
+    // A choice from a row's menu keeps the rows while its dialog runs,
+    // which may relabel the keys: the control reads its row as it can.
+    const CYolString text = clCtrl ? clCtrl->SelectedCaption() : CYolString();
     SHEnableSoftkey(bar, 1, true, !text.IsEmpty());
     Platform::SetMenuBarButtonText(bar, kRightSoftKey, text.IsEmpty() ? u"" : text.c_str());
 }

@@ -368,6 +368,11 @@ void CYolWMCL_Ctrl::ShowItemMenu(const RECT& bounds, POINT anchor, int align) {
         });
 }
 
+CYolString CYolWMCL_Ctrl::SelectedCaption() {
+    Held locked(*this);
+    return selected != nullptr ? selected->GetText() : CYolString();
+}
+
 // ------------------------------------------------------------ painting
 
 void CYolWMCL_Ctrl::Paint() {

@@ -61,6 +61,9 @@ public:
     void SetSelection(CL::CYol_CLItem* item, bool rememberColumn);
     void UpdateScrollRange();
     void ShowItemMenu(const RECT& bounds, POINT anchor, int align);
+    // The chosen row's kind as the right soft key names it; empty for none.
+    // On the UI thread, also while a menu choice's dialog keeps the rows.
+    CYolString SelectedCaption();
     int ScrollPos() const;
     int RowHeight() const { return rowHeight; }
     // Where the row is drawn, in client coordinates: above or below the

@@ -86,13 +86,14 @@ void CYolWMCL_Ctrl::RenameGroup(unsigned int group) {
 }
 
 void CYolWMCL_Ctrl::DeleteGroup(unsigned int group) {
-    CL::CContactList* model = Model();
-    if (model == nullptr)
-        return;
-    if (model->IsMetaGroup(group))
-        model->RemoveMetaGroup(group);
-    else
-        model->RemoveGroup(group);
+    // An account's group lives on its server: the account asks the server
+    // and the list follows the answer. Taken out of the list alone, the
+    // group would come back with the next sign-on.
+    if (IsMetaGroup(group)) {
+        Model()->RemoveMetaGroup(group);
+    } else if (Protocols::CProtocolsManager* manager = Manager()) {
+        manager->DeleteGroup(AccountOf(group), group);
+    }
 }
 
 // A row asks for it under the lock (Enter, a double tap); the chat it opens

@@ -5,10 +5,17 @@
 #include "CProtocolsManagerImpl.h"
 #include "CYolDatabaseImpl.h"
 #include "CYolWMUI_Tools.h"
+#include "CContactList.h"
+#include "CYol_CLEnvironment.h"
+#include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "CoreServices.h"
+#include "Shell/ShellMenuBar.h"
 #include "WindowSystem/Window.h"
+#include "WindowSystem/WindowKeys.h"
 #include "YolGuids.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +101,44 @@ TEST_F(AppMenus, ChoicesToggleTheirPreferencesAndOpenTheirParts) {
     HWND window = app->GetWindow();
     app->OnMainMenuChoice(15);
     EXPECT_FALSE(IsWindow(window));
+}
+
+// The name dialog of a row's menu choice runs while the control keeps the
+// rows; the soft keys relabelled meanwhile (the list's choice had moved
+// just before the menu) name the chosen row rather than wait for the rows
+// forever.
+TEST_F(AppMenus, SoftKeysRelabelledWhileARowsDialogIsUpNameTheRow) {
+    Start();
+    CL::CContactList* model = CL::CYol_CLEnvironment::Model();
+    ASSERT_NE(model, nullptr);
+    const unsigned int close = model->AddMetaGroup(CYolString(u"Close"), 0, true);
+    CL::CYol_CLRootItem* views = app->Views();
+    ASSERT_EQ(app->ContactList()->Root(), views->groupedMeta);
+    CL::CYol_CLItem* row = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        auto held = views->Lock();
+        for (CL::CYol_CLItem* item = views->groupedMeta->FirstChild(); item != nullptr; item = item->next)
+            if (auto* group = dynamic_cast<CL::CYol_CLMetagroupItem*>(item);
+                group != nullptr && group->modelId == close)
+                row = item;
+        return row != nullptr;
+    }));
+    {
+        auto held = views->Lock();
+        app->ContactList()->SetSelection(row, true);
+    }
+    std::string caption;
+    ports.whileNaming = [&] {
+        SendToApp(UI::AppMsg::RelabelSoftKeys, 0, 0);
+        caption = CYolString(Platform::MenuBarButtonText(app->GetMenuBar(), 1).c_str()).ToUtf8();
+    };
+    // Open groups, Close groups, Create new group, Rename group.
+    for (int i = 0; i < 4; ++i)
+        Platform::InjectKey(VK_DOWN);
+    Platform::InjectKey(VK_RETURN);
+    SendMessage(app->ContactList()->GetWindow(), WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    EXPECT_NE(std::find(ports.calls.begin(), ports.calls.end(), "RunName group"), ports.calls.end());
+    EXPECT_EQ(caption, "Group");
 }
 
 // What a kill would leave: the settings file as it is on disk now.

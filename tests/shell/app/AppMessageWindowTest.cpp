@@ -47,4 +47,21 @@ TEST_F(AppMessageWindow, ATabsStatusOrNameBeforeAnyChatMakesNoWindowAndLeavesThe
     app.reset();
 }
 
+// The first chat makes the window; its tab then follows the contact's changes.
+TEST_F(AppMessageWindow, TheFirstChatMakesTheWindowAndItsTabFollowsTheContact) {
+    UI::CYolProgramMessageWindows windows(ports);
+    Start(&windows);
+    windows.Release();
+    ASSERT_EQ(windows.Window(), nullptr);
+    CYolArray<unsigned int> icons;
+    icons.Add(3);
+    windows.AddTab(7, CYolString(u"Bob"), icons);
+    ASSERT_NE(windows.Window(), nullptr);
+    EXPECT_TRUE(windows.IsTabOpen(7));
+    const CYolString renamed(u"Robert");
+    SendToApp(Msg::TabTitle, 7, reinterpret_cast<LPARAM>(&renamed));
+    EXPECT_NE(windows.Command("tabs").find("7:Robert"), std::string::npos) << windows.Command("tabs");
+    app.reset();
+}
+
 }  // namespace

@@ -58,6 +58,8 @@ public:
     // Dialogs: whether they end with OK, and what they hand back.
     bool dialogsAccept = false;
     CYolString answerText;
+    // What happens while the name dialog is up.
+    std::function<void()> whileNaming;
     // What the preferences dialog does to the record before it closes.
     std::function<void(UI::TYolWMPrefs&)> preferencesDialog;
     std::vector<int> preferencePages;
@@ -191,6 +193,8 @@ public:
     }
     bool RunName(HWND, bool groupMode, CYolString& name) override {
         Note(std::string("RunName ") + (groupMode ? "group" : "contact"));
+        if (whileNaming)
+            whileNaming();
         name = answerText;
         return dialogsAccept;
     }

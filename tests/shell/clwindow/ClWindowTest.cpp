@@ -782,15 +782,23 @@ TEST_F(ClWindow, DeletingAndMovingTellMetaItemsFromPlainOnes) {
     EXPECT_EQ(model->GetMetaContactOf(gina), halMeta);
     EXPECT_THAT(host.Take(), ElementsAre("ChooseMetaContact " + Hex(ginaMeta), "ChooseMetaContact " + Hex(ginaMeta)));
 
+    // An account's contact and group go through the account, which tells
+    // the server; the list keeps them until the account removes them.
     ctrl->DeleteContact(hal);
     ctrl->DeleteGroup(group);
-    EXPECT_THAT(ManagerCalls(), ElementsAre("DeleteContact " + Hex(ClTest::kAccountA) + " " + Hex(hal)));
+    Flush();
+    EXPECT_THAT(ManagerCalls(), ElementsAre("DeleteContact " + Hex(ClTest::kAccountA) + " " + Hex(hal),
+                                            "DeleteGroup " + Hex(ClTest::kAccountA) + " " + Hex(group)));
+    EXPECT_EQ(Text(group, "SrvLogName"), "Friends");
+    // Meta items are the list's own: they go at once, and the accounts are
+    // asked to delete the contacts the meta contact held.
     ctrl->DeleteContact(halMeta);
     ctrl->DeleteGroup(metaGroup);
     Flush();
     EXPECT_EQ(Text(halMeta, "CL Alias"), "") << "the meta contact is gone from the model";
     EXPECT_EQ(Text(metaGroup, "CL Alias"), "") << "the meta group is gone from the model";
-    EXPECT_THAT(ManagerCalls(), IsEmpty());
+    EXPECT_THAT(ManagerCalls(), ElementsAre("DeleteContact " + Hex(ClTest::kAccountA) + " " + Hex(hal),
+                                            "DeleteContact " + Hex(ClTest::kAccountA) + " " + Hex(gina)));
 }
 
 TEST_F(ClWindow, ChoiceOnARowRemovedWhileTheMenuWasUpIsDropped) {
