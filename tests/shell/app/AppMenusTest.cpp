@@ -136,7 +136,15 @@ TEST_F(AppMenus, SoftKeysRelabelledWhileARowsDialogIsUpNameTheRow) {
     for (int i = 0; i < 4; ++i)
         Platform::InjectKey(VK_DOWN);
     Platform::InjectKey(VK_RETURN);
-    SendMessage(app->ContactList()->GetWindow(), WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    // The hold on the row opens its menu.
+    POINT at{};
+    {
+        auto held = views->Lock();
+        const RECT place = app->ContactList()->RowRect(*row);
+        at = POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    }
+    ClientToScreen(app->ContactList()->GetWindow(), &at);
+    SendMessage(app->ContactList()->GetWindow(), WM_CONTEXTMENU, 0, MAKELPARAM(at.x, at.y));
     EXPECT_NE(std::find(ports.calls.begin(), ports.calls.end(), "RunName group"), ports.calls.end());
     EXPECT_EQ(caption, "Group");
 }
