@@ -48,10 +48,14 @@ bool TakeBySequence(std::vector<T>& table, uint32_t sequence, T& out) {
 }  // namespace
 
 CYolString CZemContactList::AckText(uint32_t result) {
+    if (result == 0)
+        return CYolString();
     for (const AckTextRow& row : kAckTexts)
         if (row.result == result)
             return CYolString(row.text);
-    return CYolString();
+    // A refusal the table has no words for is still a refusal: the user is
+    // told, or a change that never happened would pass in silence.
+    return CYolString::FromUtf8("Server error (code " + std::to_string(result) + ")");
 }
 
 std::string CZemContactList::AddGroup(uint32_t sequence, const CYolString& name) {

@@ -301,21 +301,20 @@ TEST_F(MrimScriptedServer, AuthorizationGrantAndRequest) {
 
 TEST_F(MrimScriptedServer, ListEditsFollowTheServersAnswer) {
     LogIn(alice, kAlice);
-    // Every refusal code shows its text and changes nothing; 9 has no text.
+    // Every refusal code shows its text and changes nothing; one without a
+    // text of its own is named by its number.
     const struct {
         int code;
         const char* text;
     } refusals[] = {{1, "Protocol error"},     {2, "Internal server error"}, {3, "Contact not exist"},
                     {4, "Incorrect contact name"}, {5, "Contact already exist"}, {6, "Groups limit (max 20)"},
-                    {9, nullptr}};
+                    {9, "Server error (code 9)"}};
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.code);
         ASSERT_TRUE(server->Command("ackcode " + std::to_string(refusal.code)));
         core->Manager().AddGroup(alice, CYolString::FromUtf8("G" + std::to_string(refusal.code)));
         ASSERT_FALSE(server->WaitFor("ADDGROUP alice").empty());
-        if (refusal.text) {
-            EXPECT_EQ(core->log.WaitFor("text "), "text " + std::to_string(alice) + " " + refusal.text);
-        }
+        EXPECT_EQ(core->log.WaitFor("text "), "text " + std::to_string(alice) + " " + refusal.text);
     }
     EXPECT_EQ(core->GroupOf(alice, "G6"), 0u);
 
