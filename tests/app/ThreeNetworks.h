@@ -1,10 +1,11 @@
 #pragma once
 // The three networks of the program's tests as the demo starts them
 // (tests/peers/three_networks.py): Prosody, the scripted OSCAR and MRIM
-// servers, bob online on each and answering. It hands over alice's three
-// accounts and the meta-contact that joins bob's three contacts, ready to be
-// written into a program folder, stops and starts a network, and keeps what
-// the servers report so a test can wait for a line.
+// servers, bob online on each, answering and taking the files he is sent.
+// It hands over alice's three accounts and the meta-contact that joins
+// bob's three contacts, ready to be written into a program folder, stops
+// and starts a network, and keeps what the servers report so a test can
+// wait for a line.
 
 #include "AccountSeed.h"
 #include "MissingPeer.h"
@@ -131,15 +132,21 @@ private:
 
 // A test of the real program on the three networks: they are up and alice's
 // accounts are written into the program folder before the test runs, and a
-// server that failed on the way fails the test.
+// server that failed on the way fails the test. bob's three contacts are
+// one meta-contact, as in the demo, unless the test keeps them apart.
 class OnThreeNetworks : public testing::Test {
 protected:
+    explicit OnThreeNetworks(bool bobAsOne = true) : bobAsOne(bobAsOne) {}
+
     void SetUp() override {
         if (!XmppPeers::RigAvailable())
             YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
         networks = std::make_unique<ThreeNetworks>(folder);
         ASSERT_TRUE(networks->Ready()) << networks->Failure();
-        ASSERT_TRUE(networks->Seed().WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
+        ProgramSeed seed = networks->Seed();
+        if (!bobAsOne)
+            seed.metaContacts.clear();
+        ASSERT_TRUE(seed.WriteInto(folder.Root(), YOL_PROGRAM_FOLDER));
     }
     void TearDown() override {
         if (networks) {
@@ -148,6 +155,7 @@ protected:
         }
     }
 
+    const bool bobAsOne;
     ProgramFolder folder;
     std::unique_ptr<ThreeNetworks> networks;
 };
