@@ -41,20 +41,9 @@ protected:
 
     std::string Ask(const std::string& line) { return folder.Ask(line, kTransferWaitMs + 10000).value_or("no answer"); }
     std::string WaitFor(const std::string& line) { return Ask("wait " + std::to_string(kTransferWaitMs) + " " + line); }
-    // Presses `key` `times` times, as the user walks a menu or a dialog,
-    // and waits until the keys have moved to `wanted`.
-    bool KeyTo(const std::string& key, int times, const std::string& wanted) {
-        for (int i = 0; i < times; ++i)
-            Ask("key " + key);
-        return WaitFor("control " + wanted) == "OK " + wanted;
-    }
-    static std::string Screen(const std::string& name) {
-        const std::filesystem::path screens = std::filesystem::path(YOL_SCREENS_DIR);
-        std::filesystem::create_directories(screens);
-        return (screens / (name + ".png")).string();
-    }
 
     ProgramFolder folder;
+    Keys keys{folder};
     TempFolder elsewhere;
     std::unique_ptr<Child> yol;
 };
@@ -63,10 +52,10 @@ TEST_F(ProgramWithPeerFileTransfers, AreListedWhileTheyRunAndEndVisibly) {
     // None yet: the main menu's entry says so.
     EXPECT_EQ(Ask("transfers"), "OK hidden | status: ");
     ASSERT_EQ(Ask("key softkey1"), "OK");
-    ASSERT_TRUE(KeyTo("down", 4, "YOLMENUWNDCLASS File transfers"));
+    ASSERT_NO_FATAL_FAILURE(keys.PressTo("down", 4, "YOLMENUWNDCLASS File transfers"));
     ASSERT_EQ(Ask("key enter"), "OK");
     EXPECT_EQ(WaitFor("notification"), "OK No file transfers");
-    EXPECT_EQ(Ask("screenshot " + Screen("file-transfers-none")), "OK");
+    EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-none")), "OK");
     EXPECT_EQ(Ask("transfers"), "OK hidden | status: ");
     ASSERT_EQ(Ask("key softkey1"), "OK");
     ASSERT_EQ(WaitFor("softkeys main").rfind("OK main", 0), 0u);
@@ -76,15 +65,8 @@ TEST_F(ProgramWithPeerFileTransfers, AreListedWhileTheyRunAndEndVisibly) {
     ASSERT_TRUE(bob->Do({"files", "hold", elsewhere.Root()}));
     const std::string path = elsewhere.Put("notes/a.txt", "text");
     ASSERT_EQ(Ask("open-chat " + rig->Jid("bob")).rfind("OK ", 0), 0u);
-    ASSERT_EQ(WaitFor("softkeys other").rfind("OK other", 0), 0u);
-    ASSERT_EQ(Ask("key softkey2"), "OK");
-    ASSERT_TRUE(KeyTo("down", 3, "YOLMENUWNDCLASS Send file"));
-    ASSERT_EQ(Ask("key enter"), "OK");
-    ASSERT_EQ(WaitFor("control combobox /"), "OK combobox /");
-    ASSERT_TRUE(KeyTo("tab", 2, "edit"));
-    ASSERT_EQ(Ask("input " + path), "OK");
-    ASSERT_EQ(WaitFor("control edit " + path), "OK edit " + path);
-    EXPECT_EQ(Ask("dialog-screenshot " + Screen("file-picker-typed-path")).rfind("OK", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(keys.TypeFileToSend(path));
+    EXPECT_EQ(Ask("dialog-screenshot " + ScreenPath("file-picker-typed-path")).rfind("OK", 0), 0u);
     ASSERT_EQ(Ask("key enter"), "OK");
     const auto offered = bob->WaitForKind("FILEOFFER");
     ASSERT_TRUE(offered) << bob->Log();
@@ -93,11 +75,11 @@ TEST_F(ProgramWithPeerFileTransfers, AreListedWhileTheyRunAndEndVisibly) {
     // Listed while bob keeps it waiting, ended when he refuses it.
     const std::string row = "*" + rig->Jid("bob") + " <-- a.txt";
     EXPECT_EQ(WaitFor("transfers 0 / 4 b"), "OK shown | " + row + " | status: 0 / 4 b");
-    EXPECT_EQ(Ask("screenshot " + Screen("file-transfers-waiting")), "OK");
+    EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-waiting")), "OK");
     ASSERT_TRUE(bob->Do({"answer", "refuse"})) << bob->Log();
     EXPECT_EQ(WaitFor("transfers Loading terminated"), "OK shown | " + row + " | status: Loading terminated");
     EXPECT_EQ(WaitFor("notification"), "OK File 'a.txt' loading cancel");
-    EXPECT_EQ(Ask("screenshot " + Screen("file-transfers-refused")), "OK");
+    EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-refused")), "OK");
 
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));

@@ -133,6 +133,28 @@ public:
     void Expect(const std::string& control) const {
         ASSERT_EQ(Ask("wait 30000 control " + control), "OK " + control) << Ask("control");
     }
+    // Presses `key` `times` times, as the user walks a menu or a dialog,
+    // and waits until the keys are on `control`.
+    void PressTo(const std::string& key, int times, const std::string& control) const {
+        for (int i = 0; i < times; ++i)
+            Press(key);
+        Expect(control);
+    }
+    // In the chat in front: "Send file" in its menu, and the file's whole
+    // path typed into the picker that opens; Enter then sends it. The soft
+    // key is pressed once the chat's editor has the keys: a chat just
+    // opened may not have them yet.
+    void TypeFileToSend(const std::string& path) const {
+        ASSERT_EQ(Ask("wait 30000 softkeys other").rfind("OK other", 0), 0u);
+        Expect("edit");
+        Press("softkey2");
+        PressTo("down", 3, "YOLMENUWNDCLASS Send file");
+        Press("enter");
+        Expect("combobox /");
+        PressTo("tab", 2, "edit");
+        ASSERT_EQ(Ask("input " + path), "OK");
+        Expect("edit " + path);
+    }
     // A first start's two questions: the language offered, no base
     // account. Preferences then opens on its Accounts page.
     void PassFirstStart() const {
@@ -146,6 +168,16 @@ public:
 private:
     const ProgramFolder& folder;
 };
+
+#ifdef YOL_SCREENS_DIR
+// Where a test leaves a screen for review (in the suites that keep any):
+// the build's tests/screens.
+inline std::string ScreenPath(const std::string& name) {
+    const fs::path screens(YOL_SCREENS_DIR);
+    fs::create_directories(screens);
+    return (screens / (name + ".png")).string();
+}
+#endif
 
 // The rows of a "rows" answer, each "kind:text", sorted: the grouped view
 // orders online contacts first, and only which rows there are matters.

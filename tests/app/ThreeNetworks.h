@@ -1,10 +1,11 @@
 #pragma once
 // The three networks of the program's tests as the demo starts them
 // (tests/peers/three_networks.py): Prosody, the scripted OSCAR and MRIM
-// servers, bob online on each and answering. It hands over alice's three
-// accounts and the meta-contact that joins bob's three contacts, ready to be
-// written into a program folder, stops and starts a network, and keeps what
-// the servers report so a test can wait for a line.
+// servers, bob online on each, answering and taking the files he is sent.
+// It hands over alice's three accounts and the meta-contact that joins
+// bob's three contacts, ready to be written into a program folder, stops
+// and starts a network, and keeps what the servers report so a test can
+// wait for a line.
 
 #include "AccountSeed.h"
 #include "MissingPeer.h"
@@ -131,7 +132,8 @@ private:
 
 // A test of the real program on the three networks: they are up and alice's
 // accounts are written into the program folder before the test runs, and a
-// server that failed on the way fails the test.
+// server that failed on the way fails the test. bob's three contacts are
+// one meta-contact, as in the demo, unless the suite tailors the seed.
 class OnThreeNetworks : public testing::Test {
 protected:
     void SetUp() override {

@@ -19,15 +19,20 @@ FILE is JSON: {"users": {"alice@mail.ru": {"password": "...",
 "details": {...}}}}. "generated": N adds N contacts
 "contact00000@mail.ru".. after the listed ones, spread over the groups.
 A user with "answers": true is online from the start without a client and
-answers every text "You wrote: TEXT" a moment later, as a person would.
+answers every text "You wrote: TEXT" a moment later, as a person would; with
+"files": FOLDER beside it he also takes every file offered to him, as a
+client that listens does (FileTaker), and without it refuses each at once.
 
 Prints "REDIRECT <port>", "SESSION <port>" and "READY", then one line per
 thing the clients did (ADDRESS when a client asks the redirect port, ADDRESS
 closed when it hangs up a redirect connection that the server keeps open,
 HELLO, LOGIN, STATUS, MESSAGE, RECEIPT, AUTHORIZE, ADDGROUP, ADDCONTACT,
 MODIFYGROUP, MODIFYCONTACT, DELETED, SEARCH, MAILSESSION, OFFER, FTACK,
-PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED) and "FAIL <reason>" for each
-packet that broke its layout (that session is then closed). Commands come on standard input, one a line; each
+PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED; UNSCRIPTED for a well-formed
+packet of a kind the server does not serve, UNDELIVERED for a transfer packet
+to someone not online: both passed over, the session kept) and
+"FAIL <reason>" for each packet that broke its layout (that session is then
+closed). Commands come on standard input, one a line; each
 is answered "OK <command>" once done, and the end of the input ends the
 server:
 
@@ -75,6 +80,8 @@ import json
 import os
 import struct
 import sys
+
+from peer_files import Incoming
 
 MAGIC = 0xDEADBEEF
 VERSION = 0x00010013
@@ -313,7 +320,8 @@ class Server:
 
 class Answerer:
     """The session of a user who is there without a client: texts sent to
-    it are answered, everything else it is sent is dropped."""
+    it are answered, file transfers go to its FileTaker, everything else it
+    is sent is dropped."""
 
     class Writer:
         def is_closing(self):
@@ -325,12 +333,17 @@ class Answerer:
         def close(self):
             pass
 
-    def __init__(self, server, user):
+    def __init__(self, server, user, folder):
         self.server, self.user = server, user
         self.writer = Answerer.Writer()
+        self.files = FileTaker(server, self, folder)
         user.session, user.status = self, 1
 
     def send(self, kind, sequence, body):
+        taken = {FILE_TRANSFER: self.files.on_offer, FILE_TRANSFER_ACK: self.files.on_answer,
+                 PROXY: self.files.on_proxy}.get(kind)
+        if taken is not None:
+            taken(Body(body, "%04x to %s" % (kind, self.user.login)))
         if kind != INCOMING:
             return
         incoming = Body(body, "incoming")
@@ -382,8 +395,10 @@ class Session:
                 expect(reserved == bytes(16) and length <= MAX_BODY, "header %s" % head.hex())
                 body = await self.reader.readexactly(length)
                 handler = self.handlers.get(kind)
-                expect(handler is not None, "unexpected packet type %04x" % kind)
                 expect(kind in (HELLO, LOGIN) or self.user is not None, "packet %04x before login" % kind)
+                if handler is None:
+                    out("UNSCRIPTED %s %04x" % (self.name(), kind))
+                    continue
                 handler(sequence, Body(body, "%04x" % kind))
                 await self.writer.drain()
         except Mismatch as error:
@@ -633,7 +648,9 @@ class Transfers:
 
     def relay(self, session, to, kind, body_after_peer, status=None):
         peer = self.server.online(to)
-        expect(peer is not None, "%04x to %s, who is not online" % (kind, to))
+        if peer is None:
+            out("UNDELIVERED %s %s %04x" % (session.user.login, to, kind))
+            return
         head = b"" if status is None else ul(status)
         peer.session.send(kind, 0, head + lps(session.user.login.encode("cp1251")) + body_after_peer)
 
@@ -688,6 +705,120 @@ def on_proxy_ack(self, sequence, body):
 
 Session.on_offer, Session.on_transfer_ack, Session.on_proxy, Session.on_proxy_ack = (
     on_offer, on_transfer_ack, on_proxy, on_proxy_ack)
+
+
+HELLO_TEXT, GET_FILE_TEXT = b"Zem_FT_HELLO ", b"Zem_FT_GET_FILE "
+# How long a user without a client waits for the sender's connection and
+# for each of its reads, in seconds.
+TRANSFER_PATIENCE = 120
+
+
+def offered_files(files):
+    """The (name, size) items of a file list "name;size;..." in Windows-1251;
+    text after the last separator is no item."""
+    parts = files.split(b";")
+    return [(parts[i], int(parts[i + 1])) for i in range(0, len(parts) - 2, 2)]
+
+
+class FileTaker:
+    """A user without a client (Answerer) taking the files offered to him,
+    as a client that listens does: he answers the offer with
+    FileTransferAck 4 and the address he listens on, the sender connects
+    there and says its hello, and he asks for each file by its offered name
+    and keeps its bytes in his folder (peer_files.py). Reports his answer as
+    "FTACK <user> <sender> <status>", then per file "RECEIVED <size> <sha1>
+    <name>", or "CUT <sender> <session> <got> of <size>" for a transfer that
+    ended short and "CANCELLED <sender> <session>" for one the sender called
+    off. A proxy asked for instead is declined (ProxyAck 0): he is there to
+    connect to. Without a folder every offer is refused at once
+    (FileTransferAck 0)."""
+
+    def __init__(self, server, session, folder):
+        self.server, self.session, self.folder = server, session, folder
+        # The transfers under way by sender and session id.
+        self.tasks = {}
+
+    def answer(self, sender, sid, status, addresses=b""):
+        out("FTACK %s %s %d" % (self.session.user.login, sender, status))
+        self.server.transfers.relay(self.session, sender, FILE_TRANSFER_ACK, ul(sid) + lps(addresses), status)
+
+    def on_offer(self, body):
+        sender, sid = body.lps().decode("cp1251"), body.ul()
+        # The total and the length of the rest: the server checked them.
+        body.take(8)
+        files = offered_files(body.lps())
+        body.lps()
+        body.lps()
+        body.end()
+        if self.folder is None or not files:
+            self.answer(sender, sid, 0)
+            return
+        self.tasks[(sender, sid)] = asyncio.ensure_future(self.take(sender, sid, files))
+
+    def on_answer(self, body):
+        """The sender's FileTransferAck for a transfer under way: called off."""
+        body.ul()
+        key = (body.lps().decode("cp1251"), body.ul())
+        task = self.tasks.pop(key, None)
+        if task is not None:
+            task.cancel()
+
+    def on_proxy(self, body):
+        sender, sid, data_type, files = body.lps().decode("cp1251"), body.ul(), body.ul(), body.lps()
+        body.lps()
+        proxy_id = body.take(16)
+        out("PROXYACK %s %s 0" % (self.session.user.login, sender))
+        self.server.transfers.relay(self.session, sender, PROXY_ACK,
+                                    ul(sid) + ul(data_type) + lps(files) + lps(b"") + proxy_id, 0)
+
+    async def take(self, sender, sid, files):
+        arrived = asyncio.get_running_loop().create_future()
+
+        def arrive(reader, writer):
+            if arrived.done():
+                writer.close()
+            else:
+                arrived.set_result((reader, writer))
+
+        listener = await asyncio.start_server(arrive, "127.0.0.1", 0)
+        writer = incoming = None
+        got = 0
+        try:
+            self.answer(sender, sid, 4, b"127.0.0.1:%d;" % listener.sockets[0].getsockname()[1])
+            reader, writer = await asyncio.wait_for(arrived, TRANSFER_PATIENCE)
+            listener.close()
+            hello = await asyncio.wait_for(reader.readuntil(b"\0"), TRANSFER_PATIENCE)
+            expect(hello[:-1].lower() == (HELLO_TEXT + sender.encode("cp1251")).lower(),
+                   "transfer hello %r from %s" % (hello, sender))
+            for name, size in files:
+                incoming = Incoming(self.folder, name.decode("cp1251"), size)
+                # An empty file has nothing to ask for.
+                if size:
+                    writer.write(GET_FILE_TEXT + name + b"\0")
+                while incoming.missing():
+                    data = await asyncio.wait_for(reader.read(min(1 << 16, incoming.missing())), TRANSFER_PATIENCE)
+                    if not data:
+                        raise EOFError
+                    incoming.write(data)
+                got += size
+                out(incoming.keep())
+                incoming = None
+        except Mismatch as error:
+            out("FAIL transfer %s" % error)
+        except (EOFError, ConnectionError, asyncio.IncompleteReadError, asyncio.LimitOverrunError,
+                asyncio.TimeoutError):
+            out("CUT %s %d %d of %d" % (sender, sid, got + (incoming.done if incoming else 0),
+                                        sum(size for _, size in files)))
+        except asyncio.CancelledError:
+            out("CANCELLED %s %d" % (sender, sid))
+        finally:
+            listener.close()
+            if incoming is not None:
+                incoming.discard()
+            if writer is not None:
+                writer.close()
+            if self.tasks.get((sender, sid)) is asyncio.current_task():
+                del self.tasks[(sender, sid)]
 
 
 class ProxySide:
@@ -860,7 +991,7 @@ async def main():
     server = Server(users, options.ping)
     for login, spec in users.items():
         if spec.get("answers"):
-            Answerer(server, server.users[login])
+            Answerer(server, server.users[login], spec.get("files"))
 
     async def session(reader, writer):
         await Session(server, reader, writer).run()

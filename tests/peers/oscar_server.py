@@ -8,7 +8,7 @@ several parts), written from the wire layouts.
                     [--timeout S] [--logins N] [--contacts N]
                     [--redirect-port N] [--own-caps]
                     [--ignored NAME...] [--proxy] [--proxy-drop N]
-                    [--refused NAME] [--control]
+                    [--refused NAME] [--control] [--files DIR]
 
 Listens on 127.0.0.1 at three ports of the kernel's choosing (login,
 session, icon service) and prints
@@ -63,8 +63,9 @@ Scenarios:
                   extended-status requests to it on its behalf, with a
                   title and description that hold markup characters and an
                   entity as they are: XSTATUS_TITLE, XSTATUS_DESCRIPTION.
-                  Channel-2 file-transfer rendezvous and their cancels
-                  are relayed as they are. With --proxy a rendezvous proxy
+                  Channel-2 file-transfer rendezvous and their cancels,
+                  and any other rendezvous or channel the server does not
+                  read, are relayed as they are. With --proxy a rendezvous proxy
                   listens on a port of its own, printed "PROXY <port>"
                   right after "PORT": a client creates a proxy session
                   there (command 2) and is told its number, which is also
@@ -109,6 +110,13 @@ Scenarios:
                   UTF-8>"). List edits are taken and kept, each reported
                   "EDIT <op> <type>:<name>"; a group removed keeps its
                   buddies, without a group, as the real server does.
+                  With --files DIR he takes every file offered to him
+                  through the rendezvous proxy (started as with --proxy)
+                  and keeps it in DIR (see FileTaker for what is
+                  reported); without it he refuses each offer at once.
+                  A message to anyone else ("UNDELIVERED <name> ch<n>")
+                  and one on a channel bob does not read ("PASSED OVER
+                  ch<n>") are passed over, the connection kept.
                   Reports "SIGNED ON" per sign-on and "FAIL <why>" for a
                   connection that broke the layout (the next sign-on is
                   served all the same). Commands on standard input, each
@@ -128,6 +136,8 @@ import hashlib
 import struct
 import sys
 import zlib
+
+from peer_files import Incoming
 
 SALT = b"Pelican Harbour Relay (QX)"
 KEY = b"1234567890"
@@ -291,6 +301,7 @@ class Server:
         self.login_port = 0
         self.session_port = 0
         self.icon_port = 0
+        self.proxy_port = 0
         self.listeners = []
         # The big list is encoded once, before the port is announced: a
         # sign-on measured against this server waits for the bytes, not for
@@ -605,6 +616,141 @@ class RendezvousProxy:
             writer.close()
 
 
+def proxy_create(name, cookie):
+    """A client's request (command 2) for a new session at the rendezvous
+    proxy."""
+    name = name.encode()
+    body = struct.pack(">HHIH", PROXY_VERSION, 2, 0, 0) + bytes([len(name)]) + name + cookie + tlv(1, CAP_FILE)
+    return struct.pack(">H", len(body)) + body
+
+
+OFT2_PROMPT, OFT2_ACKNOWLEDGE, OFT2_DONE = 0x0101, 0x0202, 0x0204
+
+
+class FileTaker:
+    """bob's side of the files offered to him, taken as a receiving client
+    takes them: a proxy session of his own at the rendezvous proxy, the
+    proxy reply that tells the sender where it waits (request number 2),
+    then, once the sender joined, its OFT2 prompt answered with the
+    acknowledgement, the bytes kept in --files (peer_files.py) and the done
+    header with the count. Reports "OFFER <name in hex UTF-8> <size>" per
+    offer, then "RECEIVED <size> <sha1> <name>" (or "CUT <name> <got> of
+    <size>" for a transfer that ended short, "CANCELLED <name>" for one the
+    sender called off). Without a folder every offer is refused at once, as
+    the user's "refuse" does. `deliver(subtype, payload)` sends a family-4
+    SNAC to the client signed on now."""
+
+    def __init__(self, name, proxy_port, folder, timeout, deliver):
+        self.name = name
+        self.proxy_port = proxy_port
+        self.folder = folder
+        self.timeout = timeout
+        self.deliver = deliver
+        # The transfers under way by cookie.
+        self.tasks = {}
+
+    def on_rendezvous(self, cookie, block):
+        """A channel-2 message to bob holding the file-transfer capability."""
+        expect(len(block) >= 26, "rendezvous block cut short")
+        status = struct.unpack_from(">H", block)[0]
+        fields = tlvs(block[26:])
+        if status == 1:
+            self.cancel(cookie)
+        elif status == 0 and 0x2711 in fields and cookie not in self.tasks:
+            self.on_offer(cookie, fields)
+        # The sender's accept (status 2) comes as it starts its prompt, and
+        # a redirect is no concern of a receiver that made the session.
+
+    def on_client_response(self, data):
+        """A client error answer (04/0B): the sender cancels a transfer."""
+        expect(len(data) >= 11, "client answer cut short")
+        if struct.unpack_from(">H", data, 8)[0] == 2:
+            self.cancel(data[:8])
+
+    def on_offer(self, cookie, fields):
+        info = fields[0x2711]
+        expect(len(info) >= 9 and info[-1:] == b"\0", "file offer %s" % info.hex())
+        count, size = struct.unpack_from(">HI", info, 2)
+        charset = fields.get(0x2712, b"utf-8")
+        name = info[8:-1].decode("utf-8" if charset.startswith(b"utf-8") else "cp1251", "replace")
+        print("OFFER %s %d" % (name.encode().hex() or "-", size), flush=True)
+        if self.folder is None or count != 1 or size == 0:
+            self.refuse(cookie)
+            return
+        self.tasks[cookie] = asyncio.ensure_future(self.take(cookie, name, size))
+
+    def refuse(self, cookie):
+        name = self.name.encode()
+        self.deliver(0x0B, cookie + struct.pack(">H", 2) + bytes([len(name)]) + name + struct.pack(">HHH", 3, 2, 1))
+
+    def cancel(self, cookie):
+        task = self.tasks.pop(cookie, None)
+        if task is not None:
+            task.cancel()
+
+    def tell_session(self, cookie, port, address):
+        """The proxy reply: where the sender joins bob's session."""
+        block = (struct.pack(">H", 0) + cookie + CAP_FILE + tlv(0x0A, struct.pack(">H", 2)) +
+                 tlv(2, struct.pack(">I", address)) + tlv(0x16, struct.pack(">I", ~address & 0xFFFFFFFF)) +
+                 tlv(5, struct.pack(">H", port)) + tlv(0x17, struct.pack(">H", ~port & 0xFFFF)) + tlv(0x10, b""))
+        name = self.name.encode()
+        self.deliver(0x07, cookie + struct.pack(">H", 2) + bytes([len(name)]) + name + struct.pack(">HH", 0, 1) +
+                     tlv(1, b"\x00\x50") + tlv(5, block))
+
+    async def proxy_answer(self, reader):
+        length = struct.unpack(">H", await asyncio.wait_for(reader.readexactly(2), self.timeout))[0]
+        body = await asyncio.wait_for(reader.readexactly(length), self.timeout)
+        expect(len(body) >= 10, "proxy answer cut short")
+        return struct.unpack_from(">H", body, 2)[0], body
+
+    async def take(self, cookie, name, size):
+        incoming = writer = None
+        try:
+            reader, writer = await asyncio.open_connection("127.0.0.1", self.proxy_port)
+            writer.write(proxy_create(self.name, cookie))
+            command, body = await self.proxy_answer(reader)
+            expect(command == 3 and len(body) >= 16, "proxy answer %d where the acknowledge was due" % command)
+            self.tell_session(cookie, *struct.unpack_from(">HI", body, 10))
+            command, _ = await self.proxy_answer(reader)
+            expect(command == 5, "proxy answer %d where ready was due" % command)
+            start = await asyncio.wait_for(reader.readexactly(6), self.timeout)
+            expect(start[:4] == b"OFT2", "OFT2 header expected, got %s" % start.hex())
+            length = struct.unpack_from(">H", start, 4)[0]
+            expect(length >= 232, "OFT2 header of %d bytes" % length)
+            header = bytearray(start + await asyncio.wait_for(reader.readexactly(length - 6), self.timeout))
+            kind, = struct.unpack_from(">H", header, 6)
+            expect(kind == OFT2_PROMPT and header[8:16] == cookie,
+                   "OFT2 %04x for cookie %s" % (kind, header[8:16].hex()))
+            expect(struct.unpack_from(">I", header, 32)[0] == size, "OFT2 prompt for another size than offered")
+            incoming = Incoming(self.folder, name, size)
+            struct.pack_into(">H", header, 6, OFT2_ACKNOWLEDGE)
+            writer.write(bytes(header))
+            while incoming.missing():
+                data = await asyncio.wait_for(reader.read(min(1 << 16, incoming.missing())), self.timeout)
+                if not data:
+                    raise EOFError
+                incoming.write(data)
+            struct.pack_into(">H", header, 6, OFT2_DONE)
+            struct.pack_into(">I", header, 60, incoming.done)
+            writer.write(bytes(header))
+            await writer.drain()
+            print(incoming.keep(), flush=True)
+            incoming = None
+        except Mismatch as error:
+            print("FAIL transfer %s" % error, flush=True)
+        except (EOFError, ConnectionError, asyncio.IncompleteReadError, asyncio.TimeoutError):
+            print("CUT %s %d of %d" % (name, incoming.done if incoming else 0, size), flush=True)
+        except asyncio.CancelledError:
+            print("CANCELLED %s" % name, flush=True)
+        finally:
+            if incoming is not None:
+                incoming.discard()
+            if writer is not None:
+                writer.close()
+            if self.tasks.get(cookie) is asyncio.current_task():
+                del self.tasks[cookie]
+
+
 def user_info(user, capabilities, version, direct=None, status=0):
     """A user-information block: name, warning level, TLVs. `direct` is a
     whole direct-connection block in place of the one built from
@@ -742,14 +888,14 @@ class Chat:
         if channel == 1:
             expect(fields.get(2, b"")[:8] == b"\x05\x01\x00\x02\x01\x06\x01\x01", "channel-1 fragments")
             body = tlv(2, fields[2])
-        elif channel == 2 and fields.get(5, b"")[10:26] == CAP_FILE:
-            # A file-transfer rendezvous goes on untouched.
-            if target in self.links:
-                self.send_message(target, user, channel, tlv(5, fields[5]), cookie)
-            return
-        else:
-            expect(channel == 2 and fields.get(5, b"")[10:26] == CAP_RELAY, "relay block")
+        elif channel == 2 and fields.get(5, b"")[10:26] == CAP_RELAY:
             body = tlv(5, fields[5])
+        else:
+            # A file-transfer rendezvous, or anything else the server does
+            # not read, goes on untouched.
+            if target in self.links:
+                self.send_message(target, user, channel, data[at:], cookie)
+            return
         print("MESSAGE %s ch%d" % (user, channel), flush=True)
         if channel == 2 and target == self.args.xstatus and b"cAwaySrv" in fields[5]:
             extension = tlvs(fields[5][26:]).get(0x2711, b"")
@@ -912,6 +1058,11 @@ class Answerer:
         self.link = None
         # The list as the client left it: (name, group id, item id, type, TLVs).
         self.items = [(self.args.peer, 7, 1, 0, tlv(0x0131, self.args.peer_nick.encode())), ("Friends", 7, 0, 1, b"")]
+        self.files = FileTaker(self.args.peer, server.proxy_port, self.args.files, self.args.timeout, self.deliver)
+
+    def deliver(self, subtype, payload):
+        if self.link is not None:
+            self.link.send_snac(0x04, subtype, payload)
 
     async def control(self):
         async for command in commands():
@@ -961,11 +1112,14 @@ class Answerer:
                 print("LIST %s" % " ".join("%d:%s" % (kind, name) for name, _, _, kind, _ in self.items), flush=True)
                 self.link = await self.server.session(items=self.items)
                 # Plain messages only: no relay capability.
-                self.link.send_snac(0x03, 0x0B, user_info(peer, [CAP_UTF8, CAP_TYPING], 9))
+                caps = [CAP_UTF8, CAP_TYPING] + ([CAP_FILE] if self.args.files else [])
+                self.link.send_snac(0x03, 0x0B, user_info(peer, caps, 9))
                 await self.link.writer.drain()
                 async for family, subtype, rid, payload in self.link.snacs():
                     if (family, subtype) == (0x04, 0x06):
                         await self.on_message(payload)
+                    elif (family, subtype) == (0x04, 0x0B):
+                        self.files.on_client_response(payload)
                     elif family == 0x13 and subtype in (0x08, 0x09, 0x0A):
                         self.on_edit(subtype, payload)
                         self.link.send_snac(0x13, 0x0E, b"\0\0", rid=rid)
@@ -981,8 +1135,18 @@ class Answerer:
         channel = struct.unpack_from(">H", data, 8)[0]
         target, at = read_name(data, 10)
         fields = tlvs(data[at:])
-        expect(channel == 1 and 2 in fields, "channel-%d message to the peer" % channel)
-        expect(target == self.args.peer, "message to %s" % target)
+        # Whatever the server does not script is passed over: a message to
+        # anyone else, or one bob does not read, reaches nobody.
+        if target != self.args.peer:
+            print("UNDELIVERED %s ch%d" % (target, channel), flush=True)
+            return
+        if channel == 2 and fields.get(5, b"")[10:26] == CAP_FILE:
+            self.files.on_rendezvous(data[:8], fields[5])
+            return
+        if channel != 1:
+            print("PASSED OVER ch%d" % channel, flush=True)
+            return
+        expect(2 in fields, "channel-1 message without its text")
         text = channel1_text(fields[2])
         print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
         if self.link is not None:
@@ -1238,9 +1402,10 @@ async def main(args):
     server = Server(args)
     await server.open_ports()
     print("PORT %d" % server.login_port, flush=True)
-    if args.proxy:
+    if args.proxy or args.files:
         proxy = RendezvousProxy(args.timeout, args.proxy_drop)
-        print("PROXY %d" % await proxy.start(), flush=True)
+        server.proxy_port = await proxy.start()
+        print("PROXY %d" % server.proxy_port, flush=True)
     if args.redirect_port:
         print("SESSION %d" % server.session_port, flush=True)
     try:
@@ -1274,6 +1439,7 @@ if __name__ == "__main__":
     parser.add_argument("--xstatus", default=None)
     parser.add_argument("--icon-kind", choices=sorted(ICONS), default="png")
     parser.add_argument("--proxy", action="store_true")
+    parser.add_argument("--files", default=None)
     parser.add_argument("--proxy-drop", type=int, default=None)
     parser.add_argument("--refused", default=None)
     parser.add_argument("--control", action="store_true")

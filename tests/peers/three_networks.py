@@ -3,8 +3,11 @@
 (prosody_rig.py) with alice and bob in each other's rosters and bob logged
 in (xmpp_peer.py), the scripted OSCAR server (oscar_server.py, scenario
 "answer") and the scripted MRIM server (mrim_server.py) with a bob who is
-always there. On every network bob is online and answers each message "You
-wrote: TEXT"; alice's accounts are for the program.
+always there. On every network bob is online, answers each message "You
+wrote: TEXT" and takes every file offered to him (XMPP: in band or over
+SOCKS5, as offered; OSCAR: through the server's rendezvous proxy; MRIM: on a
+port he listens on), keeping it in a folder of the rig's; alice's accounts
+are for the program.
 
     three_networks.py
 
@@ -27,7 +30,12 @@ one line:
                        to send alice a text | FAIL mrim COMMAND
 
 What the servers report comes as "LOG NETWORK LINE"; a scripted server
-that found a client's bytes out of layout says "LOG NETWORK FAIL ...". The
+that found a client's bytes out of layout says "LOG NETWORK FAIL ...". Each
+file bob took whole is told, on every network alike, as
+
+    LOG NETWORK RECEIVED SIZE SHA1 NAME
+
+(SHA1 the digest of the bytes in hex, NAME the name he saved it under). The
 end of standard input, SIGTERM and SIGINT stop everything.
 """
 
@@ -58,12 +66,22 @@ def say(line):
         sys.stdout.flush()
 
 
-class Child:
-    """A helper process: every line it prints is told as LOG and kept for
-    whoever waits for an answer."""
+def xmpp_received(line):
+    """bob's XMPP client tells a whole file as "FILE NAME SIZE SHA1", fields
+    apart by tabs: told here as the other networks' servers tell it."""
+    fields = line.split("\t")
+    if fields[0] == "FILE" and len(fields) == 4:
+        return "RECEIVED %s %s %s" % (fields[2], fields[3], fields[1])
+    return line
 
-    def __init__(self, network, argv, log):
+
+class Child:
+    """A helper process: every line it prints is told as LOG (in the words
+    `told` gives it) and kept for whoever waits for an answer."""
+
+    def __init__(self, network, argv, log, told=lambda line: line):
         self.network = network
+        self.told = told
         self.lines = queue.Queue()
         self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
                                         text=True, bufsize=1)
@@ -72,7 +90,7 @@ class Child:
     def read(self):
         for line in self.process.stdout:
             line = line.rstrip("\n")
-            say("LOG %s %s" % (self.network, line))
+            say("LOG %s %s" % (self.network, self.told(line)))
             self.lines.put(line)
         self.lines.put(None)
 
@@ -116,6 +134,10 @@ class Networks:
         self.folder = folder
         self.log = open(os.path.join(folder, "servers.log"), "w")
         self.prosody = self.bob = self.oscar = self.mrim = None
+        # Where bob keeps the files he takes on each network.
+        self.files = {network: os.path.join(folder, "bob", network) for network in ("xmpp", "oscar", "mrim")}
+        for path in self.files.values():
+            os.makedirs(path)
 
     def start_prosody(self):
         self.prosody = Child("xmpp", [PYTHON, os.path.join(HERE, "prosody_rig.py"), "--user", "%s:%s" % XMPP_ALICE,
@@ -136,17 +158,19 @@ class Networks:
         if self.bob is not None:
             self.bob.stop()
         self.bob = Child("xmpp", [PYTHON, os.path.join(HERE, "xmpp_peer.py"), "bob@" + self.domain, XMPP_BOB[1],
-                                  "127.0.0.1", str(self.xmpp_port), "--ca", self.ca, "--resource", "three"], self.log)
+                                  "127.0.0.1", str(self.xmpp_port), "--ca", self.ca, "--resource", "three"], self.log,
+                         xmpp_received)
         if self.bob.wait_for("READY") is None:
             raise RuntimeError("bob could not log in to Prosody")
-        for command in ("autoanswer\ton", "presence\tchat\tHappy to chat: write me anything"):
+        for command in ("autoanswer\ton", "files\taccept\t" + self.files["xmpp"],
+                        "presence\tchat\tHappy to chat: write me anything"):
             if not self.bob.ask(command, "OK"):
                 raise RuntimeError("bob did not take " + command.split("\t")[0])
 
     def start_oscar(self):
         self.oscar = Child("oscar", [PYTHON, os.path.join(HERE, "oscar_server.py"), "answer", "--user", OSCAR_ALICE[0],
                                      "--password", OSCAR_ALICE[1], "--peer", OSCAR_BOB, "--peer-nick", "Bob",
-                                     "--timeout", "86400"], self.log)
+                                     "--timeout", "86400", "--files", self.files["oscar"]], self.log)
         line = self.oscar.wait_for("PORT ")
         if line is None:
             raise RuntimeError("the OSCAR server did not start")
@@ -159,7 +183,8 @@ class Networks:
                 MRIM_ALICE[0]: {"password": MRIM_ALICE[1], "groups": ["Friends"],
                                 "contacts": [{"address": MRIM_BOB, "nick": "Bob", "group": 0}]},
                 MRIM_BOB: {"password": "bob-pw", "groups": ["Friends"],
-                           "contacts": [{"address": MRIM_ALICE[0], "nick": "Alice", "group": 0}], "answers": True},
+                           "contacts": [{"address": MRIM_ALICE[0], "nick": "Alice", "group": 0}], "answers": True,
+                           "files": self.files["mrim"]},
             }}, f)
         self.mrim = Child("mrim", [PYTHON, os.path.join(HERE, "mrim_server.py"), "--config", config], self.log)
         line = self.mrim.wait_for("REDIRECT ")

@@ -8,8 +8,11 @@ Commands (fields separated by TAB, as in xmpp_peer.py):
                                and sends it once accepted; answered with OK
                                at once, then SENT SID or SENDFAIL TEXT
     files MODE DIR             what becomes of offers: accept (saved in DIR
-                               under the offered name), refuse, or hold (left
-                               unanswered until "answer")
+                               under the offered name, or a free one beside
+                               it: peer_files.py; one at a time, an offer
+                               that comes while a file is on its way is
+                               refused), refuse, or hold (left unanswered
+                               until "answer")
     answer MODE                answers the offer held last: accept or refuse
     setvcard FN NICK           publishes the peer's own vCard (full name and
                                nickname)
@@ -20,7 +23,8 @@ Commands (fields separated by TAB, as in xmpp_peer.py):
 Printed as it happens:
 
     FILEOFFER FROM NAME SIZE   an offer arrived
-    FILE NAME SIZE             the file is whole and saved
+    FILE NAME SIZE SHA1        the file is whole and saved under NAME; SHA1
+                               is the digest of its bytes in hex
     FILEFAIL TEXT              a receive ended short
     VCARDFIELD PATH TEXT       one element of a vCard asked for with getvcard,
                                in document order: PATH is its names from the
@@ -34,6 +38,7 @@ import asyncio
 import os
 import uuid
 
+from peer_files import Incoming
 from slixmpp.exceptions import IqError
 from slixmpp.xmlstream import ET
 from slixmpp.xmlstream.handler import CoroutineCallback
@@ -51,7 +56,7 @@ class FileTransfers:
         self.say = say
         self.mode = "refuse"
         self.folder = "."
-        self.receiving = None  # [name, size, bytearray]
+        self.receiving = None  # the Incoming file of the accepted offer
         self.held = None  # (from, sid, to, name, size) of an offer left unanswered
         for plugin in ("xep_0047", "xep_0065", "xep_0095", "xep_0096"):
             xmpp.register_plugin(plugin)
@@ -83,17 +88,19 @@ class FileTransfers:
         await self.answer(self.mode, iq["from"], sid, iq["to"], name, size)
 
     async def answer(self, mode, sender, sid, receiver, name, size):
-        if mode != "accept":
+        # The bytes of two streams would meet in one file: one at a time.
+        if mode != "accept" or self.receiving is not None:
             await self.xmpp.plugin["xep_0095"].decline(sender, sid, ifrom=receiver)
             return
-        self.receiving = [name, size, bytearray()]
+        self.receiving = Incoming(self.folder, name, size)
         await self.xmpp.plugin["xep_0095"].accept(sender, sid, ifrom=receiver)
 
     def take(self, data):
         if self.receiving is None:
             return
-        self.receiving[2].extend(data)
-        if len(self.receiving[2]) >= self.receiving[1]:
+        if not self.receiving.write(data):
+            self.fail("more than the %d bytes offered" % self.receiving.size)
+        elif self.receiving.missing() == 0:
             self.finish()
 
     def on_ibb_data(self, stream):
@@ -106,14 +113,17 @@ class FileTransfers:
     def finish(self):
         if self.receiving is None:
             return
-        name, size, data = self.receiving
-        self.receiving = None
-        if len(data) != size:
-            self.say("FILEFAIL", "%d of %d bytes" % (len(data), size))
+        if self.receiving.missing() != 0:
+            self.fail("%d of %d bytes" % (self.receiving.done, self.receiving.size))
             return
-        with open(os.path.join(self.folder, name), "wb") as out:
-            out.write(data)
-        self.say("FILE", name, size)
+        incoming, self.receiving = self.receiving, None
+        incoming.keep()
+        self.say("FILE", incoming.name, incoming.size, incoming.digest.hexdigest())
+
+    def fail(self, why):
+        incoming, self.receiving = self.receiving, None
+        incoming.discard()
+        self.say("FILEFAIL", why)
 
     # --- sending -----------------------------------------------------------
 

@@ -111,6 +111,63 @@ TEST_F(OscarScriptedServer, UsedOnAnotherComputerEndsWithoutReconnecting) {
     EXPECT_TRUE(account->WaitForStatus(Protocols::Offline));
 }
 
+// The answering peer (the demo's bob) takes a file offered to him through
+// the server's rendezvous proxy, byte for byte, when he has a folder for
+// files, and refuses it at once when he has none. Either way the session
+// goes on: his answer to the next text comes on the same sign-on.
+TEST_F(OscarScriptedServer, TheAnsweringPeerTakesAFileOrRefusesItAtOnceAndTheSessionGoesOn) {
+    TempFolder files;
+    const std::string content = "Ruv file for bob\n" + std::string(10000, 'x');
+    const std::string path = files.Put("out/notes.txt", content);
+    const struct {
+        bool takes;
+        unsigned int end;  // the state the transfer ends in
+    } cases[] = {{true, 2}, {false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.takes ? "takes" : "refuses");
+        std::vector<std::string> scenario{"answer", "--peer", "100300"};
+        if (c.takes)
+            scenario.insert(scenario.end(), {"--files", files.PathOf("bob")});
+        Start(scenario);
+        // What the server reports until a line that starts with `prefix`
+        // (which is answered), or "" when it failed, signed on again or
+        // fell silent first.
+        auto until = [&](const std::string& prefix) {
+            for (std::string line = Report(); line != "(nothing)"; line = Report()) {
+                if (line.rfind(prefix, 0) == 0)
+                    return line;
+                if (line.rfind("FAIL", 0) == 0 || (line == "SIGNED ON" && prefix != line))
+                    break;
+            }
+            return std::string();
+        };
+        ASSERT_EQ(until("SIGNED ON"), "SIGNED ON") << Log();
+        unsigned int bob = 0;
+        ASSERT_TRUE(account->Eventually([&] { return (bob = account->ContactOf("100300")) != 0; })) << Log();
+        account->Command(Protocols::AccountCommand::SendFile, LiveRuvAccount::Arg(bob), LiveRuvAccount::Arg(path));
+        std::optional<Protocols::FTProgress> end;
+        EXPECT_TRUE(account->Eventually([&] {
+            for (const auto& e : account->manager.TakeEvents())
+                if (e.event == Protocols::AccountEvent::FileTransferProgress && e.progress.state >= 2)
+                    end = e.progress;
+            return end.has_value();
+        })) << Log();
+        ASSERT_TRUE(end) << Log();
+        EXPECT_EQ(end->state, c.end);
+        EXPECT_EQ(end->outgoing, 1u);
+        if (c.takes) {
+            EXPECT_EQ(end->doneSize, content.size());
+            EXPECT_EQ(until("RECEIVED"), ReceivedReport(content, "notes.txt")) << Log();
+            EXPECT_TRUE(ReadText(files.PathOf("bob/notes.txt")) == content);
+        }
+        account->SendText(bob, "still there?", 1);
+        EXPECT_EQ(until("MESSAGE"), "MESSAGE " + ToHex("still there?")) << Log();
+        account->SetStatus(Protocols::Offline);
+        account.reset();
+        server.reset();
+    }
+}
+
 // The icon files go to the program folder's "BuddyIcons/": here a folder of
 // the test's own.
 class OscarScriptedIcons : public OscarScriptedServer {

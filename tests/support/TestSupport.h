@@ -3,6 +3,7 @@
 // temporary folder per test and a look at what the loader holds.
 
 #include "CAutoBuf.h"
+#include "CSHA1.h"
 #include "CYolString.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,16 @@ inline std::string ToHex(std::string_view bytes) {
         out += digits[c & 15];
     }
     return out;
+}
+
+// The line a scripted peer (tests/peers/peer_files.py) reports once it
+// took a file whole: its size, the SHA-1 digest of its bytes and the name
+// it kept it under.
+inline std::string ReceivedReport(std::string_view bytes, const std::string& name) {
+    unsigned char digest[CSHA1::DigestLength];
+    CSHA1::Hash(bytes.data(), static_cast<unsigned int>(bytes.size()), digest);
+    return "RECEIVED " + std::to_string(bytes.size()) + " " +
+           ToHex({reinterpret_cast<const char*>(digest), sizeof digest}) + " " + name;
 }
 
 // The parts one after another: Concat({Hex("26"), name, body}).

@@ -3,7 +3,9 @@
 // sides on its transfer proxy: ten megabytes each way byte for byte with
 // progress reported, never over a file that is there already, and an offer
 // the receiver refuses and a transfer it cancels half-way, which end with
-// their reports on both sides and leave no partial file.
+// their reports on both sides and leave no partial file. Users there without
+// a client answer an offer at once, taking it whole or refusing it, and the
+// server passes over one to someone not online, the session going on.
 
 #include "TestSupport.h"
 #include "ZemPeerRig.h"
@@ -16,10 +18,21 @@ namespace {
 
 using namespace ZemPeers;
 
-constexpr const char* kTransferConfig = R"({"users": {
-  "alice@mail.ru": {"password": "a", "contacts": [{"address": "bob@mail.ru", "nick": "Bob"}]},
-  "bob@mail.ru": {"password": "b", "contacts": [{"address": "alice@mail.ru", "nick": "Alice"}]}
+// alice and bob sign on with the plug-in. carol and dave are there without a
+// client, as the demo's bob is: carol takes the files offered to her into
+// the folder the test names, dave has none and refuses them. nobody@ is in
+// alice's list and not a user of the server.
+std::string TransferConfig(const std::string& carolsFolder) {
+    return R"({"users": {
+  "alice@mail.ru": {"password": "a", "contacts": [{"address": "bob@mail.ru", "nick": "Bob"},
+    {"address": "carol@mail.ru", "nick": "Carol"}, {"address": "dave@mail.ru", "nick": "Dave"},
+    {"address": "nobody@mail.ru", "nick": "Nobody"}]},
+  "bob@mail.ru": {"password": "b", "contacts": [{"address": "alice@mail.ru", "nick": "Alice"}]},
+  "carol@mail.ru": {"password": "c", "answers": true, "files": ")" +
+           carolsFolder + R"("},
+  "dave@mail.ru": {"password": "d", "answers": true}
 }})";
+}
 
 std::string Content(size_t size) {
     std::string out(size, '\0');
@@ -36,7 +49,7 @@ protected:
     void SetUp() override {
         if (::access(kPython, X_OK) != 0)
             YOL_SKIP_MISSING_PEER("/usr/bin/python3 is missing");
-        server = std::make_unique<MrimServer>(folder, kTransferConfig);
+        server = std::make_unique<MrimServer>(folder, TransferConfig(files.PathOf("carol")));
         ASSERT_TRUE(server->Ready()) << server->Log();
         core = std::make_unique<ZemCore>(folder);
         alice = core->AddAccount("alice@mail.ru", "a", server->RedirectPort());
@@ -109,6 +122,39 @@ TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideA
             EXPECT_EQ(progress.done, content.size());
         }
     }
+}
+
+// Offers on one session to users without a client and to someone not
+// online: the server passes the one to nobody@ over, dave refuses his at
+// once, and carol takes hers on the port she listens on and keeps it whole.
+TEST_F(MrimScriptedFileTransfer, UsersWithoutAClientAnswerAtOnceAndAnOfferToNobodyIsPassedOver) {
+    const std::string content = Content(100000);
+    const std::string size = std::to_string(content.size());
+    const struct {
+        std::string to;
+        std::string reported;  // by the server
+        int state;             // of alice's transfer as it ends; -1: it does not
+        std::string done;
+    } offers[] = {
+        {"nobody", "UNDELIVERED alice@mail.ru nobody@mail.ru 1026", -1, ""},
+        {"dave", "FTACK dave@mail.ru alice@mail.ru 0", 3, "0/" + size},
+        {"carol", ReceivedReport(content, "to-carol.bin"), 2, size + "/" + size},
+    };
+    for (const auto& offer : offers) {
+        SCOPED_TRACE(offer.to);
+        const std::string name = "to-" + offer.to + ".bin";
+        unsigned int contact = 0;
+        ASSERT_TRUE(core->Eventually([&] { return (contact = core->ContactOf(alice, offer.to + "@mail.ru")) != 0; }));
+        core->Manager().SendFile(alice, contact, U(files.Put("out/" + name, content)));
+        EXPECT_EQ(server->WaitFor(offer.reported.substr(0, offer.reported.find(' '))), offer.reported)
+            << server->Log();
+        if (offer.state >= 0) {
+            EXPECT_EQ(Report(alice, offer.state, true), "ft " + std::to_string(alice) + " " +
+                                                            std::to_string(offer.state) + " 1 " + name + " " +
+                                                            offer.done);
+        }
+    }
+    EXPECT_TRUE(ReadText(files.PathOf("carol/to-carol.bin")) == content);
 }
 
 TEST_F(MrimScriptedFileTransfer, ARefusedOfferEndsOnBothSidesWithNothingWritten) {

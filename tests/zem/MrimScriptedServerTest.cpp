@@ -10,15 +10,24 @@
 // broken packets, contact details and the white-pages search,
 // reconnection after the server drops the session, and texts in flight when
 // it does, each acknowledged or reported not sent exactly once. The
-// server asserts the layout of every packet it receives.
+// server asserts the layout of every packet it receives, and passes over a
+// well-formed one of a kind it does not serve.
 
 #include "CYolClock.h"
 #include "CZemAccount.h"
 #include "MrimDirectory.h"
+#include "MrimLogin.h"
 #include "MrimWire.h"
 #include "ZemPeerRig.h"
+#include "ZemStatuses.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -45,6 +54,50 @@ struct ManualTime {
     CYolManualClock clock{CYolClock::Current().TickCount64(), CYolClock::Current().Now()};
     CYolClock* previous = CYolClock::Install(&clock);
     ~ManualTime() { CYolClock::Install(previous); }
+};
+
+// A client of the test's own on a loopback port, for packets the plug-in
+// never sends: blocking reads and writes, each read bounded in time.
+class RawClient {
+public:
+    explicit RawClient(unsigned int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const timeval patience{20, 0};
+        if (fd >= 0 && (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience) != 0 ||
+                        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Send(std::string_view bytes) const {
+        return fd >= 0 && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // What comes up to and with `end`; "" when the connection ends or falls
+    // silent first.
+    std::string ReadUntil(char end) const {
+        std::string read;
+        char c = 0;
+        while (fd >= 0 && ::recv(fd, &c, 1, 0) == 1) {
+            read.push_back(c);
+            if (c == end)
+                return read;
+        }
+        return {};
+    }
+
+private:
+    int fd = -1;
 };
 
 class MrimScriptedServer : public ::testing::Test {
@@ -499,6 +552,34 @@ TEST_F(MrimScriptedServer, BrokenAndSplitPacketsLeaveTheSessionWorking) {
         ASSERT_TRUE(server->Command("raw alice@mail.ru " + ToHex(piece)));
     EXPECT_EQ(ShownFrom(bobAtAlice), "message " + std::to_string(bobAtAlice) + " 0 цел");
     EXPECT_EQ(core->Status(alice), Protocols::Online);
+}
+
+// A well-formed packet of a kind the server does not serve is passed over
+// and the session that sent it goes on: its next request is answered. A
+// client of the test's own sends it, as the plug-in sends no such packet.
+TEST_F(MrimScriptedServer, APacketOfAKindTheServerDoesNotServeIsPassedOver) {
+    const std::string redirect = RawClient(server->RedirectPort()).ReadUntil('\n');
+    ASSERT_NE(redirect.rfind(':'), std::string::npos) << server->Log();
+    const RawClient session(static_cast<unsigned int>(std::stoul(redirect.substr(redirect.rfind(':') + 1))));
+    const std::string login = MrimBodyWriter()
+                                  .LPS(kBob)
+                                  .LPS("bob-pw")
+                                  .UL(1)
+                                  .LPS({})
+                                  .LPS({})
+                                  .LPS({})
+                                  .UL(ZemStatus::kFeatures)
+                                  .LPS(MrimLogin::UserAgent())
+                                  .LPS("ru")
+                                  .LPS(MrimLogin::ClientDescription())
+                                  .Take();
+    ASSERT_TRUE(session.Send(BuildMrimPacket(MrimPacketType::Hello, 1, {})));
+    ASSERT_TRUE(session.Send(BuildMrimPacket(MrimPacketType::Login, 2, login)));
+    ASSERT_FALSE(server->WaitFor("LOGIN " + std::string(kBob)).empty()) << server->Log();
+    ASSERT_TRUE(session.Send(BuildMrimPacket(static_cast<MrimPacketType>(0x10FF), 3, {})));
+    ASSERT_TRUE(session.Send(BuildMrimPacket(MrimPacketType::GetMailSession, 4, {})));
+    EXPECT_EQ(server->WaitFor("UNSCRIPTED"), "UNSCRIPTED " + std::string(kBob) + " 10ff") << server->Log();
+    EXPECT_EQ(server->WaitFor("MAILSESSION"), "MAILSESSION " + std::string(kBob)) << server->Log();
 }
 
 TEST_F(MrimScriptedServer, ARefusedLoginTellsTheUserAndStaysOffline) {
