@@ -161,7 +161,12 @@ void CYolProgramMessageWindows::Show(bool show) {
 
 bool CYolProgramMessageWindows::IsTabInFront(unsigned int tab) {
     MW::CYolWMMW_Controller* c = Holding(tab);
-    return c != nullptr && c->IsVisible() && c->CurrentTab() == tab && GetForegroundWindow() == static_cast<HWND>(*c);
+    return IsTabShown(tab) && GetForegroundWindow() == static_cast<HWND>(*c);
+}
+
+bool CYolProgramMessageWindows::IsTabShown(unsigned int tab) {
+    MW::CYolWMMW_Controller* c = Holding(tab);
+    return c != nullptr && c->IsVisible() && c->CurrentTab() == tab;
 }
 
 void CYolProgramMessageWindows::SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) {

@@ -37,6 +37,7 @@ public:
     void SelectTab(unsigned int tab) override;
     void Show(bool show) override;
     bool IsTabInFront(unsigned int tab) override;
+    bool IsTabShown(unsigned int tab) override;
     void SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) override;
     void SetTabTitle(unsigned int tab, const CYolString& title) override;
     void CloseTab(unsigned int tab) override;

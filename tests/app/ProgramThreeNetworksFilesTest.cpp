@@ -45,11 +45,8 @@ TEST_F(ProgramOnThreeNetworksFiles, BobTakesAFileWholeOnEveryNetwork) {
         ASSERT_EQ(opened.rfind("OK ", 0), 0u) << opened;
         const std::string tab = opened.substr(3);
         // The XMPP chat, as it opens, shows bob's status text (the rig's),
-        // which gives its editor the keys again (a menu open by then would
-        // go): it is there before the menu is opened.
-        if (network == 0) {
-            ASSERT_EQ(Waited("wait-tab-text " + tab + " Happy to chat"), "OK") << Ask("tab-text " + tab);
-        }
+        // whenever it comes: the menu and the picker opened meanwhile keep
+        // the keys.
         ASSERT_NO_FATAL_FAILURE(keys.TypeFileToSend(path));
         ASSERT_EQ(Ask("key enter"), "OK");
         EXPECT_EQ(networks->WaitForReport(network, "RECEIVED", "", kFilesWaitMs),
@@ -61,6 +58,9 @@ TEST_F(ProgramOnThreeNetworksFiles, BobTakesAFileWholeOnEveryNetwork) {
         EXPECT_NE(listed.find(" | *" + bob + " <-- " + file + " | status: Loading completed"), std::string::npos)
             << listed;
         EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-" + name + "-completed")), "OK");
+        if (network == 0) {
+            EXPECT_EQ(Waited("wait-tab-text " + tab + " Happy to chat"), "OK") << Ask("tab-text " + tab);
+        }
         // The bubble goes; the next chat comes in front of the transfers
         // window.
         ASSERT_EQ(Ask("key softkey1"), "OK");

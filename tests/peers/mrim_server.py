@@ -45,6 +45,8 @@ server:
     raw LOGIN HEX                    sends these bytes as they are
     say FROM TO HEX                  FROM sends TO (logged in) a text (hex UTF-8)
                                      as the server passes a message on
+    wakeup FROM TO                   FROM wakes TO (logged in) up, as the
+                                     server passes a wake-up on
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
@@ -957,6 +959,8 @@ class Control:
             s.keep_offline(args[0], args[1], int(args[2], 16), bytes.fromhex(args[3]).decode(), bytes.fromhex(args[4]))
         elif command == "say":
             s.deliver(args[0], self.session(args[1]), FLAG_UTF16, utf16(bytes.fromhex(args[2]).decode()))
+        elif command == "wakeup":
+            s.deliver(args[0], self.session(args[1]), FLAG_WAKEUP | FLAG_RICH, b" ", b"\0")
         elif command == "raw":
             self.session(args[0]).writer.write(bytes.fromhex(args[1]))
         elif command == "elsewhere":

@@ -268,6 +268,15 @@ private:
     unsigned int TabOf(unsigned int contact);
     void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    void ReceiveNotice(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    // The incoming-message notification of a line that went into `tab`,
+    // or waits for it.
+    void NotifyArrival(unsigned int tab, unsigned int contact, unsigned int messageId, unsigned int icon,
+                       const CYolString& text);
+    // Whether something that arrived may bring its window forward: only
+    // over the contact list or a chat, never over a menu, dialog or picker
+    // the user is in.
+    bool ArrivalMayComeForward() const;
     void RaiseAlert(int event);
     static CYolString TimeText(const CYolTime& time);
 
