@@ -53,7 +53,8 @@ public:
     // What the window asks of the application.
     int OnSendMessage(MW::CYolWMMW_Controller*, unsigned int tab, const CYolString& text) override;
     int OnSendFile(MW::CYolWMMW_Controller*, unsigned int tab, const CYolString& path) override;
-    int OnFillMenu(MW::CYolWMMW_Controller*, unsigned int tab, CYolMenuInfo* menu) override;
+    int OnFillMenu(MW::CYolWMMW_Controller*, unsigned int contact, CYolMenuInfo* menu) override;
+    unsigned int ActingContact(MW::CYolWMMW_Controller*, unsigned int tab) override;
     void GetSubContacts(MW::CYolWMMW_Controller*, unsigned int tab, CYolArray<unsigned int>& ids,
                         CYolArray<CYolString>& names, CYolArray<CYolArray<unsigned int>>& icons) override;
     void OnTabActivated(MW::CYolWMMW_Controller*, unsigned int tab) override;

@@ -16,6 +16,8 @@
 // group deleted with a contact in it, on any of the three networks, stays
 // deleted once the account signs on again. A notice that arrives while the
 // user is in a menu, over the chat or over the list, leaves the menu the keys.
+// The meta-contact's chat menu offers the entries of the contact the chat
+// goes through, and they act on that contact.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -399,6 +401,8 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
         const std::string menu = "OK YOLMENUWNDCLASS";
         Press("softkey2");
         ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), menu);
+        // The chat goes through bob's XMPP contact, which adds no entries.
+        EXPECT_EQ(Ask("menu").find("Wakeup"), std::string::npos) << Ask("menu");
         ASSERT_TRUE(networks->TellMrim(wakeUp));
         ASSERT_EQ(Waited("wait-tab-text " + tab + " Contact trying to wake you"), "OK") << Ask("tab-text " + tab);
         EXPECT_EQ(Ask("control"), menu);
@@ -438,6 +442,21 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     ExpectQuietReconnections(kOscar, 2, "online.log");
     EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | c:Bob | -:Not in list");
     SendThrough(tab, kMrim, "via mrim");
+    {
+        // The chat goes through bob's MRIM contact now: its menu offers
+        // MRIM's own entry, which wakes bob up there.
+        SCOPED_TRACE("the chat menu of the contact the chat goes through");
+        Press("softkey2");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), "OK YOLMENUWNDCLASS");
+        const std::vector<std::string> entries = Items(Ask("menu"));
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(entries[1], "Wakeup") << Ask("menu");
+        Press("down");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS Wakeup"), "OK YOLMENUWNDCLASS Wakeup");
+        Press("enter");
+        EXPECT_NE(networks->WaitForReport(kMrim, "MESSAGE", Reported(kMrim, "wakeup")), "") << Logs("online.log");
+        EXPECT_EQ(Waited("control edit"), "OK edit");
+    }
     const std::vector<std::string> one = SortedRows(Ask("rows"));
     EXPECT_EQ(std::count(one.begin(), one.end(), "o:bob") + std::count(one.begin(), one.end(), "o:Bob"), 2);
     EXPECT_EQ(std::count(one.begin(), one.end(), "c:Bob"), 1);

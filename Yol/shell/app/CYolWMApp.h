@@ -138,7 +138,8 @@ public:
     // --- what the message windows call ---
     bool OnSendMessage(unsigned int tab, const CYolString& text);
     void OnSendFile(unsigned int tab, const CYolString& path);
-    void OnFillMenu(unsigned int tab, CYolMenuInfo& menu);
+    void OnFillMenu(unsigned int contact, CYolMenuInfo& menu);
+    unsigned int ActingContact(unsigned int tab);
     void GetSubContacts(unsigned int tab, CYolArray<unsigned int>& ids, CYolArray<CYolString>& logins,
                         CYolArray<CYolArray<unsigned int>>& icons);
     void OnTabActivated(unsigned int tab);
