@@ -132,6 +132,10 @@ public:
     virtual bool SendTypingNotification(unsigned int id, bool typing) = 0;
     virtual bool RequestContactDetails(unsigned int id) = 0;
     virtual bool SendFile(unsigned int id, const CYolString& path) = 0;
+    // The contact these act through: a contact itself, a meta contact's
+    // chosen sub-contact (its first one online, else its first); 0 when
+    // none does.
+    virtual unsigned int GetActingContact(unsigned int id) = 0;
 
     // --- item values -------------------------------------------------------------------
     virtual void SetGroupOpened(unsigned int id, bool opened) = 0;

@@ -107,10 +107,10 @@ void CYolWMUI_FileLoadDlg::Show(bool show)
         window->m_host.ShowWarning(DialogString(269));
 }
 
-void CYolWMUI_FileLoadDlg::HandleTransferEvent(const Protocols::FTProgress& progress)
+void CYolWMUI_FileLoadDlg::HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward)
 {
     if (CYolWMUI_FileLoadDlg* window = Make())
-        window->OnTransferEvent(progress);
+        window->OnTransferEvent(progress, comeForward);
 }
 
 void CYolWMUI_FileLoadDlg::Destroy()
@@ -155,12 +155,12 @@ void CYolWMUI_FileLoadDlg::OnInitDialog()
     UpdateDisplay();
 }
 
-void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress)
+void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward)
 {
     const int index = FindRow(progress.contactId, progress.fileName);
     if (index < 0) {
         if (progress.state == kNewTransferState)
-            AddRow(progress);
+            AddRow(progress, comeForward);
         return;
     }
     TFileLoadInfo& row = m_rows[index];
@@ -169,7 +169,7 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
     // the row over.
     if (row.state != ERunning) {
         if (progress.state == kNewTransferState && progress.activate)
-            RestartRow(index, progress);
+            RestartRow(index, progress, comeForward);
         return;
     }
     row.state = RowStateOf(progress.state);
@@ -177,13 +177,14 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
     row.doneSize = progress.doneSize;
     if (progress.activate) {
         Select(index);
-        ShowWindowNow();
+        if (comeForward)
+            ShowWindowNow();
     }
     if (index == m_selected)
         UpdateDisplay();
 }
 
-void CYolWMUI_FileLoadDlg::AddRow(const Protocols::FTProgress& progress)
+void CYolWMUI_FileLoadDlg::AddRow(const Protocols::FTProgress& progress, bool comeForward)
 {
     TFileLoadInfo row;
     row.contactId = progress.contactId;
@@ -196,11 +197,12 @@ void CYolWMUI_FileLoadDlg::AddRow(const Protocols::FTProgress& progress)
     SendMessage(GetDlgItem(kListId), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     if (progress.activate || m_rows.Count() == 1) {
         Select(index);
-        ShowWindowNow();
+        if (comeForward)
+            ShowWindowNow();
     }
 }
 
-void CYolWMUI_FileLoadDlg::RestartRow(int index, const Protocols::FTProgress& progress)
+void CYolWMUI_FileLoadDlg::RestartRow(int index, const Protocols::FTProgress& progress, bool comeForward)
 {
     TFileLoadInfo& row = m_rows[index];
     row.outgoing = progress.outgoing;
@@ -212,7 +214,8 @@ void CYolWMUI_FileLoadDlg::RestartRow(int index, const Protocols::FTProgress& pr
     SendMessage(list, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
     SendMessage(list, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.c_str()));
     Select(index);
-    ShowWindowNow();
+    if (comeForward)
+        ShowWindowNow();
 }
 
 int CYolWMUI_FileLoadDlg::FindRow(unsigned int contactId, const CYolString& fileName) const

@@ -34,7 +34,9 @@ public:
     // false: hides the window and drops finished rows; true: shows it, or
     // the "No file transfers" warning when there is no row.
     static void Show(bool show);
-    static void HandleTransferEvent(const Protocols::FTProgress& progress);
+    // A report that would bring the window forward leaves it where it is
+    // without `comeForward` (the user is in a menu or dialog).
+    static void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
     // Program shutdown: the window goes.
     static void Destroy();
     // The window, null before the first use and after Destroy.
@@ -52,7 +54,7 @@ public:
     CYolString Line(int index) const;
     CYolString StatusText() const;
 
-    void OnTransferEvent(const Protocols::FTProgress& progress);
+    void OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
 
     void OnInitDialog() override;
     void OnCommand(unsigned short code, unsigned short id, HWND control) override;
@@ -73,8 +75,8 @@ private:
     void CancelSelected();
     void DropFinishedRows();
     int FindRow(unsigned int contactId, const CYolString& fileName) const;
-    void AddRow(const Protocols::FTProgress& progress);
-    void RestartRow(int index, const Protocols::FTProgress& progress);
+    void AddRow(const Protocols::FTProgress& progress, bool comeForward);
+    void RestartRow(int index, const Protocols::FTProgress& progress, bool comeForward);
 
     MYolWMUI_FileLoadHost& m_host;
     CYolArray<TFileLoadInfo> m_rows;

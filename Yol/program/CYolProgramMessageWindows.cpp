@@ -161,7 +161,12 @@ void CYolProgramMessageWindows::Show(bool show) {
 
 bool CYolProgramMessageWindows::IsTabInFront(unsigned int tab) {
     MW::CYolWMMW_Controller* c = Holding(tab);
-    return c != nullptr && c->IsVisible() && c->CurrentTab() == tab && GetForegroundWindow() == static_cast<HWND>(*c);
+    return IsTabShown(tab) && GetForegroundWindow() == static_cast<HWND>(*c);
+}
+
+bool CYolProgramMessageWindows::IsTabShown(unsigned int tab) {
+    MW::CYolWMMW_Controller* c = Holding(tab);
+    return c != nullptr && c->IsVisible() && c->CurrentTab() == tab;
 }
 
 void CYolProgramMessageWindows::SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) {
@@ -217,10 +222,15 @@ int CYolProgramMessageWindows::OnSendFile(MW::CYolWMMW_Controller*, unsigned int
     return 1;
 }
 
-int CYolProgramMessageWindows::OnFillMenu(MW::CYolWMMW_Controller*, unsigned int tab, CYolMenuInfo* menu) {
+int CYolProgramMessageWindows::OnFillMenu(MW::CYolWMMW_Controller*, unsigned int contact, CYolMenuInfo* menu) {
     if (CYolWMApp* app = CYolWMApp::Instance(); app != nullptr && menu != nullptr)
-        app->OnFillMenu(tab, *menu);
+        app->OnFillMenu(contact, *menu);
     return 1;
+}
+
+unsigned int CYolProgramMessageWindows::ActingContact(MW::CYolWMMW_Controller*, unsigned int tab) {
+    CYolWMApp* app = CYolWMApp::Instance();
+    return app != nullptr ? app->ActingContact(tab) : tab;
 }
 
 void CYolProgramMessageWindows::GetSubContacts(MW::CYolWMMW_Controller*, unsigned int tab,

@@ -37,6 +37,7 @@ public:
     void SelectTab(unsigned int tab) override;
     void Show(bool show) override;
     bool IsTabInFront(unsigned int tab) override;
+    bool IsTabShown(unsigned int tab) override;
     void SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) override;
     void SetTabTitle(unsigned int tab, const CYolString& title) override;
     void CloseTab(unsigned int tab) override;
@@ -52,7 +53,8 @@ public:
     // What the window asks of the application.
     int OnSendMessage(MW::CYolWMMW_Controller*, unsigned int tab, const CYolString& text) override;
     int OnSendFile(MW::CYolWMMW_Controller*, unsigned int tab, const CYolString& path) override;
-    int OnFillMenu(MW::CYolWMMW_Controller*, unsigned int tab, CYolMenuInfo* menu) override;
+    int OnFillMenu(MW::CYolWMMW_Controller*, unsigned int contact, CYolMenuInfo* menu) override;
+    unsigned int ActingContact(MW::CYolWMMW_Controller*, unsigned int tab) override;
     void GetSubContacts(MW::CYolWMMW_Controller*, unsigned int tab, CYolArray<unsigned int>& ids,
                         CYolArray<CYolString>& names, CYolArray<CYolArray<unsigned int>>& icons) override;
     void OnTabActivated(MW::CYolWMMW_Controller*, unsigned int tab) override;

@@ -385,9 +385,9 @@ void CYolProgramFileTransfers::Show(bool show) {
     CYolWMUI_FileLoadDlg::Show(show);
 }
 
-void CYolProgramFileTransfers::HandleTransferEvent(const Protocols::FTProgress& progress) {
+void CYolProgramFileTransfers::HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) {
     EnsureHost();
-    CYolWMUI_FileLoadDlg::HandleTransferEvent(progress);
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(progress, comeForward);
 }
 
 void CYolProgramFileTransfers::Destroy() {

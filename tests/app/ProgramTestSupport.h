@@ -140,15 +140,35 @@ public:
             Press(key);
         Expect(control);
     }
-    // In the chat in front: "Send file" in its menu, and the file's whole
-    // path typed into the picker that opens; Enter then sends it. The soft
-    // key is pressed once the chat's editor has the keys: a chat just
-    // opened may not have them yet.
+    // The number of presses of "down" that take the keys to `entry` of the
+    // pop-up menu in front (none chosen yet); 0 when it has no such entry.
+    int StepsTo(const std::string& entry) const {
+        const std::string menu = Ask("menu") + " | ";
+        // The title, then the entries, each after " | ".
+        int steps = 0;
+        for (size_t at = menu.find(" | "); at != std::string::npos; at = menu.find(" | ", at + 3)) {
+            const size_t end = menu.find(" | ", at + 3);
+            if (end == std::string::npos)
+                break;
+            ++steps;
+            if (menu.compare(at + 3, end - at - 3, entry) == 0)
+                return steps;
+        }
+        return 0;
+    }
+    // In the chat in front: "Send file" in its menu (after the entries of
+    // the contact's network, whatever they are), and the file's whole path
+    // typed into the picker that opens; Enter then sends it. The soft key
+    // is pressed once the chat's editor has the keys: a chat just opened
+    // may not have them yet.
     void TypeFileToSend(const std::string& path) const {
         ASSERT_EQ(Ask("wait 30000 softkeys other").rfind("OK other", 0), 0u);
         Expect("edit");
         Press("softkey2");
-        PressTo("down", 3, "YOLMENUWNDCLASS Send file");
+        Expect("YOLMENUWNDCLASS");
+        const int steps = StepsTo("Send file");
+        ASSERT_GT(steps, 0) << Ask("menu");
+        PressTo("down", steps, "YOLMENUWNDCLASS Send file");
         Press("enter");
         Expect("combobox /");
         PressTo("tab", 2, "edit");

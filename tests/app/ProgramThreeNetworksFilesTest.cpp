@@ -3,7 +3,9 @@
 // menu, the file typed by its whole path into the picker). On every network
 // bob takes the file whole, the transfers window says so and the rig
 // reports the bytes he got. His contacts are not joined into one here, so
-// that each network's chat is the contact's own.
+// that each network's chat is the contact's own, each alone in its
+// meta-contact: the MRIM chat's menu offers MRIM's "Wakeup", which reaches
+// bob.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -44,12 +46,21 @@ TEST_F(ProgramOnThreeNetworksFiles, BobTakesAFileWholeOnEveryNetwork) {
         const std::string opened = Ask("open-chat " + bob);
         ASSERT_EQ(opened.rfind("OK ", 0), 0u) << opened;
         const std::string tab = opened.substr(3);
-        // The XMPP chat, as it opens, shows bob's status text (the rig's),
-        // which gives its editor the keys again (a menu open by then would
-        // go): it is there before the menu is opened.
-        if (network == 0) {
-            ASSERT_EQ(Waited("wait-tab-text " + tab + " Happy to chat"), "OK") << Ask("tab-text " + tab);
+        // bob's MRIM contact, alone in its meta-contact, has the chat's menu
+        // offer MRIM's own entry, which wakes him up there.
+        if (network == 2) {
+            ASSERT_EQ(Waited("control edit"), "OK edit");
+            ASSERT_EQ(Ask("key softkey2"), "OK");
+            ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), "OK YOLMENUWNDCLASS");
+            ASSERT_EQ(keys.StepsTo("Wakeup"), 1) << Ask("menu");
+            keys.PressTo("down", 1, "YOLMENUWNDCLASS Wakeup");
+            ASSERT_EQ(Ask("key enter"), "OK");
+            EXPECT_NE(networks->WaitForReport(network, "MESSAGE", " " + ToHex("wakeup")), "") << networks->ServersLog();
+            ASSERT_EQ(Waited("control edit"), "OK edit");
         }
+        // The XMPP chat, as it opens, shows bob's status text (the rig's),
+        // whenever it comes: the menu and the picker opened meanwhile keep
+        // the keys.
         ASSERT_NO_FATAL_FAILURE(keys.TypeFileToSend(path));
         ASSERT_EQ(Ask("key enter"), "OK");
         EXPECT_EQ(networks->WaitForReport(network, "RECEIVED", "", kFilesWaitMs),
@@ -61,6 +72,9 @@ TEST_F(ProgramOnThreeNetworksFiles, BobTakesAFileWholeOnEveryNetwork) {
         EXPECT_NE(listed.find(" | *" + bob + " <-- " + file + " | status: Loading completed"), std::string::npos)
             << listed;
         EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-" + name + "-completed")), "OK");
+        if (network == 0) {
+            EXPECT_EQ(Waited("wait-tab-text " + tab + " Happy to chat"), "OK") << Ask("tab-text " + tab);
+        }
         // The bubble goes; the next chat comes in front of the transfers
         // window.
         ASSERT_EQ(Ask("key softkey1"), "OK");

@@ -14,7 +14,10 @@
 // keys and the wheel bring a row hidden under the status bar into view, and
 // the right soft key follows the chosen row when its contact is deleted. A
 // group deleted with a contact in it, on any of the three networks, stays
-// deleted once the account signs on again.
+// deleted once the account signs on again. A notice that arrives while the
+// user is in a menu, over the chat or over the list, leaves the menu the keys.
+// The meta-contact's chat menu offers the entries of the contact the chat
+// goes through, and they act on that contact.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -388,6 +391,46 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     EXPECT_GE(std::stoul(tab), 0xC0000000ul) << "not the meta-contact's tab";
     EXPECT_EQ(Ask("open-chat " + networks->Peer(kMrim)), opened);
 
+    {
+        // bob wakes alice up on MRIM while she is in a menu: over the chat
+        // the notice shows in the tab under the menu; over the list it
+        // waits in the tab with a notification, which opens the chat. The
+        // menu keeps the keys both times.
+        SCOPED_TRACE("a wake-up while a menu is open");
+        const std::string wakeUp = "wakeup " + networks->Peer(kMrim) + " " + networks->Account(kMrim);
+        const std::string menu = "OK YOLMENUWNDCLASS";
+        Press("softkey2");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), menu);
+        // The chat goes through bob's XMPP contact, which adds no entries.
+        EXPECT_EQ(Ask("menu").find("Wakeup"), std::string::npos) << Ask("menu");
+        ASSERT_TRUE(networks->TellMrim(wakeUp));
+        ASSERT_EQ(Waited("wait-tab-text " + tab + " Contact trying to wake you"), "OK") << Ask("tab-text " + tab);
+        EXPECT_EQ(Ask("control"), menu);
+        Press("escape");
+        ASSERT_EQ(Waited("control edit"), "OK edit");
+        Press("softkey1");
+        ASSERT_EQ(Waited("softkeys main").rfind("OK main", 0), 0u) << Ask("softkeys");
+        Press("softkey1");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), menu);
+        ASSERT_TRUE(networks->TellMrim(wakeUp));
+        const std::string told = Waited("tray n:");
+        ASSERT_EQ(told.rfind("OK ", 0), 0u) << told;
+        EXPECT_EQ(Ask("control"), menu);
+        EXPECT_NE(Ask("tabs").find(":unread=1:smileys=0 hidden"), std::string::npos) << Ask("tabs");
+        Press("escape");
+        ASSERT_EQ(Waited("control " + std::string(kListControl)), "OK " + std::string(kListControl));
+        const std::vector<std::string> items = Items(told);
+        const auto notice = std::find_if(items.begin(), items.end(),
+                                         [](const std::string& item) { return item.rfind("n:", 0) == 0; });
+        ASSERT_EQ(Ask("tray-tap " + std::to_string(notice - items.begin())), "OK");
+        ASSERT_EQ(Waited("softkeys bubble: Open | Hide"), "OK bubble: Open | Hide") << Ask("notification");
+        EXPECT_EQ(Ask("notification"), "OK Contact trying to wake you");
+        Press("softkey1");
+        ASSERT_EQ(Waited("softkeys other").rfind("OK other", 0), 0u) << Ask("softkeys");
+        EXPECT_NE(Ask("tabs").find("*" + tab + ":"), std::string::npos) << Ask("tabs");
+        EXPECT_EQ(Waited("control edit"), "OK edit");
+    }
+
     // While all are online the first of his contacts carries the chat; as
     // each server goes, the next one takes over, the others staying online.
     SendThrough(tab, kXmpp, "via xmpp");
@@ -399,6 +442,21 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
     ExpectQuietReconnections(kOscar, 2, "online.log");
     EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | c:Bob | -:Not in list");
     SendThrough(tab, kMrim, "via mrim");
+    {
+        // The chat goes through bob's MRIM contact now: its menu offers
+        // MRIM's own entry, which wakes bob up there.
+        SCOPED_TRACE("the chat menu of the contact the chat goes through");
+        Press("softkey2");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), "OK YOLMENUWNDCLASS");
+        const std::vector<std::string> entries = Items(Ask("menu"));
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(entries[1], "Wakeup") << Ask("menu");
+        Press("down");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS Wakeup"), "OK YOLMENUWNDCLASS Wakeup");
+        Press("enter");
+        EXPECT_NE(networks->WaitForReport(kMrim, "MESSAGE", Reported(kMrim, "wakeup")), "") << Logs("online.log");
+        EXPECT_EQ(Waited("control edit"), "OK edit");
+    }
     const std::vector<std::string> one = SortedRows(Ask("rows"));
     EXPECT_EQ(std::count(one.begin(), one.end(), "o:bob") + std::count(one.begin(), one.end(), "o:Bob"), 2);
     EXPECT_EQ(std::count(one.begin(), one.end(), "c:Bob"), 1);

@@ -256,6 +256,33 @@ TEST_F(FileLoadWindow, HidingGivesTheKeysBackToTheWindowItCameOver)
     DestroyWindow(chat);
 }
 
+// A report that arrives while the user is in a menu or dialog lists and
+// selects its row but leaves the window where it was, the keys with the user.
+TEST_F(FileLoadWindow, AHeldReportUpdatesTheRowsWithoutComingForward)
+{
+    ui_test::Recorder menuLog;
+    const HWND menu = Make(menuLog, WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+    SetForegroundWindow(menu);
+    const struct {
+        const char* name;
+        Protocols::FTProgress report;
+    } reports[] = {
+        {"the first row", Report(7, "a.bin", 1, 100, 0, 1, 1)},
+        {"a row that comes forward", Report(8, "b.bin", 1, 100, 0, 1, 1)},
+        {"progress that comes forward", Report(7, "a.bin", 1, 100, 40, 1, 1)},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        CYolWMUI_FileLoadDlg::HandleTransferEvent(r.report, false);
+        EXPECT_FALSE(IsWindowVisible(Window()));
+        EXPECT_EQ(GetForegroundWindow(), menu);
+    }
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"bob <-- a.bin", "carol <-- b.bin"}));
+    EXPECT_EQ(Window().Selected(), 0);
+    EXPECT_EQ(Status(), "40 / 100 b");
+    DestroyWindow(menu);
+}
+
 TEST_F(FileLoadWindow, PickingARowInTheListShowsItsProgress)
 {
     CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "one", 1, 100, 10));

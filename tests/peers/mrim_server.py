@@ -45,6 +45,8 @@ server:
     raw LOGIN HEX                    sends these bytes as they are
     say FROM TO HEX                  FROM sends TO (logged in) a text (hex UTF-8)
                                      as the server passes a message on
+    wakeup FROM TO                   FROM wakes TO (logged in) up, as the
+                                     server passes a wake-up on
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
@@ -80,6 +82,7 @@ import json
 import os
 import struct
 import sys
+import zlib
 
 from peer_files import Incoming
 
@@ -126,6 +129,20 @@ def utf16(text):
 
 def packet(kind, sequence, body):
     return HEADER.pack(MAGIC, VERSION, sequence, kind, len(body), 0, 0, bytes(16)) + body
+
+
+def wakeup_rich(text):
+    """Checks a wake-up's rich part (its zero byte gone): Base64 of a zlib
+    stream holding UL 2, the RTF document and the 4-byte background colour.
+    Its wording, and so its length, is the client's own."""
+    try:
+        block = Body(zlib.decompress(base64.b64decode(text, validate=True)), "wake-up rich part")
+    except (ValueError, zlib.error) as error:
+        raise Mismatch("wake-up rich part: %s" % error)
+    expect(block.ul() == 2, "wake-up rich part count")
+    expect(block.lps().startswith(b"{\\rtf"), "wake-up rich part document")
+    expect(len(block.lps()) == 4, "wake-up rich part colour")
+    block.end()
 
 
 class Body:
@@ -487,7 +504,8 @@ class Session:
             text = block.lps().decode("utf-16-le")
             block.end()
         elif flags & FLAG_WAKEUP:
-            expect(rich is not None and len(rich) == 449 and rich[-1] == 0, "wake-up rich part")
+            expect(raw == b" " and rich is not None and rich.endswith(b"\0"), "wake-up rich part")
+            wakeup_rich(rich[:-1])
             text = "wakeup"
         elif flags & FLAG_TYPING:
             expect(raw == b" " and rich == b"", "typing notice body")
@@ -957,6 +975,8 @@ class Control:
             s.keep_offline(args[0], args[1], int(args[2], 16), bytes.fromhex(args[3]).decode(), bytes.fromhex(args[4]))
         elif command == "say":
             s.deliver(args[0], self.session(args[1]), FLAG_UTF16, utf16(bytes.fromhex(args[2]).decode()))
+        elif command == "wakeup":
+            s.deliver(args[0], self.session(args[1]), FLAG_WAKEUP | FLAG_RICH, b" ", b"\0")
         elif command == "raw":
             self.session(args[0]).writer.write(bytes.fromhex(args[1]))
         elif command == "elsewhere":

@@ -351,6 +351,13 @@ bool CContactListImpl::SendFile(unsigned int id, const CYolString& path) {
     });
 }
 
+unsigned int CContactListImpl::GetActingContact(unsigned int id) {
+    Locked held(*this);
+    unsigned int contact = 0;
+    unsigned int account = 0;
+    return FindActingContact(id, contact, account) ? contact : 0;
+}
+
 // -------------------------------------------------------------- settings
 
 bool CContactListImpl::GetShowBirthdayBalloon() {

@@ -222,6 +222,7 @@ public:
     bool SendTypingNotification(unsigned int id, bool typing) override;
     bool RequestContactDetails(unsigned int id) override;
     bool SendFile(unsigned int id, const CYolString& path) override;
+    unsigned int GetActingContact(unsigned int id) override;
     void SetGroupOpened(unsigned int id, bool opened) override;
     bool IsGroupOpened(unsigned int id) override;
     unsigned int GetItemAccount(unsigned int id) override;

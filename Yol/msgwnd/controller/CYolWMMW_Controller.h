@@ -158,6 +158,9 @@ private:
 
     std::map<unsigned int, CYolArray<TYolWMMWMsg>> unread;
     std::map<unsigned int, Typing> typing;
+    // The tab the menu was last built for, and the contact its owner's
+    // entries were made for.
+    std::pair<unsigned int, unsigned int> ownEntriesFor{0, 0};
 };
 
 } // namespace MW

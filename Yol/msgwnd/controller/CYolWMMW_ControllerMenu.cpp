@@ -117,9 +117,11 @@ void CYolWMMW_Controller::AddContactEntries(CYolMenuInfo& menu, unsigned int tab
 
 void CYolWMMW_Controller::BuildMenu(CYolMenuInfo& menu) {
     const unsigned int tab = CurrentTab();
+    ownEntriesFor = {tab, tab};
     if (owner != nullptr) {
+        ownEntriesFor.second = owner->ActingContact(this, tab);
         const int before = menu.Count();
-        owner->OnFillMenu(this, tab, &menu);
+        owner->OnFillMenu(this, ownEntriesFor.second, &menu);
         if (menu.Count() > before)
             menu.Add(Item(Item::Separator));
     }
@@ -179,7 +181,8 @@ void CYolWMMW_Controller::OnMenuChoice(const UI::CYolWMUI_Menu::TResult& choice)
         return;
     const unsigned int tab = CurrentTab();
     if (choice.callback != nullptr) {
-        choice.callback(tab, choice.context);
+        // The owner's entries act on the contact they were made for.
+        choice.callback(ownEntriesFor.first == tab ? ownEntriesFor.second : tab, choice.context);
         return;
     }
     const int command = choice.commandId;

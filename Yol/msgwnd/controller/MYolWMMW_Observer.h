@@ -22,8 +22,12 @@ public:
     // Non-zero when the text was accepted: the editor is emptied.
     virtual int OnSendMessage(MW::CYolWMMW_Controller* controller, unsigned int tab, const CYolString& text) = 0;
     virtual int OnSendFile(MW::CYolWMMW_Controller* controller, unsigned int tab, const CYolString& path) = 0;
-    // The contact's and account's own entries, put first in the chat menu.
-    virtual int OnFillMenu(MW::CYolWMMW_Controller* controller, unsigned int tab, CYolMenuInfo* menu) = 0;
+    // The contact's and account's own entries, put first in the chat menu:
+    // those of `contact`, the one the tab acts through.
+    virtual int OnFillMenu(MW::CYolWMMW_Controller* controller, unsigned int contact, CYolMenuInfo* menu) = 0;
+    // The contact the tab's own entries are made for and act on: a
+    // meta-contact's chat acts through one of its contacts.
+    virtual unsigned int ActingContact(MW::CYolWMMW_Controller*, unsigned int tab) { return tab; }
     // Empty for a plain contact.
     virtual void GetSubContacts(MW::CYolWMMW_Controller* controller, unsigned int tab, CYolArray<unsigned int>& ids,
                                 CYolArray<CYolString>& names, CYolArray<CYolArray<unsigned int>>& icons) = 0;

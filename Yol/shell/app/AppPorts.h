@@ -38,6 +38,9 @@ public:
     virtual void Show(bool show) = 0;
     // The window is visible, in front, and showing this tab.
     virtual bool IsTabInFront(unsigned int tab) = 0;
+    // The window is visible and showing this tab, in front or under a menu
+    // or dialog.
+    virtual bool IsTabShown(unsigned int tab) = 0;
     virtual void SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) = 0;
     virtual void SetTabTitle(unsigned int tab, const CYolString& title) = 0;
     virtual void CloseTab(unsigned int tab) = 0;
@@ -129,7 +132,8 @@ protected:
 class MYolWMApp_FileTransfers {
 public:
     virtual void Show(bool show) = 0;
-    virtual void HandleTransferEvent(const Protocols::FTProgress& progress) = 0;
+    // The window comes forward for the report only when `comeForward`.
+    virtual void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) = 0;
     virtual void Destroy() = 0;
     // A command line of the program's socket that the window answers (empty
     // when it is none of its own); on the UI thread.

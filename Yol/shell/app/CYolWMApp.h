@@ -138,7 +138,8 @@ public:
     // --- what the message windows call ---
     bool OnSendMessage(unsigned int tab, const CYolString& text);
     void OnSendFile(unsigned int tab, const CYolString& path);
-    void OnFillMenu(unsigned int tab, CYolMenuInfo& menu);
+    void OnFillMenu(unsigned int contact, CYolMenuInfo& menu);
+    unsigned int ActingContact(unsigned int tab);
     void GetSubContacts(unsigned int tab, CYolArray<unsigned int>& ids, CYolArray<CYolString>& logins,
                         CYolArray<CYolArray<unsigned int>>& icons);
     void OnTabActivated(unsigned int tab);
@@ -268,6 +269,15 @@ private:
     unsigned int TabOf(unsigned int contact);
     void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    void ReceiveNotice(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    // The incoming-message notification of a line that went into `tab`,
+    // or waits for it.
+    void NotifyArrival(unsigned int tab, unsigned int contact, unsigned int messageId, unsigned int icon,
+                       const CYolString& text);
+    // Whether something that arrived may bring its window forward: only
+    // over the contact list or a chat, never over a menu, dialog or picker
+    // the user is in.
+    bool ArrivalMayComeForward() const;
     void RaiseAlert(int event);
     static CYolString TimeText(const CYolTime& time);
 

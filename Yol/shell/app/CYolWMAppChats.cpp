@@ -171,11 +171,21 @@ void CYolWMApp::OnSendFile(unsigned int tab, const CYolString& path) {
         model->SendFile(tab, path);
 }
 
-void CYolWMApp::OnFillMenu(unsigned int tab, CYolMenuInfo& menu) {
+void CYolWMApp::OnFillMenu(unsigned int contact, CYolMenuInfo& menu) {
     CL::CContactList* model = ModelOf(services);
     Protocols::CProtocolsManager* manager = ManagerOf(services);
     if (model != nullptr && manager != nullptr)
-        manager->GetContactQuickMenu(model->GetItemAccount(tab), tab, &menu);
+        manager->GetContactQuickMenu(model->GetItemAccount(contact), contact, &menu);
+}
+
+// A meta-contact's chat offers the entries of the contact it sends
+// through, and they act on that contact; with none to send through it
+// offers none.
+unsigned int CYolWMApp::ActingContact(unsigned int tab) {
+    CL::CContactList* model = ModelOf(services);
+    if (model == nullptr || !model->IsMetaContact(tab))
+        return tab;
+    return model->GetActingContact(tab);
 }
 
 void CYolWMApp::GetSubContacts(unsigned int tab, CYolArray<unsigned int>& ids, CYolArray<CYolString>& logins,

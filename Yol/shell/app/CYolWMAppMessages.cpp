@@ -9,6 +9,7 @@
 #include "DrawnName.h"
 #include "Shell/Power.h"
 #include "WindowSystem/Messages.h"
+#include "WindowSystem/WindowFocus.h"
 
 namespace UI {
 
@@ -146,9 +147,7 @@ void CYolWMApp::MsgMessageReceived(WPARAM wParam, LPARAM lParam) {
         contact = message->contactId;
     unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
     if (message->kind == Protocols::MessageKind::Notice) {
-        OpenChat(tab);
-        AddLineOrKeep(tab, {MW::TYolWMMWMsg::EOther, message->messageId, static_cast<unsigned int>(message->flags),
-                            message->text, message->extra, CYolString()});
+        ReceiveNotice(contact, tab, *message);
         return;
     }
     if (message->kind == Protocols::MessageKind::Authorization) {
@@ -185,12 +184,36 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
     AddLineOrKeep(tab, {MW::TYolWMMWMsg::EIncoming, message.messageId, icon, name, TimeText(message.time),
                         message.text});
     RaiseAlert(0);
-    bool inFront = ports.messageWindows != nullptr && ports.messageWindows->IsTabInFront(tab);
-    if (!inFront && ports.notifications != nullptr) {
-        if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab))
-            notifiedInOpenTabs[message.messageId] = tab;
-        ports.notifications->ShowIncomingMessage(message.messageId, icon, contact, message.text);
-    }
+    if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabInFront(tab))
+        NotifyArrival(tab, contact, message.messageId, icon, message.text);
+}
+
+// A notice opens its chat, unless the user is in a menu, dialog or picker:
+// then it waits in its tab, and a notification tells of it when the tab
+// does not show.
+void CYolWMApp::ReceiveNotice(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message) {
+    const bool comesForward = ArrivalMayComeForward();
+    if (comesForward)
+        OpenChat(tab);
+    const auto icon = static_cast<unsigned int>(message.flags);
+    AddLineOrKeep(tab, {MW::TYolWMMWMsg::EOther, message.messageId, icon, message.text, message.extra, CYolString()});
+    if (!comesForward && (ports.messageWindows == nullptr || !ports.messageWindows->IsTabShown(tab)))
+        NotifyArrival(tab, contact, message.messageId, icon, message.text);
+}
+
+void CYolWMApp::NotifyArrival(unsigned int tab, unsigned int contact, unsigned int messageId, unsigned int icon,
+                              const CYolString& text) {
+    if (ports.notifications == nullptr)
+        return;
+    if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab))
+        notifiedInOpenTabs[messageId] = tab;
+    ports.notifications->ShowIncomingMessage(messageId, icon, contact, text);
+}
+
+bool CYolWMApp::ArrivalMayComeForward() const {
+    const HWND front = GetActiveWindow();
+    return front == nullptr || front == GetWindow() ||
+           (ports.messageWindows != nullptr && front == ports.messageWindows->Window());
 }
 
 void CYolWMApp::MsgSearchResult(WPARAM, LPARAM lParam) {
@@ -328,7 +351,7 @@ void CYolWMApp::MsgFileTransfer(WPARAM, LPARAM lParam) {
         return;
     }
     if (ports.fileTransfers != nullptr)
-        ports.fileTransfers->HandleTransferEvent(*progress);
+        ports.fileTransfers->HandleTransferEvent(*progress, ArrivalMayComeForward());
     struct Ending {
         unsigned int state;
         int text;

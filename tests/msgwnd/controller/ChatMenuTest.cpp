@@ -48,6 +48,7 @@ TEST_F(ChatMenu, HoldsTheOwnersEntriesThenTheWindowsOwn) {
     owner.ownEntries = {"Ask for authorization"};
     CYolMenuInfo menu;
     controller->BuildMenu(menu);
+    EXPECT_EQ(owner.Take(), Strings{"fill 7"});
     EXPECT_EQ(Captions(menu), (Strings{"Ask for authorization", "-", "Send", "Smilies", "Send file", "Reply", "-",
                                        "Contact details", "Message history", "-", "Settings", "-", "Close tab",
                                        "Close"}));
@@ -114,6 +115,28 @@ TEST_F(ChatMenu, AReplyIsInsertedAndSentAtOnceWhenSet) {
         controller->Pane(7)->GetText(left);
         EXPECT_EQ(left, CYolString(c.left));
         SetWindowText(controller->Pane(7)->Editor(), u"");
+    }
+}
+
+// A meta-contact's chat acts through one of its contacts: the owner's
+// entries are made for that contact and act on it.
+TEST_F(ChatMenu, TheOwnersEntriesAreMadeForAndActOnTheContactTheTabActsThrough) {
+    static unsigned int calledWith = 0;
+    owner.ownEntries = {"Wakeup"};
+    for (unsigned int acting : {7u, 21u}) {
+        SCOPED_TRACE(acting);
+        owner.actingContact = acting;
+        CYolMenuInfo menu;
+        controller->BuildMenu(menu);
+        EXPECT_EQ(owner.Take(), Strings{"fill " + std::to_string(acting)});
+        UI::CYolWMUI_Menu::TResult result;
+        result.callback = [](unsigned int id, void*) {
+            calledWith = id;
+            return 0;
+        };
+        calledWith = 0;
+        controller->OnMenuChoice(result);
+        EXPECT_EQ(calledWith, acting);
     }
 }
 

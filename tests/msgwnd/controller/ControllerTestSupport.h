@@ -24,11 +24,16 @@ public:
         calls.push_back("file " + std::to_string(tab) + " " + path.ToUtf8());
         return 1;
     }
-    int OnFillMenu(MW::CYolWMMW_Controller*, unsigned int, CYolMenuInfo* menu) override {
+    int OnFillMenu(MW::CYolWMMW_Controller*, unsigned int contact, CYolMenuInfo* menu) override {
+        if (!ownEntries.empty())
+            calls.push_back("fill " + std::to_string(contact));
         for (const std::string& entry : ownEntries)
             menu->Add(CYolMenuItemInfo(CYolMenuItemInfo::Item, -1, CYolFormatString(CYolString::FromUtf8(entry)), 100,
                                        nullptr, nullptr, false));
         return 1;
+    }
+    unsigned int ActingContact(MW::CYolWMMW_Controller*, unsigned int tab) override {
+        return actingContact != 0 ? actingContact : tab;
     }
     void GetSubContacts(MW::CYolWMMW_Controller*, unsigned int, CYolArray<unsigned int>& ids,
                         CYolArray<CYolString>& names, CYolArray<CYolArray<unsigned int>>& icons) override {
@@ -70,6 +75,8 @@ public:
     int acceptSends = 1;
     std::vector<std::string> ownEntries;
     std::vector<unsigned int> subContacts;
+    // The contact the tab acts through; 0: the tab itself.
+    unsigned int actingContact = 0;
 };
 
 class ControllerTest : public MessageWindowTest {

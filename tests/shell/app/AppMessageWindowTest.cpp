@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "CEventArg.h"
 #include "CYolProgramMessageWindows.h"
+#include "ProtocolRecords.h"
 
 #include "Controls/Control.h"
 #include "WindowSystem/WindowFocus.h"
@@ -61,6 +62,91 @@ TEST_F(AppMessageWindow, TheFirstChatMakesTheWindowAndItsTabFollowsTheContact) {
     const CYolString renamed(u"Robert");
     SendToApp(Msg::TabTitle, 7, reinterpret_cast<LPARAM>(&renamed));
     EXPECT_NE(windows.Command("tabs").find("7:Robert"), std::string::npos) << windows.Command("tabs");
+    app.reset();
+}
+
+// A notice (a status text, a wake-up) opens its chat, but never over a menu,
+// dialog or picker the user is in: it goes into its tab, or waits for it
+// with a notification, and the keys stay where they are. A transfer's
+// report leaves the transfers window behind then too.
+TEST_F(AppMessageWindow, WhatArrivesLeavesTheKeysInTheMenuOverTheChatOrTheList) {
+    UI::CYolProgramMessageWindows windows(ports);
+    Start(&windows);
+    app->Prefs().CLMeta = 0;
+    auto notice = [&](unsigned int contact, const char* text) {
+        Protocols::MessageInfo message;
+        message.contactId = contact;
+        message.messageId = contact + 100;
+        message.kind = Protocols::MessageKind::Notice;
+        message.flags = 9;
+        message.text = CYolString::FromUtf8(text);
+        Services::CEventArg_Data<unsigned int> from(contact);
+        Services::CEventArg_Data<Protocols::MessageInfo> arg(message);
+        ports.calls.clear();
+        SendToApp(Msg::MessageReceived, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&arg));
+        Platform::PumpMessages();
+    };
+    auto menuOver = [](HWND owner) {
+        const HWND menu = CreateWindowEx(0, WC_STATIC, u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, owner, nullptr,
+                                         nullptr, nullptr);
+        SetFocus(menu);
+        return menu;
+    };
+
+    {
+        SCOPED_TRACE("the chat's menu");
+        windows.AddTab(7, CYolString(u"Bob"), CYolArray<unsigned int>());
+        windows.SelectTab(7);
+        windows.Show(true);
+        const HWND menu = menuOver(windows.Window());
+        ASSERT_EQ(GetActiveWindow(), menu);
+        notice(7, "Happy to chat");
+        EXPECT_EQ(GetActiveWindow(), menu);
+        EXPECT_EQ(GetFocus(), menu);
+        EXPECT_NE(windows.Command("tab-text 7").find("Happy to chat"), std::string::npos);
+        // The tab shows under the menu: nothing else tells of it.
+        EXPECT_TRUE(ports.Starting("ShowIncomingMessage").empty());
+        DestroyWindow(menu);
+    }
+    {
+        SCOPED_TRACE("the main menu over the list");
+        windows.Show(false);
+        const HWND menu = menuOver(app->GetWindow());
+        ASSERT_EQ(GetActiveWindow(), menu);
+        notice(8, "Wake up");
+        EXPECT_EQ(GetActiveWindow(), menu);
+        EXPECT_EQ(GetFocus(), menu);
+        EXPECT_FALSE(windows.IsTabOpen(8));
+        ASSERT_FALSE(app->PendingMessages().empty());
+        EXPECT_EQ(app->PendingMessages().back().tab, 8u);
+        EXPECT_TRUE(ports.Has("ShowIncomingMessage 108 9 8 Wake up")) << ports.calls.size();
+        // The notification's "Open" opens the chat with it.
+        app->OnNotificationAnswer(108, 1);
+        EXPECT_TRUE(windows.IsTabOpen(8));
+        EXPECT_NE(windows.Command("tab-text 8").find("Wake up"), std::string::npos);
+        windows.Show(false);
+
+        const HWND again = menuOver(app->GetWindow());
+        Protocols::FTProgress progress;
+        progress.contactId = 8;
+        progress.fileName = CYolString(u"a.bin");
+        progress.state = 1;
+        progress.activate = 1;
+        Services::CEventArg_Data<unsigned int> account(3);
+        Services::CEventArg_Data<Protocols::FTProgress> report(progress);
+        ports.calls.clear();
+        SendToApp(Msg::FileTransfer, reinterpret_cast<WPARAM>(&account), reinterpret_cast<LPARAM>(&report));
+        EXPECT_TRUE(ports.Has("HandleTransferEvent 1 held"));
+        EXPECT_EQ(GetFocus(), again);
+        DestroyWindow(again);
+        DestroyWindow(menu);
+    }
+    {
+        SCOPED_TRACE("nothing open over the list");
+        ASSERT_EQ(GetActiveWindow(), app->GetWindow());
+        notice(9, "Away");
+        EXPECT_TRUE(windows.IsTabInFront(9));
+    }
     app.reset();
 }
 

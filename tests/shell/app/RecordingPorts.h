@@ -54,6 +54,8 @@ public:
     // Message windows.
     std::set<unsigned int> openTabs;
     unsigned int tabInFront = 0;
+    // Shown under a menu or dialog.
+    unsigned int tabShown = 0;
     std::vector<std::pair<unsigned int, MW::TYolWMMWMsg>> lines;
     // Dialogs: whether they end with OK, and what they hand back.
     bool dialogsAccept = false;
@@ -92,6 +94,7 @@ public:
     void SelectTab(unsigned int tab) override { Note("SelectTab " + std::to_string(tab)); }
     void Show(bool show) override { Note(std::string("Show ") + (show ? "1" : "0")); }
     bool IsTabInFront(unsigned int tab) override { return tab == tabInFront; }
+    bool IsTabShown(unsigned int tab) override { return tab == tabInFront || tab == tabShown; }
     void SetTabIcons(unsigned int tab, const CYolArray<unsigned int>& icons) override {
         Note("SetTabIcons " + std::to_string(tab) + " " + Icons(icons));
     }
@@ -205,8 +208,8 @@ public:
     }
     void RunHistory(unsigned int contact) override { Note("RunHistory " + std::to_string(contact)); }
 
-    void HandleTransferEvent(const Protocols::FTProgress& progress) override {
-        Note("HandleTransferEvent " + std::to_string(progress.state));
+    void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) override {
+        Note("HandleTransferEvent " + std::to_string(progress.state) + (comeForward ? "" : " held"));
     }
     void Destroy() override { Note("DestroyFileTransfers"); }
 
