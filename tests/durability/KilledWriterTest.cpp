@@ -101,13 +101,16 @@ protected:
             _exit(2);
         if (CHistoryFile::Append(NewContact(run), "c", "C", Msg("first")) == CHistoryFile::Ok)
             report(FirstMessage, 0);
-        for (uint32_t step = 0; step < 1000; ++step) {
+        // No end of its own: however late the kill comes (a loaded machine
+        // can hold the parent back for long), it lands in the work. Once the
+        // pipe is full the child waits in `report`, far below the step that
+        // would reach the next run's values.
+        for (uint32_t step = 0;; ++step) {
             if (db.SetDword(ContactListGuid, Key(step), Value(run, step)) && db.Save())
                 report(Setting, step);
             if (CHistoryFile::Append(History(), "al", "A", Msg(Text(run, step))) == CHistoryFile::Ok)
                 report(Message, step);
         }
-        _exit(0);
     }
 
     // What the parent knows was acknowledged.

@@ -23,6 +23,9 @@ protected:
         control = ControlOf("Ruv");
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(control->WaitForEvents(12));
+        // The additions are broadcast without waiting: they must be in
+        // before the slate is wiped, or one lands among a test's own.
+        ASSERT_TRUE(recorder.WaitForCount(ProtocolsManagerEvent::AccountAdded, accounts.size()));
         control->Clear();
         recorder.Clear();
     }
