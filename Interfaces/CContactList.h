@@ -127,7 +127,9 @@ public:
     virtual Protocols::ContactStatusInfo& GetItemStatus(Protocols::ContactStatusInfo& out, unsigned int id) = 0;
 
     // --- actions through the protocols manager ---------------------------------------
-    // On a meta contact these act through its chosen sub-contact.
+    // On a meta contact these act through its chosen sub-contact. A message
+    // goes only while the account that carries it is connected: false, and
+    // nothing sent, otherwise.
     virtual bool SendMessage(unsigned int id, Protocols::MessageInfo* message, bool silent) = 0;
     virtual bool SendTypingNotification(unsigned int id, bool typing) = 0;
     virtual bool RequestContactDetails(unsigned int id) = 0;

@@ -489,6 +489,7 @@ TEST_F(EventsTest, MessagesCarryTheirMetaContactAndComeOnlyForListedContacts) {
 }
 
 TEST_F(EventsTest, SendMessageToAContactFillsInItsMetaContact) {
+    manager.SetAccountStatus(kAccountB, Protocols::Online);
     unsigned int contact = Contact(kAccountB, 0, "1");
     unsigned int meta = model->GetMetaContactOf(contact);
     MessageInfo message;

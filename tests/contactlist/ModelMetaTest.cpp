@@ -90,6 +90,7 @@ TEST_F(WaitingMetaTest, UnresolvedSubContactsNeitherCountNorAct) {
     // Only the third account's contact is there.
     unsigned int c = Contact(kAccountC, 0, "7", 1);
     EXPECT_EQ(Merged(meta), 1u);
+    manager.SetAccountStatus(kAccountC, Protocols::Online);
     MessageInfo message;
     message.text = W("hi");
     EXPECT_TRUE(model->SendMessage(meta, &message, false));
@@ -133,6 +134,40 @@ TEST_F(WaitingMetaTest, ActionsGoThroughTheFirstConnectedSubContact) {
                                    "SendFile " + Hex(kAccountB) + " " + Hex(b) + " /tmp/f",
                                    "RequestContactInfo " + Hex(kAccountA) + " " + Hex(a),
                                }));
+}
+
+// Only the account that carries a message counts: the chosen sub-contact's
+// for a meta contact, whatever the global status (account 0) and the other
+// accounts say. The account it was shown online on may have gone since.
+TEST_F(WaitingMetaTest, AMessageGoesWhileTheAccountThatCarriesItIsConnected) {
+    const unsigned int a = Contact(kAccountA, 0, "7", 1);
+    const unsigned int b = Contact(kAccountB, 0, "7", 2);
+    struct Case {
+        const char* what;
+        unsigned int id;
+        Protocols::Status global, accountA, accountB;
+        std::string sent;  // the manager's call, empty when refused
+    };
+    const std::string viaB = "SendMessage " + Hex(kAccountB) + " " + Hex(b) + " " + Hex(meta) + " hi";
+    const std::string viaA = "SendMessage " + Hex(kAccountA) + " " + Hex(a) + " " + Hex(meta) + " hi";
+    const Case cases[] = {
+        {"meta, before the global status follows", meta, Protocols::Connecting, Protocols::Offline,
+         Protocols::Online, viaB},
+        {"meta, its chosen account gone", meta, Protocols::Online, Protocols::Online, Protocols::Offline, ""},
+        {"contact, its account connected", a, Protocols::Offline, Protocols::Away, Protocols::Offline, viaA},
+        {"contact, its account connecting", b, Protocols::Online, Protocols::Online, Protocols::Connecting, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.ClearCalls();
+        manager.SetAccountStatus(0, c.global);
+        manager.SetAccountStatus(kAccountA, c.accountA);
+        manager.SetAccountStatus(kAccountB, c.accountB);
+        MessageInfo message;
+        message.text = W("hi");
+        EXPECT_EQ(model->SendMessage(c.id, &message, false), !c.sent.empty());
+        EXPECT_EQ(manager.Calls(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
+    }
 }
 
 TEST_F(WaitingMetaTest, NothingActsForAMetaContactWithoutResolvedSubContacts) {

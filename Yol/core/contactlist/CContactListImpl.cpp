@@ -314,8 +314,14 @@ bool CContactListImpl::SendMessage(unsigned int id, Protocols::MessageInfo* mess
         if (message->contactId == 0 || !FindActingContact(message->contactId, contact, account))
             return false;
     }
-    if (Protocols::CProtocolsManager* manager = ProtocolsManager())
-        manager->SendMessage(account, *message, silent);
+    // Only the account that carries the message needs to be connected: a
+    // meta contact's chat goes as soon as its chosen sub-contact's account
+    // is, whatever the other accounts and the global status still say.
+    Protocols::CProtocolsManager* manager = ProtocolsManager();
+    Protocols::Status status = Protocols::Offline;
+    if (manager == nullptr || manager->GetStatus(account, status) != 0 || !Protocols::IsConnectedStatus(status))
+        return false;
+    manager->SendMessage(account, *message, silent);
     return true;
 }
 

@@ -147,13 +147,11 @@ void CYolWMApp::ApplyView() {
 
 // --- message windows ---------------------------------------------------------------------
 
+// The text stays in the editor unless the model sent it: it knows which
+// account carries the tab's message and whether that one is connected.
 bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
     CL::CContactList* model = ModelOf(services);
-    Protocols::CProtocolsManager* manager = ManagerOf(services);
-    if (model == nullptr || manager == nullptr)
-        return false;
-    Protocols::Status status = Protocols::Offline;
-    if (manager->GetStatus(model->GetItemAccount(tab), status) != 0 || !Protocols::IsConnectedStatus(status))
+    if (model == nullptr)
         return false;
     Protocols::MessageInfo message;
     message.messageId = messageCounter++;
@@ -161,7 +159,8 @@ bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
     message.flags = kOutgoingIcon;
     message.time = CYolTime();
     message.text = text;
-    model->SendMessage(tab, &message, false);
+    if (!model->SendMessage(tab, &message, false))
+        return false;
     RaiseAlert(1);
     return true;
 }

@@ -467,7 +467,9 @@ void CYol_CLCtrlBase::OnItemRemoving(CYol_CLItem* item) {
     CYol_CLItem* replacement = NextVisible(item);
     if (replacement == nullptr)
         replacement = PrevVisible(item);
-    if (replacement == nullptr)
+    // The view's root is no row: with nothing left to show, nothing is
+    // chosen (Enter on the root would close the whole list).
+    if (replacement == nullptr && item->parent != root)
         replacement = item->parent;
     selected = replacement;
 }

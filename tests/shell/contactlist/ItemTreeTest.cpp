@@ -225,6 +225,10 @@ TEST_F(TreeTest, SelectionLeavesRowsThatGoOrHide) {
     control.selected = d;
     two->Remove();
     EXPECT_EQ(control.selected, one);
+
+    // The last row that shows goes: no row is chosen, not the view itself.
+    one->Remove();
+    EXPECT_EQ(control.selected, nullptr) << Name(control.selected);
 }
 
 TEST_F(TreeTest, DrawingStopsAtTheBottomAndSkipsRowsAbove) {
