@@ -729,8 +729,18 @@ TEST_F(MrimScriptedServer, EveryTextEndsAcknowledgedOrNotSentOnceWhenTheSessionD
         EXPECT_NE(server->WaitFor("MESSAGE alice@mail.ru bob@mail.ru 00100000 " + std::to_string(id)), "");
     ASSERT_TRUE(server->Command("drop alice@mail.ru"));
     ASSERT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
-    // Written while the account is down: it never reaches the server.
-    const unsigned int offline = Send(to, "while offline");
+    // Written while the account is down: the list keeps it back, and a text
+    // that reaches the account anyway never reaches the server.
+    Protocols::MessageInfo kept;
+    kept.messageId = ++messageIds;
+    kept.text = CYolString::FromUtf8("kept back");
+    EXPECT_FALSE(core->List().SendMessage(to, &kept, false));
+    Protocols::MessageInfo late;
+    late.messageId = ++messageIds;
+    late.contactId = to;
+    late.text = CYolString::FromUtf8("while offline");
+    core->Manager().SendMessage(alice, late, false);
+    const unsigned int offline = late.messageId;
 
     // Each comes back once, with its text, in the order it was written.
     std::vector<std::string> expected;
