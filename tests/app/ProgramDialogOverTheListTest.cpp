@@ -34,7 +34,8 @@ TEST_F(ProgramWithPeerDialogOverTheList, TheListAnswersAndMessagesArriveWhileMov
     ASSERT_EQ(Ask("wait-online " + rig->Jid("bob") + " " + std::to_string(kDialogWaitMs)), "OK")
         << ReadText(folder.PathOf("yol.log"));
     const std::string rows = "OK | -:Friends | c:Bob | -:Not in list";
-    ASSERT_EQ(Ask("rows meta"), rows);
+    // Bob's meta-contact takes his presence a moment after his contact does.
+    ASSERT_EQ(Waited("rows meta -:Friends | c:Bob | -:Not in list"), rows);
     ASSERT_EQ(Waited("softkeys main").rfind("OK main:", 0), 0u) << Ask("softkeys");
     ASSERT_EQ(Ask("tray"), "OK | i:") << "no notification before bob writes";
 

@@ -382,7 +382,7 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
         EXPECT_EQ(std::count(online.begin(), online.end(), "-:" + account), 1) << account;
     EXPECT_EQ(std::count(online.begin(), online.end(), "c:bob") + std::count(online.begin(), online.end(), "c:Bob"), 3);
     // By meta groups the user sees bob once.
-    EXPECT_EQ(Ask("rows meta"), "OK | -:Friends | c:Bob | -:Not in list");
+    EXPECT_EQ(Waited("rows meta -:Friends | c:Bob | -:Not in list"), "OK | -:Friends | c:Bob | -:Not in list");
 
     // The chat of any of his contacts is the meta-contact's.
     const std::string opened = Ask("open-chat " + networks->Peer(kOscar));

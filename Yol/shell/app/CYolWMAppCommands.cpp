@@ -8,14 +8,15 @@
 //   wait-online LOGIN [MS]  returns once the contact list shows a contact
 //                           of that login online (at most MS ms, 60000 by
 //                           default)                            -> OK | ERR timeout
-//   rows [meta]             the grouped view's rows, as "kind:text" joined
+//   rows [meta [ROWS]]      the grouped view's rows, as "kind:text" joined
 //                           by " | " (kind c: an online contact, o: an
 //                           offline one, -: anything else, a contact's
 //                           kind followed by * while its row holds unread
 //                           messages; text: what the row shows, the account's login, the group's
 //                           caption, the contact's name); with meta, the
 //                           rows of the view by meta groups, where a
-//                           meta-contact is one row         -> OK ...
+//                           meta-contact is one row (with ROWS, OK only
+//                           when they are that)       -> OK ... | ERR ...
 //   account-rows LOGIN [ROWS]  the account's heading and the rows under it
 //                           in the view by account, as "rows" writes them
 //                           (with ROWS, OK only when they are that)
@@ -334,10 +335,11 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         return running.load() ? "OK" : "ERR closing";
     }
     if (command == "rows") {
-        std::string which;
+        std::string which, wanted;
         words >> which;
         if (!which.empty() && which != "meta")
             return "ERR unknown view";
+        std::getline(words >> std::ws, wanted);
         // The answer holds every change handed to the views before it.
         std::string rows;
         if (views)
@@ -346,7 +348,11 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
                 DescribeRows(which == "meta" ? static_cast<CL::CYol_CLItem*>(views->groupedMeta) : views->grouped,
                              rows);
             });
-        return "OK" + rows;
+        // Each row comes with its " | " before it.
+        return (wanted.empty() || rows.compare(std::min<size_t>(rows.size(), 3), std::string::npos, wanted) == 0
+                    ? "OK"
+                    : "ERR") +
+               rows;
     }
     if (command == "account-rows") {
         std::string login, wanted;
