@@ -89,8 +89,9 @@ public:
     virtual void GetMetaSubContacts(unsigned int metaContactId, CYolArray<unsigned int>& out) = 0;
     virtual void RenameMetaContact(unsigned int metaContactId, const CYolString& name) = 0;
     virtual void MoveMetaContact(unsigned int metaContactId, unsigned int metaGroupId) = 0;  // queued
-    // target: a meta contact, or a meta group (0 the default one) for a new
-    // meta contact of its own. Queued.
+    // target: a meta contact, a meta group for a new meta contact of its
+    // own there, or 0 for a new meta contact where the contact would be
+    // filed when added (the meta group of its group's name). Queued.
     virtual void MoveContactToMetaContact(unsigned int contactId, unsigned int targetId) = 0;
     virtual void RemoveMetaContact(unsigned int metaContactId) = 0;  // queued
     virtual bool IsMetaContact(unsigned int id) = 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <thread>
+#include <tuple>
 
 namespace ClTest {
 namespace {
@@ -289,6 +290,38 @@ TEST_F(CacheTest, StoredMetaRecordBecomesAMetaContactThatResolvesAndIsWrittenBac
 
     Flush();
     EXPECT_EQ(Stored(SettingsPath(), "MetaCL data"), stored);
+}
+
+// bob's two contacts joined, then one split off into a meta contact of its
+// own that the user renamed: the next run shows both as they were left.
+TEST_F(CacheTest, AMetaContactSplitOffAndRenamedComesBackAfterARestart) {
+    const unsigned int a = Contact(kAccountA, Group(kAccountA, "Friends"), "1", 2, "Bob");
+    const unsigned int b = Contact(kAccountB, Group(kAccountB, "Friends"), "2", 0, "Bob");
+    model->MoveContactToMetaContact(b, model->GetMetaContactOf(a));
+    model->MoveContactToMetaContact(a, 0);
+    Flush();
+    model->RenameMetaContact(model->GetMetaContactOf(a), W("Robert"));
+    Flush();
+    const Bytes saved = Stored(SettingsPath(), "MetaCL data");
+
+    model.reset();
+    model = std::make_unique<CL::CContactListImpl>(&services);
+    recorder.Subscribe(services);
+    services.BroadcastStarted();
+    Events();
+    model->ParseMetaList(saved.data(), saved.size());
+    for (unsigned int account : {kAccountA, kAccountB})
+        ManagerEvent(AccountAdded, account);
+    for (const auto& [key, name, login] : {std::tuple{"|1", "Bob", "2"}, std::tuple{"|2", "Robert", "1"}}) {
+        SCOPED_TRACE(key);
+        const unsigned int meta = model->FindItemByKey(W(key));
+        ASSERT_NE(meta, 0u);
+        EXPECT_EQ(Text(meta, "CL Alias"), name);
+        EXPECT_EQ(Text(model->GetParentId(meta), "CL Alias"), "Friends");
+        const std::vector<unsigned int> subs = Subs(meta);
+        ASSERT_EQ(subs.size(), 1u);
+        EXPECT_EQ(Text(subs[0], "SrvLogName"), login);
+    }
 }
 
 TEST_F(ModelTest, AnEmptyModelWritesTheMarkerAloneAndLeavesTheStoredListAsItWas) {

@@ -779,6 +779,92 @@ TEST_F(MetaTest, MovingAContactToAMetaGroupMakesItAMetaContactOfItsOwn) {
     EXPECT_EQ(model->GetMetaContactOf(a), fresh);
 }
 
+// bob's contacts on two accounts, each in its account's "Friends", are one
+// meta contact, as the user joined them.
+class JoinedMetaTest : public AccountsTest {
+protected:
+    void SetUp() override {
+        AccountsTest::SetUp();
+        a = Contact(kAccountA, Group(kAccountA, "Friends"), "1", 2, "Bob");
+        b = Contact(kAccountB, Group(kAccountB, "Friends"), "2", 0, "Bob");
+        joined = model->GetMetaContactOf(a);
+        friends = model->GetParentId(joined);
+        model->MoveContactToMetaContact(b, joined);
+        Events();
+        store.calls.clear();
+    }
+    unsigned int a = 0, b = 0;
+    unsigned int joined = 0;   // number 1
+    unsigned int friends = 0;  // the meta group
+};
+
+TEST_F(JoinedMetaTest, ANewMetaContactForOneOfThemStandsBesideTheOthersAndJoinsBack) {
+    model->MoveContactToMetaContact(a, 0);
+    const std::vector<std::string> events = Events();
+    const unsigned int fresh = model->GetMetaContactOf(a);
+    // Its own status, in its group's meta group, where the server has it:
+    // number 2 went with b's first meta contact.
+    EXPECT_EQ(events, (std::vector<std::string>{"MetaContactStatusChanged " + Hex(joined) + " 0",
+                                                "MetaContactAdded " + Hex(fresh) + " " + Hex(friends) + ":2"}));
+    EXPECT_EQ(model->GetParentId(fresh), friends);
+    EXPECT_EQ(Merged(fresh), 2u);
+    EXPECT_EQ(Text(fresh, "CL Alias"), "Bob");
+    EXPECT_EQ(Subs(joined), (std::vector<unsigned int>{b}));
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"SubDeleted 1 0 1 Ruv1", "SubMoved 1 0 1 2 Ruv2",
+                                                     "MetaAdded 2 Friends Bob", "SubAdded 2 Friends 0 1 Ruv1"}));
+    // Among the meta contacts a contact can be moved to.
+    CYolArray<CL::CLItemInfo> items;
+    model->GetMetaItems(items);
+    std::vector<std::pair<unsigned int, unsigned int>> listed;
+    for (const CL::CLItemInfo& item : items)
+        listed.emplace_back(item.parentId, item.itemId);
+    EXPECT_EQ(listed, (std::vector<std::pair<unsigned int, unsigned int>>{
+                          {0, 0}, {friends, 0}, {friends, joined}, {friends, fresh}}));
+
+    // Renamed like any other, and joined back: it goes, on both sides.
+    model->RenameMetaContact(fresh, W("Robert"));
+    Events();
+    store.calls.clear();
+    model->MoveContactToMetaContact(a, joined);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"MetaContactRemoved " + Hex(fresh) + " " + Hex(friends),
+                                                  "MetaContactStatusChanged " + Hex(joined) + " 2"}));
+    EXPECT_EQ(Subs(joined), (std::vector<unsigned int>{b, a}));
+    EXPECT_EQ(model->FindItemByKey(W("|2")), 0u);
+    EXPECT_EQ(store.calls,
+              (std::vector<std::string>{"SubDeleted 2 0 1 Ruv1", "MetaDeleted 2", "SubAdded 1 Friends 1 1 Ruv1"}));
+}
+
+// A new meta contact goes where a new contact of its group would be filed.
+TEST_F(JoinedMetaTest, ANewMetaContactGoesToTheMetaGroupNamedLikeItsGroup) {
+    // The meta group renamed meanwhile: one of the group's name is made.
+    model->RenameMetaGroup(friends, W("Pals"));
+    Events();
+    store.calls.clear();
+    model->MoveContactToMetaContact(b, 0);
+    const std::vector<std::string> events = Events();
+    const unsigned int fresh = model->GetMetaContactOf(b);
+    const unsigned int made = model->GetParentId(fresh);
+    EXPECT_EQ(events, (std::vector<std::string>{"MetaContactStatusChanged " + Hex(joined) + " 2",
+                                                "MetaGroupAdded " + Hex(made) + " -",
+                                                "MetaContactAdded " + Hex(fresh) + " " + Hex(made) + ":0"}));
+    EXPECT_NE(made, friends);
+    EXPECT_EQ(Text(made, "CL Alias"), "Friends");
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"SubDeleted 1 1 2 Ruv2", "GroupAdded Friends after=Pals",
+                                                     "MetaAdded 2 Friends Bob", "SubAdded 2 Friends 0 2 Ruv2"}));
+
+    // A contact outside groups is filed into the default meta group, as it
+    // is when it is added: it is on no list, and the server keeps none of
+    // that meta group.
+    const unsigned int outside = Contact(kAccountC, 0, "3", 2);
+    model->MoveContactToMetaContact(outside, joined);
+    Events();
+    store.calls.clear();
+    model->MoveContactToMetaContact(outside, 0);
+    Flush();
+    EXPECT_EQ(model->GetParentId(model->GetMetaContactOf(outside)), 0u);
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"SubDeleted 1 1 3 Ruv3"}));
+}
+
 TEST_F(MetaTest, ClearingMetaContactsWithEventsRemovesEveryMetaGroupButTheDefaultOne) {
     unsigned int outside = Contact(kAccountA, 0, "1");
     unsigned int g1 = model->GetParentId(model->GetMetaContactOf(Contact(kAccountA, Group(kAccountA, "G1"), "2")));

@@ -223,7 +223,12 @@ void CContactListImpl::MoveContactToMetaContactNow(unsigned int contactId, unsig
 
     MContact* target = toMeta ? FindMetaContact(targetId) : nullptr;
     if (target == nullptr) {
-        MGroup* group = toMeta ? nullptr : FindMetaGroup(targetId);
+        // 0 asks for a meta contact of its own, made as for a contact just
+        // added: in the meta group named like its group. The default meta
+        // group is for contacts on no list; there it would stand as a
+        // stranger's, never offered to join and never saved.
+        MGroup* group = toMeta ? nullptr : targetId == 0 ? MetaGroupForGroup(contact->groupId, nullptr)
+                                                         : FindMetaGroup(targetId);
         // A target that went meanwhile: the contact is filed as it would be
         // when it is added, so it never ends up outside the meta tree.
         if (group == nullptr) {

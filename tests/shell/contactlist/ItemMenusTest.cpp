@@ -157,6 +157,23 @@ TEST_F(MenusTest, MetaContactWithTwoSubContactsShowsASubMenuForEach) {
                   ClTest::Hex(dad) + "}");
 }
 
+// Split off again with "New metacontact", dad's meta contact is one of his
+// group's meta group like any other: it is renamed, moved and joined from
+// its menu.
+TEST_F(MenusTest, AMetaContactSplitOffHasTheMenuOfAnyOther) {
+    Online(kAccountB);
+    model->MoveContactToMetaContact(dad, model->GetMetaContactOf(ann));
+    model->MoveContactToMetaContact(dad, 0);
+    Settle();
+    EXPECT_EQ(MenuOf(Meta(dad)),
+              "Dad: Send message[28]|Send file[76]|-|Contact details[38]|Message history[39]|Copy contact name[40]|-|"
+              "Rename contact[34]|Delete contact[19]|Move to group[25]{Move to group: Friends}|"
+              "Move to metacontact[26]|plugin " +
+                  ClTest::Hex(dad));
+    Choose(Meta(dad), "Move to metacontact");
+    EXPECT_EQ(control.Take(), std::vector<std::string>{"MoveContact " + ClTest::Hex(dad)});
+}
+
 TEST_F(MenusTest, ChosenEntriesActOnTheControlTheModelAndTheProtocolsManager) {
     Online(kAccountA);
     Online(kAccountB);
