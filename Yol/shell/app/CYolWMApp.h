@@ -248,6 +248,11 @@ private:
     void MsgTabTitle(WPARAM wParam, LPARAM lParam);
     void MsgAcknowledged(WPARAM wParam, LPARAM lParam);
     void MsgMessageNotSent(WPARAM wParam, LPARAM lParam);
+    // A line in the open chat that says `why` the message did not go, and
+    // its text offered again.
+    void TellNotSentInChat(unsigned int tab, const Protocols::MessageInfo& message, const CYolString& why);
+    // The list refused to send the chat's message.
+    void TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message);
     void MsgCloseTab(WPARAM wParam, LPARAM);
     void MsgAccountsPage(WPARAM, LPARAM);
     void MsgNotification(WPARAM wParam, LPARAM);

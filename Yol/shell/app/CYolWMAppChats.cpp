@@ -148,7 +148,8 @@ void CYolWMApp::ApplyView() {
 // --- message windows ---------------------------------------------------------------------
 
 // The text stays in the editor unless the model sent it: it knows which
-// account carries the tab's message and whether that one is connected.
+// account carries the tab's message and whether that one is connected. A
+// message it kept back is told in the chat.
 bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
     CL::CContactList* model = ModelOf(services);
     if (model == nullptr)
@@ -159,8 +160,10 @@ bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
     message.flags = kOutgoingIcon;
     message.time = CYolTime();
     message.text = text;
-    if (!model->SendMessage(tab, &message, false))
+    if (!model->SendMessage(tab, &message, false)) {
+        TellKeptBack(tab, message);
         return false;
+    }
     RaiseAlert(1);
     return true;
 }
