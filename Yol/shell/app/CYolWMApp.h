@@ -36,6 +36,7 @@ namespace Services {
 class CServicesManagerImpl;
 }
 namespace CL {
+class CContactList;
 class CYol_CLRootItem;
 class CYol_CLModelFollower;
 }
@@ -318,6 +319,9 @@ private:
     void OpenChat(unsigned int id);
     void AddContactTo(unsigned int account, unsigned int preselected);
     void MarkRead(unsigned int tab, unsigned int messageId);
+    // The contacts whose messages the tab shows: a meta-contact's, or the
+    // tab's own.
+    static std::vector<unsigned int> ContactsOfTab(CL::CContactList& model, unsigned int tab);
 
     // menus (CYolWMAppMenus.cpp)
     void ShowMainMenu();
