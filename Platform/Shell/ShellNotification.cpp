@@ -204,16 +204,17 @@ bool BubbleNotification(ShellNotification* out)
 namespace {
 
 // Applies the soft key `index` of the notification: what it does to the
-// notification, and the sink and command to tell. False when the key is
-// missing or disabled. Lock held.
+// notification, and the sink, command and notification id to tell. False
+// when the key is missing or disabled. Lock held.
 bool ApplyKey(std::vector<ShellNotification>& list, std::vector<ShellNotification>::iterator it, int index,
-              HWND* sink, WPARAM* command)
+              HWND* sink, WPARAM* command, std::uint32_t* id)
 {
     const ShellNotification::Key& key = it->keys[index];
     if (key.title.empty() || (key.flags & NOTIF_SOFTKEY_FLAGS_DISABLED))
         return false;
     *sink = it->sink;
     *command = key.command;
+    *id = it->id;
     if (key.flags & NOTIF_SOFTKEY_FLAGS_STAYOPEN) {
         // stays as it is
     } else if (key.flags & NOTIF_SOFTKEY_FLAGS_HIDE) {
@@ -233,15 +234,16 @@ void PressBubbleKey(int index)
         return;
     HWND sink = nullptr;
     WPARAM command = 0;
+    std::uint32_t pressed = 0;
     {
         Notifications& all = TheNotifications();
         std::lock_guard<std::mutex> lock(all.m);
         auto it = std::find_if(all.list.begin(), all.list.end(), [](const ShellNotification& n) { return n.bubble; });
-        if (it == all.list.end() || !ApplyKey(all.list, it, index, &sink, &command))
+        if (it == all.list.end() || !ApplyKey(all.list, it, index, &sink, &command, &pressed))
             return;
     }
     SyncBubble(false);
-    PostMessage(sink, WM_COMMAND, command, 0);
+    PostMessage(sink, WM_COMMAND, command, static_cast<LPARAM>(pressed));
 }
 
 void PressNotificationKey(const YOL_GUID& clsid, std::uint32_t id, int index)
@@ -250,16 +252,17 @@ void PressNotificationKey(const YOL_GUID& clsid, std::uint32_t id, int index)
         return;
     HWND sink = nullptr;
     WPARAM command = 0;
+    std::uint32_t pressed = 0;
     {
         Notifications& all = TheNotifications();
         std::lock_guard<std::mutex> lock(all.m);
         auto it = Find(all.list, clsid, id);
-        if (it == all.list.end() || !ApplyKey(all.list, it, index, &sink, &command))
+        if (it == all.list.end() || !ApplyKey(all.list, it, index, &sink, &command, &pressed))
             return;
     }
     // The bubble belongs to the thread that made it.
     RequestBubbleSync();
-    PostMessage(sink, WM_COMMAND, command, 0);
+    PostMessage(sink, WM_COMMAND, command, static_cast<LPARAM>(pressed));
 }
 
 void ToggleTrayBubble(std::uint32_t serial)

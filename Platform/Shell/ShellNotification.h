@@ -5,8 +5,9 @@
 // the screen (the newest that did not ask to go straight to the tray),
 // the others wait in the notification area (NotificationArea.h), whose
 // marks show a waiting one's bubble again. While a bubble shows, F1 / F2
-// and taps on its soft keys post WM_COMMAND with the key's command to the
-// sink window.
+// and taps on its soft keys post WM_COMMAND to the sink window, with the
+// key's command as wParam and the notification's dwID as lParam, so that a
+// sink with several notifications knows which one was answered.
 // Tests inspect the model through GetShellNotifications.
 
 #include "Drawing/Icon.h"

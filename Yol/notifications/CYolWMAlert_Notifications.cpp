@@ -5,6 +5,7 @@
 #include "CYolPath.h"
 #include "WindowSystem/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Alert {
@@ -22,7 +23,7 @@ LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (self != nullptr && msg == WM_TIMER)
         self->OnTimer(wParam);
     else if (self != nullptr && msg == WM_COMMAND)
-        self->OnCommand(static_cast<int>(LOWORD(wParam)));
+        self->OnCommand(static_cast<int>(LOWORD(wParam)), static_cast<std::uint32_t>(lParam));
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -58,10 +59,9 @@ CYolWMAlert_Notifications::~CYolWMAlert_Notifications() {
         SetWindowLong(target, GWL_USERDATA, 0);
         DestroyWindow(target);
     }
-    if (onScreen >= 0) {
-        const YOL_GUID clsid = NotificationsClassGuid;
-        SHNotificationRemove(&clsid, kBubbleId);
-    }
+    const YOL_GUID clsid = NotificationsClassGuid;
+    for (const SNtf& n : pending)
+        SHNotificationRemove(&clsid, n.shellId);
     // The LED must not go on blinking for a program that is gone.
     if (ledBlinking)
         host.BlinkLed(false);
@@ -91,6 +91,7 @@ CYolString CYolWMAlert_Notifications::MessageHtml(const CYolString& text) const 
 }
 
 void CYolWMAlert_Notifications::Add(SNtf ntf) {
+    ntf.shellId = nextShellId++;
     pending.push_back(std::move(ntf));
     ShowNext();
 }
@@ -160,7 +161,10 @@ void CYolWMAlert_Notifications::RemoveContact(unsigned int contactId) {
         Hide(true);
 }
 
+// Its mark, if it has one, goes with it.
 void CYolWMAlert_Notifications::Erase(int index) {
+    const YOL_GUID clsid = NotificationsClassGuid;
+    SHNotificationRemove(&clsid, pending[size_t(index)].shellId);
     pending.erase(pending.begin() + index);
     if (onScreen > index)
         --onScreen;
@@ -173,11 +177,20 @@ void CYolWMAlert_Notifications::OnTimer(std::uintptr_t id) {
         BlinkTick();
 }
 
-void CYolWMAlert_Notifications::OnCommand(int command) {
-    if (onScreen < 0 || (command != LeftKey && command != RightKey && command != SingleKey))
+// The answer is the one whose bubble the user answered: the one shown, or
+// one put aside that the user opened from its mark.
+void CYolWMAlert_Notifications::OnCommand(int command, std::uint32_t shellId) {
+    if (command != LeftKey && command != RightKey && command != SingleKey)
         return;
-    const SNtf n = pending[size_t(onScreen)];
-    Hide(true);
+    const auto answered =
+        std::find_if(pending.begin(), pending.end(), [shellId](const SNtf& n) { return n.shellId == shellId; });
+    if (answered == pending.end())
+        return;
+    const SNtf n = *answered;
+    if (answered - pending.begin() == onScreen)
+        Hide(true);
+    else
+        Erase(int(answered - pending.begin()));
     if (command == SingleKey || observer == nullptr) {
         if (command == LeftKey && n.kind == KindEmail)
             host.OpenAddress(n.extra);

@@ -4,10 +4,15 @@
 // offered files, authorization requests) on the shell's notifications. It
 // keeps the pending ones, shows one at a time (the lowest kind first), blinks
 // its icon and the notification LED, hides bubbles after their time, and
-// hands the user's soft-key answers to the observer. One bubble exists at a
-// time (id 1001); its soft keys come back as commands to the hidden target
-// window "YolNotificationsTargetWindow", whose timers hide (4001) and blink
-// (4002).
+// hands the user's soft-key answers to the observer.
+//
+// Each notification is the shell's under an id of its own (the first one
+// 1001). A request or message put aside keeps its mark in the notification
+// area until it is answered or removed, so that every one waiting shows
+// and the area's key steps through them all; the one shown blinks. Soft
+// keys come back as commands, with the notification's id, to the hidden
+// target window "YolNotificationsTargetWindow", whose timers hide (4001)
+// and blink (4002).
 //
 // UI thread only.
 
@@ -52,8 +57,11 @@ public:
         CYolString title;
         CYolString body;   // HTML
         CYolString extra;  // the address of an e-mail, the name of a file
+        // Its id among the shell's notifications.
+        std::uint32_t shellId = 0;
     };
 
+    // The id of the first notification; each next one takes the next id.
     static constexpr std::uint32_t kBubbleId = 1001;
     static constexpr int kHideTimer = 4001;
     static constexpr int kBlinkTimer = 4002;
@@ -82,14 +90,21 @@ public:
     int OnScreen() const { return onScreen; }
     HWND TargetWindow() const { return target; }
 
-    // The target window's messages (public for its window procedure).
+    // The target window's messages (public for its window procedure): a
+    // soft key's command comes with the shell id of the notification whose
+    // bubble showed it.
     void OnTimer(std::uintptr_t id);
-    void OnCommand(int command);
+    void OnCommand(int command, std::uint32_t shellId);
 
 private:
     void Add(SNtf ntf);
     void ShowNext();
     void Show(int index);
+    // Hands the notification to the shell: as a bubble that pops up, or
+    // straight to the area as a mark. False when the shell holds it already.
+    bool Post(int index);
+    // The shell's notification takes its own icon again.
+    void RestoreIcon(const SNtf& ntf);
     void Hide(bool answered);
     void BlinkTick();
     void Erase(int index);
@@ -105,6 +120,7 @@ private:
     std::map<int, HICON> icons;
     std::vector<SNtf> pending;
     int onScreen = -1;
+    std::uint32_t nextShellId = kBubbleId;
     HWND target = nullptr;
     int blinkPhase = 1;
     bool ledBlinking = false;

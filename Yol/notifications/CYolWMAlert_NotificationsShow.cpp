@@ -66,35 +66,13 @@ bool CYolWMAlert_Notifications::PopsUp(int kind) const {
     return !(prefs.DontShowIfActive && host.IsProgramActive());
 }
 
+// One put aside is shown again in its mark, which it kept.
 void CYolWMAlert_Notifications::Show(int index) {
     onScreen = index;
     const SNtf& n = pending[size_t(index)];
     const KindLook& look = kLooks[n.kind];
-    if (!(IsMessage(n.kind) && prefs.TurnOff)) {
-        const CYolString leftTitle = Ui(look.left);
-        const CYolString rightTitle = look.right != 0 ? Ui(look.right) : CYolString();
-        SHNOTIFICATIONDATA data;
-        data.dwID = kBubbleId;
-        data.npPriority = SHNP_INFORM;
-        data.csDuration = SHN_DURATION_FOREVER;
-        data.hicon = Icon(n.icon);
-        data.grfFlags = SHNF_SILENT | (PopsUp(n.kind) ? 0 : SHNF_STRAIGHTTOTRAY);
-        data.clsid = NotificationsClassGuid;
-        data.hwndSink = target;
-        data.pszHTML = n.body.c_str();
-        data.pszTitle = n.title.c_str();
-        data.rgskn[0].pszTitle = leftTitle.c_str();
-        data.rgskn[0].skc.wpCmd = look.right != 0 ? LeftKey : SingleKey;
-        data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
-        if (look.right != 0) {
-            data.rgskn[1].pszTitle = rightTitle.c_str();
-            data.rgskn[1].skc.wpCmd = RightKey;
-            data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
-        }
-        data.pszTodaySK = u"Yol";
-        data.pszTodayExec = todayExec.c_str();
-        SHNotificationAdd(&data);
-    }
+    if (!(IsMessage(n.kind) && prefs.TurnOff) && !Post(index))
+        RestoreIcon(n);
     if (look.blinks && target != nullptr) {
         blinkPhase = 1;
         SetTimer(target, kBlinkTimer, kBlinkMs, nullptr);
@@ -103,6 +81,46 @@ void CYolWMAlert_Notifications::Show(int index) {
         SetTimer(target, kHideTimer, look.hideMs, nullptr);
 }
 
+bool CYolWMAlert_Notifications::Post(int index) {
+    const SNtf& n = pending[size_t(index)];
+    const KindLook& look = kLooks[n.kind];
+    const CYolString leftTitle = Ui(look.left);
+    const CYolString rightTitle = look.right != 0 ? Ui(look.right) : CYolString();
+    SHNOTIFICATIONDATA data;
+    data.dwID = n.shellId;
+    data.npPriority = SHNP_INFORM;
+    data.csDuration = SHN_DURATION_FOREVER;
+    data.hicon = Icon(n.icon);
+    data.grfFlags = SHNF_SILENT | (PopsUp(n.kind) ? 0 : SHNF_STRAIGHTTOTRAY);
+    data.clsid = NotificationsClassGuid;
+    data.hwndSink = target;
+    data.pszHTML = n.body.c_str();
+    data.pszTitle = n.title.c_str();
+    data.rgskn[0].pszTitle = leftTitle.c_str();
+    data.rgskn[0].skc.wpCmd = look.right != 0 ? LeftKey : SingleKey;
+    data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
+    if (look.right != 0) {
+        data.rgskn[1].pszTitle = rightTitle.c_str();
+        data.rgskn[1].skc.wpCmd = RightKey;
+        data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
+    }
+    data.pszTodaySK = u"Yol";
+    data.pszTodayExec = todayExec.c_str();
+    return SHNotificationAdd(&data) == SHN_OK;
+}
+
+// A blink may have left the mark empty.
+void CYolWMAlert_Notifications::RestoreIcon(const SNtf& ntf) {
+    const YOL_GUID clsid = NotificationsClassGuid;
+    SHNOTIFICATIONDATA data;
+    if (SHNotificationGetData(&clsid, ntf.shellId, &data) != SHN_OK)
+        return;
+    data.hicon = Icon(ntf.icon);
+    SHNotificationUpdate(SHNUM_ICON, &data);
+}
+
+// What is put aside keeps a mark in the area: its bubble goes there, and
+// one already aside that gives way stays there, no longer blinking.
 void CYolWMAlert_Notifications::Hide(bool answered) {
     if (onScreen < 0)
         return;
@@ -115,18 +133,21 @@ void CYolWMAlert_Notifications::Hide(bool answered) {
         host.BlinkLed(false);
         ledBlinking = false;
     }
-    if (!(IsMessage(n.kind) && prefs.TurnOff)) {
-        const YOL_GUID clsid = NotificationsClassGuid;
-        SHNotificationRemove(&clsid, kBubbleId);
-    }
+    const bool marked = !(IsMessage(n.kind) && prefs.TurnOff);
     const int index = onScreen;
     onScreen = -1;
-    if (answered || n.kind < KindAuth)
+    if (answered || n.kind < KindAuth) {
         Erase(index);
-    else if (n.kind == KindAuth)
-        n.kind = KindAuthAside;
-    else if (n.kind == KindMessage)
-        n.kind = KindMessageAside;
+    } else if (!IsAside(n.kind)) {
+        n.kind = n.kind == KindAuth ? KindAuthAside : KindMessageAside;
+        if (marked) {
+            const YOL_GUID clsid = NotificationsClassGuid;
+            SHNotificationRemove(&clsid, n.shellId);
+            Post(index);
+        }
+    } else if (marked) {
+        RestoreIcon(n);
+    }
     ShowNext();
 }
 
@@ -135,7 +156,7 @@ void CYolWMAlert_Notifications::BlinkTick() {
     if (!prefs.TurnOff && !prefs.DontBlinking) {
         const YOL_GUID clsid = NotificationsClassGuid;
         SHNOTIFICATIONDATA data;
-        if (SHNotificationGetData(&clsid, kBubbleId, &data) == SHN_OK) {
+        if (SHNotificationGetData(&clsid, n.shellId, &data) == SHN_OK) {
             data.hicon = Icon(blinkPhase == 1 ? -1 : n.icon);
             SHNotificationUpdate(SHNUM_ICON, &data);
         }

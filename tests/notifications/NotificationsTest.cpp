@@ -88,10 +88,13 @@ protected:
         clock.Advance(ms);
         Platform::PumpMessages();
     }
-    // The one bubble the shell holds of ours, if any.
+    // The shell's notification of the one on screen, if the shell holds it.
     std::optional<Platform::ShellNotification> Bubble() {
+        if (ntf->OnScreen() < 0)
+            return std::nullopt;
+        const std::uint32_t id = ntf->Pending()[size_t(ntf->OnScreen())].shellId;
         for (const auto& n : Platform::GetShellNotifications())
-            if (n.clsid == NotificationsClassGuid && n.id == CYolWMAlert_Notifications::kBubbleId)
+            if (n.clsid == NotificationsClassGuid && n.id == id)
                 return n;
         return std::nullopt;
     }
@@ -100,7 +103,7 @@ protected:
     void Press(int index) {
         const auto n = Bubble();
         ASSERT_TRUE(n.has_value());
-        PostMessage(n->sink, WM_COMMAND, n->keys[index].command, 0);
+        PostMessage(n->sink, WM_COMMAND, n->keys[index].command, LPARAM(n->id));
         Platform::PumpMessages();
     }
     int KindOnScreen() { return ntf->OnScreen() < 0 ? -1 : ntf->Pending()[size_t(ntf->OnScreen())].kind; }
@@ -255,6 +258,55 @@ TEST_F(Notifications, AnAuthorizationRequestPutAsideIsAnsweredFromTheNotificatio
         EXPECT_TRUE(ntf->Pending().empty());
         EXPECT_TRUE(Platform::GetTrayItems().empty());
     }
+}
+
+// Three messages left until their bubbles go wait with a mark each; the
+// area's key shows their bubbles in turn, the one answered there is the one
+// answered, and a mark goes with what it stands for.
+TEST_F(Notifications, EachOnePutAsideKeepsItsMarkUntilItIsAnsweredOrItsContactRead) {
+    for (unsigned int contact : {1u, 2u, 3u})
+        ntf->ShowIncomingMessage(int(10 + contact), 5, contact, u"hello");
+    // Each one's seven seconds start when it shows.
+    for (int shown = 0; shown < 3; ++shown)
+        Wait(7000);
+    ASSERT_EQ(KindOnScreen(), KindMessageAside);
+    auto marks = [] {
+        std::vector<std::u16string> titles;
+        for (const Platform::TrayItem& item : Platform::GetTrayItems())
+            if (item.notification)
+                titles.push_back(item.text);
+        return titles;
+    };
+    auto shown = [] {
+        for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
+            if (n.bubble)
+                return n.title;
+        return std::u16string(u"(none)");
+    };
+    EXPECT_EQ(marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<2>", u"Ann<3>"}));
+    EXPECT_EQ(shown(), u"(none)");
+    for (const char16_t* next : {u"Ann<1>", u"Ann<2>", u"Ann<3>", u"(none)"}) {
+        Platform::InjectKey(VK_F5);
+        Platform::PumpMessages();
+        EXPECT_EQ(shown(), next);
+    }
+
+    for (int press = 0; press < 2; ++press) {
+        Platform::InjectKey(VK_F5);
+        Platform::PumpMessages();
+    }
+    ASSERT_EQ(shown(), u"Ann<2>");
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(observer.answers, std::vector<std::string>{"note 12 yes"});
+    EXPECT_EQ(marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<3>"}));
+
+    ntf->RemoveContact(3);
+    EXPECT_EQ(marks(), std::vector<std::u16string>{u"Ann<1>"});
+    ntf->RemoveContact(1);
+    EXPECT_TRUE(marks().empty());
+    EXPECT_TRUE(ntf->Pending().empty());
+    EXPECT_EQ(observer.answers.size(), 1u);
 }
 
 TEST_F(Notifications, ASecondAuthorizationRequestReplacesTheFirst) {

@@ -507,7 +507,7 @@ TEST_F(Notifications, UpdateChangesOnlyTheFieldsAskedFor) {
     EXPECT_EQ(SHNotificationUpdate(SHNUM_ICON, &missing), SHN_NOT_FOUND);
 }
 
-TEST_F(Notifications, DismissingKeyRemovesTheNotification) {
+TEST_F(Notifications, AKeyHidesOrDismissesItsNotificationAndNamesIt) {
     Recorder rec;
     HWND sink = Make(rec, WS_POPUP);
     SHNOTIFICATIONDATA data = Bubble(sink, 4);
@@ -526,6 +526,12 @@ TEST_F(Notifications, DismissingKeyRemovesTheNotification) {
     Platform::PumpMessages();
     EXPECT_EQ(Platform::GetShellNotifications().size(), 1u) << "dismissed";
     EXPECT_EQ(Commands(rec, sink), (IdList{1126, 1125}));
+    // The sink holds two: each command names the one whose key it was.
+    IdList answered;
+    for (const Logged& l : rec.log)
+        if (l.hwnd == sink && l.msg == WM_COMMAND)
+            answered.push_back(static_cast<unsigned>(l.lParam));
+    EXPECT_EQ(answered, (IdList{4, 5}));
 }
 
 TEST_F(Notifications, BubbleBodyIsShownAsText) {

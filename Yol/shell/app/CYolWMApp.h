@@ -36,6 +36,7 @@ namespace Services {
 class CServicesManagerImpl;
 }
 namespace CL {
+class CContactList;
 class CYol_CLRootItem;
 class CYol_CLModelFollower;
 }
@@ -248,6 +249,11 @@ private:
     void MsgTabTitle(WPARAM wParam, LPARAM lParam);
     void MsgAcknowledged(WPARAM wParam, LPARAM lParam);
     void MsgMessageNotSent(WPARAM wParam, LPARAM lParam);
+    // A line in the open chat that says `why` the message did not go, and
+    // its text offered again.
+    void TellNotSentInChat(unsigned int tab, const Protocols::MessageInfo& message, const CYolString& why);
+    // The list refused to send the chat's message.
+    void TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message);
     void MsgCloseTab(WPARAM wParam, LPARAM);
     void MsgAccountsPage(WPARAM, LPARAM);
     void MsgNotification(WPARAM wParam, LPARAM);
@@ -313,6 +319,9 @@ private:
     void OpenChat(unsigned int id);
     void AddContactTo(unsigned int account, unsigned int preselected);
     void MarkRead(unsigned int tab, unsigned int messageId);
+    // The contacts whose messages the tab shows: a meta-contact's, or the
+    // tab's own.
+    static std::vector<unsigned int> ContactsOfTab(CL::CContactList& model, unsigned int tab);
 
     // menus (CYolWMAppMenus.cpp)
     void ShowMainMenu();

@@ -148,7 +148,8 @@ void CYolWMApp::ApplyView() {
 // --- message windows ---------------------------------------------------------------------
 
 // The text stays in the editor unless the model sent it: it knows which
-// account carries the tab's message and whether that one is connected.
+// account carries the tab's message and whether that one is connected. A
+// message it kept back is told in the chat.
 bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
     CL::CContactList* model = ModelOf(services);
     if (model == nullptr)
@@ -159,8 +160,10 @@ bool CYolWMApp::OnSendMessage(unsigned int tab, const CYolString& text) {
     message.flags = kOutgoingIcon;
     message.time = CYolTime();
     message.text = text;
-    if (!model->SendMessage(tab, &message, false))
+    if (!model->SendMessage(tab, &message, false)) {
+        TellKeptBack(tab, message);
         return false;
+    }
     RaiseAlert(1);
     return true;
 }
@@ -215,17 +218,9 @@ void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
         unsigned int account, group, contact;
     };
     std::vector<Row> contacts;
-    unsigned int meta = 0;
-    if (model->IsMetaContact(tab)) {
-        meta = tab;
-        CYolArray<unsigned int> subs;
-        model->GetMetaSubContacts(tab, subs);
-        for (int i = 0; i < subs.Count(); ++i)
-            contacts.push_back({model->GetItemAccount(subs[i]), model->GetParentId(subs[i]), subs[i]});
-    } else {
-        meta = model->GetMetaContactOf(tab);
-        contacts.push_back({model->GetItemAccount(tab), model->GetParentId(tab), tab});
-    }
+    const unsigned int meta = model->IsMetaContact(tab) ? tab : model->GetMetaContactOf(tab);
+    for (unsigned int contact : ContactsOfTab(*model, tab))
+        contacts.push_back({model->GetItemAccount(contact), model->GetParentId(contact), contact});
     const unsigned int metaGroup = meta != 0 ? model->GetParentId(meta) : 0;
     OnViews([this, contacts = std::move(contacts), tab, meta, metaGroup, messageId] {
         if (meta == tab)
@@ -236,11 +231,28 @@ void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
     });
 }
 
+// The notifications of what the chat shows go with it: a meta-contact's
+// chat shows what came from each of its contacts, and each of them was
+// notified as that contact's.
 void CYolWMApp::OnTabActivated(unsigned int tab) {
     std::erase_if(notifiedInOpenTabs, [tab](const auto& shown) { return shown.second == tab; });
     MarkRead(tab, static_cast<unsigned int>(-1));
-    if (ports.notifications != nullptr)
-        ports.notifications->RemoveContact(tab);
+    CL::CContactList* model = ModelOf(services);
+    if (ports.notifications == nullptr || model == nullptr)
+        return;
+    for (unsigned int contact : ContactsOfTab(*model, tab))
+        ports.notifications->RemoveContact(contact);
+}
+
+std::vector<unsigned int> CYolWMApp::ContactsOfTab(CL::CContactList& model, unsigned int tab) {
+    if (!model.IsMetaContact(tab))
+        return {tab};
+    CYolArray<unsigned int> subs;
+    model.GetMetaSubContacts(tab, subs);
+    std::vector<unsigned int> contacts;
+    for (int i = 0; i < subs.Count(); ++i)
+        contacts.push_back(subs[i]);
+    return contacts;
 }
 
 void CYolWMApp::OnShowContactDetails(unsigned int contact) {

@@ -1,6 +1,7 @@
 // The main window's private messages: what the queue thread handed over,
 // carried out on the UI thread.
 
+#include "AccountTitle.h"
 #include "AppServices.h"
 #include "CHistoryController.h"
 #include "CYolPath.h"
@@ -20,6 +21,8 @@ using Services::CEventArg;
 constexpr unsigned int kAcknowledgedIcon = 29;
 constexpr unsigned int kNotSentIcon = 68;
 constexpr int kNotSentText = 318;
+constexpr int kAccountOfflineText = 328;
+constexpr int kAccountConnectingText = 329;
 constexpr unsigned int kAuthRequestIcon = 30;
 constexpr unsigned int kIncomingIcon = 27;
 constexpr int kFileLoadedText = 270;
@@ -275,12 +278,7 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
         contact = message->contactId;
     const unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
     if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab)) {
-        // The notice is a line of the message: it carries the text even when
-        // the chat no longer shows the line that was written.
-        ports.messageWindows->AddMessage(tab, {MW::TYolWMMWMsg::EOther, message->messageId, kNotSentIcon,
-                                               UiString(kNotSentText), TimeText(message->time), CYolString()});
-        ports.messageWindows->OfferAgain(tab, message->messageId, kNotSentIcon, message->text);
-        NotifyCommandWaiters();
+        TellNotSentInChat(tab, *message, UiString(kNotSentText));
         return;
     }
     auto [kept, fresh] = unsentForClosedTabs.try_emplace(tab, message->messageId, message->text);
@@ -297,6 +295,37 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
                                          false);
     RaiseAlert(3);
     NotifyCommandWaiters();
+}
+
+// The notice is a line of the message: it carries the text even when the
+// chat no longer shows the line that was written, and offers it again.
+void CYolWMApp::TellNotSentInChat(unsigned int tab, const Protocols::MessageInfo& message, const CYolString& why) {
+    ports.messageWindows->AddMessage(
+        tab, {MW::TYolWMMWMsg::EOther, message.messageId, kNotSentIcon, why, TimeText(message.time), CYolString()});
+    ports.messageWindows->OfferAgain(tab, message.messageId, kNotSentIcon, message.text);
+    NotifyCommandWaiters();
+}
+
+// The list keeps a message back while the account that would carry it is
+// not connected: the chat tells so at once, as of any message that did not
+// go, naming that account and whether it is offline or still connecting.
+void CYolWMApp::TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message) {
+    if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabOpen(tab))
+        return;
+    CYolString why = UiString(kNotSentText);
+    CL::CContactList* model = ModelOf(services);
+    Protocols::CProtocolsManager* manager = ManagerOf(services);
+    const unsigned int contact = ActingContact(tab);
+    const unsigned int account = model != nullptr && contact != 0 ? model->GetItemAccount(contact) : 0;
+    Protocols::Status status = Protocols::Offline;
+    if (manager != nullptr && account != 0 && manager->GetStatus(account, status) == 0 &&
+        !Protocols::IsConnectedStatus(status)) {
+        const CYolString named = Protocols::AccountTitle(*manager, account);
+        if (!named.IsEmpty())
+            why = Substitute(UiString(status == Protocols::Connecting ? kAccountConnectingText : kAccountOfflineText),
+                             named);
+    }
+    TellNotSentInChat(tab, message, why);
 }
 
 void CYolWMApp::MsgCloseTab(WPARAM wParam, LPARAM) {

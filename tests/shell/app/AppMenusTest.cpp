@@ -244,30 +244,13 @@ TEST_F(AppMenus, ExtendedStatusMenuMarksTheCurrentOneAndAChoiceNeedsTheDialog) {
 }
 
 // Two XMPP accounts of the real plug-in; the second has no login.
-class AppAccountMenus : public AppFixture {
-protected:
-    void PrepareFolder() override {
-        std::filesystem::create_directory_symlink(std::string(YOL_PROGRAM_FOLDER) + "/Protos/Jabber",
-                                                  PathOf("Protos/Jabber"));
-    }
-
-    unsigned int AddAccount(const char* login) {
-        unsigned int account = Core::g_protocolsManager->AddAccount(JabberProtocolGuid);
-        EXPECT_NE(account, 0u);
-        if (login != nullptr) {
-            Core::g_protocolsManager->SetAccountString(account, CYolString(u"SrvLogName"),
-                                                       CYolString::FromUtf8(login), false);
-            Core::g_protocolsManager->ReloadAccountSettings(account);
-        }
-        return account;
-    }
-};
+using AppAccountMenus = AppXmppFixture;
 
 TEST_F(AppAccountMenus, AccountsWithALoginGetTheirOwnEntriesNumberedByIndex) {
     Start();
-    unsigned int first = AddAccount("alice@localhost");
-    unsigned int second = AddAccount("bob@localhost");
-    AddAccount(nullptr);
+    unsigned int first = AddXmppAccount("alice@localhost");
+    unsigned int second = AddXmppAccount("bob@localhost");
+    AddXmppAccount(nullptr);
     ASSERT_TRUE(PumpUntil([&] {
         CYolString login;
         Core::g_protocolsManager->GetAccountLogin(login, second, false);

@@ -4,12 +4,18 @@
 // has them.
 
 #include "AppTestSupport.h"
+#include "CContactList.h"
 #include "CEventArg.h"
 #include "CYolProgramMessageWindows.h"
 #include "ProtocolRecords.h"
 
 #include "Controls/Control.h"
 #include "WindowSystem/WindowFocus.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +154,61 @@ TEST_F(AppMessageWindow, WhatArrivesLeavesTheKeysInTheMenuOverTheChatOrTheList) 
         EXPECT_TRUE(windows.IsTabInFront(9));
     }
     app.reset();
+}
+
+using AppChatOnXmpp = AppXmppFixture;
+
+// What the user sends while the account that would carry it is not
+// connected is kept back by the list: the chat says so at once, naming that
+// account and why, and the text stays in the editor for the next try.
+TEST_F(AppChatOnXmpp, AMessageKeptBackIsToldInTheChatByItsAccountAndStaysInTheEditor) {
+    UI::CYolProgramMessageWindows windows(ports);
+    Start(&windows);
+    app->Prefs().CLMeta = 0;
+    const unsigned int account = AddXmppAccount("alice@localhost");
+    CL::CContactList* model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
+    ASSERT_NE(model, nullptr);
+    const unsigned int bob = model->AddContact(account, 0);
+    ASSERT_NE(bob, 0u);
+    windows.AddTab(bob, CYolString(u"bob"), CYolArray<unsigned int>());
+    const std::string tab = std::to_string(bob);
+
+    EXPECT_EQ(windows.Command("send " + tab + " hello"), "ERR not sent");
+    EXPECT_EQ(windows.Command("editor-text " + tab), "OK hello");
+    EXPECT_NE(windows.Command("tab-text " + tab).find("Not sent: the account XMPP(Jabber) alice@localhost is offline"),
+              std::string::npos)
+        << windows.Command("tab-text " + tab);
+
+    // A server that takes the connection and never answers holds the
+    // account at connecting, for the sign-on's half a minute.
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    Protocols::CProtocolsManager& manager = *Core::g_protocolsManager;
+    manager.SetAccountString(account, CYolString(u"SrvLogPass"), CYolString(u"secret"), true);
+    const unsigned char manual = 1;
+    manager.SetAccountByte(account, CYolString(u"SrvSpecBool2"), manual);
+    manager.SetAccountString(account, CYolString(u"SrvSpecString2"), CYolString(u"127.0.0.1"), false);
+    manager.SetAccountDword(account, CYolString(u"SrvSpecDword2"), ntohs(address.sin_port));
+    manager.ReloadAccountSettings(account);
+    manager.SetStatus(account, Protocols::Online);
+    EXPECT_TRUE(PumpUntil([&] {
+        Protocols::Status status = Protocols::Offline;
+        return manager.GetStatus(account, status) == 0 && status == Protocols::Connecting;
+    }));
+    EXPECT_EQ(windows.Command("send " + tab), "ERR not sent");
+    EXPECT_EQ(windows.Command("editor-text " + tab), "OK hello");
+    EXPECT_NE(windows.Command("tab-text " + tab).find("Not sent: the account XMPP(Jabber) alice@localhost is connecting"),
+              std::string::npos)
+        << windows.Command("tab-text " + tab);
+    app.reset();
+    close(server);
 }
 
 }  // namespace

@@ -346,6 +346,35 @@ TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhe
         EXPECT_NE(call.rfind("OfferAgain", 0), 0u) << "offered once";
 }
 
+using AppMessagesOnXmpp = AppXmppFixture;
+
+// A meta-contact's chat shows what came from each of its contacts, each
+// notified as that contact's: the chat seen, their notifications go.
+TEST_F(AppMessagesOnXmpp, AMetaContactsChatSeenTakesTheNotificationsOfEachOfItsContacts) {
+    Start();
+    const unsigned int account = AddXmppAccount("alice@localhost");
+    // The name meta-contacts know the account by.
+    CYolString accountKey;
+    ASSERT_TRUE(Core::g_protocolsManager->GetAccountString(account, CYolString(u"SrvFileName"), accountKey, false));
+    auto* model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
+    ASSERT_NE(model, nullptr);
+    const unsigned int meta =
+        model->AddMetaContact(model->AddMetaGroup(CYolString(u"Friends"), 0, false), 1, CYolString(u"Bob"),
+                              CYolString(u"bob@localhost"), accountKey);
+    model->AddMetaSubContact(meta, CYolString(u"bob@example.org"), accountKey);
+    std::vector<std::string> removed;
+    for (const char16_t* login : {u"bob@localhost", u"bob@example.org"}) {
+        const unsigned int contact = model->AddContact(account, 0);
+        model->SetItemString(contact, CYolString(u"SrvLogName"), CYolString(login));
+        model->NotifyContactAdded(contact, Protocols::ContactStatusInfo());
+        ASSERT_EQ(model->GetMetaContactOf(contact), meta);
+        removed.push_back("RemoveContact " + std::to_string(contact));
+    }
+    ports.calls.clear();
+    app->OnTabActivated(meta);
+    EXPECT_EQ(ports.Starting("RemoveContact"), removed);
+}
+
 TEST_F(AppMessages, NoticesAlertsAndUpdates) {
     Start();
     CYolString warning(u"Connection lost");

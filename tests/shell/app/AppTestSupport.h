@@ -4,11 +4,14 @@
 // the test links the XMPP plug-in in), on the headless screen, with every
 // port a recording double. The test thread is the UI thread.
 
+#include "CProtocolsManagerImpl.h"
 #include "CYolPath.h"
 #include "CYolWMApp.h"
 #include "CYolWMCL_Ctrl.h"
 #include "RecordingPorts.h"
+#include "CoreServices.h"
 #include "TestSupport.h"
+#include "YolGuids.h"
 
 #include "Shell/Power.h"
 #include "Shell/ShellScreen.h"
@@ -119,6 +122,28 @@ protected:
     Services::CServicesManagerImpl services;
     std::unique_ptr<UI::CYolWMApp> app;
     size_t threadsBefore = 0;
+};
+
+// With the real XMPP plug-in in the program folder (as the build put it),
+// whose accounts the test makes.
+class AppXmppFixture : public AppFixture {
+protected:
+    void PrepareFolder() override {
+        std::filesystem::create_directory_symlink(std::string(YOL_PROGRAM_FOLDER) + "/Protos/Jabber",
+                                                  PathOf("Protos/Jabber"));
+    }
+
+    // An account of that login, or without one (null); offline.
+    unsigned int AddXmppAccount(const char* login) {
+        unsigned int account = Core::g_protocolsManager->AddAccount(JabberProtocolGuid);
+        EXPECT_NE(account, 0u);
+        if (login != nullptr) {
+            Core::g_protocolsManager->SetAccountString(account, CYolString(u"SrvLogName"),
+                                                       CYolString::FromUtf8(login), false);
+            Core::g_protocolsManager->ReloadAccountSettings(account);
+        }
+        return account;
+    }
 };
 
 }  // namespace AppTest
