@@ -177,8 +177,9 @@ void CYolWMUI_Menu::Dismiss()
     // sub-menu's loop returns to it.
     for (CYolWMUI_Menu* menu = this; menu != nullptr; menu = menu->m_parent)
         menu->Close(false);
-    // What closed them (a window that came forward) may have come between
-    // two of the loop's messages: it is woken to see its window gone.
+    // What closed them (a turn of the screen, a window that came forward)
+    // may have come between two of the loop's messages: it is woken to see
+    // its window gone.
     PostMessage(nullptr, WM_NULL, 0, 0);
 }
 
@@ -426,6 +427,10 @@ int CYolWMUI_Menu::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED:
         // Without the pen a tap outside would reach the window under it.
         if (!m_subMenuOpen && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            Dismiss();
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SETTINGCHANGE_RESET)
             Dismiss();
         break;
     default:

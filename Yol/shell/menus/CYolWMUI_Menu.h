@@ -6,7 +6,8 @@
 // Escape, the back key, a soft key and a tap outside close it unchosen.
 // It runs only while it is in front with the pen: another window coming
 // forward or taking the pen (a chat opened from a bubble, a second menu)
-// closes it and every menu it was opened from.
+// closes it and every menu it was opened from, and so does a turn of the
+// screen, which would leave its entries where the screen no longer is.
 //
 // The window object lives for one Popup call; the laid-out entries it shows
 // (CYolWMUI_MenuData) are built from the description before the window is

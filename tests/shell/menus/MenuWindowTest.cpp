@@ -489,6 +489,37 @@ TEST_F(MenuWindow, AMenuLeftBehindAnotherWindowOrMenuCloses) {
     }
 }
 
+// A turn of the screen closes every open menu, sub-menus too, both ways: laid
+// out for the screen as it was, their lower or right entries would lie off
+// the turned one.
+TEST_F(MenuWindow, ATurnOfTheScreenClosesEveryMenu) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"portrait to landscape", 480, 640}, {"landscape to portrait", 640, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::SetScreen(c.width, c.height, 96, 96);
+        Platform::ResetInput();
+        int openBefore = 0;
+        int leftOpen = -1;
+        Platform::InjectKey(VK_UP);
+        Platform::InjectKey(VK_UP);
+        Platform::InjectKey(VK_RIGHT);
+        script.Then([&] {
+            openBefore = OpenMenus();
+            Platform::SetScreen(c.height, c.width, 96, 96);
+            leftOpen = OpenMenus();
+            DestroyMenus();
+        });
+        EXPECT_EQ(Show(Sample(), RECT{0, 0, c.width, c.height}), kNothing);
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_EQ(openBefore, 2) << "the menu and its sub-menu were open";
+        EXPECT_EQ(leftOpen, 0) << "menus left open across the turn";
+    }
+}
+
 // A sub-menu opened by a key starts on its first entry that can be chosen:
 // inactive ones before it are passed over.
 TEST_F(MenuWindow, ASubMenuOpenedByAKeyStartsOnItsFirstUsableEntry) {
