@@ -48,7 +48,9 @@ std::shared_ptr<ShellWindowData> ShellData(HWND hwnd, bool make);
 // The active window changed: only its menu bar shows.
 void ShellActivationChanged();
 // The window whose soft keys F1 and F2 press now: the shown notification
-// bubble, else the active window's menu bar; null when there is none.
+// bubble, else the active window's menu bar; null when there is none, and
+// while the window in front holds the pen and the keys itself (a pop-up
+// menu running its own loop), whose keys they then are.
 HWND SoftKeyWindow();
 // The bubble that shows, or null (ShellBubble.cpp).
 HWND ShownBubble();

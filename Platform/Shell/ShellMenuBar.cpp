@@ -403,6 +403,11 @@ HWND SoftKeyWindow()
 {
     if (const HWND bubble = ShownBubble())
         return bubble;
+    // The bar under such a window is its owner's: pressed, it would open
+    // the owner's menus over the one the user is in.
+    const HWND active = GetActiveWindow();
+    if (active != nullptr && GetCapture() == active && GetFocus() == active)
+        return nullptr;
     return ActiveMenuBar();
 }
 

@@ -13,8 +13,10 @@
 // TapAndHoldDelay gives WM_CONTEXTMENU to the pressed window; the wheel
 // turns the window under the pointer (WM_MOUSEWHEEL). Keys go to the
 // focus window (the active window when none has the focus), except the soft
-// keys F1 and F2, which the shell turns into its menu bar's commands, and
-// F5, the notification area's key, while the shell holds a notification.
+// keys F1 and F2, which the shell turns into its menu bar's commands (but
+// for a window in front that holds the capture and the focus itself, a
+// pop-up menu, they stay its keys), and F5, the notification area's key,
+// while the shell holds a notification.
 
 #include "PlatformTypes.h"
 #include "YolTypes.h"

@@ -462,6 +462,40 @@ TEST_F(Notifications, OnePressAnswersTheBubbleAloneThenTheWindowUnderIt) {
     }
 }
 
+// A window in front that holds the pen and the keys runs a loop of its own,
+// as a pop-up menu does: the soft keys are its keys then. The bar under it is
+// its owner's, whose commands would open the owner's menus over it. A bubble
+// over it still takes them first, and without the pen it is an owned window
+// like any other.
+TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
+    Recorder rec, sinkRec;
+    HWND bar = nullptr;
+    HWND w = WithBar(rec, &bar);
+    HWND menu = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50}, w, 0, WS_EX_TOOLWINDOW);
+    SetFocus(menu);
+    SetCapture(menu);
+    Platform::InjectKey(VK_F1);
+    Platform::InjectKey(VK_F2);
+    Platform::PumpMessages();
+    EXPECT_EQ(Commands(rec, w), IdList{});
+    EXPECT_EQ(rec.Count(WM_KEYDOWN, menu), 2);
+    EXPECT_EQ(rec.Count(WM_KEYUP, menu), 2);
+
+    HWND sink = Make(sinkRec, WS_POPUP);
+    const SHNOTIFICATIONDATA data = Bubble(sink, 1001);
+    ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
+    EXPECT_EQ(SHNotificationRemove(&kClass, 1001), SHN_OK);
+
+    ReleaseCapture();
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(Commands(rec, w), IdList{kLeft});
+    EXPECT_EQ(rec.Count(WM_KEYDOWN, menu), 2);
+}
+
 TEST_F(Notifications, StraightToTrayMakesNoBubble) {
     Recorder rec;
     HWND sink = Make(rec, WS_POPUP);

@@ -56,7 +56,7 @@ void CYolWMUI_Menu::Popup(TResult& result, const CYolMenuInfo& menu, const RECT&
     result = TResult();
     if (menu.Count() == 0)
         return;
-    result = Run(LayOut(menu, bounds, anchor, align), owner, fullScreen, forwardTaps, -1);
+    result = Run(LayOut(menu, bounds, anchor, align), owner, fullScreen, forwardTaps, -1, nullptr);
 }
 
 std::unique_ptr<CYolWMUI_Menu::CYolWMUI_MenuData> CYolWMUI_Menu::LayOut(const CYolMenuInfo& menu, const RECT& bounds,
@@ -70,9 +70,9 @@ std::unique_ptr<CYolWMUI_Menu::CYolWMUI_MenuData> CYolWMUI_Menu::LayOut(const CY
 }
 
 CYolWMUI_Menu::TResult CYolWMUI_Menu::Run(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen,
-                                          bool forwardTaps, int current)
+                                          bool forwardTaps, int current, CYolWMUI_Menu* parent)
 {
-    CYolWMUI_Menu window(std::move(data), owner, fullScreen, forwardTaps);
+    CYolWMUI_Menu window(std::move(data), owner, fullScreen, forwardTaps, parent);
     window.m_current = current;
     return window.DoModal();
 }
@@ -113,8 +113,9 @@ bool CYolWMUI_Menu::Read(HWND window, CYolString& title, CYolArray<CYolString>& 
 }
 
 CYolWMUI_Menu::CYolWMUI_Menu(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen,
-                             bool forwardTaps)
-    : m_data(std::move(data)), m_owner(owner), m_fullScreen(fullScreen), m_forwardTaps(forwardTaps)
+                             bool forwardTaps, CYolWMUI_Menu* parent)
+    : m_data(std::move(data)), m_owner(owner), m_fullScreen(fullScreen), m_forwardTaps(forwardTaps),
+      m_parent(parent)
 {
 }
 
@@ -169,6 +170,19 @@ void CYolWMUI_Menu::Close(bool choosing)
         DestroyWindow(m_hWnd);
 }
 
+void CYolWMUI_Menu::Dismiss()
+{
+    // The sub-menu goes first, so that its parent is not handed the
+    // activation back; each parent then finds its window gone when the
+    // sub-menu's loop returns to it.
+    for (CYolWMUI_Menu* menu = this; menu != nullptr; menu = menu->m_parent)
+        menu->Close(false);
+    // What closed them (a turn of the screen, a window that came forward)
+    // may have come between two of the loop's messages: it is woken to see
+    // its window gone.
+    PostMessage(nullptr, WM_NULL, 0, 0);
+}
+
 void CYolWMUI_Menu::Choose(int index, bool byKey)
 {
     m_current = index;
@@ -204,8 +218,10 @@ CYolWMUI_Menu::TResult CYolWMUI_Menu::PopupSubMenu(int index, bool byKey)
     data->PlaceBeside(parent, at.y);
     const int first = byKey ? data->FirstUsable() : -1;
     const HWND self = m_hWnd;
+    m_subMenuOpen = true;
     ReleaseCapture();
-    result = Run(std::move(data), self, m_fullScreen, true, first);
+    result = Run(std::move(data), self, m_fullScreen, true, first, this);
+    m_subMenuOpen = false;
     if (m_hWnd != nullptr) {
         SetActiveWindow(m_hWnd);
         SetFocus(m_hWnd);
@@ -397,10 +413,29 @@ void CYolWMUI_Menu::KeepCurrentColumnVisible()
     m_scroll = x < centred ? 0 : std::clamp(centred - x, -spare, 0);
 }
 
-int CYolWMUI_Menu::OnMessage(unsigned int msg, WPARAM wParam, LPARAM)
+int CYolWMUI_Menu::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_ACTIVATE && m_fullScreen)
-        SHFullScreen(m_hWnd, LOWORD(wParam) != WA_INACTIVE ? kFullScreenOn : kFullScreenOff);
+    switch (msg) {
+    case WM_ACTIVATE:
+        if (m_fullScreen)
+            SHFullScreen(m_hWnd, LOWORD(wParam) != WA_INACTIVE ? kFullScreenOn : kFullScreenOff);
+        // Left running behind the window that came forward, the menu would
+        // come back in front when that one goes, without the pen.
+        if (LOWORD(wParam) == WA_INACTIVE && !m_subMenuOpen)
+            Dismiss();
+        break;
+    case WM_CAPTURECHANGED:
+        // Without the pen a tap outside would reach the window under it.
+        if (!m_subMenuOpen && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            Dismiss();
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SETTINGCHANGE_RESET)
+            Dismiss();
+        break;
+    default:
+        break;
+    }
     return 1;
 }
 

@@ -4,6 +4,10 @@
 // title row, as many columns as the height asks for, cascading sub-menus),
 // runs it modally on the calling UI thread and answers what the user chose.
 // Escape, the back key, a soft key and a tap outside close it unchosen.
+// It runs only while it is in front with the pen: another window coming
+// forward or taking the pen (a chat opened from a bubble, a second menu)
+// closes it and every menu it was opened from, and so does a turn of the
+// screen, which would leave its entries where the screen no longer is.
 //
 // The window object lives for one Popup call; the laid-out entries it shows
 // (CYolWMUI_MenuData) are built from the description before the window is
@@ -69,13 +73,15 @@ public:
     ~CYolWMUI_Menu() override;
 
 private:
-    CYolWMUI_Menu(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen, bool forwardTaps);
+    CYolWMUI_Menu(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen, bool forwardTaps,
+                  CYolWMUI_Menu* parent);
 
     static std::unique_ptr<CYolWMUI_MenuData> LayOut(const CYolMenuInfo& menu, const RECT& bounds,
                                                      const POINT& anchor, TAlign align);
-    // Runs the laid-out menu with `current` (-1: none) as its current entry.
+    // Runs the laid-out menu with `current` (-1: none) as its current entry;
+    // `parent` is the menu it is a sub-menu of, null for none.
     static TResult Run(std::unique_ptr<CYolWMUI_MenuData> data, HWND owner, bool fullScreen, bool forwardTaps,
-                       int current);
+                       int current, CYolWMUI_Menu* parent);
     TResult DoModal();
     // A sub-menu opened by a key starts on its first entry that can be
     // chosen, so Enter takes it at once; one opened by the pen starts on
@@ -92,6 +98,8 @@ private:
     void Paint(HDC hdc) override;
 
     void Close(bool choosing);
+    // Closes this menu unchosen and the menus it was opened from.
+    void Dismiss();
     void Choose(int index, bool byKey);
     void ForwardTap(POINT point);
     bool IsInside(POINT point) const;
@@ -107,6 +115,9 @@ private:
     HWND m_owner = nullptr;
     bool m_fullScreen = false;
     bool m_forwardTaps = false;
+    CYolWMUI_Menu* m_parent = nullptr;
+    // A sub-menu of this one runs: the activation and the pen are lent to it.
+    bool m_subMenuOpen = false;
     int m_current = -1;
     // 0 or negative: how far the columns are moved left.
     int m_scroll = 0;

@@ -70,6 +70,20 @@ protected:
 
     // The menu window that has the focus: the innermost one open.
     static HWND Open() { return GetFocus(); }
+    // How many menu windows there are, sub-menus included.
+    int OpenMenus() const {
+        int n = 0;
+        char16_t kind[64] = {};
+        for (HWND h = GetWindow(parent, GW_HWNDFIRST); h != nullptr; h = GetWindow(h, GW_HWNDNEXT))
+            n += GetClassName(h, kind, 64) != 0 && std::u16string(kind) == Menu::kClassName ? 1 : 0;
+        return n;
+    }
+    // Ends the loops of the menus still open, waking them to see it.
+    static void DestroyMenus() {
+        while (const HWND menu = FindWindow(Menu::kClassName, nullptr))
+            DestroyWindow(menu);
+        PostMessage(nullptr, WM_NULL, 0, 0);
+    }
     static RECT WindowRect(HWND hwnd) {
         RECT r{0, 0, 0, 0};
         GetWindowRect(hwnd, &r);
@@ -398,6 +412,112 @@ TEST_F(MenuWindow, AQuitEndsTheMenuAndStillReachesTheOuterLoop) {
     MSG msg;
     ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+// A menu runs only while it is in front with the pen. The main menu was left
+// running behind the chat that a bubble's "Open" brought over it, came back
+// in front when the chat was minimized, and the main menu opened again over
+// it took the pen: a tap outside closed the new one alone and the next tap
+// reached the list under the old one. Whatever comes over a menu, and
+// whatever menu opens over it, it closes, sub-menus and all; the tap
+// outside the menu left open closes it and reaches nothing under it.
+TEST_F(MenuWindow, AMenuLeftBehindAnotherWindowOrMenuCloses) {
+    constexpr WPARAM kOpenAgain = 1;
+    struct Case {
+        const char* name;
+        bool subMenuOpen;
+        bool windowComesOver;
+        bool menuOpensOver;
+    };
+    const Case cases[] = {
+        {"a window comes over it, then goes", false, true, false},
+        {"a window comes over its sub-menu", true, true, false},
+        {"another menu opens over it", false, false, true},
+        {"another menu opens over its sub-menu", true, false, true},
+        {"a window comes and goes, then another menu opens", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ResetInput();
+        rec.log.clear();
+        ui_test::Recorder chatRec;
+        HWND chat = nullptr;
+        int leftOpen = -1;
+        std::string second = "not shown";
+        rec.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (msg != WM_COMMAND || wParam != kOpenAgain)
+                return std::nullopt;
+            // The tap outside comes to the menu opened now.
+            Platform::InjectTap(POINT{400, 300});
+            second = Show(Sample());
+            leftOpen = OpenMenus();
+            DestroyMenus();
+            return 0;
+        };
+        if (c.subMenuOpen) {
+            Platform::InjectKey(VK_UP);
+            Platform::InjectKey(VK_UP);
+            Platform::InjectKey(VK_RIGHT);
+        }
+        script.Then([&] {
+            if (c.windowComesOver) {
+                chat = Make(chatRec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 600});
+                SetActiveWindow(chat);
+                ShowWindow(chat, SW_HIDE);
+            }
+            if (c.menuOpensOver) {
+                // As the soft key's command reaches the owner, which opens
+                // its menu there.
+                PostMessage(parent, WM_COMMAND, kOpenAgain, 0);
+                return;
+            }
+            leftOpen = OpenMenus();
+            DestroyMenus();
+        });
+        EXPECT_EQ(Show(Sample()), kNothing);
+        // The command may come after the first menu closed.
+        Platform::PumpMessages();
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_EQ(leftOpen, 0) << "menus left open";
+        if (c.menuOpensOver) {
+            EXPECT_EQ(second, kNothing);
+        }
+        EXPECT_EQ(rec.Count(WM_LBUTTONDOWN, parent), 0) << "the tap outside reached the window under the menu";
+        rec.handler = nullptr;
+        if (chat != nullptr)
+            DestroyWindow(chat);
+    }
+}
+
+// A turn of the screen closes every open menu, sub-menus too, both ways: laid
+// out for the screen as it was, their lower or right entries would lie off
+// the turned one.
+TEST_F(MenuWindow, ATurnOfTheScreenClosesEveryMenu) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"portrait to landscape", 480, 640}, {"landscape to portrait", 640, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::SetScreen(c.width, c.height, 96, 96);
+        Platform::ResetInput();
+        int openBefore = 0;
+        int leftOpen = -1;
+        Platform::InjectKey(VK_UP);
+        Platform::InjectKey(VK_UP);
+        Platform::InjectKey(VK_RIGHT);
+        script.Then([&] {
+            openBefore = OpenMenus();
+            Platform::SetScreen(c.height, c.width, 96, 96);
+            leftOpen = OpenMenus();
+            DestroyMenus();
+        });
+        EXPECT_EQ(Show(Sample(), RECT{0, 0, c.width, c.height}), kNothing);
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_EQ(openBefore, 2) << "the menu and its sub-menu were open";
+        EXPECT_EQ(leftOpen, 0) << "menus left open across the turn";
+    }
 }
 
 // A sub-menu opened by a key starts on its first entry that can be chosen:
