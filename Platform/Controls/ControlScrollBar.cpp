@@ -18,6 +18,8 @@ struct BarInfo {
     int pos = 0;
     int trackPos = 0;
     bool keepShown = false;
+    // Kept shown although the range fits: without the bar it would not.
+    bool held = false;
 };
 
 // The bars of an ordinary window.
@@ -25,6 +27,8 @@ struct WindowBars {
     static inline const char key = 0;
     BarInfo vert;
     BarInfo horz;
+    // The vertical bar is being shown or hidden.
+    bool settling = false;
 };
 
 struct ScrollControl {
@@ -58,6 +62,7 @@ void Clamp(BarInfo& b)
 
 void Apply(BarInfo& b, const SCROLLINFO& si)
 {
+    const BarInfo before = b;
     if (si.fMask & SIF_RANGE) {
         b.min = si.nMin;
         b.max = si.nMax;
@@ -68,6 +73,14 @@ void Apply(BarInfo& b, const SCROLLINFO& si)
         b.pos = si.nPos;
     b.keepShown = (si.fMask & SIF_DISABLENOSCROLL) != 0;
     Clamp(b);
+    // A bar is held for the range it was held for; a new one decides again.
+    if (b.min != before.min || b.max != before.max || b.page != before.page)
+        b.held = false;
+}
+
+bool Needed(const BarInfo& b)
+{
+    return TopPos(b) > b.min || b.keepShown || b.held;
 }
 
 void Fill(const BarInfo& b, SCROLLINFO& si)
@@ -275,6 +288,24 @@ void PressWindowBar(HWND hwnd, POINT screenPoint)
         SendMessage(hwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
+// Showing or hiding the bar changes the client's width, and a window that
+// lays its content out for a width says its range again before
+// ShowScrollBar returns. What it says meanwhile is only recorded: the bar
+// is decided here, once. Content that is taller at the full width than
+// beside the bar (rows of mixed heights can wrap that way) needs the bar
+// without it and not with it; the bar then stays, so that all of it can be
+// reached, rather than coming and going for ever.
+void SettleWindowBar(HWND hwnd, WindowBars& bars, bool show)
+{
+    bars.settling = true;
+    ShowScrollBar(hwnd, show);
+    if (!show && IsWindow(hwnd) && Needed(bars.vert))
+        ShowScrollBar(hwnd, true);
+    if (IsWindow(hwnd) && IsScrollBarShown(hwnd) && !Needed(bars.vert))
+        bars.vert.held = true;
+    bars.settling = false;
+}
+
 int SetWindowBar(HWND hwnd, int bar, const SCROLLINFO& si, bool redraw)
 {
     auto bars = BarsOf(hwnd, true);
@@ -287,10 +318,10 @@ int SetWindowBar(HWND hwnd, int bar, const SCROLLINFO& si, bool redraw)
     // The thumb follows the position unless the pen is dragging it.
     if (GetCapture() != hwnd || trackBefore == posBefore)
         b.trackPos = b.pos;
-    if (bar == SB_VERT) {
-        const bool needed = TopPos(b) > b.min || b.keepShown;
+    if (bar == SB_VERT && !bars->settling) {
+        const bool needed = Needed(b);
         if (needed != IsScrollBarShown(hwnd))
-            ShowScrollBar(hwnd, needed);
+            SettleWindowBar(hwnd, *bars, needed);
         else if (redraw && needed)
             SendMessage(hwnd, WM_NCPAINT, 0, 0);
     }

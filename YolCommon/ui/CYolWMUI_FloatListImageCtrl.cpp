@@ -57,15 +57,13 @@ void CYolWMUI_FloatListImageCtrl::RecalculateCells()
         PlaceCell(i, width);
 }
 
+// The scroll bar coming or going changes the width before SetScrollInfo
+// returns: the cells flow again from there (OnWindowPosChanged) for the
+// width that is left, and the bar settles on what they need.
 void CYolWMUI_FloatListImageCtrl::FitScrollRange(int pos)
 {
-    for (int pass = 0; pass < 2 && m_cells.Count() > 0; ++pass) {
-        const int before = GetClientWidth();
+    if (m_cells.Count() > 0)
         SetScrollInfo(0, m_cells[m_cells.Count() - 1].bottom + m_vGap, GetClientHeight(), pos);
-        if (GetClientWidth() == before)
-            break;
-        RecalculateCells();
-    }
 }
 
 void CYolWMUI_FloatListImageCtrl::AddItem(int width, int height)
@@ -79,7 +77,8 @@ void CYolWMUI_FloatListImageCtrl::AddItem(int width, int height)
 
 void CYolWMUI_FloatListImageCtrl::OnWindowPosChanged(WINDOWPOS* pos)
 {
-    if (!pos || (pos->flags & SWP_NOSIZE))
+    // A new frame is the bar coming or going: the client's width changed.
+    if (!pos || ((pos->flags & SWP_NOSIZE) && !(pos->flags & SWP_FRAMECHANGED)))
         return;
     RecalculateCells();
     FitScrollRange(GetScrollPos());

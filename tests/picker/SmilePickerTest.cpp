@@ -287,9 +287,9 @@ TEST_F(SmilePicker, ATapChoosesAndASwipeBacksOut) {
 class SmileGrid : public SmilePicker, public CYolWMMW_SmileListCtrl::MObserver {
 protected:
     void OnCellChosen(CYolWMMW_SmileListCtrl*, int index) override { chosen.push_back(index); }
-    void MakeGrid(bool compact = false) {
+    void MakeGrid(bool compact = false, RECT rect = RECT{0, 0, 240, 320}) {
         grid = std::make_unique<CYolWMMW_SmileListCtrl>(compact, this);
-        ASSERT_NE(grid->Create(nullptr, app, WS_VISIBLE, RECT{0, 0, 240, 320}), 0);
+        ASSERT_NE(grid->Create(nullptr, app, WS_VISIBLE, rect), 0);
         SetFocus(*grid);
         Platform::PumpMessages();
     }
@@ -378,6 +378,21 @@ TEST_F(SmileGrid, CellsShowTheirSmileyAndTheSelectionAndAnimate) {
     // The pictures go with the grid, and with them the driver.
     grid.reset();
     EXPECT_EQ(Smile::CYolWMSmile_Anim::Driver(), nullptr);
+}
+
+// Rows of mixed heights can need the bar at the grid's full width and not
+// beside it (there the two tall smileys share a row): the bar stays, and
+// the cells lie beside it.
+TEST_F(SmileGrid, CompactRowsThatFitOnlyBesideTheBarKeepIt) {
+    const int beside = 97;
+    Load(std::vector<SIZE>{{20, 20}, {20, 20}, {45, 200}, {45, 200}});
+    MakeGrid(true, RECT{0, 0, beside + GetSystemMetrics(SM_CXVSCROLL) + 2, 302});
+    ASSERT_EQ(grid->GetClientHeight(), 300);
+    EXPECT_TRUE(IsScrollBarShown(*grid));
+    EXPECT_EQ(grid->GetClientWidth(), beside);
+    for (int i = 0; i < grid->CellCount(); ++i)
+        EXPECT_LE(grid->Cell(i).right, beside) << i;
+    EXPECT_EQ(grid->Cell(3).top, grid->Cell(2).top);
 }
 
 TEST_F(SmilePicker, TheGridFitsNarrowAndWideScreens) {

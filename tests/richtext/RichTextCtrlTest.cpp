@@ -6,6 +6,8 @@
 
 #include "Controls/ControlCaret.h"
 #include "Shell/Clipboard.h"
+#include "Shell/ShellScreen.h"
+#include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowKeys.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +485,113 @@ TEST_F(RichTextCtrl, HoldingTheStylusStillAsksForTheContextMenu)
     // The hold was no tap: the caret stays.
     EXPECT_EQ(menu->ActiveView()->Caret(), TPosition{});
     ctrl = std::move(menu);
+}
+
+} // namespace
+
+namespace {
+
+// Counts how deep width changes nest inside one another. A bar that keeps
+// showing and hiding itself nests them without end; past a depth no bar
+// needs, the change is not handled, so that such a test fails rather than
+// overflowing the stack.
+class NestingCtrl final : public CYolWMRTE_Ctrl {
+public:
+    using CYolWMRTE_Ctrl::CYolWMRTE_Ctrl;
+    void OnWindowPosChanged(WINDOWPOS* pos) override
+    {
+        if (depth >= kMaxDepth) {
+            runaway = true;
+            return;
+        }
+        ++depth;
+        CYolWMRTE_Ctrl::OnWindowPosChanged(pos);
+        --depth;
+    }
+    static constexpr int kMaxDepth = 16;
+    int depth = 0;
+    bool runaway = false;
+};
+
+class RichTextBar : public RichTextCtrl {
+protected:
+    NestingCtrl& MakeNesting()
+    {
+        auto made = std::make_unique<NestingCtrl>(&owner, &measurer);
+        NestingCtrl& nesting = *made;
+        made->Create(nullptr, parent, WS_VISIBLE, RECT{0, 0, 102 + frame, 100 + frame});
+        ctrl = std::move(made);
+        return nesting;
+    }
+    void AddAtEnd(const std::vector<Piece>& pieces)
+    {
+        Add(pieces);
+        ctrl->MoveCaret(Move::EMoveTextEnd, false);
+    }
+    // "" when the bar has settled: every paragraph laid out where it is
+    // shown, the bar there exactly when the text is taller than the view,
+    // the view where the bar says, and the last line in sight.
+    std::string Unsettled(const NestingCtrl& nesting) const
+    {
+        if (nesting.runaway)
+            return "the bar kept changing the width";
+        const RTE::CYolWMRTE_TextLayout& layout = *ctrl->ActiveLayout();
+        const RTE::CYolWMRTE_TextView& view = *ctrl->ActiveView();
+        if (layout.LaidOutCount() != ctrl->ParaCount())
+            return "laid out " + std::to_string(layout.LaidOutCount()) + " of " + std::to_string(ctrl->ParaCount());
+        if (layout.Width() != ctrl->GetClientWidth())
+            return "a layout for another width is shown";
+        const int page = view.Rect().bottom - view.Rect().top;
+        if (IsScrollBarShown(*ctrl) != (layout.GetHeight() > page))
+            return "the bar does not follow the text's height " + std::to_string(layout.GetHeight());
+        if (ctrl->GetScrollPos() != view.Rect().top)
+            return "the view is not where the bar is";
+        int top = 0;
+        int bottom = 0;
+        view.GetCaretLine(top, bottom);
+        if (top < 0 || bottom > page)
+            return "the last line is out of sight";
+        return "";
+    }
+};
+
+// After the dialog is cleared both layouts are kept at their widths. The
+// layout that takes over when the bar comes must hold the paragraph that
+// brought it, whatever the height at which it comes.
+TEST_F(RichTextBar, ShortLinesAfterClearingALongOneSettleTheBar)
+{
+    NestingCtrl& nesting = MakeNesting();
+    AddAtEnd({{std::string(300, 'x').c_str()}});
+    ASSERT_TRUE(IsScrollBarShown(*ctrl));
+    ctrl->Clear();
+    EXPECT_FALSE(IsScrollBarShown(*ctrl));
+    for (int i = 1; i <= 20; ++i) {
+        const std::string line = "c" + std::to_string(i);
+        AddAtEnd({{line.c_str()}});
+        ASSERT_EQ(Unsettled(nesting), "") << line;
+    }
+    EXPECT_TRUE(IsScrollBarShown(*ctrl));
+}
+
+// A picture giving way to a longer text makes the text taller in both
+// layouts: the one the bar brings in shows the text too.
+TEST_F(RichTextBar, APictureGivingWayToLongerTextSettlesTheBar)
+{
+    NestingCtrl& nesting = MakeNesting();
+    const int narrow = 102 - GetSystemMetrics(SM_CXVSCROLL);
+    auto smile = std::make_unique<BlockPicture>(10, 10, u":)");
+    for (int i = 0; i < 8; ++i)
+        AddAtEnd({{"c"}});
+    AddAtEnd({{"ab"}, {nullptr, 0, smile.get()}});
+    // Nine lines fill the view exactly; both widths have laid them out.
+    Resize(narrow);
+    Resize(102);
+    ASSERT_FALSE(IsScrollBarShown(*ctrl));
+    ctrl->ReplacePicture(8, smile.get(), u"a smiley of many words", 22, 1);
+    ctrl->MoveCaret(Move::EMoveTextEnd, false);
+    EXPECT_EQ(Unsettled(nesting), "");
+    EXPECT_TRUE(IsScrollBarShown(*ctrl));
+    EXPECT_EQ(Take(ctrl->GetLastParaText(false)), "aba smiley of many words");
 }
 
 } // namespace

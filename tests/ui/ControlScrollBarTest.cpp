@@ -149,4 +149,69 @@ TEST_F(ScrollBars, ControlTellsItsParentWhatThePenAndKeysAskFor) {
     EXPECT_EQ(Scrolls(WM_HSCROLL)[0].first, SB_LINEDOWN);
 }
 
+// A window whose content can be taller at its full width than beside the
+// bar (rows of mixed heights wrap that way): it needs the bar without it
+// and not with it. It says its range again whenever its client changes, as
+// the program's views do, and is not answered past a nesting no bar needs,
+// so that a bar that swings fails the test rather than the stack.
+TEST_F(ScrollBars, ABarThatWouldTakeItselfAwayStaysShown) {
+    constexpr int kSide = 200;
+    int wide = 300;
+    int narrow = 150;
+    int depth = 0;
+    bool runaway = false;
+    int sizes = 0;
+    auto say = [&](HWND hwnd) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE;
+        si.nMax = (client.right == kSide ? wide : narrow) - 1;
+        si.nPage = static_cast<UINT>(client.bottom);
+        SetScrollInfo(hwnd, SB_VERT, &si, true);
+    };
+    HWND window = Make(rec, WS_POPUP | WS_VISIBLE | WS_VSCROLL, RECT{0, 0, kSide, kSide});
+    rec.handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_SIZE)
+            return std::nullopt;
+        ++sizes;
+        if (depth >= 16) {
+            runaway = true;
+            return 0;
+        }
+        ++depth;
+        say(hwnd);
+        --depth;
+        return 0;
+    };
+    say(window);
+    EXPECT_FALSE(runaway);
+    EXPECT_TRUE(IsScrollBarShown(window)) << "hidden, the content would not fit again";
+    EXPECT_EQ(sizes, 1);
+    SetScrollPos(window, SB_VERT, 0, true);
+    EXPECT_TRUE(IsScrollBarShown(window)) << "a new position keeps it";
+    say(window);
+    EXPECT_TRUE(IsScrollBarShown(window)) << "so does the same range";
+
+    // Fitting at both widths, it goes.
+    wide = 150;
+    narrow = 100;
+    say(window);
+    EXPECT_FALSE(runaway);
+    EXPECT_FALSE(IsScrollBarShown(window));
+
+    // The other way round: shown for content that needs it at both widths,
+    // then content that fits beside the bar but not without it.
+    wide = 300;
+    narrow = 250;
+    say(window);
+    ASSERT_TRUE(IsScrollBarShown(window));
+    narrow = 150;
+    sizes = 0;
+    say(window);
+    EXPECT_FALSE(runaway);
+    EXPECT_TRUE(IsScrollBarShown(window));
+    EXPECT_EQ(sizes, 2) << "hidden once and shown once again";
+}
+
 } // namespace

@@ -319,6 +319,23 @@ TEST_F(FlowNavigation, HitTestTakesTheGapBeforeACell)
     EXPECT_EQ(heard.clicks, std::vector<int>{1});
 }
 
+// Cells of mixed heights can need the bar at the full width and not
+// beside it (there the two tall cells share a row): the bar stays, and the
+// cells flow for the width beside it.
+TEST_F(UiBaseListImage, FlowThatFitsOnlyBesideTheBarKeepsIt)
+{
+    const int beside = 97;
+    Flow flow(nullptr, 0, 0);
+    Create(flow, beside + GetSystemMetrics(SM_CXVSCROLL), 150);
+    for (const SIZE size : {SIZE{30, 10}, SIZE{30, 10}, SIZE{45, 100}, SIZE{45, 100}})
+        flow.AddItem(size.cx, size.cy);
+    EXPECT_TRUE(IsScrollBarShown(flow));
+    EXPECT_EQ(flow.GetClientWidth(), beside);
+    EXPECT_EQ(flow.RowCount(), 2);
+    EXPECT_EQ(flow.CellRect(2).left, 1);
+    EXPECT_EQ(flow.CellRect(3).top, flow.CellRect(2).top);
+}
+
 TEST_F(UiBaseListImage, FlowScrollsTheSelectionIntoView)
 {
     Flow flow(nullptr, 5, 5);

@@ -271,11 +271,19 @@ void CYolWMMW_HistCtrl::QuoteSelection()
         m_observer->InsertText(text);
 }
 
+// The last message, not the last paragraph: a chat that opened with its
+// stored history ends with the separator below it until a new line comes,
+// and the separator, like any paragraph without text, has nothing to quote.
 void CYolWMMW_HistCtrl::QuoteLast()
 {
-    const CYolString text = Adopt(GetLastParaText(true));
-    if (text.Length() > 0 && m_observer != nullptr)
-        m_observer->InsertText(text);
+    for (int i = ParaCount() - 1; i >= 0; --i) {
+        if (Adopt(Document()[i]->GetText(0, -1)).IsEmpty())
+            continue;
+        const CYolString text = Adopt(GetParaText(i, true));
+        if (m_observer != nullptr)
+            m_observer->InsertText(text);
+        return;
+    }
 }
 
 void CYolWMMW_HistCtrl::EditCommand(int command)

@@ -86,36 +86,27 @@ std::vector<RECT> CYolWMMW_SmileListCtrl::Rects() const {
     return rects;
 }
 
+// The scroll bar coming or going changes the width before SetScrollInfo
+// returns: the grid is laid out again from there for the width that is
+// left, and the bar settles on what that layout needs.
 void CYolWMMW_SmileListCtrl::Layout() {
-    if (m_laying)
-        return;
-    m_laying = true;
     std::vector<SIZE> sizes;
     for (int i = 0; i < m_cells.Count(); ++i)
         sizes.push_back(SizeOf(m_cells[i].picture->Smile()));
-    // The scroll bar coming or going changes the width: lay out again for
-    // the width that is left, at most twice so that a width on the edge
-    // between needing the bar and not cannot swing for ever.
-    for (int pass = 0; pass < 3; ++pass) {
-        const int width = GetClientWidth();
-        const std::vector<RECT> rects = CYolWMMW_SmileGridLayout::Lay(
-            sizes, width, m_compact, Platform::ScaleX(kMinCell), Platform::ScaleY(kMinCell));
-        for (int i = 0; i < m_cells.Count(); ++i) {
-            TCell& c = m_cells[i];
-            c.left = rects[static_cast<std::size_t>(i)].left;
-            c.top = rects[static_cast<std::size_t>(i)].top;
-            c.right = rects[static_cast<std::size_t>(i)].right;
-            c.bottom = rects[static_cast<std::size_t>(i)].bottom;
-        }
-        const int range = m_cells.Count() > 0 ? m_cells[m_cells.Count() - 1].bottom : 0;
-        const int pos = g_selected >= 0 && g_selected < m_cells.Count() ? m_cells[g_selected].top : 0;
-        SetScrollInfo(0, range, GetClientHeight(), pos);
-        if (GetClientWidth() == width)
-            break;
-    }
     m_laidWidth = GetClientWidth();
     m_laidHeight = GetClientHeight();
-    m_laying = false;
+    const std::vector<RECT> rects = CYolWMMW_SmileGridLayout::Lay(sizes, m_laidWidth, m_compact,
+                                                                  Platform::ScaleX(kMinCell), Platform::ScaleY(kMinCell));
+    for (int i = 0; i < m_cells.Count(); ++i) {
+        TCell& c = m_cells[i];
+        c.left = rects[static_cast<std::size_t>(i)].left;
+        c.top = rects[static_cast<std::size_t>(i)].top;
+        c.right = rects[static_cast<std::size_t>(i)].right;
+        c.bottom = rects[static_cast<std::size_t>(i)].bottom;
+    }
+    const int range = m_cells.Count() > 0 ? m_cells[m_cells.Count() - 1].bottom : 0;
+    const int pos = g_selected >= 0 && g_selected < m_cells.Count() ? m_cells[g_selected].top : 0;
+    SetScrollInfo(0, range, m_laidHeight, pos);
     Redraw(EPaintFull);
 }
 
@@ -126,7 +117,7 @@ void CYolWMMW_SmileListCtrl::OnCreate() {
 
 void CYolWMMW_SmileListCtrl::OnWindowPosChanged(WINDOWPOS* pos) {
     UI::CYolWMUI_ScrollWnd::OnWindowPosChanged(pos);
-    if (!m_laying && (GetClientWidth() != m_laidWidth || GetClientHeight() != m_laidHeight))
+    if (GetClientWidth() != m_laidWidth || GetClientHeight() != m_laidHeight)
         Layout();
 }
 

@@ -83,8 +83,7 @@ private:
     MObserver* m_observer;
     TStylus m_stylus = EStylusNone;
     POINT m_point{0, 0};
-    // Guards against the scroll bar's own size change while laying out.
-    bool m_laying = false;
+    // The client size the cells were laid out for.
     int m_laidWidth = -1;
     int m_laidHeight = -1;
 };

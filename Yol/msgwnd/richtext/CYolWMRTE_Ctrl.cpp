@@ -82,27 +82,34 @@ void CYolWMRTE_Ctrl::GrowPending(int first, int last)
     m_pendingLast = std::max(m_pendingLast, last);
 }
 
+// The pending range grows before the bar is set: showing or hiding the bar
+// changes the width, and the other pair that then takes over must lay out
+// what changed here too.
 void CYolWMRTE_Ctrl::OnParagraphsAdded(int n)
 {
-    if (CYolWMRTE_TextLayout* layout = ActiveLayout()) {
+    CYolWMRTE_TextLayout* layout = ActiveLayout();
+    if (layout != nullptr) {
         if (n == 1)
             layout->LayoutNew();
         else
             layout->LayoutTail(n);
-        UpdateScrollInfo();
     }
     GrowPending(std::max(m_document.Count() - std::max(n, 1), 0), m_document.Count() - 1);
+    if (layout != nullptr)
+        UpdateScrollInfo();
 }
 
 void CYolWMRTE_Ctrl::Relayout()
 {
-    if (CYolWMRTE_TextLayout* layout = ActiveLayout()) {
+    CYolWMRTE_TextLayout* layout = ActiveLayout();
+    if (layout != nullptr)
         layout->LayoutAll();
+    GrowPending(0, m_document.Count() - 1);
+    if (layout != nullptr) {
         UpdateScrollInfo();
         PlaceCaret();
         Redraw(EPaintFull);
     }
-    GrowPending(0, m_document.Count() - 1);
 }
 
 void CYolWMRTE_Ctrl::Clear()
@@ -130,15 +137,16 @@ void CYolWMRTE_Ctrl::ReplacePicture(int para, CRTEPicture* picture, const char16
     m_document[para]->ReplacePicture(picture, text, length, kind);
     // The layouts still hold slices that show the picture, which its owner
     // may free now that no paragraph refers to it.
-    if (CYolWMRTE_TextLayout* layout = ActiveLayout()) {
-        if (para < layout->LaidOutCount()) {
-            layout->LayoutRange(para, para);
-            UpdateScrollInfo();
-            Redraw(EPaintFull);
-        }
-    }
+    CYolWMRTE_TextLayout* layout = ActiveLayout();
+    const bool shown = layout != nullptr && para < layout->LaidOutCount();
+    if (shown)
+        layout->LayoutRange(para, para);
     GrowPending(para, para);
     m_redraws.Clear();
+    if (shown) {
+        UpdateScrollInfo();
+        Redraw(EPaintFull);
+    }
 }
 
 void CYolWMRTE_Ctrl::OnWindowPosChanged(WINDOWPOS*)
@@ -188,8 +196,9 @@ void CYolWMRTE_Ctrl::UpdateScrollInfo()
     const RECT& rect = view->Rect();
     const int page = rect.bottom - rect.top;
     const int range = std::max(ActiveLayout()->GetHeight(), page);
-    // Showing or hiding the bar changes the width, which may make the other
-    // pair active before this returns.
+    // Showing or hiding the bar changes the width: the other pair takes
+    // over before this returns and says its own range from there (the bar
+    // settles on what that pair needs; it does not swing back from inside).
     SetScrollInfo(0, range - 1, page, rect.top);
     ActiveView()->SetTop(GetScrollPos());
 }

@@ -64,6 +64,7 @@ public:
     // New strings the caller frees with delete[]; null when there is
     // nothing to give.
     char16_t* GetSelectedText(bool quote) const;
+    char16_t* GetParaText(int index, bool quote) const;
     char16_t* GetLastParaText(bool quote) const;
     char16_t* GetAllText(bool quote) const;
 

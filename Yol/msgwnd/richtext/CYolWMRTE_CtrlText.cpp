@@ -54,12 +54,16 @@ char16_t* CYolWMRTE_Ctrl::GetSelectedText(bool quote) const
     return JoinText(view->SelectionStart(), view->SelectionEnd(), quote);
 }
 
+char16_t* CYolWMRTE_Ctrl::GetParaText(int index, bool quote) const
+{
+    if (index < 0 || index >= m_document.Count())
+        return nullptr;
+    return JoinText(TPosition{index, 0, 0}, TPosition{index, -1, 0}, quote);
+}
+
 char16_t* CYolWMRTE_Ctrl::GetLastParaText(bool quote) const
 {
-    const int last = m_document.Count() - 1;
-    if (last < 0)
-        return nullptr;
-    return JoinText(TPosition{last, 0, 0}, TPosition{last, -1, 0}, quote);
+    return GetParaText(m_document.Count() - 1, quote);
 }
 
 char16_t* CYolWMRTE_Ctrl::GetAllText(bool quote) const

@@ -361,6 +361,19 @@ TEST_F(HistoryView, QuotingHandsTheOwnerTheLastParagraph)
     EXPECT_EQ(view->Icons().Count(), 0);
 }
 
+// A chat opened on its stored history ends with the separator until a new
+// line comes; the last message is quoted either way.
+TEST_F(HistoryView, QuotingTheLastSkipsTheSeparator)
+{
+    view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "first"));
+    view->AddMessage(Msg(TYolWMMWMsg::EOutgoing, "I", "", "second"));
+    view->AddMessage(Msg(TYolWMMWMsg::ESeparator, "", "", ""));
+    view->EditCommand(CYolWMMW_HistCtrl::EQuoteLast);
+    view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "new"));
+    view->EditCommand(CYolWMMW_HistCtrl::EQuoteLast);
+    EXPECT_EQ(owner.inserted, (std::vector<std::string>{">  I: second", ">  Bob: new"}));
+}
+
 TEST_F(HistoryView, TheInlinePicturesDrawFromTheSkin)
 {
     SkinCanvas canvas(120, 30);
