@@ -238,6 +238,11 @@ class Link:
             if not error.partial:
                 raise EOFError("after %s" % self.last)
             raise Mismatch("frame header cut short")
+        except ConnectionError as error:
+            # A client that closes with our frames still unread resets the
+            # connection: it left, as at the end of what it sent, whether
+            # the reset met a read or a write of ours.
+            raise EOFError("after %s (%s)" % (self.last, error))
         except asyncio.TimeoutError:
             raise Mismatch("client silent")
         start, channel, sequence, length = struct.unpack(">BBHH", header)
@@ -246,7 +251,10 @@ class Link:
             following = 0 if self.client_sequence >= 0x8000 else self.client_sequence + 1
             expect(sequence == following, "sequence %d after %d" % (sequence, self.client_sequence))
         self.client_sequence = sequence
-        data = await self.reader.readexactly(length)
+        try:
+            data = await self.reader.readexactly(length)
+        except (asyncio.IncompleteReadError, ConnectionError):
+            raise Mismatch("frame cut short after %s" % self.last)
         self.last = "channel %d %s" % (channel, data[:4].hex())
         return channel, data
 
