@@ -137,6 +137,7 @@ void RuvListEdits::AddContact(const CYolString& name, const CYolString& nick, un
     item.itemId = FreeItemId();
     item.type = RuvItemType::Buddy;
     item.tlvs.Set(RuvItemTlv::Alias, OscarUtf8(nick));
+    list.Await(name);
     Send(Op::Add, item);
 }
 
@@ -241,17 +242,22 @@ void RuvListEdits::AppliedBuddy(Op op, const CSsiItem& item) {
     const CYolString alias = item.tlvs.Find(RuvItemTlv::Alias) ? CYolString::FromUtf8(*item.tlvs.Find(RuvItemTlv::Alias))
                                                                : item.name;
     if (op == Op::Add) {
+        // What the server told of the buddy before this acknowledgement.
+        RuvContactPresence told = list.StopAwaiting(item.name);
         const CRuvListItem* group = list.FindGroup(item.groupId);
         if (CRuvListItem* known = list.FindBuddy(item.name)) {
-            // A contact the account kept outside groups joins the server's.
+            // A contact the account kept outside groups joins the server's;
+            // in a group it shows the status it has (outside, none).
             list.Replace(*known, item);
             if (group != nullptr && known->contactId != 0) {
                 model.SetAlias(known->contactId, alias);
                 model.MoveContact(known->contactId, group->contactId);
+                list.ShowStatus(*known);
             }
         } else if (group != nullptr) {
             const unsigned int groupContact = group->contactId;
             CRuvListItem& added = list.Add(item);
+            added.presence = std::move(told);
             list.SetContact(added, list.AddToContactList(groupContact, item.name, alias));
         }
     } else if (op == Op::Update) {
@@ -344,6 +350,8 @@ void RuvListEdits::Refused(const Pending& edit, uint16_t result) {
         ports.showText(RuvPlugin::UiString(RuvStrAuthorizationRequired));
         return;
     }
+    if (edit.op == Op::Add && edit.item.type == RuvItemType::Buddy)
+        list.StopAwaiting(edit.item.name);
     if (const int stringId = RefusalStringId(result))
         ports.showText(RuvPlugin::UiString(stringId));
 }

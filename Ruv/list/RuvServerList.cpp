@@ -367,12 +367,33 @@ void CRuvServerList::ShowStatus(const CRuvListItem& item) {
 void CRuvServerList::ConnectionEnded() {
     incoming.clear();
     incomingIndex.Clear();
+    awaited.clear();
     for (CRuvListItem& item : items) {
         const bool shown = item.presence.status != 0;
         item.presence = RuvContactPresence();
         if (shown)
             ShowStatus(item);
     }
+}
+
+void CRuvServerList::Await(const CYolString& name) {
+    CRuvListItem& item = awaited[Key(name)];
+    item.name = name;
+    item.type = RuvItemType::Buddy;
+}
+
+CRuvListItem* CRuvServerList::Awaited(const CYolString& name) {
+    const auto found = awaited.find(Key(name));
+    return found == awaited.end() ? nullptr : &found->second;
+}
+
+RuvContactPresence CRuvServerList::StopAwaiting(const CYolString& name) {
+    const auto found = awaited.find(Key(name));
+    if (found == awaited.end())
+        return {};
+    RuvContactPresence presence = std::move(found->second.presence);
+    awaited.erase(found);
+    return presence;
 }
 
 void CRuvServerList::AddBaseIcon(const CRuvListItem& item, const Images& images, Protocols::ContactStatusInfo& out) {

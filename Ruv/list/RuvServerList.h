@@ -121,9 +121,22 @@ public:
     // Writes the three list flags of the item's contact; true when any
     // changed. A fresh contact is known to have none yet.
     bool WriteListFlags(const CRuvListItem& item, bool fresh = false);
-    // The connection ended: every contact is offline, and a list cut off
-    // in the middle is dropped, not continued by the next connection's.
+    // The connection ended: every contact is offline, a list cut off in
+    // the middle is dropped, not continued by the next connection's, and
+    // no buddy is awaited any more.
     void ConnectionEnded();
+
+    // --- buddies whose add is on its way ---
+    // The server may tell a buddy's presence before it acknowledges the
+    // add that lists it: what it tells meanwhile is kept aside, on an item
+    // of that name with no contact, and handed to the buddy's item once
+    // the add is applied.
+    void Await(const CYolString& name);
+    // The item kept aside for the name; null when none is awaited.
+    CRuvListItem* Awaited(const CYolString& name);
+    // The name is awaited no more: what was kept for it (nothing came:
+    // offline).
+    RuvContactPresence StopAwaiting(const CYolString& name);
 
     // The plug-in's image ids the status records show: `ids` when held (a
     // copy taken once for a whole list), otherwise asked of the plug-in.
@@ -187,4 +200,6 @@ private:
     mutable RuvListIndex index;
     mutable bool indexStale = false;
     uint32_t changeTime = 0;
+    // By the names' one form.
+    std::map<std::u16string, CRuvListItem> awaited;
 };

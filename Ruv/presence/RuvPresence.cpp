@@ -35,11 +35,16 @@ std::string IconHash(const OscarTlvs& tlvs) {
 
 }  // namespace
 
+CRuvListItem* RuvPresence::ItemOf(const CYolString& name) {
+    CRuvListItem* item = list.FindBuddy(name);
+    return item != nullptr ? item : list.Awaited(name);
+}
+
 void RuvPresence::OnArrived(const RuvFrame& frame) {
     CSnacUserInfo info;
     if (info.Read(frame) == 0)
         return;
-    CRuvListItem* item = list.FindBuddy(info.screenName);
+    CRuvListItem* item = ItemOf(info.screenName);
     if (item == nullptr)
         return;
     RuvContactPresence& presence = item->presence;
@@ -71,7 +76,7 @@ void RuvPresence::OnDeparted(const RuvFrame& frame) {
     CSnacUserInfo info;
     if (info.Read(frame) == 0)
         return;
-    CRuvListItem* item = list.FindBuddy(info.screenName);
+    CRuvListItem* item = ItemOf(info.screenName);
     if (item == nullptr)
         return;
     const bool typing = item->presence.typing;

@@ -2,8 +2,10 @@
 // RuvPresence: the buddy family's arrival and departure notices. An
 // arrival keeps the contact's user information (status, capabilities,
 // direct-connection block, icon hash) on its list item and shows its new
-// status; a departure shows it offline and ends its typing. Notices about
-// names outside the list are dropped. Runs on the account's queue thread.
+// status; a departure shows it offline and ends its typing. A notice about
+// a buddy whose add the server has not acknowledged yet is kept for it
+// (CRuvServerList::Await); notices about other names outside the list are
+// dropped. Runs on the account's queue thread.
 
 #include "RuvFrame.h"
 #include "RuvServerList.h"
@@ -22,6 +24,9 @@ public:
     void OnDeparted(const RuvFrame& frame);
 
 private:
+    // The buddy's item, or the one kept aside while its add is awaited.
+    CRuvListItem* ItemOf(const CYolString& name);
+
     CRuvServerList& list;
     RuvListModel& model;
     ArrivalHook onArrival;

@@ -196,8 +196,18 @@ void CZemContactList::AllOffline() {
 
 void CZemContactList::ApplyUserStatus(const MrimUserStatusView& view) {
     ZemContact* contact = const_cast<ZemContact*>(FindByAddress(view.address));
-    if (contact == nullptr)
-        return;
+    if (contact == nullptr) {
+        // A contact whose addition the server has not acknowledged yet: its
+        // status waits on the addition, which shows it as it comes in.
+        for (PendingContact& pending : contactChanges) {
+            if (pending.op == Op::Add && pending.contact.address == view.address) {
+                contact = &pending.contact;
+                break;
+            }
+        }
+        if (contact == nullptr)
+            return;
+    }
     contact->status = view.status;
     contact->statusUri = view.uri;
     contact->statusTitle = view.title;

@@ -14,7 +14,8 @@
 // keys and the wheel bring a row hidden under the status bar into view, and
 // the right soft key follows the chosen row when its contact is deleted. A
 // group deleted with a contact in it, on any of the three networks, stays
-// deleted once the account signs on again. A notice that arrives while the
+// deleted once the account signs on again. bob deleted and added back
+// shows online again at once, on each network. A notice that arrives while the
 // user is in a menu, over the chat or over the list, leaves the menu the keys.
 // The meta-contact's chat menu offers the entries of the contact the chat
 // goes through, and they act on that contact.
@@ -156,6 +157,31 @@ protected:
             Press("back");
         ASSERT_EQ(Ask("input " + name), "OK");
         ASSERT_EQ(Waited("control edit " + name), "OK edit " + name);
+        Press("softkey1");
+    }
+    // bob added to the network's account with the keys: main menu, Add
+    // contact, the account, his login and name, the group the dialog offers
+    // first (Friends), OK.
+    void AddBob(size_t network) {
+        if (HasFatalFailure())
+            return;
+        const std::string account = networks->Account(network);
+        const std::string login = networks->Peer(network);
+        Pick("Menu", 3, "Add contact", "right");
+        // The accounts' menu opens on the first account, in the list's order.
+        for (size_t i = 0; i < network; ++i)
+            Press("down");
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS " + account), "OK YOLMENUWNDCLASS " + account);
+        Press("enter");
+        ASSERT_EQ(Waited("dialog Add contact"), "OK Add contact");
+        ASSERT_EQ(Waited("control edit"), "OK edit");
+        ASSERT_EQ(Ask("input " + login), "OK");
+        ASSERT_EQ(Waited("control edit " + login), "OK edit " + login);
+        Press("tab");
+        ASSERT_EQ(Ask("input Bob"), "OK");
+        ASSERT_EQ(Waited("control edit Bob"), "OK edit Bob");
+        Press("tab");
+        ASSERT_EQ(Waited("control combobox Friends"), "OK combobox Friends");
         Press("softkey1");
     }
     // The account's heading and rows once they are `rows`.
@@ -334,6 +360,10 @@ TEST_F(ProgramOnThreeNetworks, TheListByAccountAnswersThePenAndTheKeysUprightAnd
     ASSERT_EQ(Waited("control YOLMENUWNDCLASS Delete contact"), "OK YOLMENUWNDCLASS Delete contact");
     ASSERT_EQ(Ask("key enter"), "OK");
     EXPECT_EQ(Waited("softkeys main: Menu | Group"), "OK main: Menu | Group") << Ask("rows");
+    // Added back, he asks bob for his presence again and, granted it, shows
+    // bob online.
+    AddBob(kXmpp);
+    EXPECT_TRUE(Online(kXmpp)) << Logs("list.log");
 
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("list.log"));
@@ -504,7 +534,8 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
 // on again the group and the contact are still gone: the server no longer
 // holds them. (An XMPP group lives only in its contacts' roster items: at
 // the next sign-on the account keeps no empty group.) A group made after
-// that takes its place beside the groups left.
+// that takes its place beside the groups left, and bob, added back on OSCAR
+// and MRIM, shows online at once: each server tells him online as he is.
 TEST_F(ProgramOnThreeNetworks, ADeletedGroupStaysDeletedOnEveryNetworkAfterSigningOnAgain) {
     auto yol = StartHeadless(folder, "groups.log");
     ASSERT_FALSE(HasFatalFailure());
@@ -591,6 +622,12 @@ TEST_F(ProgramOnThreeNetworks, ADeletedGroupStaysDeletedOnEveryNetworkAfterSigni
     }
     EXPECT_EQ(networks->WaitForReport(kOscar, "LIST", ""), "LOG oscar LIST 1:Friends");
     EXPECT_EQ(networks->WaitForReport(kMrim, "ADDGROUP", ""), "LOG mrim ADDGROUP " + mrim + Hex("Later") + " 0");
+    // bob added back, the server tells him online as he is.
+    for (size_t network : {kOscar, kMrim}) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        AddBob(network);
+        EXPECT_TRUE(Online(network)) << Logs("groups.log");
+    }
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("groups.log"));
 }

@@ -5,7 +5,8 @@ in, get their contact lists and each other's presence, exchange messages
 (kept in mail form while the other side is offline), typing notices,
 wake-ups and authorization, edit their lists (the acknowledgement codes are
 scripted; a group is removed only once it holds no contact, else the answer
-is 1), and receive mail counts, new-mail notices, list changes made
+is 1; a contact added while it is online is told with its status), and
+receive mail counts, new-mail notices, list changes made
 elsewhere, directory answers and raw bytes the test asks for; and file
 transfers, whose offers and answers it relays between users and whose data
 meets on its transfer proxy (a port of its own that pairs the two sides of a
@@ -547,6 +548,7 @@ class Session:
         name = name.decode("utf-16-le")
         code = self.server.ack_code()
         user = self.user
+        peer = None
         if flags & 2:
             expect(address == "" and auth == b"", "group addition with an address")
             expect(flags >> 24 == len(user.live_groups()), "group position %d" % (flags >> 24))
@@ -567,6 +569,10 @@ class Session:
                     self.server.deliver(user.login, peer.session, 0x0000000C, auth)
             out("ADDCONTACT %s %s %s %d %s %d" % (user.login, address, shown(name), group, shown(request), code))
         self.answer(ADD_ACK, sequence, ul(code) + ul(new_id))
+        # As at login, a contact added while it is online is told with its
+        # status (before the acknowledgement, when that is held back).
+        if peer is not None:
+            self.send(USER_STATUS, 0, self.server.user_status(peer))
 
     def on_modify(self, sequence, body):
         number, flags, group = body.ul(), body.ul(), body.ul()

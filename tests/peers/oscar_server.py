@@ -40,7 +40,9 @@ Scenarios:
                   typing notices and authorization messages between them,
                   sends each a channel-4 message, and answers list edits:
                   an item named 1009NN is refused with code NN (an add of
-                  100914 is taken once it awaits authorization). A client
+                  100914 is taken once it awaits authorization; the other
+                  client added as a buddy is told online, as its privacy
+                  allows, after the acknowledgement). A client
                   leaving is told to the other as a departure. Reports
                   "SIGNED ON" per client and "EDIT <user> <op> <name> <code>[ list N| mode N]"
                   per edit answered. With --own-caps each client's
@@ -109,7 +111,9 @@ Scenarios:
                   text "You wrote: TEXT" (reported "MESSAGE <text in hex
                   UTF-8>"). List edits are taken and kept, each reported
                   "EDIT <op> <type>:<name>"; a group removed keeps its
-                  buddies, without a group, as the real server does.
+                  buddies, without a group, as the real server does, and
+                  --peer added as a buddy is shown online again once the
+                  add is acknowledged.
                   With --files DIR he takes every file offered to him
                   through the rendezvous proxy (started as with --proxy)
                   and keeps it in DIR (see FileTaker for what is
@@ -234,6 +238,11 @@ class Link:
             if not error.partial:
                 raise EOFError("after %s" % self.last)
             raise Mismatch("frame header cut short")
+        except ConnectionError as error:
+            # A client that closes with our frames still unread resets the
+            # connection: it left, as at the end of what it sent, whether
+            # the reset met a read or a write of ours.
+            raise EOFError("after %s (%s)" % (self.last, error))
         except asyncio.TimeoutError:
             raise Mismatch("client silent")
         start, channel, sequence, length = struct.unpack(">BBHH", header)
@@ -242,7 +251,10 @@ class Link:
             following = 0 if self.client_sequence >= 0x8000 else self.client_sequence + 1
             expect(sequence == following, "sequence %d after %d" % (sequence, self.client_sequence))
         self.client_sequence = sequence
-        data = await self.reader.readexactly(length)
+        try:
+            data = await self.reader.readexactly(length)
+        except (asyncio.IncompleteReadError, ConnectionError):
+            raise Mismatch("frame cut short after %s" % self.last)
         self.last = "channel %d %s" % (channel, data[:4].hex())
         return channel, data
 
@@ -992,7 +1004,16 @@ class Chat:
             (self.lists[user][kind].discard if subtype == 0x0A else self.lists[user][kind].add)(name)
         elif code == 0 and kind == 4 and 0xCA in fields:
             self.mode[user] = fields[0xCA][0]
+        elif code == 0 and kind == 0 and subtype == 0x08:
+            self.show_added(user, name)
         self.show(user)
+
+    def show_added(self, user, name):
+        """A buddy just added is told to `user` as the real server tells it:
+        online, when it is the other client, signed on and allowed to be
+        seen."""
+        if name == self.other(user) and name in self.links and self.visible(name):
+            self.links[user].send_snac(0x03, 0x0B, user_info(name, *self.seen[name], status=self.status[name]))
 
     def on_auth(self, user, rid, data, subtype):
         target, at = read_name(data, 0)
@@ -1088,7 +1109,8 @@ class Answerer:
 
     def on_edit(self, subtype, data):
         """Applies one add (08), update (09) or delete (0A) to the kept list;
-        an item is known by its type, group id and item id."""
+        an item is known by its type, group id and item id. An add answers
+        its item's (type, name)."""
         length = struct.unpack_from(">H", data)[0]
         expect(len(data) >= 10 + length, "list edit layout")
         name = data[2:2 + length].decode()
@@ -1103,6 +1125,13 @@ class Answerer:
         if subtype != 0x0A:
             self.items.append(entry)
         print("EDIT %02x %d:%s" % (subtype, kind, name), flush=True)
+        return (kind, name) if subtype == 0x08 else None
+
+    def show_peer(self):
+        """bob's arrival: online, plain messages only (no relay
+        capability)."""
+        caps = [CAP_UTF8, CAP_TYPING] + ([CAP_FILE] if self.args.files else [])
+        self.link.send_snac(0x03, 0x0B, user_info(self.args.peer, caps, 9))
 
     async def serve(self):
         peer = self.args.peer
@@ -1111,9 +1140,7 @@ class Answerer:
                 await self.server.login()
                 print("LIST %s" % " ".join("%d:%s" % (kind, name) for name, _, _, kind, _ in self.items), flush=True)
                 self.link = await self.server.session(items=self.items)
-                # Plain messages only: no relay capability.
-                caps = [CAP_UTF8, CAP_TYPING] + ([CAP_FILE] if self.args.files else [])
-                self.link.send_snac(0x03, 0x0B, user_info(peer, caps, 9))
+                self.show_peer()
                 await self.link.writer.drain()
                 async for family, subtype, rid, payload in self.link.snacs():
                     if (family, subtype) == (0x04, 0x06):
@@ -1121,8 +1148,12 @@ class Answerer:
                     elif (family, subtype) == (0x04, 0x0B):
                         self.files.on_client_response(payload)
                     elif family == 0x13 and subtype in (0x08, 0x09, 0x0A):
-                        self.on_edit(subtype, payload)
+                        added = self.on_edit(subtype, payload)
                         self.link.send_snac(0x13, 0x0E, b"\0\0", rid=rid)
+                        # As the real server does, a buddy added who is
+                        # online is told online once the add is taken.
+                        if added == (0, self.args.peer):
+                            self.show_peer()
             except Mismatch as error:
                 print("FAIL %s" % error, flush=True)
             except (EOFError, ConnectionError, asyncio.IncompleteReadError):

@@ -20,7 +20,10 @@ Listens on 127.0.0.1 at a port of the kernel's choosing and prints
     echo         send back whatever comes until the client hangs up
 
 After each connection one line is printed: "DONE <n>", or
-"FAIL <n> step <i>: expected <hex> got <hex>". Runs until terminated.
+"FAIL <n> step <i>: expected <hex> got <hex>". A client that leaves while
+the proxy writes (closes, or resets with bytes unread) is done with: the
+steps that write send nothing more, and an expect step after it still
+fails. Runs until terminated.
 """
 
 import socket
@@ -37,10 +40,35 @@ def report(line):
         print(line, flush=True)
 
 
-def read_exactly(conn, count):
+class Client:
+    """The client's side of one connection. A client that leaves (closes,
+    or resets with our bytes unread) leaves for good: what it had sent is
+    still read and checked, what we still had to send goes nowhere."""
+
+    def __init__(self, conn):
+        self.conn = conn
+        self.left = False
+
+    def recv(self, count):
+        try:
+            return self.conn.recv(count)
+        except ConnectionError:
+            self.left = True
+            return b""
+
+    def send(self, data):
+        if self.left:
+            return
+        try:
+            self.conn.sendall(data)
+        except ConnectionError:
+            self.left = True
+
+
+def read_exactly(client, count):
     data = b""
     while len(data) < count:
-        chunk = conn.recv(count - len(data))
+        chunk = client.recv(count - len(data))
         if not chunk:
             break
         data += chunk
@@ -49,23 +77,26 @@ def read_exactly(conn, count):
 
 def run_script(conn, number, steps):
     conn.settimeout(10)
+    client = Client(conn)
     try:
         for index, step in enumerate(steps):
             name, _, value = step.partition("=")
             if name == "expect":
                 wanted = bytes.fromhex(value)
-                got = read_exactly(conn, len(wanted))
+                got = read_exactly(client, len(wanted))
                 if got != wanted:
                     report("FAIL %d step %d: expected %s got %s" % (number, index, wanted.hex(), got.hex()))
                     return
             elif name == "send":
-                conn.sendall(bytes.fromhex(value))
+                client.send(bytes.fromhex(value))
             elif name == "split":
                 for byte in bytes.fromhex(value):
-                    conn.sendall(bytes([byte]))
+                    if client.left:
+                        break
+                    client.send(bytes([byte]))
                     time.sleep(0.02)
             elif name == "text":
-                conn.sendall(value.replace("\\r", "\r").replace("\\n", "\n").encode())
+                client.send(value.replace("\\r", "\r").replace("\\n", "\n").encode())
             elif name == "sleep":
                 time.sleep(int(value) / 1000)
             elif name == "close":
@@ -75,15 +106,12 @@ def run_script(conn, number, steps):
                 break
             elif name in ("silent", "echo"):
                 conn.settimeout(None)
-                while True:
-                    try:
-                        data = conn.recv(65536)
-                    except ConnectionResetError:
-                        break
+                while not client.left:
+                    data = client.recv(65536)
                     if not data:
                         break
                     if name == "echo":
-                        conn.sendall(data)
+                        client.send(data)
             else:
                 report("FAIL %d step %d: unknown step %s" % (number, index, step))
                 return

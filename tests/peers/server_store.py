@@ -165,10 +165,20 @@ def spoil(data, mode):
     return data
 
 
+def receive(conn, count):
+    """Up to `count` bytes; nothing once the client left, whether it closed
+    or reset the connection: the checks of what it sent then tell what was
+    missing."""
+    try:
+        return conn.recv(count)
+    except ConnectionError:
+        return b""
+
+
 def read_exactly(conn, count):
     data = b""
     while len(data) < count:
-        chunk = conn.recv(min(65536, count - len(data)))
+        chunk = receive(conn, min(65536, count - len(data)))
         if not chunk:
             break
         data += chunk
@@ -180,7 +190,7 @@ def read_head(conn):
     while b"\r\n\r\n" not in data:
         if len(data) > HEADER_CAP:
             return None, b""
-        chunk = conn.recv(4096)
+        chunk = receive(conn, 4096)
         if not chunk:
             return None, b""
         data += chunk
@@ -340,6 +350,10 @@ def serve(conn, number, config, store):
             report("REQ %d save mx time=%d doc=%s" % (number, when, payload.hex()))
         answer(conn, mode, 200, store.new_key(), b"")
         finish(conn, None)
+    except ConnectionError:
+        # The client left while the answer went out (one that closes with
+        # it unread resets the connection): what it sent was checked.
+        pass
     except OSError as e:
         report("FAIL %d %s" % (number, e))
     finally:

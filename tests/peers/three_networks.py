@@ -6,8 +6,9 @@ in (xmpp_peer.py), the scripted OSCAR server (oscar_server.py, scenario
 always there. On every network bob is online, answers each message "You
 wrote: TEXT" and takes every file offered to him (XMPP: in band or over
 SOCKS5, as offered; OSCAR: through the server's rendezvous proxy; MRIM: on a
-port he listens on), keeping it in a folder of the rig's; alice's accounts
-are for the program.
+port he listens on), keeping it in a folder of the rig's; deleted from
+alice's list and added back, he shows online again (on XMPP he grants her
+request for his presence). alice's accounts are for the program.
 
     three_networks.py
 
@@ -162,7 +163,9 @@ class Networks:
                          xmpp_received)
         if self.bob.wait_for("READY") is None:
             raise RuntimeError("bob could not log in to Prosody")
-        for command in ("autoanswer\ton", "files\taccept\t" + self.files["xmpp"],
+        # He grants whoever asks for his presence: alice deleting him and
+        # adding him back sees him online again.
+        for command in ("autoanswer\ton", "autoaccept\ton", "files\taccept\t" + self.files["xmpp"],
                         "presence\tchat\tHappy to chat: write me anything"):
             if not self.bob.ask(command, "OK"):
                 raise RuntimeError("bob did not take " + command.split("\t")[0])

@@ -176,6 +176,16 @@ TEST_F(OscarScriptedChat, ListEditsMeetEveryAnswer) {
     EXPECT_EQ(a.log.WaitFor("message " + Id(aSeesB)), "message " + Id(aSeesB) + " 0 Канал 4");
     b.Command(Protocols::AccountCommand::SetAuthorization, LiveRuvAccount::Arg(bSeesA), LiveRuvAccount::Arg(true));
     EXPECT_EQ(a.log.WaitFor("message " + Id(aSeesB)).rfind("message " + Id(aSeesB) + " 0 100300", 0), 0u);
+
+    // The peer deleted and added back: the server tells it online again.
+    a.Command(Protocols::AccountCommand::DeleteContact, LiveRuvAccount::Arg(aSeesB));
+    EXPECT_EQ(Report(), "EDIT 100200 0a 100300 0") << Log();
+    EXPECT_TRUE(a.Eventually([&] { return a.ContactOf("100300") == 0; }));
+    AddContact(a, "100300", "Боб", friends);
+    EXPECT_EQ(Report(), "EDIT 100200 08 100300 0") << Log();
+    ASSERT_TRUE(a.Eventually([&] { return a.ContactOf("100300") != 0; }));
+    const std::string online = "status " + Id(a.ContactOf("100300")) + " 2";
+    EXPECT_EQ(a.log.WaitFor(online), online + " ") << Log();
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();

@@ -1,14 +1,15 @@
 // A real account over real sockets against the scripted OSCAR server of
 // tests/peers: the MD5 login, the redirect with its cookie, the session's
 // sign-on up to the activation after a list in several parts, and the ways
-// the servers end a connection. The server asserts every frame the account
-// sends and reports SIGNED ON, DONE or FAIL.
+// the servers and the client end a connection. The server asserts every
+// frame the account sends and reports SIGNED ON, DONE or FAIL.
 
 #include "CYolPath.h"
 #include "LiveRuvAccount.h"
 #include "MissingPeer.h"
 #include "PeerProcess.h"
 #include "ProsodyFixture.h"
+#include "RecordingRelay.h"
 #include "RuvTestSupport.h"
 #include "WatchedClock.h"
 
@@ -109,6 +110,23 @@ TEST_F(OscarScriptedServer, UsedOnAnotherComputerEndsWithoutReconnecting) {
     EXPECT_TRUE(account->WaitForText("Your account used on another computer"));
     EXPECT_EQ("DONE", Report()) << Log();
     EXPECT_TRUE(account->WaitForStatus(Protocols::Offline));
+}
+
+// A client that vanishes with the server's frames unread resets the
+// connection, and the reset meets the server's next read or write. The
+// meta service (whose details replies a client that signs off may leave
+// unread) takes that as the client leaving: the scenario is done.
+TEST_F(OscarScriptedServer, AClientThatResetsTheSessionLeavesItDone) {
+    PcapCapture capture;
+    RecordingRelay relay{capture};
+    Start({"meta", "--redirect-port", std::to_string(relay.Port())});
+    const std::string session = Report();
+    ASSERT_EQ(session.rfind("SESSION ", 0), 0u) << Log();
+    relay.Start(static_cast<unsigned int>(std::stoul(session.substr(8))));
+    EXPECT_EQ("SIGNED ON", Report()) << Log();
+    EXPECT_EQ("STORED DELETED", Report()) << Log();
+    relay.Reset();
+    EXPECT_EQ("DONE", Report()) << Log();
 }
 
 // The answering peer (the demo's bob) takes a file offered to him through

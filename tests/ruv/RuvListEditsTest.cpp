@@ -61,6 +61,43 @@ TEST_F(RuvListEditing, AContactAddedGoesToTheListOnlyWhenTheServerAccepts) {
     EXPECT_TRUE(rig.sink.Take().empty());
 }
 
+// The server may tell a buddy online before it acknowledges the add that
+// lists it: the contact shows online all the same, whether it is new or one
+// the account kept outside groups, and offline when it left meanwhile. A
+// refused add keeps nothing for the name.
+TEST_F(RuvListEditing, APresenceToldBeforeTheAddIsAcknowledgedShowsOnTheContact) {
+    const auto arrival = [](const std::string& name) {
+        return Snac(3, 0x0B, Bytes("06") + name + Bytes("0000 0001") + Tlv(6, Bytes("00000000")));
+    };
+    rig.model.PutContact(0, "100500");
+    List().Sync();
+    const struct {
+        const char* name;
+        bool leaves;
+        int status;
+    } cases[] = {{"100400", false, 2}, {"100500", false, 2}, {"100600", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edits().AddContact(CYolString::FromUtf8(c.name), CYolString(u"B"), friends);
+        const std::vector<std::string> sent = rig.sink.Take();
+        ASSERT_EQ(sent.size(), 1u);
+        rig.Receive(arrival(c.name));
+        if (c.leaves)
+            rig.Receive(Snac(3, 0x0C, Bytes("06") + c.name + Bytes("0000 0000")));
+        Ack(RequestId(sent[0]), 0);
+        const CRuvListItem* item = List().FindBuddy(CYolString::FromUtf8(c.name));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->presence.status, c.status);
+        const FakeListModel::Item& shown = rig.model.items[item->contactId];
+        EXPECT_EQ(shown.parent, friends);
+        EXPECT_EQ(shown.status.status, static_cast<unsigned int>(c.status));
+    }
+    Edits().AddContact(CYolString(u"100700"), CYolString(u"B"), friends);
+    AckLast(3);
+    rig.Receive(arrival("100700"));
+    EXPECT_EQ(List().Awaited(CYolString(u"100700")), nullptr);
+}
+
 TEST_F(RuvListEditing, RefusalsShowTheirTextAndChangeNothing) {
     const struct {
         uint16_t result;

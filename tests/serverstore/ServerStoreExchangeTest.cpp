@@ -371,6 +371,32 @@ TEST(ServerStoreExchange, HungExchangeTimesOutAndTheSaveGoesAgainWithTheNextOper
                                       "REQ 2 read"}));
 }
 
+// An answer slow enough to outlast the exchange's time is cut off: the store
+// closes while the server still writes it, and the server takes that as
+// the store leaving, not as a failure of its own.
+TEST(ServerStoreExchange, AnAnswerCutOffByTheTimeOutEndsTheServersConnectionQuietly) {
+    ClockScope clock;
+    // A list the server's compression cannot shrink: written a byte at a
+    // time, the answer takes seconds.
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 4000;) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    StoreServer server({"--account", ToHex(noise), "split"});
+    StoreRig rig(server.Port());
+    rig.store->QueueRead(rig.requesterId);
+    EXPECT_EQ(server.NextLine(), "REQ 0 read");
+    // Each byte that comes moves the exchange's deadline on: the clock goes
+    // past it again until the store gives up.
+    for (int tries = 0; tries < 100 && rig.requester.Results().empty(); ++tries) {
+        clock->Advance(CServerStore::kExchangeTimeoutMs);
+        rig.store->WaitUntilWatchdogCaughtUp();
+    }
+    EXPECT_EQ(rig.Results(1), (Results{{CServerStore::ResultTimedOut, CServerStore::OpRead}}));
+    EXPECT_EQ(server.Lines(1), Lines{});
+}
+
 TEST(ServerStoreExchange, FailedSavesAreTriedAgainAFewTimesRefusedOnesNot) {
     ClockScope clock;
     {

@@ -2,8 +2,9 @@
 // A TCP relay on 127.0.0.1 that passes every connection it accepts on to a
 // server's port and records what the client side sends into a PcapCapture
 // (as seen at the relay's own port), so a test can hand a real session to
-// an independent reader of the bytes. One thread polls every socket; Stop
-// wakes it through a pipe and joins it.
+// an independent reader of the bytes, or cut it off as a client that
+// vanishes does. One thread polls every socket; Stop and Reset wake it
+// through a pipe.
 
 #include "PcapCapture.h"
 #include "PeerProcess.h"
@@ -50,12 +51,23 @@ public:
     void Stop() {
         if (!worker.joinable())
             return;
-        const char byte = 0;
+        const char byte = kStop;
         (void)!::write(wake[1], &byte, 1);
         worker.join();
     }
+    // Ends every connection open now as a client that vanishes with bytes
+    // unread does: the server is sent a reset. The relay goes on taking
+    // new ones.
+    void Reset() {
+        const char byte = kReset;
+        (void)!::write(wake[1], &byte, 1);
+    }
 
 private:
+    // What the wake pipe carries.
+    static constexpr char kStop = 0;
+    static constexpr char kReset = 1;
+
     struct Link {
         int client;
         int server;
@@ -134,8 +146,18 @@ private:
             }
             if (::poll(fds.data(), fds.size(), -1) < 0)
                 continue;
-            if (fds[0].revents)
-                break;
+            if (fds[0].revents) {
+                char byte = kStop;
+                if (::read(wake[0], &byte, 1) != 1 || byte == kStop)
+                    break;
+                while (!links.empty()) {
+                    // Closed with a zero linger: a reset, not an end.
+                    const linger abort{1, 0};
+                    ::setsockopt(links.back().server, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    Drop(links.size() - 1);
+                }
+                continue;
+            }
             // Newest first, so that dropping one leaves the indices of
             // those still to be looked at as they were.
             for (size_t i = links.size(); i-- > 0;) {

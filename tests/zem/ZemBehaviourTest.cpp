@@ -271,6 +271,17 @@ TEST_F(ZemBehaviour, GroupAdditionCarriesTheGroupCountAndTakesTheServersIndex) {
     EXPECT_TRUE(list.Groups().back().flags & 0x200);
 }
 
+// The server may tell a contact's status before it acknowledges the
+// addition that lists it: the new contact shows with that status.
+TEST_F(ZemBehaviour, AStatusToldBeforeTheAdditionIsAcknowledgedShowsOnTheNewContact) {
+    list.AddContact(80, U("zoe@mail.ru"), U("Zoe"), model.Find("Friends"), U("Please"));
+    Hand(ReadUserStatus, list, &CZemContactList::ApplyUserStatus,
+         MrimBodyWriter().UL(1).LPS({}).LPS({}).LPS({}).LPS("zoe@mail.ru").UL(0x3FF).LPS({}).Take());
+    EXPECT_TRUE(model.Take().empty());
+    Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(0).UL(30).Take(), 80);
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"contact+ zoe@mail.ru 'Zoe'", "shown zoe@mail.ru 2"}));
+}
+
 // A group holds the contacts it shows: those of its own number and, when it
 // is the first, those whose number names no group. Its removal, once the
 // server accepts it, takes them from the copy too; the groups after it keep

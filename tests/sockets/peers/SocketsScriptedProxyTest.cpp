@@ -145,6 +145,11 @@ TEST(SocketsScriptedProxy, Socks5) {
         {"hang-up inside the connect reply", ProxyType::Socks5, false,
          {"expect=050100", "send=0500", "expect=" + socks5Connect, "send=0500000309", "close"},
          {"9 SOCKS5 proxy server error: can't connect to destination host", "2 -1"}, ""},
+        // The owner leaves at the refusal while the proxy still writes:
+        // the proxy's connection ends as done, not as a failure.
+        {"refusal with more bytes behind it", ProxyType::Socks5, false,
+         {"expect=050100", "split=05ff" + std::string(60, '0'), "silent"},
+         {"9 SOCKS5 proxy server error: auth type not supported", "2 -1"}, ""},
     };
     for (const auto& c : cases)
         RunCase(c);
