@@ -64,6 +64,16 @@ unsigned int CPluginListAdapter::FindGroup(const CYolString& name) {
     return 0;
 }
 
+unsigned int CPluginListAdapter::FirstGroup() {
+    unsigned int group = 0;
+    Run([&](CL::CContactList& list) {
+        CYolArray<unsigned int> groups;
+        if (list.GetGroupIds(accountId, groups) && groups.Count() > 0)
+            group = groups[0];
+    });
+    return group;
+}
+
 unsigned int CPluginListAdapter::AddContact(unsigned int group, const CYolString& name, const CYolString& alias) {
     unsigned int contact = 0;
     Run([&](CL::CContactList& list) {

@@ -23,6 +23,8 @@ public:
     void RenameGroup(unsigned int group, const CYolString& name) override;
     void RemoveGroup(unsigned int group) override;
     unsigned int FindGroup(const CYolString& name) override;
+    // Without reading every contact's values.
+    unsigned int FirstGroup() override;
     unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) override;
     void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) override;
     void AddContacts(std::vector<CL::NewContact>& contacts) override;

@@ -33,6 +33,16 @@ public:
     // Reads the group rows only, so a single edit costs no walk over every
     // contact's values.
     virtual unsigned int FindGroup(const CYolString& name) = 0;
+    // The account's first group, the one adding a contact offers first; 0
+    // when it has none.
+    virtual unsigned int FirstGroup() {
+        std::vector<PluginListedItem> items;
+        if (ReadAccountItems(items))
+            for (const PluginListedItem& item : items)
+                if (item.contact == 0 && item.group != 0)
+                    return item.group;
+        return 0;
+    }
 
     // A new contact with its login and alias, not yet shown.
     virtual unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) = 0;

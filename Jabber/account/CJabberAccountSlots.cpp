@@ -145,7 +145,13 @@ void CJabberAccount::SendSubscription(unsigned int contact, const char* type) {
 }
 
 int CJabberAccount::SetAuthorization(unsigned int contact, bool grant) {
+    // A stranger the user accepts is one the user wants in the list: filed
+    // on the roster and asked for its presence as a contact the user adds,
+    // it shows online once it accepts in turn.
+    const bool filed = grant && status.SignedIn() && roster.FileStranger(contact);
     SendSubscription(contact, grant ? "subscribed" : "unsubscribed");
+    if (filed)
+        SendSubscription(contact, "subscribe");
     return 0;
 }
 

@@ -58,10 +58,14 @@ CYolString ItemName(const XmlNode& item, const CYolString& jid) {
     return name != nullptr ? *name : JidNode(jid);
 }
 
-CYolString ItemGroup(const XmlNode& item) {
+// The item's group as the server holds it; empty when it names none.
+CYolString NamedGroup(const XmlNode& item) {
     const XmlNode* group = item.GetChild("group");
-    return group != nullptr && !group->Text().IsEmpty() ? group->Text() : CYolString(kDefaultGroup);
+    return group != nullptr ? group->Text() : CYolString();
 }
+
+// The group the list shows the item in.
+CYolString ItemGroup(const CYolString& named) { return named.IsEmpty() ? CYolString(kDefaultGroup) : named; }
 
 // The item's JID when it is a roster item at all.
 const CYolString* ItemJid(const XmlNode& item) {
@@ -161,6 +165,7 @@ bool XmppRoster::OnResult(const IqStanza& iq) {
     }
 
     list.BeginUpdate();
+    madeGroups.clear();
     for (int i = 0; i < query->ChildCount(); ++i)
         SyncItem(query->ChildAt(i), sync);
     DropUnnamed(sync);
@@ -179,8 +184,9 @@ void XmppRoster::SyncItem(const XmlNode& item, Sync& sync) {
     ContactRecord* entry = contacts.FindOrAddContact(ContactKindRoster, *jid);
     entry->subscription = subscription;
     entry->name = ItemName(item, *jid);
-    entry->group = ItemGroup(item);
-    const unsigned int group = SyncGroup(entry->group, sync);
+    const CYolString named = NamedGroup(item);
+    entry->group = ItemGroup(named);
+    const unsigned int group = SyncGroup(entry->group, !named.IsEmpty(), sync);
 
     auto listed = sync.listedContacts.find(JidKey(*jid));
     if (listed == sync.listedContacts.end()) {
@@ -208,10 +214,12 @@ void XmppRoster::SyncItem(const XmlNode& item, Sync& sync) {
 
 // The group the roster names: one it named before, else one the list
 // holds by that name (each taken once), else a new one.
-unsigned int XmppRoster::SyncGroup(const CYolString& name, Sync& sync) {
+unsigned int XmppRoster::SyncGroup(const CYolString& name, bool named, Sync& sync) {
     const std::u16string key = name.ToU16();
-    if (auto used = sync.usedGroups.find(key); used != sync.usedGroups.end())
+    if (auto used = sync.usedGroups.find(key); used != sync.usedGroups.end()) {
+        NoteGroupUse(used->second, named, false);
         return used->second;
+    }
     unsigned int group = 0;
     if (auto listed = sync.listedGroups.find(key); listed != sync.listedGroups.end()) {
         group = listed->second.front();
@@ -222,7 +230,33 @@ unsigned int XmppRoster::SyncGroup(const CYolString& name, Sync& sync) {
         group = list.CreateGroup(name);
     }
     sync.usedGroups[key] = group;
+    NoteGroupUse(group, named, true);
     return group;
+}
+
+// Only the items' names make a group the server's: one the list shows
+// items in that name none is the program's own, and goes once it holds no
+// contact. An item that names it makes it the server's, whichever came
+// first.
+void XmppRoster::NoteGroupUse(unsigned int group, bool named, bool fresh) {
+    if (named)
+        madeGroups.erase(group);
+    else if (fresh && group != 0)
+        madeGroups.insert(group);
+}
+
+void XmppRoster::DropMadeGroupIfEmpty(unsigned int group) {
+    if (madeGroups.count(group) == 0)
+        return;
+    const CYolString name = list.Key(group);
+    for (int i = 0, n = contacts.Count(); i < n && !name.IsEmpty(); ++i) {
+        const ContactRecord* entry = contacts.GetContactAt(i);
+        if (entry != nullptr && entry->kind == ContactKindRoster && entry->contactId != 0 && entry->group == name)
+            return;
+    }
+    madeGroups.erase(group);
+    if (!name.IsEmpty())
+        list.RemoveGroup(group);
 }
 
 // What the roster did not name: grouped copies go, contacts outside groups
@@ -272,10 +306,13 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
     if (IsKeptSubscription(*subscriptionText)) {
         ContactRecord* entry = contacts.FindOrAddContact(ContactKindRoster, *jid);
         const CYolString name = ItemName(item, *jid);
-        const CYolString groupName = ItemGroup(item);
+        const CYolString named = NamedGroup(item);
+        const CYolString groupName = ItemGroup(named);
         unsigned int group = list.FindGroup(groupName);
-        if (group == 0)
+        const bool fresh = group == 0;
+        if (fresh)
             group = list.CreateGroup(groupName);
+        NoteGroupUse(group, !named.IsEmpty(), fresh);
         if (entry->contactId == 0) {
             entry->name = name;
             entry->group = groupName;
@@ -289,7 +326,9 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
                 entry->group = groupName;
                 if (renamed)
                     list.SetValue(entry->contactId, XmppValueName::Alias, name);
+                const unsigned int left = list.ParentOf(entry->contactId);
                 list.MoveContact(entry->contactId, group);
+                DropMadeGroupIfEmpty(left);
             } else if (renamed) {
                 list.SetAlias(entry->contactId, name);
             }
@@ -311,12 +350,29 @@ bool XmppRoster::AddContact(const CYolString& login, const CYolString& name, uns
     return true;
 }
 
+bool XmppRoster::FileStranger(unsigned int contact) {
+    const CYolString jid = list.Key(contact);
+    const ContactRecord* entry = jid.IsEmpty() ? nullptr : contacts.FindContact(ContactKindRoster, jid);
+    if (entry == nullptr || !entry->group.IsEmpty())
+        return false;
+    // The group adding offers first. An account without groups gets the one
+    // the list shows ungrouped items in, named so that the server holds it
+    // too.
+    CYolString groupName = list.Key(list.FirstGroup());
+    if (groupName.IsEmpty())
+        groupName = kDefaultGroup;
+    SendItem(jid, list.DrawnName(contact), groupName, 3);
+    return true;
+}
+
 void XmppRoster::DeleteContact(unsigned int contact) {
     const CYolString jid = list.Key(contact);
     if (jid.IsEmpty())
         return;
+    const unsigned int group = list.ParentOf(contact);
     RemoveItem(jid);
     list.RemoveContact(contact);
+    DropMadeGroupIfEmpty(group);
 }
 
 void XmppRoster::RenameContact(unsigned int contact, const CYolString& name) {
@@ -337,15 +393,19 @@ void XmppRoster::MoveContact(unsigned int contact, unsigned int group) {
     ContactRecord* entry = contacts.FindContact(ContactKindRoster, jid);
     if (entry == nullptr)
         return;
+    const unsigned int left = list.ParentOf(contact);
     entry->group = groupName;
     list.MoveContact(contact, group);
     SetItem(*entry);
+    DropMadeGroupIfEmpty(left);
 }
 
 void XmppRoster::RenameGroup(unsigned int group, const CYolString& name) {
     const CYolString oldName = list.Key(group);
     if (oldName.IsEmpty())
         return;
+    // Its contacts' roster sets name it from now on.
+    madeGroups.erase(group);
     list.RenameGroup(group, name);
     for (int i = 0, n = contacts.Count(); i < n; ++i) {
         ContactRecord* entry = contacts.GetContactAt(i);
@@ -377,5 +437,6 @@ void XmppRoster::DeleteGroup(unsigned int group) {
         if (entry != nullptr && entry->kind == ContactKindRoster && entry->group == groupName)
             RemoveItem(CYolString(entry->jid));
     }
+    madeGroups.erase(group);
     list.RemoveGroup(group);
 }

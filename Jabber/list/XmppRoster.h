@@ -37,6 +37,11 @@ public:
     // files the contact: its presence is asked for apart (servers take no
     // subscription from a roster set).
     bool AddContact(const CYolString& login, const CYolString& name, unsigned int group);
+    // A contact the account keeps outside the roster (a stranger let
+    // through) filed on the server's roster as adding files one, in the
+    // account's first group; false when the contact is on the roster
+    // already, or none of the account's. Its presence is asked for apart.
+    bool FileStranger(unsigned int contact);
     void DeleteContact(unsigned int contact);
     void RenameContact(unsigned int contact, const CYolString& name);
     void MoveContact(unsigned int contact, unsigned int group);
@@ -73,8 +78,14 @@ private:
     void SetSubscription(ContactRecord& entry, uint8_t subscription);
 
     void SyncItem(const XmlNode& item, Sync& sync);
-    unsigned int SyncGroup(const CYolString& name, Sync& sync);
+    unsigned int SyncGroup(const CYolString& name, bool named, Sync& sync);
     void DropUnnamed(Sync& sync);
+    // A group an item is shown in: `named` when the item names it, `fresh`
+    // when it came into use for this item.
+    void NoteGroupUse(unsigned int group, bool named, bool fresh);
+    // A contact left the group: a group of the program's own making goes
+    // with its last contact.
+    void DropMadeGroupIfEmpty(unsigned int group);
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
@@ -83,4 +94,7 @@ private:
     OwnBareJidCheck isOwnBareJid;
     Pushes pushResponder{*this};
     std::set<unsigned int> groupsBeforeRoster;
+    // The groups the list shows items in that name no group (the default
+    // group) while no item names them: the server holds no such group.
+    std::set<unsigned int> madeGroups;
 };

@@ -205,8 +205,17 @@ void RuvListEdits::RemoveFromPrivacyList(unsigned int contact, uint16_t type) {
 }
 
 void RuvListEdits::SetAuthorization(unsigned int contact, bool grant) {
-    if (const CRuvListItem* entry = list.FindByContact(contact))
-        sink.Send(CAuthReplyPacket(sink.NextSequence(), sink.RandomRequestId(), entry->name, grant));
+    const CRuvListItem* entry = list.FindByContact(contact);
+    if (entry == nullptr)
+        return;
+    const CYolString name = entry->name;
+    const bool stranger = entry->type == RuvItemType::Buddy && entry->groupId == 0 && model.ParentOf(contact) == 0;
+    sink.Send(CAuthReplyPacket(sink.NextSequence(), sink.RandomRequestId(), name, grant));
+    // A stranger the user accepts is one the user wants in the list: it is
+    // added as adding adds a contact, to the group adding offers first, and
+    // the server's answer moves it there.
+    if (grant && stranger)
+        AddContact(name, model.DrawnName(contact), model.FirstGroup());
 }
 
 void RuvListEdits::RequestAuthorization(unsigned int contact, const CYolString& reason) {

@@ -166,7 +166,16 @@ int CZemAccount::SendTyping(unsigned int contact, bool typingNow) {
 }
 
 int CZemAccount::SetAuthorization(unsigned int contact, bool grant) {
-    if (grant)
-        messages.SendAuthorize(contact);
+    if (!grant)
+        return 0;
+    messages.SendAuthorize(contact);
+    // A stranger the user accepts is one the user wants in the list: added
+    // as a contact the user adds, it is asked for its authorization too and
+    // shows its status once it gives it.
+    if (status.SignedIn()) {
+        const uint32_t number = NextSequence();
+        SendListChange(MrimPacketType::AddContact, number,
+                       contactList.AddStranger(number, contact, ZemPlugin::UiString(ZemStrDefaultAuthReason)));
+    }
     return 0;
 }

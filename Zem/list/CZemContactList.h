@@ -104,6 +104,11 @@ public:
     std::string RemoveGroup(uint32_t sequence, unsigned int group);
     std::string AddContact(uint32_t sequence, const CYolString& address, const CYolString& nick, unsigned int group,
                            const CYolString& requestText);
+    // A contact the program's list shows outside groups and the account
+    // keeps no record of (a stranger let through) added as AddContact adds
+    // one, to the group adding offers first; once the server takes it, that
+    // same row moves into the group.
+    std::string AddStranger(uint32_t sequence, unsigned int item, const CYolString& requestText);
     std::string RenameContact(uint32_t sequence, unsigned int contact, const CYolString& nick);
     std::string MoveContact(uint32_t sequence, unsigned int contact, unsigned int group);
     std::string RemoveContact(uint32_t sequence, unsigned int contact);
@@ -139,6 +144,9 @@ private:
     };
 
     unsigned int ShowNewContact(unsigned int group, const ZemContact& contact, bool authPending);
+    // `shown`: the row the list shows the contact in already, 0 for none.
+    std::string AddShownContact(uint32_t sequence, const CYolString& address, const CYolString& nick,
+                                unsigned int group, const CYolString& requestText, unsigned int shown);
     void ReconcileContact(ZemContact& contact, const std::vector<const ZemGroup*>& live,
                           std::vector<ZemListedItem>& unmatched);
     ZemContact* LiveByItem(unsigned int item);

@@ -24,16 +24,6 @@ constexpr const char kWakeupRich[] =
     "b10LQdeWmTH0SnOVcx6SVe1ZA5xZ6yIE5foJbFyqFv/Kwhi0DZEZk94y8OG22giQ3jWgYmzDajrdOzPRzbQ5p15kGgak86kd"
     "WylhqgApgHdtu+/XCUAeZnhKv+R4PBY/+QzBxw==";
 
-std::string Base64(std::string_view bytes) {
-    int length = static_cast<int>(bytes.size());
-    char* encoded = CYolString::Base64Encode(bytes.data(), length);
-    if (encoded == nullptr)
-        return {};
-    std::string out(encoded, static_cast<size_t>(length));
-    std::free(encoded);
-    return out;
-}
-
 std::string DecodeBase64(std::string_view text) {
     std::string copy(text);
     int length = 0;
@@ -114,7 +104,7 @@ void MrimMessages::SendAuthorizationRequest(unsigned int contact, const CYolStri
     sink.SendPacket(MrimPacketType::Message, MrimBodyWriter()
                                                  .UL(MrimFlag::kAuthorize | MrimFlag::kNoReceipt)
                                                  .LpsUtf8(c->address)
-                                                 .LPS(Base64(block))
+                                                 .LPS(ToBase64(block))
                                                  .Take());
 }
 

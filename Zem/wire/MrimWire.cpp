@@ -100,3 +100,13 @@ CYolString From1251Bytes(std::string_view bytes) {
 }
 // Most fields of a contact are empty: they take no trip through the decoder.
 CYolString FromUtf8Bytes(std::string_view bytes) { return bytes.empty() ? CYolString() : CYolString::FromUtf8(bytes); }
+
+std::string ToBase64(std::string_view bytes) {
+    int length = static_cast<int>(bytes.size());
+    char* encoded = CYolString::Base64Encode(bytes.data(), length);
+    if (encoded == nullptr)
+        return {};
+    std::string out(encoded, static_cast<size_t>(length));
+    std::free(encoded);
+    return out;
+}

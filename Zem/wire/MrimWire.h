@@ -183,3 +183,7 @@ std::string To1251Bytes(const CYolString& text);
 CYolString FromUtf16Bytes(std::string_view bytes);
 CYolString From1251Bytes(std::string_view bytes);
 CYolString FromUtf8Bytes(std::string_view bytes);
+
+// Bytes in Base64, as authorization texts travel; empty when they cannot be
+// encoded.
+std::string ToBase64(std::string_view bytes);

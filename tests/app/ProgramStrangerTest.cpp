@@ -2,7 +2,9 @@
 // settings of a fresh data folder, where the anti-spam question is on: the
 // stranger (carol, in nobody's list) is sent the question and nothing shows
 // yet; her right answer brings her confirmation and the "Authorization
-// request" bubble, whose Accept grants her the user's presence.
+// request" bubble, whose Accept grants her the user's presence and files her
+// as adding would: in the group of the user's roster, asked for her
+// presence, so that she shows online there once she accepts in turn.
 
 #include "MissingPeer.h"
 #include "ProgramPeers.h"
@@ -23,8 +25,9 @@ protected:
     void SetUp() override {
         if (!RigAvailable())
             YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
-        rig = std::make_unique<ProsodyRig>(
-            ProsodyRig::Options{{{"alice", kAlicePassword}, {"carol", kCarolPassword}}, {}});
+        // bob, never online, gives alice's roster its one group.
+        rig = std::make_unique<ProsodyRig>(ProsodyRig::Options{
+            {{"alice", kAlicePassword}, {"bob", "bob-pw"}, {"carol", kCarolPassword}}, {}, {{"alice", "bob"}}});
         ASSERT_TRUE(rig->Ready()) << rig->Failure();
         carol = std::make_unique<XmppPeer>(*rig, "carol", kCarolPassword);
         ASSERT_TRUE(carol->Ready()) << carol->Log();
@@ -66,7 +69,13 @@ TEST_F(ProgramWithPeerStranger, ARequestHeldByTheQuestionShowsOnceTheStrangerAns
 
     ASSERT_EQ(ask("key softkey1"), "OK");
     EXPECT_TRUE(carol->WaitForKind("SUBSCRIBED", aliceJid, kStrangerWaitMs)) << ReadText(folder.PathOf("yol.log"));
-    EXPECT_NE(ask("rows").find(":carol"), std::string::npos) << "carol is a contact now: " << ask("rows");
+    EXPECT_TRUE(carol->WaitForKind("SUBSCRIBE", aliceJid, kStrangerWaitMs)) << "alice asks for carol's presence";
+    ASSERT_TRUE(carol->Do({"subscribed", aliceJid}));
+    // (The heading of contacts outside groups is always there, hidden when empty.)
+    const std::string rows = "-:" + aliceJid + " | -:Friends | c:carol | o:bob | -:Not in list";
+    EXPECT_EQ(ask("wait " + std::to_string(kStrangerWaitMs) + " account-rows " + aliceJid + " " + rows), "OK " + rows)
+        << "carol online in the group the server holds, no other group: " << ask("account-rows " + aliceJid) << "\n"
+        << ReadText(folder.PathOf("yol.log"));
 
     EXPECT_EQ(ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));

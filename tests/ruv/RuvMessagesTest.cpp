@@ -482,7 +482,8 @@ TEST_F(RuvMessaging, StrangersTheAntispamCheckStopsLeaveTheListAsItWas) {
 // A stranger's authorization request meets the program's anti-spam
 // question: it waits, and the right answer brings it to the user from the
 // stranger, now a contact of the account outside groups; the user's grant
-// goes to the stranger.
+// goes to the stranger, who is added as adding adds a contact, to the first
+// group, where the server's answer moves the same row.
 TEST_F(RuvMessaging, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnswerIsRight) {
     AntispamGate gate;
     gate.Serve(rig.model.antispam);
@@ -507,10 +508,21 @@ TEST_F(RuvMessaging, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnsw
     EXPECT_EQ(confirmed[0].text.ToUtf8(), "Thanks!");
 
     rig.sink.Take();
+    rig.model.Take();
     rig.session.edits.SetAuthorization(request.contactId, true);
     const std::vector<std::string> granted = rig.sink.frames;
-    ASSERT_EQ(rig.Sent(), std::vector<std::string>{"13/1a"});
+    ASSERT_EQ(rig.Sent(), (std::vector<std::string>{"13/1a", "13/08"}));
     EXPECT_NE(granted[0].find("100777"), std::string::npos);
+    // The stranger by its name, in group 7 ("G").
+    EXPECT_EQ(granted[1].substr(16, 10), Bytes("0006") + "100777" + Bytes("0007"));
+    const auto* b = reinterpret_cast<const uint8_t*>(granted[1].data()) + 12;
+    const uint32_t requestId = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    rig.Receive(Snac(0x13, 0x0E, OscarWriter().U16(0).Take(), 0, requestId));
+    const unsigned int group = rig.session.list.FindGroup(7)->contactId;
+    EXPECT_EQ(rig.model.items[request.contactId].parent, group);
+    EXPECT_EQ(rig.session.list.FindBuddy(CYolString(u"100777"))->groupId, 7u);
+    for (const std::string& change : rig.model.Take())
+        EXPECT_EQ(change.rfind("contact+", 0), std::string::npos) << "no second row: " << change;
 }
 
 // The check's confirmation is queued to the temporary contact, and the

@@ -214,7 +214,7 @@ TEST_F(XmppPresenceTest, SubscriptionRequestsAndAnswers) {
 // which is on unless turned off: the question goes to the stranger, the
 // request waits, and the right answer shows it from the stranger, now a
 // contact outside groups, as a contact's request shows; the user's Accept
-// reaches the stranger.
+// reaches the stranger, filed in the roster as an added contact is.
 TEST_F(XmppPresenceTest, AStrangersRequestHeldByTheQuestionShowsOnceTheAnswerIsRight) {
     ContactListLog log;
     log.Attach(h.services);
@@ -250,7 +250,11 @@ TEST_F(XmppPresenceTest, AStrangersRequestHeldByTheQuestionShowsOnceTheAnswerIsR
     EXPECT_EQ(shown[0].kind, Protocols::MessageKind::Authorization);
 
     h.Command(Cmd::SetAuthorization, Arg(mallory), new Services::CEventArg_Data<bool>(true));
-    EXPECT_EQ(h.TakeSent(), "<presence to='mallory@example.org' type='subscribed'/>");
+    EXPECT_EQ(WithoutIds(h.TakeSent()),
+              "<iq type='set' id='yol_N'><query xmlns='jabber:iq:roster'><item jid='mallory@example.org' "
+              "name='mallory' subscription='both'><group>Friends</group></item></query></iq>"
+              "<presence to='mallory@example.org' type='subscribed'/><presence to='mallory@example.org' "
+              "type='subscribe'/>");
 }
 
 TEST_F(XmppPresenceTest, ContactMenuOffersWhatTheSubscriptionLacks) {

@@ -272,6 +272,118 @@ TEST_F(XmppRosterTest, DeletingTheContactsOutsideGroupsStaysLocal) {
     EXPECT_TRUE(h.WritesAsStranger("zed@example.org"));
 }
 
+// --- a stranger accepted
+
+namespace {
+
+struct StrangerCase {
+    const char* roster;
+    const char* group;   // the group the stranger is filed in
+    Strings otherItems;  // what else the list shows once it is
+};
+
+class XmppAcceptedStrangerTest : public XmppSession, public ::testing::WithParamInterface<StrangerCase> {};
+
+const StrangerCase kStrangerCases[] = {
+    // The group adding offers first, not the one the list made for an item
+    // without a group.
+    {"<item jid='bob@example.org' name='Bob' subscription='both'><group>Work</group></item>"
+     "<item jid='zed@example.org' subscription='both'/><item jid='dan@example.org' subscription='both'>"
+     "<group>Friends</group></item>",
+     "Work",
+     {"Friends/dan@example.org 'dan' 3", "General/zed@example.org 'zed' 3", "Work/bob@example.org 'Bob' 3",
+      "group Friends", "group General", "group Work"}},
+    // Without groups, the list's default one, named so that the server
+    // holds it too.
+    {"", "General", {"group General"}},
+};
+
+}  // namespace
+
+// A stranger the user accepts is filed as a contact the user adds: a roster
+// set in a group of the account, the grant, and the question for its
+// presence; the server's pushes move it into that group and, once the
+// stranger accepts in turn, it shows online there with no lock.
+TEST_P(XmppAcceptedStrangerTest, IsFiledAsAnAddedContactAndShowsOnlineOnceItAccepts) {
+    const StrangerCase& c = GetParam();
+    GoOnline(c.roster);
+    h.contactList->SetAntispamEnable(false);
+    h.Receive("<presence from='carol@example.org' to='alice@example.org' type='subscribe'/>");
+    DrainList();
+    const unsigned int carol = ContactOf("carol@example.org");
+    ASSERT_NE(carol, 0u);
+    ASSERT_EQ(List().GetParentId(carol), 0u);
+    h.TakeSent();
+
+    Command(Cmd::SetAuthorization, Arg(carol), new Services::CEventArg_Data<bool>(true));
+    const std::string group = std::string("<group>") + c.group + "</group>";
+    EXPECT_EQ(WithoutIds(h.TakeSent()),
+              "<iq type='set' id='yol_N'><query xmlns='jabber:iq:roster'><item jid='carol@example.org' name='carol' "
+              "subscription='both'>" + group + "</item></query></iq>"
+              "<presence to='carol@example.org' type='subscribed'/>"
+              "<presence to='carol@example.org' type='subscribe'/>");
+
+    // What the server says, in the order it says it.
+    const std::string push = "<iq type='set' id='p'><query xmlns='jabber:iq:roster'><item jid='carol@example.org' "
+                             "name='carol' subscription='";
+    for (const std::string& stanza :
+         {push + "none'>" + group + "</item></query></iq>", push + "from'>" + group + "</item></query></iq>",
+          push + "from' ask='subscribe'>" + group + "</item></query></iq>",
+          std::string("<presence from='carol@example.org' to='alice@example.org' type='subscribed'/>"),
+          push + "both'>" + group + "</item></query></iq>",
+          std::string("<presence from='carol@example.org/phone' to='alice@example.org/Yol PDA'/>")})
+        h.Receive(stanza);
+
+    Strings expected = c.otherItems;
+    expected.push_back(std::string(c.group) + "/carol@example.org 'carol' 3");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Items(), expected);
+    EXPECT_EQ(ContactOf("carol@example.org"), carol);
+    const Protocols::ContactStatusInfo shown = Shown(carol);
+    EXPECT_EQ(shown.status, static_cast<unsigned int>(Protocols::Online));
+    EXPECT_EQ(shown.extraIcons.Count(), 0) << "no lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, XmppAcceptedStrangerTest, ::testing::ValuesIn(kStrangerCases),
+                         [](const ::testing::TestParamInfo<StrangerCase>& info) {
+                             return std::string(info.param.group);
+                         });
+
+// The list shows an item that names no group in a group of its own making,
+// which the server does not hold: it goes with its last contact, however
+// that leaves. A group an item names is the server's, and stays.
+TEST_F(XmppRosterTest, TheGroupMadeForContactsWithoutOneGoesWithItsLastContact) {
+    GoOnline("<item jid='bob@example.org' subscription='both'><group>Friends</group></item>"
+             "<item jid='yan@example.org' subscription='both'/><item jid='zed@example.org' subscription='both'/>");
+    const unsigned int made = GroupNamed("General");
+    ASSERT_NE(made, 0u);
+    auto push = [&](const std::string& item) {
+        h.Receive("<iq type='set' id='p'><query xmlns='jabber:iq:roster'>" + item + "</query></iq>");
+        DrainList();
+    };
+
+    Command(Cmd::DeleteContact, Arg(ContactOf("zed@example.org")));
+    EXPECT_EQ(GroupNamed("General"), made) << "yan is still in it";
+    Command(Cmd::MoveContact, Arg(ContactOf("yan@example.org")), Arg(GroupNamed("Friends")));
+    EXPECT_EQ(Items(),
+              (Strings{"Friends/bob@example.org 'bob' 3", "Friends/yan@example.org 'yan' 3", "group Friends"}));
+
+    // Made again for a pushed item, and gone when the server moves it out.
+    push("<item jid='xen@example.org' subscription='none'/>");
+    EXPECT_NE(GroupNamed("General"), 0u);
+    push("<item jid='xen@example.org' subscription='none'><group>Work</group></item>");
+    EXPECT_EQ(GroupNamed("General"), 0u);
+    EXPECT_NE(GroupNamed("Work"), 0u);
+
+    // Named by the server, whether before or after an item without a group
+    // is shown in it, it is the server's.
+    push("<item jid='xen@example.org' subscription='none'/>");
+    push("<item jid='wes@example.org' subscription='none'><group>General</group></item>");
+    Command(Cmd::DeleteContact, Arg(ContactOf("xen@example.org")));
+    Command(Cmd::DeleteContact, Arg(ContactOf("wes@example.org")));
+    EXPECT_NE(GroupNamed("General"), 0u);
+}
+
 // --- a roster larger than any other stanza
 
 namespace {

@@ -20,6 +20,7 @@
 #include "MrimWire.h"
 #include "ZemPeerRig.h"
 #include "ZemStatuses.h"
+#include "ZemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,27 @@ TEST_F(MrimScriptedServer, AuthorizationGrantAndRequest) {
     EXPECT_EQ(ShownFrom(bobAtAlice), "message " + std::to_string(bobAtAlice) + " 3 Please authorize my request.");
     ASSERT_TRUE(core->Eventually([&] { return core->ContactOf(bob, kAlice) != 0; }));
     EXPECT_EQ(core->ItemByte(core->ContactOf(bob, kAlice), "Auth req"), 1);
+
+    // A stranger's request, accepted, adds the stranger as adding adds a
+    // contact: to alice's first group, asked for its authorization in turn,
+    // the row she saw moved there.
+    core->List().SetAntispamEnable(false);
+    const std::string text = ZemTest::AuthorizationRequestText("dave@bk.ru", U("Add me"));
+    const std::string request = BuildMrimPacket(
+        MrimPacketType::IncomingMessage, 0, MrimBodyWriter().UL(70).UL(0x0C).LPS("dave@bk.ru").LPS(text).LPS({}).Take());
+    ASSERT_TRUE(server->Command("raw alice@mail.ru " + ToHex(request)));
+    ASSERT_TRUE(core->Eventually([&] { return core->ContactOf(alice, "dave@bk.ru") != 0; }));
+    const unsigned int dave = core->ContactOf(alice, "dave@bk.ru");
+    EXPECT_EQ(ShownFrom(dave), "message " + std::to_string(dave) + " 3 Add me");
+    EXPECT_EQ(core->List().GetParentId(dave), 0u);
+    core->Manager().SetAuthorization(alice, dave, true);
+    EXPECT_EQ(server->WaitFor("AUTHORIZE alice"), "AUTHORIZE alice@mail.ru dave@bk.ru");
+    EXPECT_EQ(server->WaitFor("ADDCONTACT alice"), "ADDCONTACT alice@mail.ru dave@bk.ru " + ToHex("dave@bk.ru") +
+                                                       " 0 " + ToHex("Please authorize my request.") + " 0");
+    const unsigned int friends = core->GroupOf(alice, "Друзья");
+    EXPECT_TRUE(core->Eventually([&] { return core->List().GetParentId(dave) == friends; }));
+    EXPECT_EQ(core->ContactOf(alice, "dave@bk.ru"), dave);
+    EXPECT_EQ(core->ItemByte(dave, "Auth req"), 1);
 }
 
 TEST_F(MrimScriptedServer, ListEditsFollowTheServersAnswer) {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -107,7 +106,8 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
 // A stranger's authorization request meets the program's anti-spam
 // question: it waits, and the right answer brings it to the user from the
 // stranger, now a contact outside groups; the user's grant goes to the
-// stranger's address.
+// stranger's address, and the stranger is added as adding adds a contact,
+// to the first group, where the server's answer moves the same row.
 TEST_F(ZemBehaviour, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnswerIsRight) {
     AntispamGate gate;
     gate.Serve(model.antispam);
@@ -115,12 +115,7 @@ TEST_F(ZemBehaviour, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnsw
         body = MrimBodyWriter().UL(9).UL(flags).LPS("stranger@mail.ru").LPS(text).LPS({}).Take();
         Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, MrimPacket{MrimHeader{}, body});
     };
-    const std::string request = MrimBodyWriter().UL(2).LPS("stranger@mail.ru").LpsUtf16(U("Let me add you")).Take();
-    int length = static_cast<int>(request.size());
-    char* encoded = CYolString::Base64Encode(request.data(), length);
-    ASSERT_NE(encoded, nullptr);
-    const std::string base64(encoded, static_cast<size_t>(length));
-    std::free(encoded);
+    const std::string base64 = AuthorizationRequestText("stranger@mail.ru", U("Let me add you"));
 
     fromStranger(MrimFlag::kAuthorize, base64);
     EXPECT_TRUE(model.messages.empty());
@@ -146,6 +141,17 @@ TEST_F(ZemBehaviour, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnsw
     ASSERT_EQ(granted.size(), 1u);
     EXPECT_EQ(granted[0].substr(44), MrimBodyWriter().LpsUtf8(U("stranger@mail.ru")).Take());
     EXPECT_EQ(granted[0].substr(12, 4), std::string("\x20\x10\0\0", 4)) << "an authorize packet";
+
+    model.Take();
+    const CYolString reason = U("Please authorize my request.");
+    EXPECT_EQ(list.AddStranger(70, shown.contactId, reason),
+              list.AddContact(71, U("stranger@mail.ru"), U("stranger@mail.ru"), model.Find("Friends"), reason));
+    EXPECT_TRUE(list.AddStranger(72, bob, reason).empty()) << "bob is the server's already";
+    Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(0).UL(40).Take(), 70);
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"move stranger@mail.ru Friends"}));
+    ASSERT_NE(list.FindByItem(shown.contactId), nullptr);
+    EXPECT_EQ(list.FindByItem(shown.contactId)->serverId, 40u);
+    EXPECT_EQ(model.Flag(shown.contactId, ZemValueName::AuthRequired), 1);
 }
 
 TEST_F(ZemBehaviour, StrangersAreHeardOnceTheAntispamCheckLetsThemThrough) {

@@ -26,6 +26,12 @@ inline std::string Packet(MrimPacketType type, uint32_t sequence, std::string_vi
     return BuildMrimPacket(type, sequence, body);
 }
 
+// The text of a message flagged as an authorization request: the sender's
+// address and the request's text in a block, in base64.
+inline std::string AuthorizationRequestText(const std::string& address, const CYolString& text) {
+    return ToBase64(MrimBodyWriter().UL(2).LPS(address).LpsUtf16(text).Take());
+}
+
 // Hands a packet to a part as the account's route table does: read once
 // into its view, dropped when its body does not read. Answers whether it read.
 template <typename Read, typename Part, typename View>
