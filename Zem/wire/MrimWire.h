@@ -183,3 +183,7 @@ std::string To1251Bytes(const CYolString& text);
 CYolString FromUtf16Bytes(std::string_view bytes);
 CYolString From1251Bytes(std::string_view bytes);
 CYolString FromUtf8Bytes(std::string_view bytes);
+
+// Addresses are the same without regard to ASCII case, as the server has it.
+bool SameAddressText(std::string_view a, std::string_view b);
+bool SameAddress(const CYolString& a, const CYolString& b);
