@@ -37,6 +37,9 @@ public:
     // files the contact: its presence is asked for apart (servers take no
     // subscription from a roster set).
     bool AddContact(const CYolString& login, const CYolString& name, unsigned int group);
+    // Whether the roster has that JID (as JIDs compare) in a group of the
+    // list; a contact outside groups is a stranger the user may still add.
+    bool Holds(const CYolString& login);
     void DeleteContact(unsigned int contact);
     void RenameContact(unsigned int contact, const CYolString& name);
     void MoveContact(unsigned int contact, unsigned int group);

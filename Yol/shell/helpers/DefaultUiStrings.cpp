@@ -332,6 +332,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 325 */ "The account is not connected: connect it and search again",
     /* 326 */ "The search could not be sent: try again",
     /* 327 */ "A group cannot take the contact: choose a metacontact",
+    /* 328 */ "This contact is already in the account's list",
 };
 
 }  // namespace
