@@ -35,6 +35,7 @@ enum : int {
     RenameGroup = 66,                // a unsigned int group, b CYolString name
     DeleteGroup = 67,                // a unsigned int group, -
     AddContact = 68,                 // a CYolPair<CYolString, CYolString> (login, name), b unsigned int group
+                                     //   (the result is an AddContactAnswer)
     RenameContact = 69,              // a unsigned int contact, b CYolString name
     MoveContact = 70,                // a unsigned int contact, b unsigned int group
     DeleteContact = 71,              // a unsigned int contact, -
@@ -70,6 +71,15 @@ enum : int {
 inline constexpr int First = Init;
 inline constexpr int Last = GetContactStatuses;
 }  // namespace AccountCommand
+
+// What an account answers to AccountCommand::AddContact.
+namespace AddContactAnswer {
+enum : int {
+    Taken = 0,          // the account acts on it (or has nothing to act with)
+    AlreadyListed = 1,  // the account's list holds that login already, as the
+                        // network compares logins: nothing is added
+};
+}  // namespace AddContactAnswer
 
 // What an account reports to the protocols manager: channel = the account's
 // protocol GUID, receiver = the manager's events-client key, a always a

@@ -138,8 +138,10 @@ public:
     virtual bool AddGroup(unsigned int account, const CYolString& name) = 0;
     virtual bool RenameGroup(unsigned int account, unsigned int group, const CYolString& name) = 0;
     virtual bool DeleteGroup(unsigned int account, unsigned int group) = 0;
-    virtual bool AddContact(unsigned int account, unsigned int group, const CYolString& login,
-                            const CYolString& name) = 0;
+    // Waited for: the account's AddContactAnswer; negative for an unknown
+    // account.
+    virtual int AddContact(unsigned int account, unsigned int group, const CYolString& login,
+                           const CYolString& name) = 0;
     virtual bool RenameContact(unsigned int account, unsigned int contact, const CYolString& name) = 0;
     virtual bool MoveContact(unsigned int account, unsigned int contact, unsigned int group) = 0;
     virtual bool DeleteContact(unsigned int account, unsigned int contact) = 0;

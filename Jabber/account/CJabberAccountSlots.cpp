@@ -74,6 +74,8 @@ void CJabberAccount::OnRosterResult(const XmlNode& iq) {
 }
 
 int CJabberAccount::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
+    if (roster.Holds(login))
+        return Protocols::AddContactAnswer::AlreadyListed;
     // A contact the user adds is one whose presence the user wants: it is
     // asked at once, so that it shows online once it accepts.
     if (roster.AddContact(login, name, group) && status.SignedIn())

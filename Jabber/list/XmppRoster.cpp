@@ -365,6 +365,11 @@ bool XmppRoster::FileStranger(unsigned int contact) {
     return true;
 }
 
+bool XmppRoster::Holds(const CYolString& login) {
+    const ContactRecord* entry = contacts.FindContact(ContactKindRoster, BareJidCopy(login));
+    return entry != nullptr && entry->contactId != 0 && list.ParentOf(entry->contactId) != 0;
+}
+
 void XmppRoster::DeleteContact(unsigned int contact) {
     const CYolString jid = list.Key(contact);
     if (jid.IsEmpty())

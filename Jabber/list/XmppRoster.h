@@ -42,6 +42,9 @@ public:
     // account's first group; false when the contact is on the roster
     // already, or none of the account's. Its presence is asked for apart.
     bool FileStranger(unsigned int contact);
+    // Whether the roster has that JID (as JIDs compare) in a group of the
+    // list; a contact outside groups is a stranger the user may still add.
+    bool Holds(const CYolString& login);
     void DeleteContact(unsigned int contact);
     void RenameContact(unsigned int contact, const CYolString& name);
     void MoveContact(unsigned int contact, unsigned int group);

@@ -4,6 +4,7 @@
 #include "CMD5.h"
 #include "Controls/ControlButton.h"
 #include "Controls/ControlEdit.h"
+#include "JabberContacts.h"
 #include "JabberPaneTemplates.h"
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
@@ -237,7 +238,10 @@ void CommitSettingsDraft(CAccountSetsPan& pane, XmppSettingsDraft& draft) {
     Protocols::CAccount* account = pane.Account();
     if (account == nullptr)
         return;
-    if (draft.settings.userName != draft.storedUserName || draft.settings.server != draft.storedServer)
+    // A JID's name and server are the same in any case: only another address
+    // is another account, whose roster the old one's contacts are not.
+    const XmppAccountSettings& s = draft.settings;
+    if (!SameJid(s.userName, draft.storedUserName) || !SameJid(s.server, draft.storedServer))
         account->RaiseClearContacts();
     draft.storedUserName = draft.settings.userName;
     draft.storedServer = draft.settings.server;

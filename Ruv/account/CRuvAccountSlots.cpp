@@ -26,6 +26,8 @@ int CRuvAccount::DeleteGroup(unsigned int group) {
 }
 
 int CRuvAccount::AddContact(const CYolString& login, const CYolString& name, unsigned int group) {
+    if (session.edits.Holds(login))
+        return Protocols::AddContactAnswer::AlreadyListed;
     session.edits.AddContact(login, name, group);
     return 0;
 }

@@ -141,6 +141,17 @@ void RuvListEdits::AddContact(const CYolString& name, const CYolString& nick, un
     Send(Op::Add, item);
 }
 
+bool RuvListEdits::Holds(const CYolString& name) const {
+    const CRuvServerList& copy = list;
+    for (const CRuvListItem& item : copy.Items())
+        if (item.type == RuvItemType::Buddy && item.groupId != 0 && RuvText::SameName(item.name, name))
+            return true;
+    for (const auto& [id, edit] : pending)
+        if (edit.op == Op::Add && edit.item.type == RuvItemType::Buddy && RuvText::SameName(edit.item.name, name))
+            return true;
+    return false;
+}
+
 void RuvListEdits::RenameContact(unsigned int contact, const CYolString& nick) {
     const CRuvListItem* entry = list.FindByContact(contact);
     if (entry == nullptr || entry->type != RuvItemType::Buddy || nick.IsEmpty())

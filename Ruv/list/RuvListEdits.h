@@ -34,6 +34,10 @@ public:
     void RenameGroup(unsigned int group, const CYolString& name);
     void DeleteGroup(unsigned int group);
     void AddContact(const CYolString& name, const CYolString& nick, unsigned int group);
+    // Whether a group of the list holds a buddy of that screen name, or an
+    // addition of one waits for the server's answer; the buddies outside
+    // groups are strangers the user may still add.
+    bool Holds(const CYolString& name) const;
     void RenameContact(unsigned int contact, const CYolString& nick);
     void MoveContact(unsigned int contact, unsigned int group);
     void DeleteContact(unsigned int contact);

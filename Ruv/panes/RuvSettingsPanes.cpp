@@ -7,6 +7,7 @@
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
 #include "RuvStrings.h"
+#include "RuvText.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
@@ -204,7 +205,9 @@ int CRuvAdditionalPan::DoDataExchange(int save) {
         return 1;
     Store().Save(s);
     if (Protocols::CAccount* account = Account()) {
-        if (s.login != draft->storedLogin)
+        // Screen names are one name however spelt: only another name is
+        // another account, whose list the old one's contacts are not.
+        if (!RuvText::SameName(s.login, draft->storedLogin))
             account->RaiseClearContacts();
         account->PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::ReloadSettings);
     }

@@ -26,6 +26,7 @@ namespace {
 constexpr int kResultCaptionString = 245;
 constexpr int kColumnStrings[CYolWMUI_FindUserDlg::kColumns] = {28, 248, 249, 250, 251, 252};
 constexpr int kCreateGroupFirstString = 55;
+constexpr int kAlreadyListedString = 330;
 
 // The entries of a result's menu: command, skin image, caption.
 struct TMenuEntry {
@@ -258,8 +259,10 @@ void CYolWMUI_FindUserDlg::AddToList(int row)
     list->GetItemString(contact, kLoginKey, login);
     list->GetItemString(contact, kAliasKey, name);
     unsigned int group = 0;
-    if (m_host.AskAddContact(Handle(), m_account, groups, group, login, name) && !login.IsEmpty())
-        manager->AddContact(m_account, group, login, name);
+    if (!m_host.AskAddContact(Handle(), m_account, groups, group, login, name) || login.IsEmpty())
+        return;
+    if (manager->AddContact(m_account, group, login, name) == Protocols::AddContactAnswer::AlreadyListed)
+        m_host.ShowWarning(DialogString(kAlreadyListedString));
 }
 
 } // namespace UI

@@ -120,6 +120,8 @@ int CZemAccount::DeleteGroup(unsigned int group) {
 }
 
 int CZemAccount::AddContact(const CYolString& address, const CYolString& name, unsigned int group) {
+    if (contactList.Holds(address))
+        return Protocols::AddContactAnswer::AlreadyListed;
     if (status.SignedIn() && !address.IsEmpty() && !name.IsEmpty() && group != 0) {
         const uint32_t number = NextSequence();
         SendListChange(

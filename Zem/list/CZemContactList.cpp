@@ -164,7 +164,16 @@ void CZemContactList::WriteListFlags(const ZemContact& contact, bool& changed, b
 }
 
 unsigned int CZemContactList::ShowNewContact(unsigned int group, const ZemContact& contact, bool authPending) {
-    unsigned int item = model.AddContact(group, contact.address, contact.nick);
+    // A stranger who wrote is kept outside groups: now that the server lists
+    // the address, that contact (its chat and history with it) joins the
+    // group rather than stay beside a second one.
+    unsigned int item = StrangerItem(contact.address);
+    if (item != 0) {
+        model.MoveContact(item, group);
+        model.SetAlias(item, contact.nick);
+    } else {
+        item = model.AddContact(group, contact.address, contact.nick);
+    }
     if (item == 0)
         return 0;
     if (authPending)
@@ -223,6 +232,27 @@ const ZemContact* CZemContactList::FindByAddress(const CYolString& address) cons
         if (!(contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden)) && contact.address == address)
             return &contact;
     return nullptr;
+}
+
+unsigned int CZemContactList::StrangerItem(const CYolString& address) {
+    std::vector<ZemListedItem> items;
+    if (!model.ReadAccountItems(items))
+        return 0;
+    for (const ZemListedItem& item : items)
+        if (item.contact != 0 && item.group == 0 && SameAddress(item.key, address) &&
+            RecordByItem(item.contact) == nullptr)
+            return item.contact;
+    return 0;
+}
+
+bool CZemContactList::Holds(const CYolString& address) const {
+    for (const ZemContact& contact : contacts)
+        if (!(contact.flags & (ZemFlags::kRemoved | ZemFlags::kHidden)) && SameAddress(contact.address, address))
+            return true;
+    for (const PendingContact& change : contactChanges)
+        if (change.op == Op::Add && SameAddress(change.contact.address, address))
+            return true;
+    return false;
 }
 
 const ZemContact* CZemContactList::FindByItem(unsigned int item) const {

@@ -86,6 +86,9 @@ public:
     const ZemContact* FindByAddress(const CYolString& address) const;
     const ZemContact* FindByItem(unsigned int item) const;
     const ZemGroup* FindGroupByItem(unsigned int item) const;
+    // Whether the list holds that address, in whatever case, or an addition
+    // of it waits for the server's answer.
+    bool Holds(const CYolString& address) const;
     // The items of the contacts shown in the group of that item.
     std::vector<unsigned int> ContactsOfGroup(unsigned int item) const;
     const std::vector<ZemGroup>& Groups() const { return groups; }
@@ -144,9 +147,9 @@ private:
     };
 
     unsigned int ShowNewContact(unsigned int group, const ZemContact& contact, bool authPending);
-    // `shown`: the row the list shows the contact in already, 0 for none.
-    std::string AddShownContact(uint32_t sequence, const CYolString& address, const CYolString& nick,
-                                unsigned int group, const CYolString& requestText, unsigned int shown);
+    // The program's contact outside groups of that address that no contact
+    // of the list is shown as (a stranger who wrote); 0 for none.
+    unsigned int StrangerItem(const CYolString& address);
     void ReconcileContact(ZemContact& contact, const std::vector<const ZemGroup*>& live,
                           std::vector<ZemListedItem>& unmatched);
     ZemContact* LiveByItem(unsigned int item);

@@ -82,19 +82,16 @@ std::string CZemContactList::RemoveGroup(uint32_t sequence, unsigned int item) {
         .Take();
 }
 
-std::string CZemContactList::AddContact(uint32_t sequence, const CYolString& address, const CYolString& nick,
-                                        unsigned int item, const CYolString& requestText) {
-    return AddShownContact(sequence, address, nick, item, requestText, 0);
-}
-
+// The server's acknowledgement files a stranger's own row in the group (see
+// ShowNewContact), so the chat and history with them stay theirs.
 std::string CZemContactList::AddStranger(uint32_t sequence, unsigned int item, const CYolString& requestText) {
     if (item == 0 || FindByItem(item) != nullptr || model.ParentOf(item) != 0)
         return {};
-    return AddShownContact(sequence, model.Key(item), model.DrawnName(item), model.FirstGroup(), requestText, item);
+    return AddContact(sequence, model.Key(item), model.DrawnName(item), model.FirstGroup(), requestText);
 }
 
-std::string CZemContactList::AddShownContact(uint32_t sequence, const CYolString& address, const CYolString& nick,
-                                             unsigned int item, const CYolString& requestText, unsigned int shown) {
+std::string CZemContactList::AddContact(uint32_t sequence, const CYolString& address, const CYolString& nick,
+                                        unsigned int item, const CYolString& requestText) {
     const ZemGroup* group = FindGroupByItem(item);
     if (group == nullptr || address.IsEmpty())
         return {};
@@ -102,7 +99,6 @@ std::string CZemContactList::AddShownContact(uint32_t sequence, const CYolString
     contact.groupIndex = group->index;
     contact.address = address;
     contact.nick = nick;
-    contact.clItemId = shown;
     contactChanges.push_back({sequence, Op::Add, contact, {}});
     return MrimBodyWriter()
         .UL(0)
@@ -194,21 +190,11 @@ bool CZemContactList::TakeContactAddition(uint32_t sequence, uint32_t result, ui
     if (result != 0 || pending.op != Op::Add)
         return true;
     ZemContact contact = pending.contact;
-    const unsigned int shown = contact.clItemId;
     contact.serverId = newId;
     contact.serverFlags |= ZemFlags::kAuthPending;
     contact.clItemId = 0;
-    if (const ZemGroup* group = GroupByIndex(contact.groupIndex); group && group->clGroupId && model.Available()) {
-        // A row the list shows outside groups for the address goes into the
-        // group, rather than a second row beside it.
-        if (shown != 0 && model.ParentOf(shown) == 0 && model.Key(shown) == contact.address) {
-            contact.clItemId = shown;
-            model.SetFlag(shown, ZemValueName::AuthRequired, 1);
-            model.MoveContact(shown, group->clGroupId);
-        } else {
-            contact.clItemId = ShowNewContact(group->clGroupId, contact, true);
-        }
-    }
+    if (const ZemGroup* group = GroupByIndex(contact.groupIndex); group && group->clGroupId && model.Available())
+        contact.clItemId = ShowNewContact(group->clGroupId, contact, true);
     contacts.push_back(contact);
     return true;
 }

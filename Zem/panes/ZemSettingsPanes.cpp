@@ -4,6 +4,7 @@
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
+#include "MrimWire.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
@@ -65,14 +66,17 @@ void CZemAccountPan::Load() {
         SendMessage(list, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(domain));
     const CYolString& login = draft->settings.login;
     const int at = login.Find(0, CYolString(u"@"));
-    SetItemText(kLogin, at > 0 ? login.Substring(0, at) : CYolString());
     int selected = -1;
-    if (at > 0) {
+    if (at >= 0) {
         const CYolString suffix = login.Substring(at, login.Length() - at);
         for (int i = 0; i < static_cast<int>(std::size(kDomains)); ++i)
             if (suffix == CYolString(kDomains[i]))
                 selected = i;
     }
+    // Saving joins Account and Domain again, so a login of no domain in the
+    // list (another domain's address, or one without "@") shows whole in
+    // Account with no domain chosen: accepting the page keeps it as it was.
+    SetItemText(kLogin, selected >= 0 ? login.Substring(0, at) : login);
     SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     const bool stored = !draft->settings.password.IsEmpty();
     LoadPassword(kPasswordControls, stored);
@@ -101,9 +105,13 @@ void CZemAccountPan::Apply() {
     manager->SetAccountString(AccountId(), CYolString(u"SrvLogPass"), s.password, true);
     if (s.login != draft->storedLogin) {
         manager->SetAccountString(AccountId(), CYolString(u"SrvLogName"), s.login, false);
+        // The server takes an address in any case: only another address is
+        // another account, whose list the old one's contacts are not.
+        const bool another = !SameAddress(s.login, draft->storedLogin);
         draft->storedLogin = s.login;
-        if (Protocols::CAccount* account = Account())
-            account->RaiseClearContacts();
+        if (another)
+            if (Protocols::CAccount* account = Account())
+                account->RaiseClearContacts();
     }
     Reload(*this);
 }

@@ -3,7 +3,6 @@
 #include "YolAsciiText.h"
 #include "CTransferFile.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -132,12 +131,6 @@ std::vector<MrimTransferAddress> ParseAddressList(std::string_view list) {
         addresses.push_back({From1251Bytes(item.substr(0, colon)), *port});
     }
     return addresses;
-}
-
-bool SameAddressText(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string BuildTransferOffer(const CYolString& peer, uint32_t sessionId, uint32_t totalSize,

@@ -79,9 +79,6 @@ std::optional<MrimProxyAnswer> ParseProxyPacket(std::string_view body, bool with
 std::vector<MrimOfferedFile> ParseFileList(std::string_view list);
 std::vector<MrimTransferAddress> ParseAddressList(std::string_view list);
 
-// Addresses are the same without regard to ASCII case, as the server has it.
-bool SameAddressText(std::string_view a, std::string_view b);
-
 // Bodies of what we send.
 std::string BuildTransferOffer(const CYolString& peer, uint32_t sessionId, uint32_t totalSize,
                                std::string_view fileList, std::string_view wideList);

@@ -7,7 +7,7 @@
 
 CZemTransfer* ZemFileTransfer::FindBySession(uint32_t sessionId, const CYolString& from) {
     for (const auto& transfer : transfers)
-        if (transfer->sessionId == sessionId && SameAddressText(transfer->peer.ToUtf8(), from.ToUtf8()))
+        if (transfer->sessionId == sessionId && SameAddress(transfer->peer, from))
             return transfer.get();
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "MrimWire.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,3 +111,11 @@ std::string ToBase64(std::string_view bytes) {
     std::free(encoded);
     return out;
 }
+
+bool SameAddressText(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool SameAddress(const CYolString& a, const CYolString& b) { return SameAddressText(a.ToUtf8(), b.ToUtf8()); }

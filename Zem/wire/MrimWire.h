@@ -187,3 +187,6 @@ CYolString FromUtf8Bytes(std::string_view bytes);
 // Bytes in Base64, as authorization texts travel; empty when they cannot be
 // encoded.
 std::string ToBase64(std::string_view bytes);
+// Addresses are the same without regard to ASCII case, as the server has it.
+bool SameAddressText(std::string_view a, std::string_view b);
+bool SameAddress(const CYolString& a, const CYolString& b);

@@ -83,9 +83,12 @@ public:
         log.push_back("contact80 " + std::to_string(contact));
         return true;
     }
-    bool AddContact(unsigned int, unsigned int group, const CYolString& login, const CYolString& name) override {
+    // What the account answers to an addition.
+    int addAnswer = Protocols::AddContactAnswer::Taken;
+
+    int AddContact(unsigned int, unsigned int group, const CYolString& login, const CYolString& name) override {
         log.push_back("add " + std::to_string(group) + " " + login.ToUtf8() + " " + name.ToUtf8());
-        return true;
+        return addAnswer;
     }
 };
 
@@ -485,6 +488,17 @@ TEST_F(FindUser, AddingNeedsAGroupAndAddsWhatTheDialogConfirmed) {
     });
     EXPECT_EQ(host.log, std::vector<std::string>{"ask bob@example.org Bob"});
     EXPECT_EQ(manager.log, std::vector<std::string>{"add " + std::to_string(group) + " bob@example.org Bob"});
+    // A result the account's list holds already: the account says so, and
+    // so does the dialog.
+    manager.addAnswer = Protocols::AddContactAnswer::AlreadyListed;
+    host.log.clear();
+    Open([&](auto& d) {
+        SearchAndFind(d, User(stranger, "bob@example.org"));
+        d.RunResultCommand(CYolWMUI_FindUserDlg::EAddContact, 0);
+        Close(d);
+    });
+    EXPECT_EQ(host.log, (std::vector<std::string>{"ask bob@example.org Bob",
+                                                  "warning This contact is already in the account's list"}));
 }
 
 } // namespace

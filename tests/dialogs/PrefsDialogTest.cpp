@@ -479,6 +479,32 @@ TEST_F(PrefsDialog, AccountRowsShowProtocolAndLoginAndMoveWithTheManager)
     EXPECT_TRUE(host.manager.accounts.empty());
 }
 
+// "Enable" has no action, so it shows as unavailable: greyed, passed over by
+// the keys, and the pen's tap does not take the keys to it.
+TEST_F(PrefsDialog, EnableHasNoActionAndShowsUnavailable)
+{
+    host.manager.accounts = {1, 2};
+    Run(Accounts, [&](Dialog& d) {
+        AccountsPan& pane = AccountsOf(d);
+        HWND enable = GetDlgItem(pane.Handle(), AccountsPan::EEnable);
+        ASSERT_NE(enable, nullptr);
+        EXPECT_TRUE(IsWindowVisible(enable));
+        EXPECT_FALSE(IsWindowEnabled(enable));
+        EXPECT_EQ(Text(pane.Handle(), AccountsPan::EEnable), "Enable");
+        HWND settings = GetDlgItem(pane.Handle(), AccountsPan::ESettings);
+        SetFocus(settings);
+        DialogKey(pane.Handle(), VK_TAB);
+        EXPECT_EQ(GetFocus(), GetDlgItem(pane.Handle(), AccountsPan::EDelete));
+        SetFocus(settings);
+        RECT r;
+        GetClientRect(enable, &r);
+        Tap(enable, r.right / 2, r.bottom / 2);
+        EXPECT_NE(GetFocus(), enable);
+        SoftKey(d, CYolWMUI_BigDlg::ERight);
+    });
+    EXPECT_EQ(host.manager.accounts, (std::vector<unsigned int>{1, 2}));
+}
+
 TEST_F(PrefsDialog, AddChoosesAProtocolFromTheMenuAndConnectsTheAcceptedAccount)
 {
     host.manager.accounts = {1};

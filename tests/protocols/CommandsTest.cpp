@@ -121,8 +121,8 @@ const std::vector<CommandRow>& Rows() {
         {"DeleteGroup", AccountCommand::DeleteGroup, false, Result::R1,
          [](CProtocolsManager& m, unsigned int a) { return AsInt(m.DeleteGroup(a, kGroup)); },
          [](CEventArg* a, CEventArg*) { EXPECT_EQ(Value<unsigned int>(a), kGroup); }},
-        {"AddContact", AccountCommand::AddContact, false, Result::R1,
-         [](CProtocolsManager& m, unsigned int a) { return AsInt(m.AddContact(a, kGroup, Text("555"), Text("Ann"))); },
+        {"AddContact", AccountCommand::AddContact, true, Result::R2,
+         [](CProtocolsManager& m, unsigned int a) { return m.AddContact(a, kGroup, Text("555"), Text("Ann")); },
          [](CEventArg* a, CEventArg* b) {
              EXPECT_EQ(Value<StringPair>(a).first.ToUtf8(), "555");
              EXPECT_EQ(Value<StringPair>(a).second.ToUtf8(), "Ann");

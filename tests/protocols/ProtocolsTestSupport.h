@@ -244,15 +244,7 @@ protected:
     }
 
     // The control block of a loaded plug-in copy; null when not loaded.
-    TestPlugin::Control* ControlOf(const std::string& folder) {
-        void* handle = dlopen(LibraryPath(folder).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        if (handle == nullptr)
-            return nullptr;
-        auto get = reinterpret_cast<TestPluginControlFunc>(dlsym(handle, kTestPluginControlExport));
-        TestPlugin::Control* control = get != nullptr ? get() : nullptr;
-        dlclose(handle);
-        return control;
-    }
+    TestPlugin::Control* ControlOf(const std::string& folder) { return LoadedTestPluginControl(LibraryPath(folder)); }
     // Whether the copy is mapped, read from the process's map so that asking
     // holds no reference (the last dlclose would otherwise be the test's).
     bool IsLoaded(const std::string& folder) {

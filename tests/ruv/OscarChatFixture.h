@@ -57,8 +57,9 @@ protected:
     std::string Report(int timeoutMs = 30000) { return server->NextLine(timeoutMs).value_or("(nothing)"); }
     std::string Log() { return ReadText(log.PathOf("server.log")); }
     static std::string Id(unsigned int id) { return std::to_string(id); }
-    void AddContact(LiveRuvAccount& account, const std::string& name, const std::string& nick, unsigned int group) {
-        account.Command(Protocols::AccountCommand::AddContact,
+    // The account's answer.
+    int AddContact(LiveRuvAccount& account, const std::string& name, const std::string& nick, unsigned int group) {
+        return account.Command(Protocols::AccountCommand::AddContact,
                         new Services::CEventArg_Data<CYolPair<CYolString, CYolString>>(
                             CYolPair<CYolString, CYolString>(CYolString::FromUtf8(name), CYolString::FromUtf8(nick))),
                         LiveRuvAccount::Arg(group));

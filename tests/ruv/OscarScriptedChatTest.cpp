@@ -129,6 +129,9 @@ TEST_F(OscarScriptedChat, ListEditsMeetEveryAnswer) {
     EXPECT_EQ(Report(), "EDIT 100200 08 100400 0") << Log();
     ASSERT_TRUE(a.Eventually([&] { return a.ContactOf("100400") != 0; }));
     const unsigned int vera = a.ContactOf("100400");
+    // Listed now: adding her again is answered so, and reaches no server
+    // (the next edit the server sees is the next one sent).
+    EXPECT_EQ(AddContact(a, "100 400", "Вера", friends), Protocols::AddContactAnswer::AlreadyListed);
 
     const struct {
         const char* name;

@@ -98,6 +98,30 @@ TEST_F(RuvListEditing, APresenceToldBeforeTheAddIsAcknowledgedShowsOnTheContact)
     EXPECT_EQ(List().Awaited(CYolString(u"100700")), nullptr);
 }
 
+// The list holds a screen name filed in a group, however it is spelt, and
+// one whose addition waits for the server; a buddy outside groups (a
+// stranger) it does not hold.
+TEST_F(RuvListEditing, TheListHoldsANameInAGroupOrOnItsWay) {
+    CSsiItem mail;
+    mail.name = CYolString(u"Bob@Example.com");
+    mail.groupId = 7;
+    mail.itemId = 1031;
+    List().Add(mail);
+    CSsiItem stranger;
+    stranger.name = CYolString(u"100700");
+    stranger.itemId = 1070;
+    List().Add(stranger);
+    Edits().AddContact(CYolString(u"100400"), CYolString(u"B"), friends);
+    const struct {
+        const char16_t* name;
+        bool held;
+    } cases[] = {{u"100300", true},          {u"100 300", true}, {u"bob@example.com", true},
+                 {u"BOB@EXAMPLE.COM", true}, {u"100400", true},  {u"100700", false},
+                 {u"100500", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Edits().Holds(CYolString(c.name)), c.held) << CYolString(c.name).ToUtf8();
+}
+
 TEST_F(RuvListEditing, RefusalsShowTheirTextAndChangeNothing) {
     const struct {
         uint16_t result;

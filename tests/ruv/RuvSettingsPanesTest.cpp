@@ -90,10 +90,14 @@ TEST_F(RuvSettingsPanes, LoginsAreStoredInTheirNormalFormAndAChangeClearsTheCont
         const char* typed;
         const char* stored;
         bool clears;
-    } cases[] = {{"123-45 6", "123456", false}, {"user@example.org", "user@example.org", true},
-                 {"7 7-7", "777", true}};
+        const char* before = "123456";
+    } cases[] = {{"123-45 6", "123456", false},
+                 {"user@example.org", "user@example.org", true},
+                 {"7 7-7", "777", true},
+                 // The same screen name in other letters is the same account.
+                 {"User@Example.org", "User@Example.org", false, "user@example.org"}};
     for (const auto& c : cases) {
-        a.manager.SetAccountString(LiveRuvAccount::kAccountId, U("SrvLogName"), U("123456"), false);
+        a.manager.SetAccountString(LiveRuvAccount::kAccountId, U("SrvLogName"), U(c.before), false);
         a.Command(Protocols::AccountCommand::ReloadSettings);
         Events(0);
         const unsigned int listed = a.contactList->AddContact(LiveRuvAccount::kAccountId, 0);
@@ -110,6 +114,64 @@ TEST_F(RuvSettingsPanes, LoginsAreStoredInTheirNormalFormAndAChangeClearsTheCont
             EXPECT_NE(clears[0].number, 0u);
         }
         EXPECT_EQ(XmppTest::ShownToAccount(*a.contactList, LiveRuvAccount::kAccountId, listed), !c.clears) << c.typed;
+    }
+}
+
+// Accepting the pages unchanged stores every setting back as it was, byte
+// for byte, and empties no list: a number or an e-mail login, a password
+// kept or not, the host and port typed or left to moving between servers,
+// each switch and display flag either way. Each store is the one the
+// account itself writes.
+TEST_F(RuvSettingsPanes, AcceptingUnchangedKeepsEverySetting) {
+    const struct {
+        const char* login;
+        bool password;
+        const char* host;
+        unsigned int port;
+        unsigned char move, keepAlive, loadList, autoPrivacy;
+        bool flags[5];
+    } cases[] = {
+        {"123456", true, "login.ruv.example.net", 5190, 0, 1, 1, 0, {false, true, true, true, true}},
+        {"Alice@Example.com", false, "127.0.0.1", 443, 1, 0, 0, 1, {true, false, false, false, false}},
+        {"7777777", false, "ruv.example.org", 5191, 0, 1, 0, 1, {true, true, false, true, false}},
+    };
+    const char* const flagKeys[] = {"Show standard icon", "Show priv status in statusbar", "Show clients icons",
+                                    "Typing notification", "XStatusAutoRequest"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        const unsigned int id = LiveRuvAccount::kAccountId;
+        a.manager.SetAccountString(id, U("SrvLogName"), U(c.login), false);
+        a.manager.SetAccountString(id, U("SrvConServer"), U(c.host), false);
+        a.manager.SetAccountDword(id, U("SrvConPort"), c.port);
+        const struct {
+            const char* key;
+            unsigned char value;
+        } switches[] = {{"Move servers", c.move}, {"Keep alive", c.keepAlive}, {"Load cl", c.loadList},
+                        {"Auto-switch privacy status", c.autoPrivacy}};
+        for (const auto& sw : switches)
+            a.manager.SetAccountByte(id, U(sw.key), sw.value);
+        for (int i = 0; i < 5; ++i)
+            a.manager.SetAccountBool(id, U(flagKeys[i]), c.flags[i]);
+        CRuvSettingsStore store(&a.manager, id);
+        CRuvSettings written;
+        store.Load(written);
+        if (c.password)
+            CMD5::Hash("secret", 6, written.passwordDigest.data());
+        else
+            written.passwordDigest = {};
+        store.Save(written);
+        a.Command(Protocols::AccountCommand::ReloadSettings);
+        Events(0);
+        const auto stored = a.manager.Values();
+        EXPECT_EQ(Open([&](SettingsDialog& d) {
+                      EXPECT_EQ(Text(Page(d, kAccountPage), 1015), c.login);
+                      EXPECT_EQ(Checked(Page(d, kAccountPage), 1018), c.password);
+                      EXPECT_EQ(Text(Page(d, kConnectionPage), 1001), c.host);
+                      windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        EXPECT_TRUE(Events(E::ClearContacts).empty());
+        EXPECT_TRUE(a.manager.Values() == stored) << "a stored value changed";
     }
 }
 

@@ -63,7 +63,7 @@ public:
     bool AddGroup(unsigned int, const CYolString&) override { return false; }
     bool RenameGroup(unsigned int, unsigned int, const CYolString&) override { return false; }
     bool DeleteGroup(unsigned int, unsigned int) override { return false; }
-    bool AddContact(unsigned int, unsigned int, const CYolString&, const CYolString&) override { return false; }
+    int AddContact(unsigned int, unsigned int, const CYolString&, const CYolString&) override { return -2; }
     bool RenameContact(unsigned int, unsigned int, const CYolString&) override { return false; }
     bool MoveContact(unsigned int, unsigned int, unsigned int) override { return false; }
     bool DeleteContact(unsigned int, unsigned int) override { return false; }

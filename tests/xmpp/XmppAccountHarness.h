@@ -263,6 +263,11 @@ public:
         std::lock_guard guard(lock);
         return values.count(U(key).ToU16()) != 0;
     }
+    // Every value as stored, by key.
+    std::map<std::u16string, std::vector<uint8_t>> Values() {
+        std::lock_guard guard(lock);
+        return values;
+    }
 
     // --- the one account ----------------------------------------------------------------
     int GetAccountCount() override { return accountId ? 1 : 0; }

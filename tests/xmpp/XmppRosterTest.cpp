@@ -163,6 +163,37 @@ TEST_F(XmppRosterTest, AddContactSendsARosterSetWithAnIdAndEscapedTexts) {
     EXPECT_EQ(h.TakeSent(), "");
 }
 
+// A JID the roster files in a group already, however it is spelt, is not
+// added again: the account answers so and sends nothing. A contact outside
+// groups (one who wrote without being on the roster) is added as any other.
+TEST_F(XmppRosterTest, AContactTheRosterFilesAlreadyIsNotAddedAgain) {
+    ListedContact(0, "zed@example.org", 0);
+    GoOnline("<item jid='bob@example.org' name='Bob' subscription='both'><group>Friends</group></item>");
+    const unsigned int friends = GroupNamed("Friends");
+    ASSERT_NE(friends, 0u);
+    const struct {
+        const char* login;
+        int answer;
+    } cases[] = {
+        {"bob@example.org", Protocols::AddContactAnswer::AlreadyListed},
+        {"BOB@Example.ORG", Protocols::AddContactAnswer::AlreadyListed},
+        {"bob@example.org/phone", Protocols::AddContactAnswer::AlreadyListed},
+        {"zed@example.org", Protocols::AddContactAnswer::Taken},
+        {"carol@example.org", Protocols::AddContactAnswer::Taken},
+    };
+    using Pair = CYolPair<CYolString, CYolString>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        EXPECT_EQ(Command(Cmd::AddContact, new Services::CEventArg_Data<Pair>(Pair(U(c.login), U("Name"))),
+                          Arg(friends)),
+                  c.answer);
+        const std::string sent = h.TakeSent();
+        EXPECT_EQ(sent.find("jabber:iq:roster") != std::string::npos,
+                  c.answer == Protocols::AddContactAnswer::Taken)
+            << sent;
+    }
+}
+
 // The server files a contact from a roster set but takes no subscription
 // from it: the contact is asked apart, and once it accepts, the pushed
 // subscription lifts the lock and its presence shows.

@@ -88,6 +88,10 @@ TEST_F(XmppSettingsPanes, WhatTheUserTypedIsStored) {
         {kAccountPage, 1019, "phone", "Account resource", "phone", false},
         {kAccountPage, 1020, "example.net", "SrvLogName", "alice@example.net", true},
         {kAccountPage, 1015, "carol", "SrvLogName", "carol@example.org", true},
+        // A JID's name and server are the same in any case: kept as typed,
+        // and so is the roster.
+        {kAccountPage, 1015, "Alice", "SrvLogName", "Alice@example.org", false},
+        {kAccountPage, 1020, "EXAMPLE.org", "SrvLogName", "alice@EXAMPLE.org", false},
         {kAccountPage, 1016, "n3w", "SrvLogPass", "n3w", false},
         {kExpertPage, 1022, "proxy.example.org", "SrvSetsBytestreamProxy", "proxy.example.org", false},
     };
@@ -189,6 +193,106 @@ TEST_F(XmppSettingsPanes, AccountAndServerMakeOneAddressOrAreRefused) {
             windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
         });
         EXPECT_EQ(Value("SrvLogName"), c.stored) << "accepted again unchanged";
+    }
+}
+
+// The keys whose values differ between two stores, added and removed ones
+// included.
+std::vector<std::string> ChangedKeys(const std::map<std::u16string, std::vector<uint8_t>>& before,
+                                     const std::map<std::u16string, std::vector<uint8_t>>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [key, value] : after) {
+        auto was = before.find(key);
+        if (was == before.end() || was->second != value)
+            changed.push_back(CYolString(key.c_str()).ToUtf8());
+    }
+    for (const auto& [key, value] : before)
+        if (after.count(key) == 0)
+            changed.push_back(CYolString(key.c_str()).ToUtf8() + " (gone)");
+    return changed;
+}
+
+// Accepting the pages unchanged stores every setting back as it was, byte
+// for byte, and empties no list: on every flavour, with each of its
+// servers, whatever else the account keeps (the password as typed, as a
+// digest or not at all, SSL, another host, compression, the proxy, the
+// resource, the mail and icon flags). Each store is the one the account
+// itself writes.
+TEST_F(XmppSettingsPanes, AcceptingUnchangedKeepsEverySettingOnEveryFlavour) {
+    struct Shape {
+        const char* name;
+        int password;  // 0 none, 1 as typed, 2 as a digest
+        bool ssl;
+        bool manualHost;  // off: the host is the server itself
+        const char* host;
+        unsigned int hostPort;
+        bool compression, proxyOn;
+        const char* proxy;
+        const char* resource;
+        unsigned char notify, hideButton, icons;
+    };
+    const Shape shapes[] = {
+        {"alice", 1, false, true, "xmpp.example.net", 5269, false, false, "", "Yol PDA", 1, 0, 1},
+        {"Bob.Smith", 2, true, false, nullptr, 0, true, true, "proxy.example.net", "phone", 0, 1, 0},
+        {"carol", 0, false, true, "127.0.0.1", 5222, false, true, "", "Yol PDA", 1, 1, 1},
+    };
+    for (int kind = 0; kind < kJabberKindCount; ++kind) {
+        const JabberFlavour& flavour = GetJabberFlavour(kind);
+        std::vector<std::string> servers;
+        for (const char16_t* domain : flavour.domains)
+            if (domain != nullptr)
+                servers.push_back(CYolString(domain).ToUtf8());
+        if (servers.empty())
+            servers = {"example.org", "Example.ORG"};
+        XmppTest::XmppAccountHarness account(kind);
+        account.SetValue("SrvLogName", shapes[0].name + ("@" + servers[0]));
+        account.Init();
+        for (const Shape& shape : shapes)
+            for (const std::string& server : servers) {
+                SCOPED_TRACE(std::string(flavour.displayName ? CYolString(flavour.displayName).ToUtf8() : "") + " " +
+                             shape.name + "@" + server);
+                account.SetValue("SrvLogName", shape.name + ("@" + server));
+                account.SetByte("SrvLogHashed", shape.password == 2 ? 1 : 0);
+                if (shape.password == 2) {
+                    const uint8_t digest[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                                0xF0, 0x0F, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+                    uint8_t blob[32];
+                    ScramblePasswordHash(digest, blob);
+                    account.manager.SetAccountBlob(kAccount, U("SrvLogPass"), blob, sizeof blob);
+                } else {
+                    account.SetValue("SrvLogPass", shape.password == 1 ? "secret" : "");
+                }
+                const uint8_t mailHash[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+                account.manager.SetAccountBlob(kAccount, U("Mail password hash"), mailHash, sizeof mailHash);
+                const unsigned int port = shape.ssl ? 5223 : 5222;
+                account.SetDword("SrvConPort", port);
+                account.SetByte("SrvSpecBool1", shape.ssl ? 1 : 0);
+                account.SetByte("SrvSpecBool2", shape.manualHost ? 1 : 0);
+                account.SetValue("SrvSpecString2", shape.manualHost ? shape.host : server);
+                account.SetDword("SrvSpecDword2", shape.manualHost ? shape.hostPort : port);
+                account.SetByte("Compression", shape.compression ? 1 : 0);
+                account.SetByte("SrvSetsProxyEnabled", shape.proxyOn ? 1 : 0);
+                account.SetValue("SrvSetsBytestreamProxy", shape.proxy);
+                account.SetValue("Account resource", shape.resource);
+                account.SetByte("EmailNotify", shape.notify);
+                account.SetByte("HideEmailBtn", shape.hideButton);
+                account.SetByte("Accnt_ShowclientsIcons", shape.icons);
+                XmppAccountSettings written;
+                written.Load(&account.services, kAccount, kind);
+                written.Save(&account.services, kAccount, kind);
+                account.Command(C::ReloadSettings);
+                account.Events();
+                const auto stored = account.manager.Values();
+                dialogs_test::Scripted<SettingsDialog> dialog(account);
+                dialog.script = [&](auto& d) {
+                    EXPECT_EQ(Text(Page(d, kAccountPage), 1015), shape.name);
+                    EXPECT_EQ(Text(Page(d, kAccountPage), 1020), server);
+                    windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                };
+                EXPECT_EQ(dialog.Run(windows.Parent()), 1);
+                EXPECT_TRUE(account.Events(E::ClearContacts).empty());
+                EXPECT_EQ(ChangedKeys(stored, account.manager.Values()), std::vector<std::string>{});
+            }
     }
 }
 

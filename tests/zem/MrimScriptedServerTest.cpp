@@ -398,6 +398,12 @@ TEST_F(MrimScriptedServer, ListEditsFollowTheServersAnswer) {
     EXPECT_EQ(server->WaitFor("ADDGROUP alice"), "ADDGROUP alice@mail.ru " + ToHex("Новая") + " 0");
     ASSERT_TRUE(core->Eventually([&] { return core->GroupOf(alice, "Новая") != 0; }));
 
+    // A contact the list holds, in whatever case, is not added again: the
+    // account answers so, and the server never hears of it (below).
+    EXPECT_EQ(core->Manager().AddContact(alice, core->GroupOf(alice, "Новая"),
+                                         CYolString::FromUtf8("Carol@Mail.RU"), CYolString::FromUtf8("again")),
+              Protocols::AddContactAnswer::AlreadyListed);
+
     const unsigned int carol = core->ContactOf(alice, "carol@mail.ru");
     core->Manager().RenameContact(alice, carol, CYolString::FromUtf8("Кэрол"));
     EXPECT_EQ(server->WaitFor("MODIFYCONTACT alice"),
@@ -431,6 +437,8 @@ TEST_F(MrimScriptedServer, ListEditsFollowTheServersAnswer) {
     core->Manager().DeleteGroup(alice, core->GroupOf(alice, "Работа"));
     EXPECT_EQ(server->WaitFor("MODIFYGROUP alice"), "MODIFYGROUP alice@mail.ru 1 01000201 " + ToHex("Работа") + " 0");
     EXPECT_TRUE(core->Eventually([&] { return core->GroupOf(alice, "Работа") == 0; }));
+    // Every report of the edits since came in order after it would have.
+    EXPECT_EQ(server->WaitFor("ADDCONTACT alice", 0), "");
 }
 
 // The user's whole group sequence: a group made, a contact moved into it,

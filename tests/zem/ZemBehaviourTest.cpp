@@ -148,7 +148,9 @@ TEST_F(ZemBehaviour, AStrangersRequestHeldByTheQuestionReachesTheUserOnceTheAnsw
               list.AddContact(71, U("stranger@mail.ru"), U("stranger@mail.ru"), model.Find("Friends"), reason));
     EXPECT_TRUE(list.AddStranger(72, bob, reason).empty()) << "bob is the server's already";
     Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(0).UL(40).Take(), 70);
-    EXPECT_EQ(model.Take(), (std::vector<std::string>{"move stranger@mail.ru Friends"}));
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"move stranger@mail.ru Friends",
+                                                      "alias stranger@mail.ru 'stranger@mail.ru'",
+                                                      "shown stranger@mail.ru 0"}));
     ASSERT_NE(list.FindByItem(shown.contactId), nullptr);
     EXPECT_EQ(list.FindByItem(shown.contactId)->serverId, 40u);
     EXPECT_EQ(model.Flag(shown.contactId, ZemValueName::AuthRequired), 1);
@@ -233,6 +235,41 @@ TEST_F(ZemBehaviour, ListShowsGroupsContactsAndLocalPartNicks) {
     EXPECT_EQ(model.items[eve].alias.ToUtf8(), "eve");
     EXPECT_EQ(model.Flag(eve, ZemValueName::AuthRequired), 1);
     EXPECT_EQ(list.FindByItem(eve)->serverId, 21u);
+}
+
+// The list holds an address in any case, and one whose addition waits for
+// the server until the server refuses it; a removed contact it holds no more.
+TEST_F(ZemBehaviour, TheListHoldsAnAddressInAnyCaseAndOneOnItsWay) {
+    const auto held = [&](const char* address) { return list.Holds(U(address)); };
+    EXPECT_TRUE(held("bob@mail.ru"));
+    EXPECT_TRUE(held("BOB@Mail.RU"));
+    EXPECT_TRUE(held("eve@mail.ru"));
+    EXPECT_FALSE(held("carol@mail.ru"));
+    EXPECT_FALSE(held("bob@mail.ru.example"));
+    ASSERT_FALSE(list.AddContact(80, U("carol@mail.ru"), U("Carol"), model.Find("Friends"), U("please")).empty());
+    EXPECT_TRUE(held("Carol@mail.ru"));
+    Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(5).UL(0).Take(), 80);
+    EXPECT_FALSE(held("carol@mail.ru"));
+    list.RemoveContact(81, bob);
+    EXPECT_FALSE(held("bob@mail.ru"));
+}
+
+// A stranger who wrote is kept outside groups; added to the list, that very
+// contact joins the group the server filed it in, and no second one shows.
+TEST_F(ZemBehaviour, AStrangerAddedToTheListJoinsItsGroup) {
+    const unsigned int friends = model.Find("Friends");
+    const unsigned int dave = model.AddContact(0, U("dave@mail.ru"), U("dave@mail.ru"));
+    model.Take();
+    ASSERT_FALSE(list.AddContact(90, U("dave@mail.ru"), U("Dave"), friends, U("please")).empty());
+    Hand(ReadListAck, list, &CZemContactList::OnAddAck, MrimBodyWriter().UL(0).UL(33).Take(), 90);
+    EXPECT_EQ(model.items[dave].parent, friends);
+    EXPECT_EQ(model.items[dave].alias.ToUtf8(), "Dave");
+    EXPECT_EQ(std::count_if(model.items.begin(), model.items.end(),
+                            [](const auto& item) { return item.second.key.ToUtf8() == "dave@mail.ru"; }),
+              1)
+        << "no second contact";
+    ASSERT_NE(list.FindByItem(dave), nullptr);
+    EXPECT_EQ(list.FindByItem(dave)->serverId, 33u);
 }
 
 TEST_F(ZemBehaviour, AListWhoseGroupsTakeNoBytesIsRefusedAndTheOldOneKept) {

@@ -174,6 +174,10 @@ TEST_F(ZemSettingsPanes, WhatTheUserTypedIsStored) {
         {1015, "bob", -1, "SrvLogName", "bob@bk.ru", 1},
         {1016, "n3w", -1, "SrvLogPass", "n3w", 0},
         {0, nullptr, -1, "SrvLogPass", "secret", 0},
+        // The server takes an address in any case: the same address in
+        // other letters is kept as typed, and the list with it.
+        {1015, "ALICE", -1, "SrvLogName", "ALICE@bk.ru", 0},
+        {1015, "bob@zem.test", 5, "SrvLogName", "bob@zem.test", 1},
     };
     for (const auto& c : cases) {
         {
@@ -187,14 +191,69 @@ TEST_F(ZemSettingsPanes, WhatTheUserTypedIsStored) {
                       HWND page = Page(d, 0);
                       if (c.typed != nullptr)
                           SetText(page, c.control, c.typed);
-                      if (c.domain >= 0)
-                          SendMessage(GetDlgItem(page, 1020), CB_SETCURSEL, static_cast<WPARAM>(c.domain), 0);
+                      if (c.domain >= 0)  // 5: no domain
+                          SendMessage(GetDlgItem(page, 1020), CB_SETCURSEL,
+                                      static_cast<WPARAM>(c.domain < 5 ? c.domain : -1), 0);
                       windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
                   }),
                   1);
         EXPECT_EQ(Stored(c.key), c.stored) << c.key;
         DrainManager();
         EXPECT_EQ(manager.Events(Protocols::AccountEvent::ClearContacts) - before, c.clears) << c.stored;
+    }
+}
+
+// Account and Domain show a login so that accepting the pages unchanged
+// stores it back as it was: a login of one of the service's domains is
+// split between them, any other stands whole in Account. Nothing stored
+// changes, and the account keeps its list.
+TEST_F(ZemSettingsPanes, AcceptingUnchangedKeepsEverySettingAsStored) {
+    const struct {
+        const char* login;
+        const char* account;  // Account as shown
+        const char* domain;   // Domain as shown
+        const char* password;
+        unsigned char notify, hide;
+    } cases[] = {
+        {"alice@mail.ru", "alice", "@mail.ru", "secret", 1, 0},
+        {"alice@inbox.ru", "alice", "@inbox.ru", "", 0, 1},
+        {"alice@bk.ru", "alice", "@bk.ru", "secret", 1, 1},
+        {"alice@list.ru", "alice", "@list.ru", "", 0, 0},
+        {"alice@corp.mail.ru", "alice", "@corp.mail.ru", "secret", 1, 0},
+        {"alice@zem.test", "alice@zem.test", "", "secret", 1, 0},
+        {"alice@Mail.Ru", "alice@Mail.Ru", "", "", 0, 1},
+        {"alice@mail.ru.example", "alice@mail.ru.example", "", "secret", 1, 0},
+        {"alice", "alice", "", "secret", 1, 0},
+        {"@bk.ru", "", "@bk.ru", "secret", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        std::map<std::string, std::string> strings;
+        std::map<std::string, unsigned char> bytes;
+        {
+            std::lock_guard guard(manager.lock);  // the account's thread reads them
+            manager.strings["SrvLogName"] = c.login;
+            manager.strings["SrvLogPass"] = c.password;
+            manager.bytes["EmailNotify"] = c.notify;
+            manager.bytes["HideEmailBtn"] = c.hide;
+            strings = manager.strings;
+            bytes = manager.bytes;
+        }
+        Command(Protocols::AccountCommand::ReloadSettings);
+        DrainManager();
+        const int before = manager.Events(Protocols::AccountEvent::ClearContacts);
+        EXPECT_EQ(Open([&](Dialog& d) {
+                      HWND page = Page(d, 0);
+                      EXPECT_EQ(Text(page, 1015), c.account);
+                      EXPECT_EQ(Text(page, 1020), c.domain);
+                      windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        DrainManager();
+        std::lock_guard guard(manager.lock);
+        EXPECT_EQ(manager.strings, strings);
+        EXPECT_EQ(manager.bytes, bytes);
+        EXPECT_EQ(manager.events[Protocols::AccountEvent::ClearContacts], before);
     }
 }
 

@@ -153,8 +153,8 @@ public:
     bool AddGroup(unsigned int account, const CYolString& name) override;
     bool RenameGroup(unsigned int account, unsigned int group, const CYolString& name) override;
     bool DeleteGroup(unsigned int account, unsigned int group) override;
-    bool AddContact(unsigned int account, unsigned int group, const CYolString& login,
-                    const CYolString& name) override;
+    int AddContact(unsigned int account, unsigned int group, const CYolString& login,
+                   const CYolString& name) override;
     bool RenameContact(unsigned int account, unsigned int contact, const CYolString& name) override;
     bool MoveContact(unsigned int account, unsigned int contact, unsigned int group) override;
     bool DeleteContact(unsigned int account, unsigned int contact) override;

@@ -137,6 +137,15 @@ int CProtocolsManagerImpl::RefuseFile(unsigned int account, unsigned int contact
     });
 }
 
+// Waited for: the user is told when the account's list has the contact.
+int CProtocolsManagerImpl::AddContact(unsigned int account, unsigned int group, const CYolString& login,
+                                      const CYolString& name) {
+    return R2(account, AccountCommand::AddContact, true, [&](CEventArg*& a, CEventArg*& b) {
+        a = NewArg(StringPair(login, name));
+        b = NewArg(group);
+    });
+}
+
 // --- R1 and R3 commands --------------------------------------------------------------
 
 bool CProtocolsManagerImpl::SendContactIdList(unsigned int account, CYolArray<unsigned int>* ids) {
@@ -221,14 +230,6 @@ bool CProtocolsManagerImpl::RenameGroup(unsigned int account, unsigned int group
 
 bool CProtocolsManagerImpl::DeleteGroup(unsigned int account, unsigned int group) {
     return R1(account, AccountCommand::DeleteGroup, false, [&](CEventArg*& a, CEventArg*&) { a = NewArg(group); });
-}
-
-bool CProtocolsManagerImpl::AddContact(unsigned int account, unsigned int group, const CYolString& login,
-                                       const CYolString& name) {
-    return R1(account, AccountCommand::AddContact, false, [&](CEventArg*& a, CEventArg*& b) {
-        a = NewArg(StringPair(login, name));
-        b = NewArg(group);
-    });
 }
 
 bool CProtocolsManagerImpl::RenameContact(unsigned int account, unsigned int contact, const CYolString& name) {

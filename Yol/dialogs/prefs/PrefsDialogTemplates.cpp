@@ -201,8 +201,11 @@ DialogTemplate Accounts()
                      kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER | LVS_OWNERDRAWFIXED,
                      u""});
     const int buttons[] = {1001, 1002, 1003, 1004, 1005, 1006};
+    // "Enable" has no action: it shows greyed, and neither the keys nor
+    // the pen reach it.
     for (int i = 0; i < 6; ++i)
-        items.push_back({WC_BUTTON, buttons[i], 104, 4 + 18 * i, 42, 14, kTab, u"-"});
+        items.push_back({WC_BUTTON, buttons[i], 104, 4 + 18 * i, 42, 14,
+                         buttons[i] == 1003 ? kVisible | WS_DISABLED : kTab, u"-"});
     return Pane(items);
 }
 

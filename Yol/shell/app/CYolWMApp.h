@@ -317,7 +317,10 @@ private:
 
     // chats (CYolWMAppChats.cpp)
     void OpenChat(unsigned int id);
-    void AddContactTo(unsigned int account, unsigned int preselected);
+    // The add-contact dialog for the account, a login given (a contact the
+    // list shows outside the account's groups) shown read-only.
+    void AddContactTo(unsigned int account, unsigned int preselected, CYolString login = CYolString(),
+                      CYolString name = CYolString());
     void MarkRead(unsigned int tab, unsigned int messageId);
     // The contacts whose messages the tab shows: a meta-contact's, or the
     // tab's own.

@@ -1,9 +1,12 @@
 #include "CYolWMAppCtrlHost.h"
 
+#include "AppServices.h"
+#include "CContactList.h"
 #include "CYolWMApp.h"
 #include "CYolWMUI_Menu.h"
 #include "CYolWMUI_Tools.h"
 #include "Shell/Power.h"
+#include "ValueNames.h"
 
 namespace UI {
 
@@ -39,7 +42,16 @@ void CYolWMAppCtrlHost::EditAccount(unsigned int account) {
 
 void CYolWMAppCtrlHost::AddContact(unsigned int account, unsigned int group) { app.AddContactTo(account, group); }
 
-void CYolWMAppCtrlHost::AddContactFrom(unsigned int account, unsigned int) { app.AddContactTo(account, 0); }
+// The contact's own login and name fill the dialog: it is this contact the
+// user adds to the account's list.
+void CYolWMAppCtrlHost::AddContactFrom(unsigned int account, unsigned int contact) {
+    CYolString login, name;
+    if (CL::CContactList* model = ModelOf(app.services)) {
+        model->GetItemString(contact, CYolString(ValueName::SrvLogName), login);
+        model->GetItemString(contact, CYolString(ValueName::Alias), name);
+    }
+    app.AddContactTo(account, 0, login, name);
+}
 
 bool CYolWMAppCtrlHost::ChooseMetaContact(unsigned int current, unsigned int& chosen) {
     MYolWMApp_Dialogs* dialogs = app.ports.dialogs;

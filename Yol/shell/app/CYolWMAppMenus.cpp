@@ -47,6 +47,7 @@ constexpr unsigned int kNoExtendedStatusImage = 85;
 constexpr unsigned int kExtendedStatusImageBase = 86;
 constexpr int kNoGroupsText = 55;
 constexpr int kOfflineText = 56;
+constexpr int kAlreadyListedText = 330;
 
 CYolMenuItemInfo Entry(int image, const CYolString& caption, int command) {
     return CYolMenuItemInfo(CYolMenuItemInfo::Item, image, CYolFormatString(caption), command, nullptr, nullptr,
@@ -182,7 +183,7 @@ void CYolWMApp::OpenPreferences(int page) {
 }
 
 // The account must be online and have a group to put the contact in.
-void CYolWMApp::AddContactTo(unsigned int account, unsigned int preselected) {
+void CYolWMApp::AddContactTo(unsigned int account, unsigned int preselected, CYolString login, CYolString name) {
     Protocols::CProtocolsManager* manager = ManagerOf(services);
     CL::CContactList* model = ModelOf(services);
     if (manager == nullptr || model == nullptr)
@@ -202,9 +203,11 @@ void CYolWMApp::AddContactTo(unsigned int account, unsigned int preselected) {
     if (ports.dialogs == nullptr)
         return;
     unsigned int group = preselected;
-    CYolString login, name;
-    if (ports.dialogs->RunAddContact(GetWindow(), groups, group, login, name) && !login.IsEmpty())
-        manager->AddContact(account, group, login, name);
+    if (!ports.dialogs->RunAddContact(GetWindow(), groups, group, login, name) || login.IsEmpty())
+        return;
+    if (manager->AddContact(account, group, login, name) == Protocols::AddContactAnswer::AlreadyListed &&
+        ports.notifications != nullptr)
+        ports.notifications->ShowMessage(UiString(kAlreadyListedText), false);
 }
 
 void CYolWMApp::BuildStatusMenu(unsigned int account, int kind, CYolMenuInfo& menu) {

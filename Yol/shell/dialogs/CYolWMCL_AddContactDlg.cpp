@@ -19,6 +19,7 @@ constexpr int kAccountString = 28;
 constexpr int kContactNameString = 54;
 constexpr int kGroupString = 33;
 constexpr int kNoGroupString = 55;
+constexpr int kAlreadyListedString = 330;
 
 struct TLabel {
     int control;
@@ -131,8 +132,10 @@ void CYolWMCL_AddContactDlg::Open(MYolWMCL_AddContactHost& host, HWND owner, uns
     CYolWMCL_AddContactDlg dlg(*model, account, group, std::move(groups), login, displayName);
     if (dlg.Run(owner) != 1 || dlg.Login().IsEmpty())
         return;
-    if (Protocols::CProtocolsManager* manager = host.Manager())
-        manager->AddContact(account, dlg.SelectedGroup(), dlg.Login(), dlg.DisplayName());
+    Protocols::CProtocolsManager* manager = host.Manager();
+    if (manager != nullptr && manager->AddContact(account, dlg.SelectedGroup(), dlg.Login(), dlg.DisplayName()) ==
+                                  Protocols::AddContactAnswer::AlreadyListed)
+        host.ShowInformation(UI::DialogString(kAlreadyListedString));
 }
 
 } // namespace CL_UI

@@ -334,6 +334,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 327 */ "A group cannot take the contact: choose a metacontact",
     /* 328 */ "Not sent: the account %s is offline",
     /* 329 */ "Not sent: the account %s is connecting",
+    /* 330 */ "This contact is already in the account's list",
 };
 
 }  // namespace

@@ -14,10 +14,13 @@
 #include "CYolString.h"
 #include "YOL_GUID.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,3 +178,15 @@ private:
 // The name under which the plug-in exports its control block.
 inline constexpr const char* kTestPluginControlExport = "TestPlugin_Control";
 using TestPluginControlFunc = TestPlugin::Control* (*)();
+
+// The control block of the copy of the plug-in at `library`, when a manager
+// has it loaded; the look-up keeps no reference on the library.
+inline TestPlugin::Control* LoadedTestPluginControl(const std::string& library) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return nullptr;
+    auto get = reinterpret_cast<TestPluginControlFunc>(dlsym(handle, kTestPluginControlExport));
+    TestPlugin::Control* control = get != nullptr ? get() : nullptr;
+    dlclose(handle);
+    return control;
+}

@@ -6,16 +6,20 @@
 #include "CYolDatabaseImpl.h"
 #include "CYolWMUI_Tools.h"
 #include "CContactList.h"
+#include "CContactListImpl.h"
 #include "CYol_CLEnvironment.h"
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "CoreServices.h"
 #include "Shell/ShellMenuBar.h"
+#include "TestPluginControl.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowKeys.h"
 #include "YolGuids.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -276,6 +280,75 @@ TEST_F(AppAccountMenus, AccountsWithALoginGetTheirOwnEntriesNumberedByIndex) {
     ports.calls.clear();
     app->OnMainMenuChoice(26);
     EXPECT_EQ(ports.calls, std::vector<std::string>{"Warning To add a contact please log into account first"});
+}
+
+// Adding a contact on an account on line with a group to put it in: the
+// account is the protocols manager's test plug-in, answering as scripted.
+class AppAddContact : public AppFixture {
+protected:
+    static constexpr const char* kGuid = "{5B0A3C21-7E4D-4F10-9C2B-3A1D6E8F0B47}";
+
+    void PrepareFolder() override {
+        std::filesystem::create_directories(PathOf("Protos/Test"));
+        std::filesystem::copy_file(TEST_PLUGIN_PATH, PathOf("Protos/Test/Test.so"));
+        std::ofstream(PathOf("Protos/Test/protocols.cfg"))
+            << kGuid << "|Test family|Test display|Test|icon.png|\n";
+    }
+    // The account, on line, its login given, with a group.
+    void StartOnLine() {
+        Start();
+        YOL_GUID guid;
+        guid.SetString(CYolString::FromUtf8(kGuid));
+        account = Core::g_protocolsManager->AddAccount(guid);
+        ASSERT_NE(account, 0u);
+        control = LoadedTestPluginControl(PathOf("Protos/Test/Test.so"));
+        ASSERT_NE(control, nullptr);
+        control->SetStatus(account, Protocols::Online);
+        control->SetLogin(account, CYolString(u"alice"));
+        group = Core::g_contactList->AddGroup(account);
+        ASSERT_NE(group, 0u);
+    }
+    // What the account was asked to add: "login name group" each.
+    std::vector<std::string> Additions() {
+        std::vector<std::string> added;
+        for (const TestPlugin::Received& r : control->EventsOf(account))
+            if (r.event == Protocols::AccountCommand::AddContact) {
+                using Pair = CYolPair<CYolString, CYolString>;
+                const Pair& pair = static_cast<Services::CEventArg_Data<Pair>*>(r.arg)->data;
+                added.push_back(pair.first.ToUtf8() + " " + pair.second.ToUtf8() + " " +
+                                std::to_string(static_cast<Services::CEventArg_Data<unsigned int>*>(r.extra)->data));
+            }
+        return added;
+    }
+
+    unsigned int account = 0;
+    unsigned int group = 0;
+    TestPlugin::Control* control = nullptr;
+};
+
+TEST_F(AppAddContact, WhatTheAccountsListHoldsAlreadyIsToldAndAStrangerFillsTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    ports.dialogsAccept = true;
+    const int count = Core::g_protocolsManager->GetAccountCount();
+    // Main menu, Add contact, the account: the dialog's login is taken.
+    ports.answerText = CYolString(u"bob@test");
+    ports.calls.clear();
+    control->SetAnswer(Protocols::AccountCommand::AddContact, Protocols::AddContactAnswer::AlreadyListed);
+    app->OnMainMenuChoice(18 + 1 + 2 * count);
+    EXPECT_EQ(Additions(), std::vector<std::string>{"bob@test bob@test " + std::to_string(group)});
+    EXPECT_EQ(ports.calls.back(), "Warning This contact is already in the account's list");
+    // A contact the list shows outside groups: its login and name fill the
+    // dialog, and an account that takes it says nothing.
+    const unsigned int stranger = Core::g_contactList->FindOrAddTempContact(account, CYolString(u"carol@test"));
+    Core::g_contactList->SetItemString(stranger, CYolString(u"CL Alias"), CYolString(u"Carol"));
+    control->SetAnswer(Protocols::AccountCommand::AddContact, Protocols::AddContactAnswer::Taken);
+    control->Clear();
+    ports.calls.clear();
+    ports.answerText = CYolString();
+    ports.keepsGivenContact = true;
+    app->ContactList()->AddContactToGroup(account, stranger);
+    EXPECT_EQ(Additions(), std::vector<std::string>{"carol@test Carol " + std::to_string(group)});
+    EXPECT_EQ(ports.calls, std::vector<std::string>{"RunAddContact carol@test Carol"});
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ public:
     // Dialogs: whether they end with OK, and what they hand back.
     bool dialogsAccept = false;
     CYolString answerText;
+    // The add-contact dialog keeps the login and name it was given.
+    bool keepsGivenContact = false;
     // What happens while the name dialog is up.
     std::function<void()> whileNaming;
     // What the preferences dialog does to the record before it closes.
@@ -187,11 +189,16 @@ public:
     }
     bool RunAddContact(HWND, const CYolArray<unsigned int>& groups, unsigned int& group, CYolString& login,
                        CYolString& name) override {
-        Note("RunAddContact " + Icons(groups));
+        if (keepsGivenContact) {
+            // The dialog shows the contact given, and OK keeps it.
+            Note("RunAddContact " + Text(login) + " " + Text(name));
+        } else {
+            Note("RunAddContact " + Icons(groups));
+            login = answerText;
+            name = answerText;
+        }
         if (groups.Count() > 0)
             group = groups[0];
-        login = answerText;
-        name = answerText;
         return dialogsAccept;
     }
     bool RunName(HWND, bool groupMode, CYolString& name) override {

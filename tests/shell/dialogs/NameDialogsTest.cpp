@@ -102,12 +102,13 @@ public:
 
 class RecordingManager final : public YolTest::NullProtocolsManager {
 public:
-    bool AddContact(unsigned int account, unsigned int group, const CYolString& login,
-                    const CYolString& name) override {
+    int AddContact(unsigned int account, unsigned int group, const CYolString& login,
+                   const CYolString& name) override {
         added.push_back(ClTest::Hex(account) + " " + ClTest::Hex(group) + " " + login.ToUtf8() + " " + name.ToUtf8());
-        return true;
+        return answer;
     }
     std::vector<std::string> added;
+    int answer = Protocols::AddContactAnswer::Taken;
 };
 
 class AddContact : public DialogTest, public CL_UI::MYolWMCL_AddContactHost {
@@ -182,6 +183,20 @@ TEST_F(AddContact, AKnownContactShowsItsLoginReadOnly) {
     EXPECT_EQ(manager.added,
               (std::vector<std::string>{ClTest::Hex(ClTest::kAccountA) + " " + Group(friends) + " uin42 Old pal"}))
         << "no group preselected: the first";
+}
+
+// The account answers that its list has the contact: the user is told, and
+// a contact it took says nothing.
+TEST_F(AddContact, AContactTheAccountsListHoldsIsToldSo) {
+    for (int answer : {Protocols::AddContactAnswer::AlreadyListed, Protocols::AddContactAnswer::Taken}) {
+        manager.answer = answer;
+        informed.clear();
+        Platform::InjectKey(VK_F1);
+        CYolWMCL_AddContactDlg::AddContactFrom(*this, owner, ClTest::kAccountA, stranger);
+        EXPECT_EQ(informed, answer == Protocols::AddContactAnswer::AlreadyListed
+                                ? std::vector<std::string>{"This contact is already in the account's list"}
+                                : std::vector<std::string>{});
+    }
 }
 
 TEST_F(AddContact, AnAccountWithoutGroupsIsToldToMakeOneFirst) {
