@@ -56,6 +56,7 @@ bool EnableWindow(HWND hwnd, bool enable)
 {
     bool wasDisabled = false;
     bool dropFocus = false;
+    bool dropCapture = false;
     {
         WindowLock lock;
         WindowManager& m = WindowManager::Get();
@@ -70,11 +71,22 @@ bool EnableWindow(HWND hwnd, bool enable)
         } else {
             w->style |= WS_DISABLED;
             dropFocus = InSubtree(m, hwnd, m.focus);
+            // A dialog disabled under a modal one (a chat under its smiley
+            // picker) loses the keys before it is deactivated, so it keeps
+            // the control that had them to give them back once active again.
+            if (dropFocus && w->dialog && !(w->style & WS_CHILD))
+                w->dialog->savedFocus = m.focus;
+            // A control that runs a modal dialog from its press (a button
+            // of the chat opening the smiley picker) may still hold the
+            // stylus: the dialog's taps must reach the dialog.
+            dropCapture = InSubtree(m, hwnd, m.capture);
         }
         InvalidateSubtree(m, *w);
     }
     if (dropFocus)
         SetFocus(nullptr);
+    if (dropCapture)
+        ReleaseCapture();
     SendNotifyMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
     return wasDisabled;
 }
