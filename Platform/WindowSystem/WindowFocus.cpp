@@ -239,6 +239,7 @@ bool SetForegroundWindow(HWND hwnd)
 {
     // Bit 0 set asks for the window's owned windows too; they always come
     // along here, as they stay above their owner.
+    const bool withOwned = (reinterpret_cast<std::uintptr_t>(hwnd) & 1) != 0;
     hwnd = reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(hwnd) & ~std::uintptr_t{1});
     HWND target = GetTopLevelWindow(hwnd);
     {
@@ -247,17 +248,13 @@ bool SetForegroundWindow(HWND hwnd)
         Window* w = m.Live(target);
         if (!w)
             return false;
-        // A window disabled by a modal dialog hands the activation to that
-        // dialog.
-        if (w->style & WS_DISABLED) {
-            for (HWND h : m.topLevels) {
-                Window* o = m.Live(h);
-                if (o && o->owner == target && CanActivate(m, h)) {
-                    target = h;
-                    break;
-                }
-            }
-        }
+        // The keys go to the window the user sees in front: brought with its
+        // owned windows, the one of them that shows above it (the chat over
+        // the list); disabled by a modal dialog, that dialog.
+        if (withOwned && (w->style & WS_VISIBLE))
+            RaiseTopLevel(m, target);
+        if (withOwned || (w->style & WS_DISABLED))
+            target = FrontOf(m, target);
     }
     SetActiveWindow(target);
     return true;
