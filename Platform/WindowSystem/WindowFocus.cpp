@@ -56,6 +56,7 @@ bool EnableWindow(HWND hwnd, bool enable)
 {
     bool wasDisabled = false;
     bool dropFocus = false;
+    bool dropCapture = false;
     {
         WindowLock lock;
         WindowManager& m = WindowManager::Get();
@@ -70,11 +71,22 @@ bool EnableWindow(HWND hwnd, bool enable)
         } else {
             w->style |= WS_DISABLED;
             dropFocus = InSubtree(m, hwnd, m.focus);
+            // A dialog disabled under a modal one (a chat under its smiley
+            // picker) loses the keys before it is deactivated, so it keeps
+            // the control that had them to give them back once active again.
+            if (dropFocus && w->dialog && !(w->style & WS_CHILD))
+                w->dialog->savedFocus = m.focus;
+            // A control that runs a modal dialog from its press (a button
+            // of the chat opening the smiley picker) may still hold the
+            // stylus: the dialog's taps must reach the dialog.
+            dropCapture = InSubtree(m, hwnd, m.capture);
         }
         InvalidateSubtree(m, *w);
     }
     if (dropFocus)
         SetFocus(nullptr);
+    if (dropCapture)
+        ReleaseCapture();
     SendNotifyMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
     return wasDisabled;
 }
@@ -227,6 +239,7 @@ bool SetForegroundWindow(HWND hwnd)
 {
     // Bit 0 set asks for the window's owned windows too; they always come
     // along here, as they stay above their owner.
+    const bool withOwned = (reinterpret_cast<std::uintptr_t>(hwnd) & 1) != 0;
     hwnd = reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(hwnd) & ~std::uintptr_t{1});
     HWND target = GetTopLevelWindow(hwnd);
     {
@@ -235,17 +248,13 @@ bool SetForegroundWindow(HWND hwnd)
         Window* w = m.Live(target);
         if (!w)
             return false;
-        // A window disabled by a modal dialog hands the activation to that
-        // dialog.
-        if (w->style & WS_DISABLED) {
-            for (HWND h : m.topLevels) {
-                Window* o = m.Live(h);
-                if (o && o->owner == target && CanActivate(m, h)) {
-                    target = h;
-                    break;
-                }
-            }
-        }
+        // The keys go to the window the user sees in front: brought with its
+        // owned windows, the one of them that shows above it (the chat over
+        // the list); disabled by a modal dialog, that dialog.
+        if (withOwned && (w->style & WS_VISIBLE))
+            RaiseTopLevel(m, target);
+        if (withOwned || (w->style & WS_DISABLED))
+            target = FrontOf(m, target);
     }
     SetActiveWindow(target);
     return true;

@@ -5,8 +5,8 @@
 // Accounts page of Preferences, turned to landscape, is taller than its
 // area: it opens at its top, and neither the keys nor a tap on its list
 // scroll it while the list shows across the page, so a tap on "Settings"
-// opens the account's settings. A picture of the page lands in
-// tests/screens/ of the build.
+// opens the account's settings, which give the keys back to "Settings" once
+// closed. A picture of the page lands in tests/screens/ of the build.
 
 #include "ProgramTestSupport.h"
 
@@ -128,10 +128,12 @@ TEST_F(ProgramWithPeerDialogKeys, KeysComeBackToTheChatAndATurnedPageStaysWhereI
         // The tap fell below the rows: the keys choose alice's.
         Press("down");
 
+        // The tap gave "Settings" the keys; the account's settings, closed,
+        // give them back to it.
         ASSERT_EQ(Ask("tap-control " + std::to_string(kSettingsButton)), "OK");
         Expect("button Account");
         Press("softkey2");
-        Expect("listview");
+        Expect("button Settings");
         EXPECT_EQ(Scrolled(), "OK 0");
 
         ASSERT_EQ(Ask("turn"), "OK 480 640");

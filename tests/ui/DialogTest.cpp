@@ -232,6 +232,36 @@ TEST_F(Dialogs, AModalDialogHandsTheKeysBackToTheWindowInFrontOfItsOwner) {
     DestroyWindow(chat);
 }
 
+// A modal dialog run by a window of the dialog it disables (the chat's
+// smilies button, still holding the stylus from its press, opening the
+// smiley picker): the taps go to the dialog, not to that window; and once
+// the dialog ends, the one under it has the keys where they were.
+TEST_F(Dialogs, AModalDialogTakesTheStylusAndGivesTheKeysBackWhereTheyWere) {
+    Seen chatSeen;
+    const HWND chat = CreateDialogParam(&g_module, 1, nullptr, &FormProc, reinterpret_cast<LPARAM>(&chatSeen));
+    ASSERT_NE(chat, nullptr);
+    const HWND editor = GetDlgItem(chat, 102);
+    SetFocus(editor);
+    Recorder pressed;
+    const HWND button = Make(pressed, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, chat);
+    SetCapture(button);
+
+    Seen seen;
+    seen.owner = chat;
+    seen.endOn = IDCANCEL;
+    // The dialog comes from the same template, so it lies over the chat.
+    RECT place{};
+    GetWindowRect(chat, &place);
+    Platform::InjectTap(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+    Platform::InjectKey(VK_ESCAPE);
+    ASSERT_EQ(DialogBoxParam(&g_module, 1, chat, &FormProc, reinterpret_cast<LPARAM>(&seen)), IDCANCEL);
+    EXPECT_EQ(pressed.Count(WM_CAPTURECHANGED), 1);
+    EXPECT_EQ(pressed.Count(WM_LBUTTONDOWN) + pressed.Count(WM_LBUTTONUP), 0) << "the tap went to the dialog";
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), chat);
+    EXPECT_EQ(GetFocus(), editor);
+}
+
 TEST_F(Dialogs, EndingInsideInitDialogReturnsWithoutALoop) {
     Seen seen;
     seen.endInInit = true;

@@ -14,6 +14,10 @@
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
+#include "WindowSystem/WindowFocus.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace MW {
 
@@ -121,13 +125,28 @@ void CYolWMMW_HistoryDlg::Load()
     m_history->AddMessages(msgs, true);
 }
 
+// The bar opens to be typed in; closed, it leaves the keys to the history
+// rather than to a control no longer shown.
 void CYolWMMW_HistoryDlg::ToggleFindBar()
 {
     m_findBarShown = !m_findBarShown;
+    const bool keysInBar = InFindBar(GetFocus());
     for (int id : kFindBar)
         ShowWindow(GetDlgItem(id), m_findBarShown ? SW_SHOW : SW_HIDE);
     Layout();
     SetSoftKeys();
+    if (m_findBarShown)
+        SetFocus(GetDlgItem(kFindEdit));
+    else if (keysInBar && m_history)
+        SetFocus(m_history->Handle());
+}
+
+bool CYolWMMW_HistoryDlg::InFindBar(HWND control) const
+{
+    if (control == nullptr || GetParent(control) != m_hWnd)
+        return false;
+    const int id = GetDlgCtrlID(control);
+    return std::find(std::begin(kFindBar), std::end(kFindBar), id) != std::end(kFindBar);
 }
 
 void CYolWMMW_HistoryDlg::Layout()
@@ -162,7 +181,9 @@ int CYolWMMW_HistoryDlg::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lPara
 
 void CYolWMMW_HistoryDlg::OnCommand(unsigned short code, unsigned short id, HWND control)
 {
-    if (id == kFindButton && code == BN_CLICKED) {
+    // Enter typed in the find bar is meant for the search, not for closing
+    // the dialog.
+    if ((id == kFindButton && code == BN_CLICKED) || (id == IDOK && InFindBar(GetFocus()))) {
         Find();
         return;
     }

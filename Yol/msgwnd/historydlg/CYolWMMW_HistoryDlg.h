@@ -94,6 +94,7 @@ private:
     void SaveAs();
     void Find();
     void Layout();
+    bool InFindBar(HWND control) const;
     void Warn(const CYolString& text);
 
     std::unique_ptr<CYolWMMW_HistCtrl> m_history;

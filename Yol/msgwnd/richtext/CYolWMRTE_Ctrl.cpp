@@ -33,7 +33,10 @@ CYolWMRTE_Ctrl::~CYolWMRTE_Ctrl()
 {
     if (m_hWnd != nullptr)
         KillTimer(m_hWnd, kAutoScrollTimer);
-    if (m_hasCaret)
+    // Once the window is gone (a dialog that held the view ended), the keys
+    // and the caret have gone on to another control: the caret is no longer
+    // this view's to destroy.
+    if (m_hasCaret && m_hWnd != nullptr)
         DestroyCaret();
     for (CYolWMRTE_Para* para : m_document)
         delete para;

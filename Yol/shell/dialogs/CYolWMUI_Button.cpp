@@ -85,13 +85,16 @@ void CYolWMUI_Button::OnLButtonDown(int, POINT)
 void CYolWMUI_Button::OnLButtonUp(int, POINT)
 {
     // A press counts wherever the pen is lifted: the button is too small to
-    // aim a release at. The parent may delete the button while it handles
-    // the press; then nothing of it is touched any more.
+    // aim a release at. The stylus is given up first, as what the press
+    // opens (the smiley picker) takes the taps that follow. The parent may
+    // delete the button while it handles the press; then nothing of it is
+    // touched any more.
+    if (GetCapture() == m_hWnd)
+        ReleaseCapture();
     const HWND self = m_hWnd;
     NotifyPress();
     if (!IsWindow(self))
         return;
-    ReleaseCapture();
     m_pressed = false;
     Redraw(0);
 }

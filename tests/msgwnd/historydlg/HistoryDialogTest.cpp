@@ -286,3 +286,33 @@ TEST_F(HistoryDialog, TheFindBarSitsAboveTheViewAndFindsText)
     });
     UI::SetShellSkin(nullptr);
 }
+
+// The find bar opens with the caret in its field; Enter there finds, as
+// "->" does, and leaves the dialog open; closed, the bar leaves the keys
+// to the history.
+TEST_F(HistoryDialog, EnterInTheFindFieldFindsAndKeepsTheDialog)
+{
+    Append(0, 1000000000, "alpha beta");
+    menu_test::Script steps;
+    Dialog dialog(kAlice, &side, history.get());
+    dialog.script = [&](Answered& d) {
+        SoftKey(d, UI::CYolWMUI_BigDlg::ELeft);
+        EXPECT_EQ(GetFocus(), d.GetDlgItem(1056));
+        Platform::InjectText(u"beta");
+        Platform::InjectKey(VK_RETURN);
+        steps.Then([&] {
+            EXPECT_TRUE(dialog.View()->HasSelection());
+            EXPECT_TRUE(warnings.shown.empty());
+            UI::SetDlgItemString(dialog, 1056, CYolString(u"epsilon"));
+        });
+        Platform::InjectKey(VK_RETURN);
+        steps.Then([&] {
+            EXPECT_EQ(warnings.shown, (std::vector<std::string>{"The specified text was not found"}));
+            SoftKey(dialog, UI::CYolWMUI_BigDlg::ELeft);
+            EXPECT_EQ(GetFocus(), dialog.View()->Handle());
+        });
+        Platform::InjectKey(VK_ESCAPE);
+    };
+    EXPECT_EQ(dialog.DoModal(parent), 2) << "Escape, not Enter, closed it";
+    EXPECT_EQ(steps.Pending(), 0u);
+}

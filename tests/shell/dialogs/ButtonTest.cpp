@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace dialog_test;
 using UI::CYolWMUI_Button;
@@ -59,6 +60,13 @@ TEST_F(Button, AKeyUpWithoutItsKeyDownOnTheButtonPressesNothing) {
 }
 
 TEST_F(Button, ThePenPressesItWhereverItIsLifted) {
+    // What the press opens (a picker over the button) has the stylus.
+    std::vector<HWND> captureOnPress;
+    rec.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND && wParam == CYolWMUI_Button::kPressCode)
+            captureOnPress.push_back(GetCapture());
+        return std::nullopt;
+    };
     Platform::InjectPenDown(POINT{110, 110});
     Platform::PumpMessages();
     EXPECT_TRUE(button->IsPressed());
@@ -67,6 +75,7 @@ TEST_F(Button, ThePenPressesItWhereverItIsLifted) {
     Platform::InjectPenUp(POINT{300, 400});
     Platform::PumpMessages();
     EXPECT_EQ(Presses(), 1);
+    EXPECT_EQ(captureOnPress, std::vector<HWND>{nullptr});
     EXPECT_FALSE(button->IsPressed());
     EXPECT_EQ(GetCapture(), nullptr);
 }

@@ -210,7 +210,9 @@ TEST_F(TrayIcon, WithoutAProtocolsManagerShowsAnEmptyIcon) {
     EXPECT_EQ(Look(Shown()->picture.get()), (Halves{kBlue, kBlue}));
 }
 
-TEST_F(TrayIcon, ATapBringsTheMainWindowAndItsOwnedWindowsForward) {
+// The keys go with what shows in front: a window the main one owns (a
+// chat over the list), not the list behind it.
+TEST_F(TrayIcon, ATapBringsTheMainWindowAndItsOwnedWindowsForwardTheOneInFrontWithTheKeys) {
     std::vector<bool> answers;
     mainRec.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
         if (msg != CYolWMUI_TrayIcon::kCallbackMessage)
@@ -228,7 +230,7 @@ TEST_F(TrayIcon, ATapBringsTheMainWindowAndItsOwnedWindowsForward) {
     ASSERT_TRUE(Platform::TapTrayIcon(main, 5999));
     Platform::PumpMessages();
     EXPECT_EQ(answers, (std::vector<bool>{true, false})) << "pen down brings it, pen up is ignored";
-    EXPECT_EQ(GetForegroundWindow(), main);
+    EXPECT_EQ(GetForegroundWindow(), owned);
     EXPECT_EQ(WindowFromPoint(POINT{50, 50}), owned);
     EXPECT_EQ(WindowFromPoint(POINT{200, 200}), main);
 
