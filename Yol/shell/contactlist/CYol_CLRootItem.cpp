@@ -9,6 +9,33 @@ namespace {
 
 using Status = Protocols::ContactStatusInfo;
 using Header = CYol_CLStatusItem;
+using Pending = decltype(CYol_CLContactItem::pending);
+using UnreadById = std::unordered_map<unsigned int, Pending>;
+
+const Pending& UnreadOf(const UnreadById& unread, unsigned int id) {
+    static const Pending none;
+    auto it = unread.find(id);
+    return it != unread.end() ? it->second : none;
+}
+
+void Remember(UnreadById& unread, unsigned int id, const Protocols::MessageInfo& message) {
+    unread[id].Add(CYolPair<unsigned int, unsigned int>(message.messageId, static_cast<unsigned int>(message.flags)));
+}
+
+void Forget(UnreadById& unread, unsigned int id, unsigned int messageId) {
+    auto it = unread.find(id);
+    if (it == unread.end())
+        return;
+    Pending& ids = it->second;
+    if (messageId != CYol_CLRootItem::kAllMessages)
+        for (int i = 0; i < ids.Count(); ++i)
+            if (ids[i].first == messageId) {
+                ids.RemoveAt(i);
+                break;
+            }
+    if (messageId == CYol_CLRootItem::kAllMessages || ids.Count() == 0)
+        unread.erase(it);
+}
 
 template <typename T>
 T* Find(CYol_CLItem* parentItem, unsigned int id) {
@@ -46,18 +73,30 @@ private:
 // The same steps serve contacts in groups and meta contacts in meta groups
 // (T the row class), and both flat views.
 
+// A new row starts with the unread events its model object has, and blinks
+// and stands as any row with unread events does.
 template <typename T>
-void GroupedAdd(CYol_CLGroupItem* group, unsigned int id, const Status& status, Caption& caption) {
+T* NewRow(unsigned int id, const Status& status, bool noGroup, Caption& caption, const Pending& unread) {
+    auto* item = new T(id, status, noGroup, caption.Get());
+    item->pending = unread;
+    return item;
+}
+
+template <typename T>
+void GroupedAdd(CYol_CLGroupItem* group, unsigned int id, const Status& status, Caption& caption,
+                const Pending& unread) {
     if (group == nullptr || FindRow<T>(group, id) != nullptr)
         return;
     if (group->modelId == 0 && !group->IsVisible())
         group->SetVisible(true);
-    auto* item = new T(id, status, group->modelId == 0, caption.Get());
+    auto* item = NewRow<T>(id, status, group->modelId == 0, caption, unread);
     item->InsertInto(group, -1);
-    if (status.status == 0 && !group->showOffline)
+    if (status.status == 0 && !group->showOffline && unread.Count() == 0)
         item->SetShown(false);
     if (item->IsVisible())
         item->NotifyUpdateLayout();
+    if (unread.Count() > 0)
+        item->NotifyStartBlink();
     group->Changed(true);
 }
 
@@ -81,10 +120,10 @@ T* FlatFind(CYol_CLSimpleViewItem* view, unsigned int id) {
     return nullptr;
 }
 
-unsigned int AddedHeader(unsigned int group, const Status& status) {
+unsigned int AddedHeader(unsigned int group, const Status& status, bool unread) {
     if (group == 0)
         return Header::NotInList;
-    return status.status < 2 ? Header::Offline : Header::Online;
+    return unread || status.status >= 2 ? Header::Online : Header::Offline;
 }
 
 // Where a row stands once its events are read.
@@ -96,15 +135,17 @@ unsigned int SettledHeader(unsigned int group, const CYol_CLContactItem& item) {
 
 template <typename T>
 void FlatAdd(CYol_CLSimpleViewItem* view, unsigned int group, unsigned int id, const Status& status,
-             Caption& caption) {
+             Caption& caption, const Pending& unread) {
     if (FlatFind<T>(view, id) != nullptr)
         return;
-    Header* header = view->headers[AddedHeader(group, status)];
+    Header* header = view->headers[AddedHeader(group, status, unread.Count() > 0)];
     if (!header->IsVisible())
         header->SetVisible(true);
-    auto* item = new T(id, status, group == 0, caption.Get());
+    auto* item = NewRow<T>(id, status, group == 0, caption, unread);
     item->InsertInto(header, -1);
     item->NotifyUpdateLayout();
+    if (unread.Count() > 0)
+        item->NotifyStartBlink();
     view->Changed(true);
 }
 
@@ -360,8 +401,9 @@ void CYol_CLRootItem::ContactAdded(unsigned int account, unsigned int group, uns
                                    const Status& status) {
     std::lock_guard<std::mutex> held(mutex);
     Caption caption(contact);
-    GroupedAdd<CYol_CLContactItem>(GroupOf(account, group), contact, status, caption);
-    FlatAdd<CYol_CLContactItem>(flat, group, contact, status, caption);
+    const Pending& unread = UnreadOf(unreadContacts, contact);
+    GroupedAdd<CYol_CLContactItem>(GroupOf(account, group), contact, status, caption, unread);
+    FlatAdd<CYol_CLContactItem>(flat, group, contact, status, caption, unread);
 }
 
 void CYol_CLRootItem::ContactRemoved(unsigned int account, unsigned int group, unsigned int contact) {
@@ -388,8 +430,9 @@ void CYol_CLRootItem::ContactChanged(unsigned int account, unsigned int group, u
 void CYol_CLRootItem::MetaContactAdded(unsigned int metaGroup, unsigned int metaContact, const Status& status) {
     std::lock_guard<std::mutex> held(mutex);
     Caption caption(metaContact);
-    GroupedAdd<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, status, caption);
-    FlatAdd<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, status, caption);
+    const Pending& unread = UnreadOf(unreadMetaContacts, metaContact);
+    GroupedAdd<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, status, caption, unread);
+    FlatAdd<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, status, caption, unread);
 }
 
 void CYol_CLRootItem::MetaContactRemoved(unsigned int metaGroup, unsigned int metaContact) {
@@ -429,10 +472,12 @@ void CYol_CLRootItem::MessageUnread(unsigned int account, unsigned int group, un
                                     const Protocols::MessageInfo& message) {
     std::lock_guard<std::mutex> held(mutex);
     if (contact != 0) {
+        Remember(unreadContacts, contact, message);
         GroupedUnread<CYol_CLContactItem>(GroupOf(account, group), contact, message);
         FlatUnread<CYol_CLContactItem>(flat, group, contact, message);
     }
     if (metaContact != 0) {
+        Remember(unreadMetaContacts, metaContact, message);
         GroupedUnread<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, message);
         FlatUnread<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, message);
     }
@@ -442,20 +487,22 @@ void CYol_CLRootItem::MessagesRead(unsigned int account, unsigned int group, uns
                                    unsigned int metaGroup, unsigned int metaContact, unsigned int messageId) {
     std::lock_guard<std::mutex> held(mutex);
     // "All of the contact's" leaves its meta contact the messages of its
-    // other sub-contacts: the meta row loses just the ids the contact's row held.
+    // other sub-contacts: the meta row loses just the ids the contact held.
     std::vector<unsigned int> metaIds{messageId};
     if (contact != 0 && metaContact != 0 && messageId == kAllMessages) {
         metaIds.clear();
-        if (const CYol_CLContactItem* row = FindRow<CYol_CLContactItem>(GroupOf(account, group), contact))
-            for (int i = 0; i < row->pending.Count(); ++i)
-                metaIds.push_back(row->pending[i].first);
+        const Pending& ids = UnreadOf(unreadContacts, contact);
+        for (int i = 0; i < ids.Count(); ++i)
+            metaIds.push_back(ids[i].first);
     }
     if (contact != 0) {
+        Forget(unreadContacts, contact, messageId);
         GroupedRead<CYol_CLContactItem>(GroupOf(account, group), contact, messageId);
         FlatRead<CYol_CLContactItem>(flat, group, contact, messageId);
     }
     if (metaContact != 0)
         for (unsigned int id : metaIds) {
+            Forget(unreadMetaContacts, metaContact, id);
             GroupedRead<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, id);
             FlatRead<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, id);
         }

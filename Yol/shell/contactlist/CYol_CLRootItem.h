@@ -13,6 +13,7 @@
 #include "CYol_CLItemKinds.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace CL {
@@ -73,6 +74,14 @@ public:
 private:
     CYol_CLGroupItem* GroupOf(unsigned int account, unsigned int group);
     CYol_CLGroupItem* MetaGroupOf(unsigned int metaGroup);
+
+    // The unread events of each contact and meta contact, by model id. A
+    // contact that changes group is taken out of the trees and put in anew,
+    // and its messages are no less unread for it: the new rows take them
+    // from here, as does a row added after its message came.
+    using Unread = std::unordered_map<unsigned int, decltype(CYol_CLContactItem::pending)>;
+    Unread unreadContacts;
+    Unread unreadMetaContacts;
 
     std::mutex mutex;
 };

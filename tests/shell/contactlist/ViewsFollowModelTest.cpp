@@ -253,5 +253,72 @@ TEST_F(ViewsTest, ReadingASubContactLeavesItsMetaContactTheOthersMessages) {
     EXPECT_EQ(rows(), (Ids{{}, {}, {}}));
 }
 
+// Where the rows of a contact and of its meta contact stand in the four
+// views: "<group or header> unread <count>", one per view, hidden rows so marked.
+std::string UnreadPlaces(CL::CYol_CLRootItem& views, unsigned int contact, unsigned int meta) {
+    std::string out;
+    auto walk = [&](auto&& self, const CL::CYol_CLItem& item) -> void {
+        for (const CL::CYol_CLItem* child = item.FirstChild(); child != nullptr; child = child->next) {
+            const auto* row = dynamic_cast<const CL::CYol_CLContactItem*>(child);
+            const bool isMeta = dynamic_cast<const CL::CYol_CLMetacontactItem*>(child) != nullptr;
+            if (row != nullptr && row->modelId == (isMeta ? meta : contact)) {
+                const auto* header = dynamic_cast<const CL::CYol_CLStatusItem*>(&item);
+                const auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&item);
+                out += (header != nullptr ? header->Caption() : group->caption).ToUtf8() + " unread " +
+                       std::to_string(row->pending.Count()) + Flags(*row) + "; ";
+            }
+            self(self, *child);
+        }
+    };
+    auto held = views.Lock();
+    for (const CL::CYol_CLItem* root : {static_cast<CL::CYol_CLItem*>(views.grouped),
+                                        static_cast<CL::CYol_CLItem*>(views.flat),
+                                        static_cast<CL::CYol_CLItem*>(views.groupedMeta),
+                                        static_cast<CL::CYol_CLItem*>(views.flatMeta)})
+        walk(walk, *root);
+    return out;
+}
+
+// Changing group takes a contact's rows out of the trees and puts new ones
+// in; the new rows keep the unread mark of the messages still unread, and
+// in sight, whether a stranger is filed into a group or a contact moves on,
+// until the chat is read.
+TEST_F(ViewsTest, AContactKeepsItsUnreadMarkWhenItChangesGroup) {
+    follower.SetShowOffline(false);
+    AddAccounts();
+    const unsigned int friends = NamedGroup(kAccountA, "Friends");
+    const unsigned int work = NamedGroup(kAccountA, "Work");
+    const unsigned int dave = Contact(kAccountA, 0, "dave", 0, "Dave");
+    Settle();
+    views.SetShowOffline(false);
+    const unsigned int meta = model->GetMetaContactOf(dave);
+    ASSERT_NE(meta, 0u);
+    Protocols::MessageInfo message;
+    message.messageId = 5;
+    message.flags = 27;
+    views.MessageUnread(kAccountA, 0, dave, model->GetParentId(meta), meta, message);
+    EXPECT_EQ(UnreadPlaces(views, dave, meta),
+              "Not in list unread 1; Not in list unread 1; Not in list unread 1; Not in list unread 1; ");
+
+    const struct {
+        unsigned int group;
+        const char* places;
+    } moves[] = {
+        {friends, "Friends unread 1; Online unread 1; Friends unread 1; Online unread 1; "},
+        {work, "Work unread 1; Online unread 1; Friends unread 1; Online unread 1; "},
+    };
+    for (const auto& move : moves) {
+        model->MoveContact(dave, move.group);
+        Settle();
+        EXPECT_EQ(UnreadPlaces(views, dave, meta), move.places);
+    }
+
+    views.MessagesRead(kAccountA, work, dave, model->GetParentId(meta), meta, CL::CYol_CLRootItem::kAllMessages);
+    model->MoveContact(dave, friends);
+    Settle();
+    EXPECT_EQ(UnreadPlaces(views, dave, meta),
+              "Friends unread 0 hidden; Offline unread 0; Friends unread 0 hidden; Offline unread 0; ");
+}
+
 }  // namespace
 }  // namespace ViewTest
