@@ -101,9 +101,13 @@ enum : int {
     KillTimer = 108,             // a account id, b Protocols::TimerInfo
     OpenUrl = 109,               // a account id, b CYolString URL
     FileTransferProgress = 113,  // a account id, b Protocols::FTProgress
+    AuthorizationAnswered = 114, // a account id, b unsigned int contact: the account was told to grant or
+                                 //   refuse the contact's authorization, or to delete the contact, which
+                                 //   answers whatever the contact asked; sent whichever way the answer
+                                 //   came (a bubble, the contact's own menu)
 };
 inline constexpr int First = ClearContacts;
-inline constexpr int Last = FileTransferProgress;
+inline constexpr int Last = AuthorizationAnswered;
 }  // namespace AccountEvent
 
 // Events of the sockets service to a socket's owner: channel

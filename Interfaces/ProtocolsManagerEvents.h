@@ -6,7 +6,7 @@
 
 namespace Protocols {
 
-// Broadcasts, registered in the order 1 to 22, 84, 85, 23. Posted, except
+// Broadcasts, registered in the order 1 to 22, 84, 85, 23, 24. Posted, except
 // the three noted as synchronous.
 namespace ProtocolsManagerEvent {
 enum : int {
@@ -35,6 +35,8 @@ enum : int {
     AccountsLoading = 21,       // -, -
     MetacontactsLoading = 22,   // -, -
     FileTransferProgress = 23,  // a unsigned int account id, b Protocols::FTProgress
+    AuthorizationAnswered = 24, // a unsigned int account id, b unsigned int contact: as
+                                //   AccountEvent::AuthorizationAnswered
     Event84 = 84,               // -, -   (registered, never sent)
     Event85 = 85,               // -, -   (registered, never sent)
 };

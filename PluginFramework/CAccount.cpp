@@ -102,7 +102,13 @@ struct CAccount::Dispatch {
          }},
         {AccountCommand::MoveContact,
          [](CAccount& c, A a, A b) { return c.MoveContact(Held<unsigned int>(a), Held<unsigned int>(b)); }},
-        {AccountCommand::DeleteContact, [](CAccount& c, A a, A) { return c.DeleteContact(Held<unsigned int>(a)); }},
+        {AccountCommand::DeleteContact,
+         [](CAccount& c, A a, A) {
+             const unsigned int contact = Held<unsigned int>(a);
+             const int result = c.DeleteContact(contact);
+             c.ReportAuthorizationAnswered(contact);
+             return result;
+         }},
         {AccountCommand::RequestContactInfo,
          [](CAccount& c, A a, A) { return c.RequestContactInfo(Held<unsigned int>(a)); }},
         {AccountCommand::SendMessage, [](CAccount& c, A a, A) { return c.SendMessage(Held<MessageInfo>(a)); }},
@@ -140,7 +146,12 @@ struct CAccount::Dispatch {
              return c.ReloadSettings();
          }},
         {AccountCommand::SetAuthorization,
-         [](CAccount& c, A a, A b) { return c.SetAuthorization(Held<unsigned int>(a), Held<bool>(b)); }},
+         [](CAccount& c, A a, A b) {
+             const unsigned int contact = Held<unsigned int>(a);
+             const int result = c.SetAuthorization(contact, Held<bool>(b));
+             c.ReportAuthorizationAnswered(contact);
+             return result;
+         }},
         {AccountCommand::SetXStatus,
          [](CAccount& c, A a, A b) {
              StringPair texts(Held<StringPair>(b));
@@ -430,6 +441,13 @@ int CAccount::SendAccountEvent(int event, Services::CEventArg* second) {
         return -1;
     }
     return servicesManager->SendEvent(managerClientId, protocolId, event, id, second, false);
+}
+
+// The command may come from the protocol class itself (a contact menu's
+// item posts it to the account) and not through the program's manager:
+// told here, whoever sent it, the program puts the contact's request away.
+void CAccount::ReportAuthorizationAnswered(unsigned int contact) {
+    SendAccountEvent(AccountEvent::AuthorizationAnswered, NewUIntEventArg(contact));
 }
 
 void CAccount::ShowText(const CYolString& text) {

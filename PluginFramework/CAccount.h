@@ -287,6 +287,8 @@ private:
     // Deletes the account now, or leaves it to the last page that holds it.
     void DeleteUnlessHeld();
     int OnTimerFire(const TimerRequest& request);
+    // After SetAuthorization or DeleteContact: AuthorizationAnswered.
+    void ReportAuthorizationAnswered(unsigned int contact);
 
     std::atomic<bool> registered{false};
     // Set by the handler on entry; nested synchronous sends on the same

@@ -137,14 +137,7 @@ void CYolWMAlert_Notifications::ShowFileRequest(unsigned int contactId, const CY
 
 void CYolWMAlert_Notifications::ShowAuthRequest(unsigned int contactId, const CYolString& reason) {
     // A newer request of the contact replaces the older one.
-    for (int i = int(pending.size()) - 1; i >= 0; --i) {
-        const SNtf& n = pending[size_t(i)];
-        if (n.contactId == contactId && (n.kind == KindAuth || n.kind == KindAuthAside) && i != onScreen)
-            Erase(i);
-    }
-    if (onScreen >= 0 && pending[size_t(onScreen)].contactId == contactId &&
-        (pending[size_t(onScreen)].kind == KindAuth || pending[size_t(onScreen)].kind == KindAuthAside))
-        Hide(true);
+    RemoveOf(contactId, true);
     CYolString text = Ui(57);
     if (!reason.IsEmpty()) {
         text += u"\r\n";
@@ -153,11 +146,19 @@ void CYolWMAlert_Notifications::ShowAuthRequest(unsigned int contactId, const CY
     Add(SNtf{0, KindAuth, contactId, 31, host.ContactName(contactId), MessageHtml(text), {}});
 }
 
-void CYolWMAlert_Notifications::RemoveContact(unsigned int contactId) {
+void CYolWMAlert_Notifications::RemoveContact(unsigned int contactId) { RemoveOf(contactId, false); }
+
+void CYolWMAlert_Notifications::RemoveAuthRequest(unsigned int contactId) { RemoveOf(contactId, true); }
+
+void CYolWMAlert_Notifications::RemoveOf(unsigned int contactId, bool requestsOnly) {
+    auto goes = [&](int index) {
+        const SNtf& n = pending[size_t(index)];
+        return n.contactId == contactId && (!requestsOnly || n.kind == KindAuth || n.kind == KindAuthAside);
+    };
     for (int i = int(pending.size()) - 1; i >= 0; --i)
-        if (pending[size_t(i)].contactId == contactId && i != onScreen)
+        if (i != onScreen && goes(i))
             Erase(i);
-    if (onScreen >= 0 && pending[size_t(onScreen)].contactId == contactId)
+    if (onScreen >= 0 && goes(onScreen))
         Hide(true);
 }
 

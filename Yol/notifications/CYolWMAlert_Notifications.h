@@ -83,7 +83,11 @@ public:
     void ShowMessage(const CYolString& text, bool information);
     void ShowFileRequest(unsigned int contactId, const CYolString& fileName, uint64_t size);
     void ShowAuthRequest(unsigned int contactId, const CYolString& reason);
+    // Every notification of the contact goes, its marks with them.
     void RemoveContact(unsigned int contactId);
+    // The contact's authorization request goes: the user answered it some
+    // other way than from its bubble. Its other notifications stay.
+    void RemoveAuthRequest(unsigned int contactId);
 
     const std::vector<SNtf>& Pending() const { return pending; }
     // The index in Pending of the one on screen; -1 when none.
@@ -108,6 +112,9 @@ private:
     void Hide(bool answered);
     void BlinkTick();
     void Erase(int index);
+    // The contact's notifications leave, only its authorization requests
+    // when `requestsOnly`; the one on screen is hidden as answered.
+    void RemoveOf(unsigned int contactId, bool requestsOnly);
     bool PopsUp(int kind) const;
     HICON Icon(int index);
     CYolString Ui(int id) const;

@@ -217,6 +217,11 @@ void CYolProgramNotifications::RemoveContact(unsigned int contact) {
         bubbles->RemoveContact(contact);
 }
 
+void CYolProgramNotifications::RemoveAuthRequest(unsigned int contact) {
+    if (bubbles != nullptr)
+        bubbles->RemoveAuthRequest(contact);
+}
+
 void CYolProgramDialogs::RunPreferences(TYolWMPrefs& prefs, const CYolArray<MYolWMUI_PrefsChangeObserver*>& observers,
                                         int page) {
     CYolWMApp* app = RunningProgramApp();

@@ -81,6 +81,7 @@ public:
     void ShowContactStatus(unsigned int contact) override;
     void ShowMessage(const CYolString& text, bool information) override;
     void RemoveContact(unsigned int contact) override;
+    void RemoveAuthRequest(unsigned int contact) override;
     void Release() override;
 
 private:

@@ -100,7 +100,7 @@ TEST(IdList, EmptyingFromTheFrontKeepsTheFirstIdAndClosesUp) {
     EXPECT_EQ(list.begin(), list.end());
 }
 
-TEST(IdList, OwnsMoveOnlyValuesAndFreesThemOnErase) {
+TEST(IdList, OwnsMoveOnlyValuesFreesThemOnEraseAndHandsThemOverOnTake) {
     auto counter = std::make_shared<int>(0);
     CIdList<std::shared_ptr<int>> list;
     for (unsigned int id = 1; id <= 3; ++id)
@@ -116,9 +116,11 @@ TEST(IdList, OwnsMoveOnlyValuesAndFreesThemOnErase) {
     CIdList<std::unique_ptr<int>> owned;
     owned.Insert(4u, std::make_unique<int>(4));
     owned.Insert(2u, std::make_unique<int>(2));
-    std::unique_ptr<int> moved = std::move(*owned.Find(4));
-    owned.Erase(4);
+    std::unique_ptr<int> moved = owned.Take(4);
+    ASSERT_NE(moved, nullptr);
     EXPECT_EQ(*moved, 4);
+    EXPECT_EQ(owned.Take(4), nullptr);
+    EXPECT_EQ(owned.Count(), 1u);
     std::vector<int> seen;
     for (auto [id, value] : owned)
         seen.push_back(*value + static_cast<int>(id));

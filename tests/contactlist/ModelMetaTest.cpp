@@ -711,6 +711,19 @@ TEST_F(WaitingMetaTest, MovingAMetaContactBetweenMetaGroups) {
                                                      "SubAdded 4 Work 2 7 Ruv3"}));
 }
 
+// The meta group a meta contact left no longer counts it, so the one left
+// there can still be removed (a stranger granted into a group, then another
+// one deleted, did this).
+TEST_F(WaitingMetaTest, AMetaGroupAMetaContactMovedOutOfCanStillBeEmptied) {
+    const unsigned int other = model->AddMetaContact(work, 5, W("Eight"), W("8"), W("Ruv1"));
+    const unsigned int home = model->AddMetaGroup(W("Home"), 0, false);
+    model->MoveMetaContact(meta, home);
+    model->RemoveMetaContact(other);
+    Flush();
+    EXPECT_EQ(model->GetParentId(other), 0u) << "gone";
+    EXPECT_EQ(model->GetParentId(meta), home);
+}
+
 TEST_F(WaitingMetaTest, MovingAMetaContactNobodySeesRaisesNothing) {
     unsigned int home = model->AddMetaGroup(W("Home"), 0, false);
     Events();

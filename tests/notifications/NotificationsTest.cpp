@@ -107,6 +107,14 @@ protected:
         Platform::PumpMessages();
     }
     int KindOnScreen() { return ntf->OnScreen() < 0 ? -1 : ntf->Pending()[size_t(ntf->OnScreen())].kind; }
+    // The titles of the marks in the notification area, in their order.
+    static std::vector<std::u16string> Marks() {
+        std::vector<std::u16string> titles;
+        for (const Platform::TrayItem& item : Platform::GetTrayItems())
+            if (item.notification)
+                titles.push_back(item.text);
+        return titles;
+    }
 
     UI::TYolWMPrefs prefs;
     FakeHost host;
@@ -270,20 +278,13 @@ TEST_F(Notifications, EachOnePutAsideKeepsItsMarkUntilItIsAnsweredOrItsContactRe
     for (int shown = 0; shown < 3; ++shown)
         Wait(7000);
     ASSERT_EQ(KindOnScreen(), KindMessageAside);
-    auto marks = [] {
-        std::vector<std::u16string> titles;
-        for (const Platform::TrayItem& item : Platform::GetTrayItems())
-            if (item.notification)
-                titles.push_back(item.text);
-        return titles;
-    };
     auto shown = [] {
         for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
             if (n.bubble)
                 return n.title;
         return std::u16string(u"(none)");
     };
-    EXPECT_EQ(marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<2>", u"Ann<3>"}));
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<2>", u"Ann<3>"}));
     EXPECT_EQ(shown(), u"(none)");
     for (const char16_t* next : {u"Ann<1>", u"Ann<2>", u"Ann<3>", u"(none)"}) {
         Platform::InjectKey(VK_F5);
@@ -299,14 +300,41 @@ TEST_F(Notifications, EachOnePutAsideKeepsItsMarkUntilItIsAnsweredOrItsContactRe
     Platform::InjectKey(VK_F1);
     Platform::PumpMessages();
     EXPECT_EQ(observer.answers, std::vector<std::string>{"note 12 yes"});
-    EXPECT_EQ(marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<3>"}));
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<3>"}));
 
     ntf->RemoveContact(3);
-    EXPECT_EQ(marks(), std::vector<std::u16string>{u"Ann<1>"});
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Ann<1>"});
     ntf->RemoveContact(1);
-    EXPECT_TRUE(marks().empty());
+    EXPECT_TRUE(Marks().empty());
     EXPECT_TRUE(ntf->Pending().empty());
     EXPECT_EQ(observer.answers.size(), 1u);
+}
+
+// A request answered some other way than from its bubble (the contact's own
+// menu, its deletion) goes with its bubble or its mark, and leaves whatever
+// else waits, the same contact's message among it.
+TEST_F(Notifications, ARequestAnsweredElsewhereTakesItsBubbleOrMarkAndNothingElse) {
+    ntf->ShowAuthRequest(3, u"");
+    ASSERT_EQ(Title(), u"Ann<3>");
+    ntf->RemoveAuthRequest(3);
+    EXPECT_EQ(Title(), u"(none)");
+    EXPECT_TRUE(ntf->Pending().empty());
+
+    ntf->ShowIncomingMessage(11, 5, 1, u"hello");
+    ntf->ShowAuthRequest(1, u"");
+    ntf->ShowAuthRequest(2, u"");
+    // Each one's seven seconds start when it shows.
+    for (int shown = 0; shown < 3; ++shown)
+        Wait(7000);
+    ASSERT_EQ(KindOnScreen(), KindAuthAside);
+    ASSERT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<1>", u"Ann<2>"}));
+    ntf->RemoveAuthRequest(1);
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<2>"}));
+    ntf->RemoveAuthRequest(2);
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Ann<1>"});
+    ASSERT_EQ(ntf->Pending().size(), 1u);
+    EXPECT_EQ(ntf->Pending()[0].kind, KindMessageAside);
+    EXPECT_TRUE(observer.answers.empty());
 }
 
 TEST_F(Notifications, ASecondAuthorizationRequestReplacesTheFirst) {

@@ -214,6 +214,8 @@ TEST_F(Notifications, AccountEventsAreHandedOnAsCopiesOfTheirOwn) {
              EXPECT_EQ(Value<FTProgress>(b).fileName.ToUtf8(), "f.bin");
              EXPECT_EQ(Value<FTProgress>(b).doneSize, 10u);
          }},
+        {AccountEvent::AuthorizationAnswered, ProtocolsManagerEvent::AuthorizationAnswered,
+         new CEventArg_Data<unsigned int>(0x1001), [](CEventArg* b) { EXPECT_EQ(Value<unsigned int>(b), 0x1001u); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.event);

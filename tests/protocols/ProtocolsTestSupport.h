@@ -78,7 +78,7 @@ public:
 
     void Attach(Services::CServicesManager& services) {
         key = services.RegisterEventsClient(this, Text("Recorder"));
-        for (int event = 1; event <= 23; ++event)
+        for (int event = 1; event <= Protocols::ProtocolsManagerEvent::AuthorizationAnswered; ++event)
             services.Subscribe(ProtocolsManagerGuid, event, key);
     }
     void Detach(Services::CServicesManager& services) {

@@ -118,7 +118,8 @@ struct AccountEventRecord {
     Protocols::NotificationInfo notification;
     Protocols::FTProgress progress;
     Protocols::UserInfo user;
-    unsigned int number = 0;                 // ContactDetailsReady (item id), ClearContacts (generation)
+    unsigned int number = 0;                 // ContactDetailsReady (item id), ClearContacts (generation),
+                                             // AuthorizationAnswered (contact)
 };
 
 class XmppFakeProtocolsManager final : public YolTest::NullProtocolsManager, public Services::CEventsClient {
@@ -314,7 +315,8 @@ private:
         case E::FileTransferProgress: record.progress = Data<Protocols::FTProgress>(extra); break;
         case E::SearchResult: record.user = Data<Protocols::UserInfo>(extra); break;
         case E::ClearContacts:
-        case E::ContactDetailsReady: record.number = Data<unsigned int>(extra); break;
+        case E::ContactDetailsReady:
+        case E::AuthorizationAnswered: record.number = Data<unsigned int>(extra); break;
         default: break;
         }
     }

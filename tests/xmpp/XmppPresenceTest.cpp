@@ -282,6 +282,48 @@ TEST_F(XmppPresenceTest, ContactMenuOffersWhatTheSubscriptionLacks) {
     EXPECT_EQ(h.TakeSent(), "<presence to='bob@example.org' type='unsubscribed'/>");
 }
 
+// The contact's own menu grants or refuses what it asked, as its request's
+// bubble does, and deleting the contact answers it too: the program is told
+// each time, whichever way the answer went, so that the request is put away.
+// Asking the contact for its own authorization answers nothing.
+TEST_F(XmppPresenceTest, AnAnswerFromTheContactsMenuOrItsDeletionIsToldToTheProgram) {
+    OnlineWithBob();
+    const unsigned int carol = ContactOf("carol@example.org");
+    auto pick = [&](unsigned int contact, const char* caption) {
+        CYolMenuInfo menu;
+        h.Command(Cmd::GetContactMenu, Arg(contact), new Services::CEventArg_Data<CYolMenuInfo*>(&menu));
+        for (int i = 0; i < menu.Count(); ++i)
+            if (menu[i].kind != CYolMenuItemInfo::Separator && menu[i].caption.GetLocalized().ToUtf8() == caption) {
+                // Picked on the window thread: the item reaches the account
+                // through its queue, not through the program's manager.
+                menu[i].Invoke(contact);
+                return;
+            }
+        ADD_FAILURE() << "no \"" << caption << "\" for " << contact;
+    };
+    const struct {
+        const char* how;
+        std::function<void()> answer;
+        std::vector<unsigned int> told;
+    } cases[] = {
+        {"Grant authorization", [&] { pick(carol, "Grant authorization"); }, {carol}},
+        {"Revoke authorization", [&] { pick(bob, "Revoke authorization"); }, {bob}},
+        {"Request authorization", [&] { pick(carol, "Request authorization"); }, {}},
+        {"Delete contact", [&] { h.Command(Cmd::DeleteContact, Arg(carol)); }, {carol}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        h.Events();
+        c.answer();
+        std::vector<unsigned int> told;
+        for (const AccountEventRecord& record : h.Events(AccountEvent::AuthorizationAnswered)) {
+            EXPECT_EQ(record.account, XmppAccountHarness::kAccountId);
+            told.push_back(record.number);
+        }
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 TEST_F(XmppPresenceTest, StatusTextReachesTheChatOnceWhenTheContactIsOpened) {
     ContactListLog log;
     log.Attach(h.services);

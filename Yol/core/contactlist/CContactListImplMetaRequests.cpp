@@ -126,9 +126,7 @@ void CContactListImpl::MoveMetaContactNow(unsigned int metaContactId, unsigned i
         return;
     }
     oldGroupId = meta->metaGroupId;
-    std::unique_ptr<MContact> owned = std::move(*from->contacts.Find(metaContactId));
-    from->contacts.Erase(metaContactId);
-    to->contacts.Insert(metaContactId, std::move(owned));
+    to->contacts.Insert(metaContactId, from->contacts.Take(metaContactId));
     meta->metaGroupId = metaGroupId;
     if (visible)
         Raise(ContactListEvent::MetaContactAdded, NewArg(metaContactId),

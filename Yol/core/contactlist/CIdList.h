@@ -62,15 +62,21 @@ public:
     }
 
     // Removes the id's value (destroying it); false when there is none.
-    bool Erase(unsigned int id) {
+    bool Erase(unsigned int id) { return Take(id) != nullptr; }
+
+    // Removes the id's value and hands it over (a member moving to another
+    // list); null when there is none. A value moved out through Find would
+    // leave a hole the list still counts as a member.
+    V Take(unsigned int id) {
         Entry* entry = Locate(id);
         if (entry == nullptr || entry->value == nullptr)
-            return false;
+            return V{};
+        V taken = std::move(entry->value);
         entry->value = nullptr;
         if (--live == 0) {
             entries.clear();
             front = 0;
-            return true;
+            return taken;
         }
         while (entries.back().value == nullptr)
             entries.pop_back();
@@ -82,7 +88,7 @@ public:
                           entries.end());
             front = 0;
         }
-        return true;
+        return taken;
     }
 
     // Room for n more members appended without moving the rest. Grown at

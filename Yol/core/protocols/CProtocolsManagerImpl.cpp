@@ -28,7 +28,7 @@ const int kRegisteredEvents[] = {
     ProtocolsManagerEvent::OpenUrl,             ProtocolsManagerEvent::BaseAccountPrompt,
     ProtocolsManagerEvent::AccountsLoading,     ProtocolsManagerEvent::MetacontactsLoading,
     ProtocolsManagerEvent::Event84,             ProtocolsManagerEvent::Event85,
-    ProtocolsManagerEvent::FileTransferProgress,
+    ProtocolsManagerEvent::FileTransferProgress, ProtocolsManagerEvent::AuthorizationAnswered,
 };
 
 CYolString WithTrailingSlash(const CYolString& folder) {

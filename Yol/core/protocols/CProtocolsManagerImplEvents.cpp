@@ -65,6 +65,7 @@ const AccountEventRow kAccountEvents[] = {
     {AccountEvent::KillTimer, ProtocolsManagerEvent::KillTimer, &CopyAs<TimerInfo>, true},
     {AccountEvent::OpenUrl, ProtocolsManagerEvent::OpenUrl, &CopyAs<CYolString>, true},
     {AccountEvent::FileTransferProgress, ProtocolsManagerEvent::FileTransferProgress, &CopyAs<FTProgress>, true},
+    {AccountEvent::AuthorizationAnswered, ProtocolsManagerEvent::AuthorizationAnswered, &CopyAs<unsigned int>, true},
 };
 
 const char16_t* const kLogonDateKey = u"Logon date";

@@ -34,7 +34,7 @@ namespace {
 std::atomic<CYolWMApp*> g_app{nullptr};
 
 // The events the application takes, in the order it subscribes to them.
-constexpr int kManagerEvents[] = {2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr int kManagerEvents[] = {2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 constexpr int kModelEvents[] = {1, 2, 5, 7, 6, 8, 11, 10, 9, 15, 16, 17, 18, 21, 20, 19, 12, 13, 14, 22};
 constexpr int kLanguageChanged = 1;
 

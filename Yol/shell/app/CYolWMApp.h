@@ -225,6 +225,7 @@ private:
     void EvShowText(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvNotification(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvOpenUrl(int, Services::CEventArg* arg, Services::CEventArg* extra);
+    void EvAuthorizationAnswered(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvBaseAccountPrompt(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvLoading(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvContactListReady(int, Services::CEventArg* arg, Services::CEventArg* extra);

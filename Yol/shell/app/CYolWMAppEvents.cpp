@@ -119,6 +119,7 @@ const std::vector<CYolWMApp::EventRow>& CYolWMApp::ManagerEvents() {
         {PM::AccountsLoading, &CYolWMApp::EvLoading},
         {PM::MetacontactsLoading, &CYolWMApp::EvLoading},
         {PM::FileTransferProgress, &CYolWMApp::EvSendOn},
+        {PM::AuthorizationAnswered, &CYolWMApp::EvAuthorizationAnswered},
     };
     return rows;
 }
@@ -332,6 +333,17 @@ void CYolWMApp::EvNotification(int, CEventArg*, CEventArg* extra) {
         Protocols::NotificationInfo copy = *info;
         Send(AppMsg::Notification, reinterpret_cast<WPARAM>(&copy), 0);
     }
+}
+
+// The contact's request may have been answered where the application does
+// not see it (the contact's own menu in the list, its deletion): its bubble
+// and mark go, as they do when the user answers from the bubble.
+void CYolWMApp::EvAuthorizationAnswered(int, CEventArg*, CEventArg* extra) {
+    if (const unsigned int* contact = ArgValue<unsigned int>(extra))
+        OnUi([this, contact = *contact] {
+            if (ports.notifications != nullptr)
+                ports.notifications->RemoveAuthRequest(contact);
+        });
 }
 
 void CYolWMApp::EvOpenUrl(int, CEventArg*, CEventArg* extra) {

@@ -2,6 +2,7 @@
 // application asks of the message windows, the notifications, the alerts,
 // the dialogs and the update when the queue thread hands an event over.
 
+#include "AccountEvents.h"
 #include "AppTestSupport.h"
 #include "CYol_CLRootItem.h"
 #include "CHistoryController.h"
@@ -373,6 +374,28 @@ TEST_F(AppMessagesOnXmpp, AMetaContactsChatSeenTakesTheNotificationsOfEachOfItsC
     ports.calls.clear();
     app->OnTabActivated(meta);
     EXPECT_EQ(ports.Starting("RemoveContact"), removed);
+}
+
+// A request answered where the application does not see it, as the
+// contact's own menu in the list answers it (straight to the account, not
+// through the manager), still takes the request's bubble and mark, and
+// nothing else of the contact's.
+TEST_F(AppMessagesOnXmpp, ARequestAnsweredFromTheContactsMenuLosesItsMark) {
+    Start();
+    const unsigned int account = AddXmppAccount("alice@localhost");
+    CEventArg_Data<unsigned int> contact(kContact);
+    CEventArg_Data<Protocols::MessageInfo> request(Message(3, -1, "let me in"));
+    SendToApp(Msg::MessageReceived, reinterpret_cast<WPARAM>(&contact), reinterpret_cast<LPARAM>(&request));
+    ASSERT_EQ(ports.Starting("ShowAuthRequest"), std::vector<std::string>{"ShowAuthRequest 4097 let me in"});
+
+    const unsigned int accountClient = Core::g_protocolsManager->GetAccountClientId(account);
+    ASSERT_NE(accountClient, 0u);
+    ASSERT_EQ(services.SendEvent(accountClient, ProtocolsManagerGuid, Protocols::AccountCommand::SetAuthorization,
+                                 new CEventArg_Data<unsigned int>(kContact), new CEventArg_Data<bool>(true), false),
+              1);
+    ASSERT_TRUE(PumpUntil([&] { return !ports.Starting("RemoveAuthRequest").empty(); }));
+    EXPECT_EQ(ports.Starting("RemoveAuthRequest"), std::vector<std::string>{"RemoveAuthRequest 4097"});
+    EXPECT_TRUE(ports.Starting("RemoveContact").empty());
 }
 
 TEST_F(AppMessages, NoticesAlertsAndUpdates) {

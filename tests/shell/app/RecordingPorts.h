@@ -138,6 +138,7 @@ public:
         Note(std::string(information ? "Information " : "Warning ") + Text(text));
     }
     void RemoveContact(unsigned int contact) override { Note("RemoveContact " + std::to_string(contact)); }
+    void RemoveAuthRequest(unsigned int contact) override { Note("RemoveAuthRequest " + std::to_string(contact)); }
 
     void RaiseAlert(int event) override { Note("RaiseAlert " + std::to_string(event)); }
     void OnPrefsChanged(int group) override { Note("AlertPrefs " + std::to_string(group)); }
