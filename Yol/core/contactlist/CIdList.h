@@ -78,8 +78,15 @@ public:
             front = 0;
             return taken;
         }
-        while (entries.back().value == nullptr)
+        // The count says a member is left; the walks still stop at the ends,
+        // so that a count gone wrong can never read past them.
+        while (!entries.empty() && entries.back().value == nullptr)
             entries.pop_back();
+        if (entries.empty()) {
+            live = 0;
+            front = 0;
+            return taken;
+        }
         while (entries[front].value == nullptr)
             ++front;
         if (entries.size() > 64 && entries.size() - live > live) {
