@@ -3,6 +3,7 @@
 #include "CYolWMAlert_Notifications.h"
 
 #include "CYolPath.h"
+#include "WindowSystem/Timers.h"
 #include "WindowSystem/Window.h"
 
 #include <algorithm>
@@ -165,7 +166,10 @@ void CYolWMAlert_Notifications::RemoveOf(unsigned int contactId, bool requestsOn
 // Its mark, if it has one, goes with it.
 void CYolWMAlert_Notifications::Erase(int index) {
     const YOL_GUID clsid = NotificationsClassGuid;
-    SHNotificationRemove(&clsid, pending[size_t(index)].shellId);
+    const SNtf& n = pending[size_t(index)];
+    if (n.markOnly && target != nullptr)
+        KillTimer(target, kMarkTimers + n.shellId);
+    SHNotificationRemove(&clsid, n.shellId);
     pending.erase(pending.begin() + index);
     if (onScreen > index)
         --onScreen;
@@ -176,6 +180,8 @@ void CYolWMAlert_Notifications::OnTimer(std::uintptr_t id) {
         Hide(false);
     else if (id == kBlinkTimer && onScreen >= 0)
         BlinkTick();
+    else if (id > kMarkTimers)
+        MarkTimeUp(static_cast<std::uint32_t>(id - kMarkTimers));
 }
 
 // The answer is the one whose bubble the user answered: the one shown, or

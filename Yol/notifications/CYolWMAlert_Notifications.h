@@ -9,10 +9,15 @@
 // Each notification is the shell's under an id of its own (the first one
 // 1001). A request or message put aside keeps its mark in the notification
 // area until it is answered or removed, so that every one waiting shows
-// and the area's key steps through them all; the one shown blinks. Soft
-// keys come back as commands, with the notification's id, to the hidden
-// target window "YolNotificationsTargetWindow", whose timers hide (4001)
-// and blink (4002).
+// and the area's key steps through them all; the one shown blinks. One
+// that is not to pop up goes to its mark as it comes, whatever else shows
+// or waits: a request or message put aside at once, a text, e-mail or
+// status in its mark alone for its own time. Only bubbles that pop up
+// wait their turn. Soft keys come back as commands, with the
+// notification's id, to the hidden target window
+// "YolNotificationsTargetWindow", whose timers hide (4001), blink (4002)
+// and end the marks that go by themselves (one each, kMarkTimers plus the
+// notification's id).
 //
 // UI thread only.
 
@@ -59,6 +64,9 @@ public:
         CYolString extra;  // the address of an e-mail, the name of a file
         // Its id among the shell's notifications.
         std::uint32_t shellId = 0;
+        // In the area by its mark alone until its time is up; never on
+        // screen.
+        bool markOnly = false;
     };
 
     // The id of the first notification; each next one takes the next id.
@@ -66,6 +74,7 @@ public:
     static constexpr int kHideTimer = 4001;
     static constexpr int kBlinkTimer = 4002;
     static constexpr int kBlinkMs = 500;
+    static constexpr std::uintptr_t kMarkTimers = 0x10000;
     enum Command : int { LeftKey = 1125, RightKey = 1126, SingleKey = 1127 };
 
     // The preferences and the host outlive the object; the observer may be
@@ -104,6 +113,13 @@ private:
     void Add(SNtf ntf);
     void ShowNext();
     void Show(int index);
+    // Neither shown nor in the area yet: its bubble waits its turn.
+    bool Waits(int index) const;
+    // One that is not to pop up goes to the area now.
+    void ToArea(int index);
+    // The shell holds a mark for it while it waits (none for a message
+    // while "Turn off" is on).
+    bool HasMark(const SNtf& ntf) const;
     // Hands the notification to the shell: as a bubble that pops up, or
     // straight to the area as a mark. False when the shell holds it already.
     bool Post(int index);
@@ -111,6 +127,7 @@ private:
     void RestoreIcon(const SNtf& ntf);
     void Hide(bool answered);
     void BlinkTick();
+    void MarkTimeUp(std::uint32_t shellId);
     void Erase(int index);
     // The contact's notifications leave, only its authorization requests
     // when `requestsOnly`; the one on screen is hidden as answered.

@@ -36,23 +36,61 @@ constexpr KindLook kLooks[] = {
 
 bool IsMessage(int kind) { return kind == KindMessage || kind == KindMessageAside; }
 bool IsAside(int kind) { return kind == KindAuthAside || kind == KindMessageAside; }
+bool HasAsideKind(int kind) { return kind == KindAuth || kind == KindMessage; }
+int AsideOf(int kind) { return kind == KindAuth ? KindAuthAside : KindMessageAside; }
 
 }  // namespace
 
 void CYolWMAlert_Notifications::ShowNext() {
-    if (pending.empty())
-        return;
+    // Held back, one that is not to pop up would keep every later one
+    // waiting out a bubble's time it never shows.
+    for (int i = 0; i < int(pending.size()); ++i)
+        if (Waits(i) && !PopsUp(pending[size_t(i)].kind))
+            ToArea(i);
     if (onScreen >= 0) {
         // One put aside gives way so the list is weighed again.
         if (IsAside(pending[size_t(onScreen)].kind))
             Hide(false);
         return;
     }
-    int best = 0;
-    for (int i = 1; i < int(pending.size()); ++i)
-        if (pending[size_t(i)].kind < pending[size_t(best)].kind)
+    int best = -1;
+    for (int i = 0; i < int(pending.size()); ++i)
+        if (!pending[size_t(i)].markOnly && (best < 0 || pending[size_t(i)].kind < pending[size_t(best)].kind))
             best = i;
-    Show(best);
+    if (best >= 0)
+        Show(best);
+}
+
+bool CYolWMAlert_Notifications::Waits(int index) const {
+    const SNtf& n = pending[size_t(index)];
+    return index != onScreen && !IsAside(n.kind) && !n.markOnly;
+}
+
+bool CYolWMAlert_Notifications::HasMark(const SNtf& ntf) const { return !(IsMessage(ntf.kind) && prefs.TurnOff); }
+
+// A request or message is put aside as its bubble's time would have left
+// it; anything else has no such place and keeps its mark for the time its
+// bubble would have shown.
+void CYolWMAlert_Notifications::ToArea(int index) {
+    SNtf& n = pending[size_t(index)];
+    if (HasAsideKind(n.kind)) {
+        n.kind = AsideOf(n.kind);
+        if (HasMark(n))
+            Post(index);
+        return;
+    }
+    n.markOnly = true;
+    Post(index);
+    if (kLooks[n.kind].hideMs != 0 && target != nullptr)
+        SetTimer(target, kMarkTimers + n.shellId, kLooks[n.kind].hideMs, nullptr);
+}
+
+void CYolWMAlert_Notifications::MarkTimeUp(std::uint32_t shellId) {
+    for (int i = 0; i < int(pending.size()); ++i)
+        if (pending[size_t(i)].shellId == shellId && pending[size_t(i)].markOnly) {
+            Erase(i);
+            return;
+        }
 }
 
 bool CYolWMAlert_Notifications::PopsUp(int kind) const {
@@ -71,7 +109,7 @@ void CYolWMAlert_Notifications::Show(int index) {
     onScreen = index;
     const SNtf& n = pending[size_t(index)];
     const KindLook& look = kLooks[n.kind];
-    if (!(IsMessage(n.kind) && prefs.TurnOff) && !Post(index))
+    if (HasMark(n) && !Post(index))
         RestoreIcon(n);
     if (look.blinks && target != nullptr) {
         blinkPhase = 1;
@@ -133,13 +171,13 @@ void CYolWMAlert_Notifications::Hide(bool answered) {
         host.BlinkLed(false);
         ledBlinking = false;
     }
-    const bool marked = !(IsMessage(n.kind) && prefs.TurnOff);
+    const bool marked = HasMark(n);
     const int index = onScreen;
     onScreen = -1;
     if (answered || n.kind < KindAuth) {
         Erase(index);
     } else if (!IsAside(n.kind)) {
-        n.kind = n.kind == KindAuth ? KindAuthAside : KindMessageAside;
+        n.kind = AsideOf(n.kind);
         if (marked) {
             const YOL_GUID clsid = NotificationsClassGuid;
             SHNotificationRemove(&clsid, n.shellId);

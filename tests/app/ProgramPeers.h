@@ -4,11 +4,16 @@
 // other side.
 
 #include "MissingPeer.h"
+#include "ProgramTestSupport.h"
 #include "ProsodyFixture.h"
+#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ProgramTest {
 
@@ -53,6 +58,45 @@ protected:
 
     std::unique_ptr<XmppPeers::ProsodyRig> rig;
     std::unique_ptr<XmppPeers::XmppPeer> bob;
+};
+
+// alice and bob in each other's rosters, and the program to start on
+// alice's account.
+class ProgramWithPeer : public WithAliceAndBob<testing::TestWithParam<bool>> {
+protected:
+    // Alice's account in the folder, and the environment and arguments of a
+    // start headless or on an X server (the test's parameter).
+    void PrepareStart(YolTest::XvfbServer& xvfb, ProgramFolder& folder) {
+        if (GetParam()) {
+            if (!YolTest::Installed("Xvfb"))
+                YOL_SKIP_MISSING_PEER("Xvfb is not installed");
+            ASSERT_TRUE(xvfb.Start());
+            env = {{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+        } else {
+            args = {"--headless"};
+        }
+        env["XDG_RUNTIME_DIR"] = folder.Runtime();
+        folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
+    }
+
+    // The program started from the prepared folder, once it shows bob
+    // online; a test that finds a failure recorded stops there.
+    std::unique_ptr<Child> StartOnline(ProgramFolder& folder) {
+        auto yol = std::make_unique<Child>(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
+        if (!folder.WaitForSocket()) {
+            ADD_FAILURE() << ReadText(folder.PathOf("yol.log"));
+            return yol;
+        }
+        const std::optional<std::string> online = folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000);
+        if (online != std::optional<std::string>("OK"))
+            ADD_FAILURE() << online.value_or("no answer") << "\n"
+                          << ReadText(folder.PathOf("yol.log")) << folder.Ask("rows").value_or("");
+        return yol;
+    }
+
+    std::map<std::string, std::string> env;
+    std::vector<std::string> args;
 };
 
 }  // namespace ProgramTest

@@ -323,43 +323,6 @@ TEST(ProgramKilled, KeepsAPreferenceChangedJustBefore) {
     }
 }
 
-class ProgramWithPeer : public WithAliceAndBob<testing::TestWithParam<bool>> {
-protected:
-    // Alice's account in the folder, and the environment and arguments of a
-    // start headless or on an X server (the test's parameter).
-    void PrepareStart(XvfbServer& xvfb, ProgramFolder& folder) {
-        if (GetParam()) {
-            if (!Installed("Xvfb"))
-                YOL_SKIP_MISSING_PEER("Xvfb is not installed");
-            ASSERT_TRUE(xvfb.Start());
-            env = {{"DISPLAY", xvfb.DisplayName()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-                   {"LSAN_OPTIONS", "detect_leaks=0"}};
-        } else {
-            args = {"--headless"};
-        }
-        env["XDG_RUNTIME_DIR"] = folder.Runtime();
-        folder.WriteXmppAccount(rig->Jid("alice"), kAlicePassword, rig->PlainPort());
-    }
-
-    // The program started from the prepared folder, once it shows bob
-    // online; a test that finds a failure recorded stops there.
-    std::unique_ptr<Child> StartOnline(ProgramFolder& folder) {
-        auto yol = std::make_unique<Child>(folder.PathOf("yol"), args, env, folder.PathOf("yol.log"));
-        if (!folder.WaitForSocket()) {
-            ADD_FAILURE() << ReadText(folder.PathOf("yol.log"));
-            return yol;
-        }
-        const std::optional<std::string> online = folder.Ask("wait-online " + rig->Jid("bob") + " 60000", 70000);
-        if (online != std::optional<std::string>("OK"))
-            ADD_FAILURE() << online.value_or("no answer") << "\n"
-                          << ReadText(folder.PathOf("yol.log")) << folder.Ask("rows").value_or("");
-        return yol;
-    }
-
-    std::map<std::string, std::string> env;
-    std::vector<std::string> args;
-};
-
 TEST_P(ProgramWithPeer, ShowsThePeerOnlineTakesAScreenshotAndClosesCleanly) {
     XvfbServer xvfb;
     ProgramFolder folder;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace Alert;
@@ -114,6 +115,24 @@ protected:
             if (item.notification)
                 titles.push_back(item.text);
         return titles;
+    }
+    // The bubble that shows on the screen, whichever shows it: its title
+    // and its body.
+    static std::u16string ShownTitle() {
+        for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
+            if (n.bubble)
+                return n.title;
+        return u"(none)";
+    }
+    static std::u16string ShownBody() {
+        for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
+            if (n.bubble)
+                return n.html;
+        return u"(none)";
+    }
+    static void PressAreaKey() {
+        Platform::InjectKey(VK_F5);
+        Platform::PumpMessages();
     }
 
     UI::TYolWMPrefs prefs;
@@ -278,12 +297,7 @@ TEST_F(Notifications, EachOnePutAsideKeepsItsMarkUntilItIsAnsweredOrItsContactRe
     for (int shown = 0; shown < 3; ++shown)
         Wait(7000);
     ASSERT_EQ(KindOnScreen(), KindMessageAside);
-    auto shown = [] {
-        for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
-            if (n.bubble)
-                return n.title;
-        return std::u16string(u"(none)");
-    };
+    auto shown = [this] { return ShownTitle(); };
     EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<1>", u"Ann<2>", u"Ann<3>"}));
     EXPECT_EQ(shown(), u"(none)");
     for (const char16_t* next : {u"Ann<1>", u"Ann<2>", u"Ann<3>", u"(none)"}) {
@@ -365,4 +379,115 @@ TEST_F(Notifications, MessageBodiesGetAtMostFiveSmileys) {
     for (size_t at = html.find(u"<img"); at != html.npos; at = html.find(u"<img", at + 1))
         ++images;
     EXPECT_EQ(images, 5u);
+}
+
+// With the program in front an incoming message is not to pop up: each of a
+// burst goes to its mark as it comes, the clock standing still, and the
+// area's key shows their bubbles one after the other.
+TEST_F(Notifications, ABurstWithTheProgramInFrontGivesEveryMarkAtOnce) {
+    prefs.DontShowIfActive = true;
+    host.active = true;
+    for (int i = 1; i <= 10; ++i)
+        ntf->ShowIncomingMessage(100 + i, 5, 1, CYolString::FromUtf8("message " + std::to_string(i)));
+    Platform::PumpMessages();
+    EXPECT_EQ(Marks(), std::vector<std::u16string>(10, u"Ann<1>"));
+    EXPECT_EQ(Platform::GetNotificationBubble(), nullptr);
+    for (const auto& n : ntf->Pending())
+        EXPECT_EQ(n.kind, KindMessageAside);
+
+    for (int i = 1; i <= 10; ++i) {
+        PressAreaKey();
+        EXPECT_EQ(ShownBody(), CYolString::FromUtf8("message " + std::to_string(i)).ToU16());
+    }
+    PressAreaKey();
+    EXPECT_EQ(ShownBody(), u"(none)");
+
+    // Answered from its bubble, one goes and the rest wait on.
+    for (int i = 1; i <= 4; ++i)
+        PressAreaKey();
+    Platform::InjectKey(VK_F2);
+    Platform::PumpMessages();
+    EXPECT_EQ(observer.answers, std::vector<std::string>{"note 104 no"});
+    EXPECT_EQ(Marks().size(), 9u);
+}
+
+// A bubble that waits for its answer holds back only bubbles: what is not to
+// pop up goes to its mark beside it.
+TEST_F(Notifications, WhatIsNotToPopUpDoesNotWaitForTheBubbleThatShows) {
+    prefs.DontShowIfActive = true;
+    host.active = true;
+    ntf->ShowFileRequest(4, u"a.txt", 2560);
+    ntf->ShowIncomingMessage(11, 5, 1, u"one");
+    ntf->ShowIncomingMessage(12, 5, 2, u"two");
+    EXPECT_EQ(KindOnScreen(), KindFile);
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<4>", u"Ann<1>", u"Ann<2>"}));
+    EXPECT_EQ(ShownBody(), u"Received file 'a.txt' (size: 2.5 Kb)?");
+}
+
+// With tray messages off only a new version and a file offer pop up: every
+// other kind goes to its mark at once, a request or message to wait there
+// for its answer, a text, e-mail or status for its own time, each on its
+// own clock.
+TEST_F(Notifications, WithTrayMessagesOffEveryOneNotToPopUpGoesToItsMarkAtOnce) {
+    prefs.ShowMsg = false;
+    prefs.SignOn = true;
+    ntf->ShowFileRequest(4, u"a.txt", 2560);
+    ntf->ShowMessage(u"Disk full", false);
+    ntf->ShowEmail(u"New mail", u"https://mail.example/");
+    ntf->ShowContactStatus(3);
+    ntf->ShowAuthRequest(5, u"hi");
+    ntf->ShowIncomingMessage(9, 5, 6, u"hello");
+    EXPECT_EQ(KindOnScreen(), KindFile);
+    EXPECT_EQ(Marks(),
+              (std::vector<std::u16string>{u"Ann<4>", u"Warning", u"Email", u"Status", u"Ann<5>", u"Ann<6>"}));
+
+    Wait(7000);
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<4>", u"Email", u"Ann<5>", u"Ann<6>"}));
+    Press(1);
+    EXPECT_EQ(observer.answers, std::vector<std::string>{"file 4 a.txt no"});
+    // The e-mail's mark opens its bubble, whose Open takes it away before
+    // its time is up.
+    PressAreaKey();
+    EXPECT_EQ(ShownBody(), u"New mail");
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(host.opened, std::vector<std::string>{"https://mail.example/"});
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<5>", u"Ann<6>"}));
+    Wait(60000);
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<5>", u"Ann<6>"})) << "these wait for their answers";
+    EXPECT_EQ(observer.answers.size(), 1u);
+}
+
+// Bubbles that pop up wait their turn, and none is lost; once the program
+// comes to the front, those still waiting are not to pop up any more and
+// go to their marks at once, while the bubble that shows keeps its time.
+TEST_F(Notifications, WaitingBubblesGoToTheirMarksOnceTheProgramIsInFront) {
+    prefs.DontShowIfActive = true;
+    for (unsigned int contact : {1u, 2u, 3u, 4u})
+        ntf->ShowIncomingMessage(int(10 + contact), 5, contact, u"hello");
+    EXPECT_EQ(Title(), u"Ann<1>");
+    Wait(7000);
+    EXPECT_EQ(Title(), u"Ann<2>");
+    EXPECT_FALSE(Bubble()->flags & SHNF_STRAIGHTTOTRAY);
+
+    host.active = true;
+    ntf->ShowIncomingMessage(15, 5, 5, u"hello");
+    EXPECT_EQ(KindOnScreen(), KindMessage);
+    EXPECT_EQ(Title(), u"Ann<2>");
+    auto sorted = [](std::vector<std::u16string> titles) {
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    const std::vector<std::u16string> all{u"Ann<1>", u"Ann<2>", u"Ann<3>", u"Ann<4>", u"Ann<5>"};
+    EXPECT_EQ(sorted(Marks()), all);
+
+    Wait(7000);
+    for (const auto& n : ntf->Pending())
+        EXPECT_EQ(n.kind, KindMessageAside);
+    std::vector<std::u16string> stepped;
+    for (size_t i = 0; i < all.size(); ++i) {
+        PressAreaKey();
+        stepped.push_back(ShownTitle());
+    }
+    EXPECT_EQ(sorted(stepped), all);
 }

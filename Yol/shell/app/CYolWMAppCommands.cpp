@@ -71,15 +71,17 @@
 //                           captions; main when the bar is the contact
 //                           list's, bubble a notification's) | ERR none |
 //                           ERR the bar and captions it shows instead
-//   notification            the text of the notification bubble that shows
+//   notification [TEXT]     the text of the notification bubble that shows
 //                           (the body as the bubble shows it, lines joined by
-//                           " ")                              -> OK TEXT | ERR none
-//   tray [WHAT]             the notification area's items, left to right, as
+//                           " "); with TEXT, only when it is that
+//                                           -> OK TEXT | ERR TEXT | ERR none
+//   tray [N] [WHAT]         the notification area's items, left to right, as
 //                           "kind:text" joined by " | " (kind n: a
 //                           notification, text its title, n* while its bubble
 //                           shows; i: an icon, text its tip); with WHAT, only
-//                           when an item's "kind:text" begins with WHAT
-//                                                     -> OK ... | ERR none
+//                           when an item's "kind:text" begins with WHAT; with
+//                           N, only when N items do (N items in all without
+//                           WHAT)                     -> OK ... | ERR none
 //   tray-tap N              taps item N of the notification area (0 the first,
 //                           in the order "tray" lists them) where it shows,
 //                           as the stylus does     -> OK once queued | ERR none
@@ -137,6 +139,7 @@
 #include "WindowSystem/WindowKeys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <sstream>
 #include <utility>
@@ -391,6 +394,8 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         return (matches ? "OK " : "ERR ") + row;
     }
     if (command == "notification") {
+        std::string wanted;
+        std::getline(words >> std::ws, wanted);
         std::string text;
         bool shown = false;
         RunOnUiAndWait([&] {
@@ -405,20 +410,28 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         for (char& c : text)
             if (c == '\r' || c == '\n')
                 c = ' ';
-        return "OK " + text;
+        return (wanted.empty() || text == wanted ? "OK " : "ERR ") + text;
     }
     if (command == "tray") {
         std::string wanted;
         std::getline(words >> std::ws, wanted);
+        // A count first: an item's text begins with its kind, never a digit.
+        int count = -1;
+        if (!wanted.empty() && std::isdigit(static_cast<unsigned char>(wanted[0]))) {
+            std::istringstream counted(wanted);
+            counted >> count;
+            std::getline(counted >> std::ws, wanted);
+        }
         std::string items;
-        bool found = wanted.empty();
+        int matching = 0;
         RunOnUiAndWait([&] {
             for (const Platform::TrayItem& item : Platform::GetTrayItems()) {
                 const std::string text = TrayItemText(item);
-                found = found || text.rfind(wanted, 0) == 0;
+                matching += text.rfind(wanted, 0) == 0 ? 1 : 0;
                 items += " | " + text;
             }
         });
+        const bool found = count >= 0 ? matching == count : wanted.empty() || matching > 0;
         return found ? "OK" + items : "ERR none";
     }
     if (command == "tray-tap") {
