@@ -382,7 +382,10 @@ TEST_F(RuvAccountHarness, WhileConnectingTheMenuMarksTheStatusTheLoginIsFor) {
     EXPECT_EQ(MarkedInMenu(), "Invisible");
 }
 
+// The user chose "Visible only for contact list" in the privacy menu, kept
+// in the account's settings.
 TEST_F(RuvAccountHarness, AStatusSetBringsItsPrivacyModeAndItsIcon) {
+    manager.SetAccountByte(kAccountId, U("Privacy status"), 5);
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
     sockets.TakeSent();
@@ -400,9 +403,12 @@ TEST_F(RuvAccountHarness, AStatusSetBringsItsPrivacyModeAndItsIcon) {
         // The server knows one invisible status; the user's choice decides.
         {Protocols::InvisibleForAll, "0100", 0, 2},
         {Protocols::InvisibleForAll, "0100", 0, -1},  // no change of status
-        {Protocols::Online, "0000", 0, -1},
-        {Protocols::Away, "0001", 1, 4},
+        // Out of the invisible statuses, the mode the user chose.
+        {Protocols::Online, "0000", 0, 5},
+        {Protocols::Away, "0001", 0, -1},
         {Protocols::Invisible, "0100", 1, 3},
+        // With auto-switch, every status brings its own.
+        {Protocols::Online, "0000", 1, 4},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(step.wanted) + " " + step.word);
