@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RuvTest::FakeListModel model;
     bool established = false;
     RuvSession session(sink, model,
-                       {[] { return 2; }, [](int) {}, [](const CYolString&) {}, [](int) {}, [] { return true; },
+                       {[] { return 2; }, [](int) {}, [](const CYolString&) {}, [](int) {}, [] { return uint8_t{0}; },
+                        [](uint8_t) {}, [] { return true; },
                         [&established] { return established; },
                         [] { return RuvOwnXStatus{10, CYolString(u"100200"), CYolString(u"t"), CYolString(u"d")}; }});
     session.list.LoadCache(input.rest);

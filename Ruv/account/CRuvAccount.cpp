@@ -162,8 +162,9 @@ int CRuvAccount::SetStatus(Protocols::Status value) {
 }
 
 int CRuvAccount::Connect(Protocols::Status wanted) {
-    if (status.Shown() == Protocols::Connecting) {
-        // The activation at the end of the login sets what is wanted then.
+    if (status.Shown() == Protocols::Connecting && login.State() != RuvLogin::LoginState::Established) {
+        // The activation at the end of the login sets what is wanted then;
+        // once it has gone, the server hears of a new choice at once.
         status.Ask(wanted);
         return 0;
     }

@@ -130,7 +130,7 @@ public:
     void RemoveFromPrivacyList(unsigned int contact, uint16_t type) {
         session.edits.RemoveFromPrivacyList(contact, type);
     }
-    void SetPrivacyMode(uint8_t mode) { session.privacy.SetMode(mode, false); }
+    void SetPrivacyMode(uint8_t mode) { session.privacy.Choose(mode); }
     void RequestAuthorization(unsigned int contact, const CYolString& reason) {
         session.edits.RequestAuthorization(contact, reason);
     }
@@ -210,7 +210,10 @@ private:
     RuvSession session{*this, contactList,
                        {[this] { return static_cast<int>(status.Shown()); }, [this](int value) { PrivacyStatus(value); },
                         [this](const CYolString& text) { ShowText(text); },
-                        [this](int image) { ShowPrivacyMode(image); }, [this] { return settings.typingNotification; },
+                        [this](int image) { ShowPrivacyMode(image); },
+                        [this] { return Store().GetChosenPrivacyMode(); },
+                        [this](uint8_t mode) { Store().SetChosenPrivacyMode(mode); },
+                        [this] { return settings.typingNotification; },
                         [this] { return login.State() == RuvLogin::LoginState::Established; },
                         [this] {
                             return RuvOwnXStatus{ownStatus.XStatus(), settings.login, ownStatus.XStatusTitle(),

@@ -61,6 +61,10 @@ public:
     void SetLoadCl(unsigned char value) const { SetByte(u"Load cl", value); }
     unsigned char GetAutoSwitchPrivacy() const { return GetByte(u"Auto-switch privacy status", 0); }
     void SetAutoSwitchPrivacy(unsigned char value) const { SetByte(u"Auto-switch privacy status", value); }
+    // The privacy mode the user chose in the privacy menu ("Privacy
+    // status"); 0 when none was chosen yet.
+    unsigned char GetChosenPrivacyMode() const { return GetByte(u"Privacy status", 0); }
+    void SetChosenPrivacyMode(unsigned char mode) const { SetByte(u"Privacy status", mode); }
     unsigned char GetMoveServers() const { return GetByte(u"Move servers", 0); }
     void SetMoveServers(unsigned char value) const { SetByte(u"Move servers", value); }
     // The server-side list as last received ("CL data"); empty when none

@@ -7,6 +7,17 @@ namespace {
 constexpr int kStatusInvisible = 3;
 constexpr int kStatusInvisibleForAll = 4;
 
+bool IsInvisible(int status) { return status == kStatusInvisible || status == kStatusInvisibleForAll; }
+
+bool IsMode(uint8_t mode) { return mode >= RuvPrivacyMode::VisibleForAll && mode <= RuvPrivacyMode::ContactListOnly; }
+
+// The mode a status brings where it brings one of its own.
+uint8_t ModeOfStatus(int status) {
+    return status == kStatusInvisibleForAll ? RuvPrivacyMode::InvisibleForAll
+           : status == kStatusInvisible     ? RuvPrivacyMode::VisibleListOnly
+                                            : RuvPrivacyMode::AllButInvisibleList;
+}
+
 }  // namespace
 
 int RuvPrivacy::ModeImage(uint8_t mode) {
@@ -21,19 +32,38 @@ void RuvPrivacy::TakeStoredMode() {
         mode = static_cast<uint8_t>((*stored)[0]);
 }
 
-void RuvPrivacy::FollowStatus(int confirmed, int wanted, bool autoSwitch, bool listReady) {
-    if (!autoSwitch && confirmed != kStatusInvisible && confirmed != kStatusInvisibleForAll)
+uint8_t RuvPrivacy::Chosen() const {
+    const uint8_t kept = ports.chosenMode ? ports.chosenMode() : RuvPrivacyMode::Unknown;
+    return IsMode(kept) ? kept : RuvPrivacyMode::Unknown;
+}
+
+void RuvPrivacy::KeepModeBeforeInvisible() {
+    if (Chosen() != RuvPrivacyMode::Unknown || !ports.keepChosenMode)
         return;
-    const uint8_t chosen = wanted == kStatusInvisibleForAll ? RuvPrivacyMode::InvisibleForAll
-                           : wanted == kStatusInvisible     ? RuvPrivacyMode::VisibleListOnly
-                                                            : RuvPrivacyMode::AllButInvisibleList;
+    // An account that never had a mode has the one its activation gives.
+    ports.keepChosenMode(IsMode(mode) ? mode : RuvPrivacyMode::AllButInvisibleList);
+}
+
+void RuvPrivacy::Choose(uint8_t wanted) {
+    if (!IsInvisible(ports.status()) && ports.keepChosenMode)
+        ports.keepChosenMode(wanted);
+    SetMode(wanted, false);
+}
+
+void RuvPrivacy::FollowStatus(int confirmed, int wanted, bool autoSwitch, bool listReady) {
+    const bool invisible = IsInvisible(confirmed);
+    if (invisible)
+        KeepModeBeforeInvisible();
+    const uint8_t next = invisible || autoSwitch ? ModeOfStatus(wanted) : Chosen();
+    if (next == RuvPrivacyMode::Unknown || next == mode)
+        return;
     if (listReady) {
-        SetMode(chosen, false);
+        SetMode(next, false);
         return;
     }
-    mode = chosen;
+    mode = next;
     if (ports.showMode)
-        ports.showMode(ModeImage(chosen));
+        ports.showMode(ModeImage(next));
 }
 
 void RuvPrivacy::SetMode(uint8_t wanted, bool force) {

@@ -1,9 +1,10 @@
 #pragma once
 // RuvPrivacy: who sees the account. The privacy mode lives in the
 // visibility item of the server-side list; this class sets and publishes
-// it, keeps the two invisible statuses in step with it, and answers
-// whether a contact may see the account (messages are acknowledged only
-// then). Runs on the account's queue thread.
+// it, keeps the two invisible statuses in step with it, puts back the mode
+// the user chose once an invisible status ends, and answers whether a
+// contact may see the account (messages are acknowledged only then). Runs
+// on the account's queue thread.
 
 #include "RuvPacketSink.h"
 #include "RuvServerList.h"
@@ -28,6 +29,12 @@ public:
         std::function<void(int)> changeStatus;
         // The mode's image index for the status bar.
         std::function<void(int image)> showMode;
+        // The mode the user chose in the privacy menu (Unknown: none yet),
+        // and its keeping. The server's record holds what an invisible
+        // status put there, over a restart too, so the choice is kept with
+        // the account's settings.
+        std::function<uint8_t()> chosenMode;
+        std::function<void(uint8_t)> keepChosenMode;
     };
     RuvPrivacy(RuvPacketSink& sink, CRuvServerList& list, Ports ports)
         : sink(sink), list(list), ports(std::move(ports)) {}
@@ -40,13 +47,19 @@ public:
     // missing); the server hears of it while connected when it changed or
     // when `force`.
     void SetMode(uint8_t mode, bool force);
+    // The user's choice in the privacy menu. It is the mode the account
+    // goes back to when an invisible status ends; one made while such a
+    // status is in force lasts only as long as the status.
+    void Choose(uint8_t mode);
     // The mode the visibility item holds, when it holds one.
     void TakeStoredMode();
     // The server confirmed a new own status. The network hides an account
     // only through the mode, so the two invisible statuses always bring
-    // theirs (the one `wanted` names); with `autoSwitch` every status does.
-    // Before the session's list has come the mode is only kept: the
-    // activation writes it into the list.
+    // theirs (the one `wanted` names); with `autoSwitch` every status does,
+    // and without it every other status brings back the mode the user
+    // chose, so that nobody is left seeing the account as the invisible
+    // status had it. Before the session's list has come the mode is only
+    // kept: the activation writes it into the list.
     void FollowStatus(int confirmed, int wanted, bool autoSwitch, bool listReady);
     bool IsVisibleTo(const CRuvListItem* item) const;
     // The image index of a mode in the plug-in's image list.
@@ -54,6 +67,13 @@ public:
 
 private:
     void FollowInvisible();
+    // The mode chosen in the privacy menu, Unknown when none was or the
+    // kept value is none of the modes.
+    uint8_t Chosen() const;
+    // Keeps the mode in force as the user's choice, when none is kept yet,
+    // before an invisible status replaces it: what the account had before
+    // is what it goes back to.
+    void KeepModeBeforeInvisible();
 
     RuvPacketSink& sink;
     CRuvServerList& list;

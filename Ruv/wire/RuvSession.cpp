@@ -7,7 +7,9 @@
 
 RuvSession::RuvSession(RuvPacketSink& sink, RuvListModel& model, Ports ports)
     : list(model),
-      privacy(sink, list, {ports.status, ports.changeStatus, ports.showPrivacyMode}),
+      privacy(sink, list,
+              {ports.status, ports.changeStatus, ports.showPrivacyMode, ports.chosenPrivacyMode,
+               ports.keepChosenPrivacyMode}),
       edits(sink, list, model,
             {ports.showText,
              [this](const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text) {

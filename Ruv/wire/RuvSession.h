@@ -22,6 +22,9 @@ public:
         std::function<void(int)> changeStatus;
         std::function<void(const CYolString&)> showText;
         std::function<void(int image)> showPrivacyMode;
+        // The privacy mode the user chose, kept with the account's settings.
+        std::function<uint8_t()> chosenPrivacyMode;
+        std::function<void(uint8_t)> keepChosenPrivacyMode;
         std::function<bool()> typingNotices;
         // The session runs (the list that activated it has come).
         std::function<bool()> established;

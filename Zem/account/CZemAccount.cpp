@@ -369,9 +369,14 @@ void CZemAccount::GiveUpSignOn() {
     ShowConnectFailure(ZemPlugin::UiString(ZemStrNoAnswer));
 }
 
-void CZemAccount::LoginAccepted() {
+void CZemAccount::LoginAccepted(int signedInWith) {
     StopSignOnTimeout();
     status.Show(status.Asked());
+    // The user may have chosen another status while the login was on its
+    // way: the server let the account in with the old one, which peers see
+    // until they are told the new.
+    if (status.Asked() != signedInWith)
+        SendPacket(MrimPacketType::ChangeStatus, BuildChangeStatusBody(status.Asked()));
     ReportStatus(status.Shown());
 }
 

@@ -136,7 +136,7 @@ private:
     int LoginStatus() const override { return status.Asked(); }
     bool OpenSession(const CYolString& host, unsigned int port) override;
     void StartKeepAlive(unsigned int seconds) override;
-    void LoginAccepted() override;
+    void LoginAccepted(int signedInWith) override;
     void LoginRefused(const CYolString& reason) override;
     void LoggedOut(bool otherComputer) override;
     void RedirectFailed() override;

@@ -69,6 +69,7 @@ void MrimLogin::OnHelloAck(const MrimHelloAckView& view) {
         owner.StartKeepAlive(view.pingPeriod);
     }
     state = LoginState::Credentials;
+    sentStatus = owner.LoginStatus();
     sink.SendPacket(MrimPacketType::Login, LoginBody());
 }
 
@@ -76,7 +77,7 @@ void MrimLogin::OnLoginAck() {
     if (state != LoginState::Credentials)
         return;
     state = LoginState::Established;
-    owner.LoginAccepted();
+    owner.LoginAccepted(sentStatus);
 }
 
 void MrimLogin::OnLoginReject(const MrimLoginRejectView& view) {

@@ -36,7 +36,9 @@ public:
     virtual bool OpenSession(const CYolString& host, unsigned int port) = 0;
     // The keep-alive runs every `seconds` from now (replacing any running).
     virtual void StartKeepAlive(unsigned int seconds) = 0;
-    virtual void LoginAccepted() = 0;
+    // The server let the account in with `signedInWith`, the status its
+    // login packet carried.
+    virtual void LoginAccepted(int signedInWith) = 0;
     // The server refused the login (`reason` may be empty) or logged the
     // account out (`otherComputer`: the login is in use elsewhere); the
     // connection ends for good.
@@ -81,4 +83,6 @@ private:
     MMrimLoginOwner& owner;
     LoginState state = LoginState::Idle;
     unsigned int pingPeriod = 0;
+    // The status the login packet went with.
+    int sentStatus = 0;
 };

@@ -18,7 +18,9 @@
 // shows online again at once, on each network. A notice that arrives while the
 // user is in a menu, over the chat or over the list, leaves the menu the keys.
 // The meta-contact's chat menu offers the entries of the contact the chat
-// goes through, and they act on that contact.
+// goes through, and they act on that contact. An account that leaves
+// invisible shows the user to bob again on every network, as its cell
+// shows her, also after a restart while invisible.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -526,6 +528,65 @@ TEST_F(ProgramOnThreeNetworks, OneChatReachesBobOnWhicheverNetworkIsOnline) {
         EXPECT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("back.log");
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("back.log"));
+}
+
+// The user goes invisible in each account's status cell and comes back
+// online there: on every network bob sees her leave and come back, as her
+// cells show her. On OSCAR invisible hides her through the privacy mode the
+// server keeps in her list; online gives back the mode she had, also after
+// she quit while invisible and the program signed her on invisible again.
+TEST_F(ProgramOnThreeNetworks, BobSeesAliceAsHerCellsShowHerLeavingInvisibleAfterARestartToo) {
+    auto yol = StartHeadless(folder, "invisible.log");
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("invisible.log");
+    // What bob is told of her on each network, hidden and shown: the
+    // presence his client receives, the status the server tells him, what
+    // the server shows him by her status word and privacy mode.
+    const struct {
+        const char* prefix;
+        std::string hidden;
+        std::string shown;
+    } told[] = {
+        {"PRESENCE", "\tunavailable\t", "\tavailable\t"},
+        {"SHOWN", "gone", "0000"},
+        {"STATUS", networks->Account(kMrim) + " 2147483649 ", networks->Account(kMrim) + " 1 "},
+    };
+    EXPECT_NE(networks->WaitForReport(kXmpp, "PRESENCE", told[kXmpp].shown), "");
+    EXPECT_NE(networks->WaitForReport(kOscar, "SHOWN", told[kOscar].shown), "");
+    // The status chosen in each account's cell, what bob is told, and the
+    // privacy mode the OSCAR server is given (none when `mode` is empty).
+    const auto choose = [&](const std::string& word, bool shown, const std::string& mode, const std::string& log) {
+        for (size_t network : {kXmpp, kOscar, kMrim}) {
+            SCOPED_TRACE(std::string(ThreeNetworks::kNames[network]) + " " + word);
+            const std::string account = networks->Account(network);
+            ASSERT_EQ(Ask("set-status " + account + " " + word), "OK");
+            EXPECT_EQ(Waited("status " + account + " " + word), "OK " + word + " menu:" + word);
+            if (network == kOscar && !mode.empty()) {
+                EXPECT_EQ(networks->WaitForReport(kOscar, "EDIT", ""), "LOG oscar EDIT 09 4: mode " + mode)
+                    << Logs(log);
+            }
+            const auto& what = told[network];
+            EXPECT_NE(networks->WaitForReport(network, what.prefix, shown ? what.shown : what.hidden), "")
+                << Logs(log);
+        }
+    };
+    choose("invisible", false, "3", "invisible.log");
+    choose("online", true, "4", "invisible.log");
+    choose("invisible", false, "3", "invisible.log");
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("invisible.log"));
+
+    // The server hands her list back with the mode invisible wrote.
+    yol = StartHeadless(folder, "again.log");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(networks->WaitForReport(kOscar, "LIST", "4:"), "LOG oscar LIST 0:100300 1:Friends 4:");
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        EXPECT_EQ(Waited("status " + networks->Account(network) + " invisible"), "OK invisible menu:invisible")
+            << Logs("again.log");
+    choose("online", true, "4", "again.log");
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("again.log"));
 }
 
 // On each network in turn, in the list by account, the user makes a group,

@@ -43,7 +43,14 @@ Scenarios:
                   100914 is taken once it awaits authorization; the other
                   client added as a buddy is told online, as its privacy
                   allows, after the acknowledgement). A client
-                  leaving is told to the other as a departure. Reports
+                  leaving is told to the other as a departure. With
+                  --returns N the first user may sign on again N times
+                  after leaving (a restart), given her list as the server
+                  keeps it: the buddy, the group, her visible and
+                  invisible lists and the visibility record with the
+                  privacy mode she last wrote; what her sign-on wrote (her
+                  status, her mode) is then shown to the other as it
+                  allows. Reports
                   "SIGNED ON" per client and "EDIT <user> <op> <name> <code>[ list N| mode N]"
                   per edit answered. With --own-caps each client's
                   presence carries the capabilities and direct-connection
@@ -110,10 +117,15 @@ Scenarios:
                   goes; --peer is shown online at once and answers every
                   text "You wrote: TEXT" (reported "MESSAGE <text in hex
                   UTF-8>"). List edits are taken and kept, each reported
-                  "EDIT <op> <type>:<name>"; a group removed keeps its
+                  "EDIT <op> <type>:<name>[ mode N]" (N: the privacy mode a
+                  visibility record holds); a group removed keeps its
                   buddies, without a group, as the real server does, and
                   --peer added as a buddy is shown online again once the
-                  add is acknowledged.
+                  add is acknowledged. What --peer is shown of the user,
+                  by her status word and as her privacy mode (the last one
+                  written, her sign-ons' included) and lists allow, is
+                  reported as it changes: "SHOWN <word hex>", or "SHOWN
+                  gone" once he is told she left.
                   With --files DIR he takes every file offered to him
                   through the rendezvous proxy (started as with --proxy)
                   and keeps it in DIR (see FileTaker for what is
@@ -811,6 +823,50 @@ def read_name(data, at):
     return data[at + 1:at + 1 + length].decode(), at + 1 + length
 
 
+def may_see(peer, mode, visible, invisible, listed=True):
+    """Whether `peer` may see a user by the user's privacy mode: 1 all, 2
+    nobody, 3 the visible list, 4 all but the invisible list, 5 the user's
+    buddies (`listed`: the peer is one). `visible` and `invisible`: the
+    names on the user's lists."""
+    if mode == 2:
+        return False
+    if mode == 3:
+        return peer in visible
+    if mode == 4:
+        return peer not in invisible
+    if mode == 5:
+        return listed
+    return True
+
+
+def read_edit(data):
+    """A list edit's item: (name, group id, item id, type, TLV bytes)."""
+    length = struct.unpack_from(">H", data)[0]
+    expect(len(data) >= 10 + length, "list edit layout")
+    name = data[2:2 + length].decode()
+    group, item, kind, size = struct.unpack_from(">HHHH", data, 2 + length)
+    expect(len(data) == 10 + length + size, "list edit TLVs")
+    return name, group, item, kind, data[10 + length:]
+
+
+def written_mode(entry):
+    """The privacy mode a visibility record holds; None for any other item."""
+    _, _, _, kind, data = entry
+    value = tlvs(data).get(0xCA) if kind == 4 else None
+    return value[0] if value else None
+
+
+def burst_writes(link):
+    """The status word and the privacy mode a sign-on's activation wrote
+    (None for what it did not write)."""
+    status = tlvs(link.announced.get((0x01, 0x1E), b"")).get(6, b"")
+    mode = None
+    for kind in ((0x13, 0x08), (0x13, 0x09)):
+        if kind in link.announced:
+            mode = written_mode(read_edit(link.announced[kind])) or mode
+    return (struct.unpack(">H", status[2:])[0] if len(status) == 4 else None), mode
+
+
 class Chat:
     """Two signed-on clients and the server between them."""
 
@@ -832,6 +888,10 @@ class Chat:
         self.mode = {user: 4 for user in self.users}
         self.lists = {user: {2: set(), 3: set()} for user in self.users}
         self.shown = {}
+        # The visibility record the server keeps for a user, once written:
+        # its item id and TLVs.
+        self.record = {}
+        self.returns = self.args.returns
 
     def presence_of(self, user):
         """With --own-caps, what the client announced of itself (its
@@ -849,12 +909,27 @@ class Chat:
     def other(self, user):
         return self.users[1] if user == self.users[0] else self.users[0]
 
+    def password(self, user):
+        return self.args.password if user == self.users[0] else self.args.peer_password
+
+    def kept_items(self, user):
+        """The user's list as the server keeps it: the other as a buddy (in
+        an earlier part than its group), the group, and once written her
+        visible and invisible lists and her visibility record."""
+        peer = self.other(user)
+        items = [(peer, 7, 1, 0, tlv(0x0131, ("Друг " + peer).encode())), ("Friends", 7, 0, 1, b"")]
+        for kind in (2, 3):
+            names = sorted(self.lists[user][kind])
+            items += [(name, 0, 400 + 10 * kind + at, kind, b"") for at, name in enumerate(names)]
+        if user in self.record:
+            item, data = self.record[user]
+            items.append(("", 0, item, 4, data))
+        return items
+
     async def run(self):
-        for user, password in zip(self.users, [self.args.password, self.args.peer_password]):
-            await self.server.login(user=user, password=password)
-            peer = self.other(user)
-            # The buddy comes in an earlier part than its group.
-            items = [(peer, 7, 1, 0, tlv(0x0131, ("Друг " + peer).encode())), ("Friends", 7, 0, 1, b"")]
+        for user in self.users:
+            await self.server.login(user=user, password=self.password(user))
+            items = self.kept_items(user)
             if user == self.users[0] and self.args.xstatus:
                 items.append((self.args.xstatus, 7, 300, 0, b""))
             if user == self.users[0]:
@@ -881,16 +956,39 @@ class Chat:
         self.links[to].send_snac(0x04, 0x07, payload + tlv(1, b"\x00\x50") + message_tlvs)
 
     async def serve(self, user):
-        link = self.links[user]
-        async for family, subtype, rid, payload in link.snacs():
-            handler = self.HANDLERS.get((family, subtype))
-            if handler:
-                handler(self, user, rid, payload)
-        link.close()
-        del self.links[user]
+        while True:
+            link = self.links[user]
+            async for family, subtype, rid, payload in link.snacs():
+                handler = self.HANDLERS.get((family, subtype))
+                if handler:
+                    handler(self, user, rid, payload)
+            link.close()
+            del self.links[user]
+            peer = self.other(user)
+            self.shown[user] = None
+            if peer in self.links:
+                self.links[peer].send_snac(0x03, 0x0C, user_info(user, [], 0))
+            if user != self.users[0] or self.returns == 0:
+                return
+            self.returns -= 1
+            await self.come_back(user)
+
+    async def come_back(self, user):
+        """The user signs on again with her list as the server kept it and
+        is told the other as he allows; the status and the mode her sign-on
+        wrote are hers from then on."""
+        await self.server.login(user=user, password=self.password(user))
+        link = await self.server.session(user, self.kept_items(user))
+        self.links[user] = link
         peer = self.other(user)
-        if peer in self.links:
-            self.links[peer].send_snac(0x03, 0x0C, user_info(user, [], 0))
+        if peer in self.links and self.visible(peer):
+            link.send_snac(0x03, 0x0B, user_info(peer, *self.seen[peer], status=self.status[peer]))
+        status, mode = burst_writes(link)
+        if status is not None:
+            self.status[user] = status
+        if mode is not None:
+            self.mode[user] = mode
+        self.show(user)
 
     def on_message(self, user, rid, data):
         cookie = data[:8]
@@ -921,18 +1019,8 @@ class Chat:
             self.links[user].send_snac(0x03, 0x0B, user_info(self.users[0], [CAP_TYPING], 0))
 
     def visible(self, user):
-        """Whether the other user may see `user`, by its privacy mode: 1 all,
-        2 nobody, 3 the visible list, 4 all but the invisible list, 5 the
-        buddies (each holds the other)."""
-        peer = self.other(user)
-        mode = self.mode[user]
-        if mode == 2:
-            return False
-        if mode == 3:
-            return peer in self.lists[user][2]
-        if mode == 4:
-            return peer not in self.lists[user][3]
-        return True
+        """Whether the other user may see `user` (each holds the other)."""
+        return may_see(self.other(user), self.mode[user], self.lists[user][2], self.lists[user][3])
 
     def show(self, user):
         """Tells the other user an arrival with the status word, or a
@@ -985,10 +1073,8 @@ class Chat:
             self.links[target].send_snac(0x04, 0x14, data[:10] + bytes([len(name)]) + name + data[at:])
 
     def on_edit(self, user, rid, data, subtype):
-        length = struct.unpack_from(">H", data)[0]
-        name = data[2:2 + length].decode()
-        group, item, kind, size = struct.unpack_from(">HHHH", data, 2 + length)
-        fields = tlvs(data[10 + length:10 + length + size])
+        name, group, item, kind, data = read_edit(data)
+        fields = tlvs(data)
         code = int(name[4:]) if name.startswith("1009") and len(name) == 6 else 0
         if code == 14 and (subtype != 0x08 or 0x66 in fields):
             code = 0
@@ -1004,6 +1090,7 @@ class Chat:
             (self.lists[user][kind].discard if subtype == 0x0A else self.lists[user][kind].add)(name)
         elif code == 0 and kind == 4 and 0xCA in fields:
             self.mode[user] = fields[0xCA][0]
+            self.record[user] = (item, data)
         elif code == 0 and kind == 0 and subtype == 0x08:
             self.show_added(user, name)
         self.show(user)
@@ -1079,6 +1166,13 @@ class Answerer:
         self.link = None
         # The list as the client left it: (name, group id, item id, type, TLVs).
         self.items = [(self.args.peer, 7, 1, 0, tlv(0x0131, self.args.peer_nick.encode())), ("Friends", 7, 0, 1, b"")]
+        # What --peer is shown of the user: her status word while she is
+        # signed on (None otherwise), the privacy mode she last wrote (4
+        # until she writes one), and the word he was last shown (None: he
+        # was told she left).
+        self.word = None
+        self.mode = 4
+        self.shown = None
         self.files = FileTaker(self.args.peer, server.proxy_port, self.args.files, self.args.timeout, self.deliver)
 
     def deliver(self, subtype, payload):
@@ -1111,12 +1205,8 @@ class Answerer:
         """Applies one add (08), update (09) or delete (0A) to the kept list;
         an item is known by its type, group id and item id. An add answers
         its item's (type, name)."""
-        length = struct.unpack_from(">H", data)[0]
-        expect(len(data) >= 10 + length, "list edit layout")
-        name = data[2:2 + length].decode()
-        group, item, kind, size = struct.unpack_from(">HHHH", data, 2 + length)
-        expect(len(data) == 10 + length + size, "list edit TLVs")
-        entry = (name, group, item, kind, data[10 + length:])
+        entry = read_edit(data)
+        name, _, _, kind, _ = entry
         same = [i for i, kept in enumerate(self.items) if kept[1:4] == entry[1:4]]
         expect(subtype != 0x08 or not same, "an added item's ids are taken: %s" % (entry[:4],))
         # What the sign-on's burst wrote is not kept: a later change of it
@@ -1124,8 +1214,21 @@ class Answerer:
         self.items = [kept for i, kept in enumerate(self.items) if i not in same]
         if subtype != 0x0A:
             self.items.append(entry)
-        print("EDIT %02x %d:%s" % (subtype, kind, name), flush=True)
+        mode = written_mode(entry) if subtype != 0x0A else None
+        if mode is not None:
+            self.mode = mode
+        print("EDIT %02x %d:%s%s" % (subtype, kind, name, "" if mode is None else " mode %d" % mode), flush=True)
         return (kind, name) if subtype == 0x08 else None
+
+    def show_user(self):
+        """Reports what --peer is shown of the user when it changed."""
+        names = {kind: {name for name, _, _, k, _ in self.items if k == kind} for kind in (0, 2, 3)}
+        peer = self.args.peer
+        seen = self.word is not None and may_see(peer, self.mode, names[2], names[3], peer in names[0])
+        now = self.word if seen else None
+        if now != self.shown:
+            self.shown = now
+            print("SHOWN %s" % ("gone" if now is None else "%04x" % now), flush=True)
 
     def show_peer(self):
         """bob's arrival: online, plain messages only (no relay
@@ -1140,6 +1243,11 @@ class Answerer:
                 await self.server.login()
                 print("LIST %s" % " ".join("%d:%s" % (kind, name) for name, _, _, kind, _ in self.items), flush=True)
                 self.link = await self.server.session(items=self.items)
+                word, mode = burst_writes(self.link)
+                self.word = 0 if word is None else word
+                if mode is not None:
+                    self.mode = mode
+                self.show_user()
                 self.show_peer()
                 await self.link.writer.drain()
                 async for family, subtype, rid, payload in self.link.snacs():
@@ -1147,6 +1255,10 @@ class Answerer:
                         await self.on_message(payload)
                     elif (family, subtype) == (0x04, 0x0B):
                         self.files.on_client_response(payload)
+                    elif (family, subtype) == (0x01, 0x1E):
+                        value = tlvs(payload).get(6, b"")
+                        expect(len(value) == 4, "status TLV %s" % value.hex())
+                        self.word = struct.unpack(">H", value[2:])[0]
                     elif family == 0x13 and subtype in (0x08, 0x09, 0x0A):
                         added = self.on_edit(subtype, payload)
                         self.link.send_snac(0x13, 0x0E, b"\0\0", rid=rid)
@@ -1154,6 +1266,7 @@ class Answerer:
                         # online is told online once the add is taken.
                         if added == (0, self.args.peer):
                             self.show_peer()
+                    self.show_user()
             except Mismatch as error:
                 print("FAIL %s" % error, flush=True)
             except (EOFError, ConnectionError, asyncio.IncompleteReadError):
@@ -1161,6 +1274,8 @@ class Answerer:
             if self.link is not None:
                 self.link.close()
                 self.link = None
+            self.word = None
+            self.show_user()
 
     async def on_message(self, data):
         channel = struct.unpack_from(">H", data, 8)[0]
@@ -1463,6 +1578,7 @@ if __name__ == "__main__":
     parser.add_argument("--parts", type=int, default=3)
     parser.add_argument("--timeout", type=float, default=20)
     parser.add_argument("--logins", type=int, default=2)
+    parser.add_argument("--returns", type=int, default=0)
     parser.add_argument("--contacts", type=int, default=1000)
     parser.add_argument("--redirect-port", type=int, default=0)
     parser.add_argument("--own-caps", action="store_true")

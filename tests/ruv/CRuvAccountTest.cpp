@@ -91,10 +91,9 @@ protected:
         return Connects() == 2 ? Socket(1) : nullptr;
     }
 
-    // Through the session's sign-on; answers the session socket. The
-    // server reports the account online before the list, as every server
-    // does, whatever status the account signs on with.
-    Sockets::CYolSocket* SignedOn(Protocols::Status wanted = Protocols::Online) {
+    // Through the session's service handshake, up to the own information
+    // and the list; answers the session socket.
+    Sockets::CYolSocket* AtTheList(Protocols::Status wanted) {
         Sockets::CYolSocket* session = ToSession(wanted);
         if (session == nullptr)
             return nullptr;
@@ -103,6 +102,15 @@ protected:
         Receive(session, Snac(1, 3, Bytes("0001")));
         Receive(session, Snac(1, 0x18, Bytes("00010004")));
         Receive(session, Snac(1, 7, Bytes("0000")));
+        return session;
+    }
+    // Through the session's sign-on; answers the session socket. The
+    // server reports the account online before the list, as every server
+    // does, whatever status the account signs on with.
+    Sockets::CYolSocket* SignedOn(Protocols::Status wanted = Protocols::Online) {
+        Sockets::CYolSocket* session = AtTheList(wanted);
+        if (session == nullptr)
+            return nullptr;
         Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
         Receive(session, Snac(0x13, 6, Bytes("00 0000 00000000")));
         return session;
@@ -113,14 +121,9 @@ protected:
     // write's kind (13/08 add, 13/09 modify) and item id.
     std::vector<int> SentModes(std::vector<std::string>* records = nullptr) {
         std::vector<int> modes;
-        const std::string sent = sockets.TakeSent();
-        for (size_t at = 0; at + 6 <= sent.size();) {
-            const char channel = sent[at + 1];
-            const size_t length = static_cast<uint8_t>(sent[at + 4]) << 8 | static_cast<uint8_t>(sent[at + 5]);
-            const std::string snac = sent.substr(at + 6, length);
-            at += 6 + length;
+        for (const std::string& snac : SentSnacs()) {
             const std::string kind = Hex(snac.substr(0, 4));
-            if (channel != 2 || snac.size() < 12 || (kind != "00130008" && kind != "00130009"))
+            if (snac.size() < 12 || (kind != "00130008" && kind != "00130009"))
                 continue;
             const size_t name = static_cast<uint8_t>(snac[10]) << 8 | static_cast<uint8_t>(snac[11]);
             const std::string item = snac.substr(12 + name);
@@ -132,6 +135,29 @@ protected:
             modes.push_back(mode == std::string::npos ? -1 : static_cast<uint8_t>(item[mode + 4]));
         }
         return modes;
+    }
+    // The status words sent (01/1E) since the last take, in hex.
+    std::vector<std::string> SentWords() {
+        std::vector<std::string> words;
+        for (const std::string& snac : SentSnacs()) {
+            const size_t tlv = snac.find(Bytes("00060004"), 10);
+            if (Hex(snac.substr(0, 4)) == "0001001e" && tlv != std::string::npos)
+                words.push_back(Hex(snac.substr(tlv + 6, 2)));
+        }
+        return words;
+    }
+    // The SNACs (channel 2 frames, from their header on) sent since the
+    // last take.
+    std::vector<std::string> SentSnacs() {
+        std::vector<std::string> snacs;
+        const std::string sent = sockets.TakeSent();
+        for (size_t at = 0; at + 6 <= sent.size();) {
+            const size_t length = static_cast<uint8_t>(sent[at + 4]) << 8 | static_cast<uint8_t>(sent[at + 5]);
+            if (sent[at + 1] == 2)
+                snacs.push_back(sent.substr(at + 6, length));
+            at += 6 + length;
+        }
+        return snacs;
     }
     // The statuses the account reported since the last take.
     std::vector<int> Reported() {
@@ -382,7 +408,10 @@ TEST_F(RuvAccountHarness, WhileConnectingTheMenuMarksTheStatusTheLoginIsFor) {
     EXPECT_EQ(MarkedInMenu(), "Invisible");
 }
 
+// The user chose "Visible only for contact list" in the privacy menu, kept
+// in the account's settings.
 TEST_F(RuvAccountHarness, AStatusSetBringsItsPrivacyModeAndItsIcon) {
+    manager.SetAccountByte(kAccountId, U("Privacy status"), 5);
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
     sockets.TakeSent();
@@ -400,9 +429,12 @@ TEST_F(RuvAccountHarness, AStatusSetBringsItsPrivacyModeAndItsIcon) {
         // The server knows one invisible status; the user's choice decides.
         {Protocols::InvisibleForAll, "0100", 0, 2},
         {Protocols::InvisibleForAll, "0100", 0, -1},  // no change of status
-        {Protocols::Online, "0000", 0, -1},
-        {Protocols::Away, "0001", 1, 4},
+        // Out of the invisible statuses, the mode the user chose.
+        {Protocols::Online, "0000", 0, 5},
+        {Protocols::Away, "0001", 0, -1},
         {Protocols::Invisible, "0100", 1, 3},
+        // With auto-switch, every status brings its own.
+        {Protocols::Online, "0000", 1, 4},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(step.wanted) + " " + step.word);
@@ -425,13 +457,8 @@ TEST_F(RuvAccountHarness, AStatusSetBringsItsPrivacyModeAndItsIcon) {
 }
 
 TEST_F(RuvAccountHarness, AnInvisibleStatusConfirmedBeforeTheListWaitsForItsActivation) {
-    Sockets::CYolSocket* session = ToSession(Protocols::Invisible);
+    Sockets::CYolSocket* session = AtTheList(Protocols::Invisible);
     ASSERT_NE(session, nullptr);
-    SocketEvent(session, Sockets::SocketEvent::ConnectResult, 0);
-    Receive(session, RuvTest::Hello());
-    Receive(session, Snac(1, 3, Bytes("0001")));
-    Receive(session, Snac(1, 0x18, Bytes("00010004")));
-    Receive(session, Snac(1, 7, Bytes("0000")));
     sockets.TakeSent();
     Events(0);
     Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
@@ -446,6 +473,25 @@ TEST_F(RuvAccountHarness, AnInvisibleStatusConfirmedBeforeTheListWaitsForItsActi
     std::vector<std::string> records;
     EXPECT_EQ(SentModes(&records), std::vector<int>{3});
     EXPECT_EQ(records, std::vector<std::string>{"00130009 0009"});
+}
+
+// A status chosen once the activation has gone but before the server said
+// a word of it goes out at once: the status the login signed on with is
+// not left in force while the user chose another.
+TEST_F(RuvAccountHarness, AStatusChosenAfterTheActivationGoesOutBeforeTheServersWord) {
+    Sockets::CYolSocket* session = AtTheList(Protocols::Invisible);
+    ASSERT_NE(session, nullptr);
+    Receive(session, Snac(0x13, 6, Bytes("00 0000 00000000")));
+    EXPECT_EQ(SentWords(), std::vector<std::string>{"0100"});
+    ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    SetStatus(Protocols::Online);
+    EXPECT_EQ(SentWords(), std::vector<std::string>{"0000"});
+    // The server's word on each, in turn.
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Invisible);
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(MarkedInMenu(), "Online");
 }
 
 }  // namespace

@@ -183,6 +183,19 @@ public:
                 return row.parentId;
         return 0;
     }
+    // The status the contact list shows the contact with.
+    int StatusOf(unsigned int contact) {
+        DrainList();
+        Protocols::ContactStatusInfo status;
+        return contactList->GetItemStatus(status, contact).status;
+    }
+    // Takes on every setting `other` holds, as a restart of the program
+    // finds them in its settings file.
+    void TakeSettingsOf(LiveRuvAccount& other) {
+        for (const auto& [key, bytes] : other.manager.Values())
+            manager.SetAccountBlob(kAccountId, CYolString(key.c_str(), static_cast<int>(key.size())), bytes.data(),
+                                   static_cast<unsigned int>(bytes.size()));
+    }
     // "Group/name 'alias'" per contact, sorted.
     std::vector<std::string> Contacts() {
         std::vector<std::string> out;

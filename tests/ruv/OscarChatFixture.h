@@ -33,6 +33,7 @@ protected:
         std::optional<std::string> port = server->NextLine(10000);
         ASSERT_TRUE(port && port->rfind("PORT ", 0) == 0) << Log();
         const auto number = static_cast<unsigned int>(std::stoul(port->substr(5)));
+        loginPort = number;
         if (std::find(extra.begin(), extra.end(), "--proxy") != extra.end()) {
             std::optional<std::string> proxy = server->NextLine(10000);
             ASSERT_TRUE(proxy && proxy->rfind("PROXY ", 0) == 0) << Log();
@@ -73,6 +74,7 @@ protected:
     LiveRuvAccount b;
     unsigned int aSeesB = 0;
     unsigned int bSeesA = 0;
+    unsigned int loginPort = 0;
 };
 
 }  // namespace RuvPeers

@@ -3,9 +3,10 @@
 // list, sees the other arrive and leave, and they exchange messages in
 // every encoding (with their acknowledgements), typing notices and
 // extended-status requests answered automatically; the invisible statuses
-// hide the account through its privacy mode; a text written once the
-// account signed off comes back as not sent; one of them edits its list and
-// meets every refusal the server can answer with.
+// hide the account through its privacy mode, and online brings back the
+// mode the user chose, after a restart while invisible too; a text written
+// once the account signed off comes back as not sent; one of them edits its
+// list and meets every refusal the server can answer with.
 
 #include "OscarChatFixture.h"
 
@@ -236,36 +237,78 @@ protected:
     }
 };
 
-TEST_F(OscarScriptedInvisibility, InvisibleStatusesHideTheAccountThroughThePrivacyMode) {
+TEST_F(OscarScriptedInvisibility, InvisibleStatusesHideTheAccountThroughThePrivacyModeUntilTheyEnd) {
     EXPECT_EQ(b.log.WaitFor("status " + Id(bSeesA) + " 2"), "status " + Id(bSeesA) + " 2 ");
     a.Choose(aSeesB, RuvMenus::kChoiceListAdd);
     EXPECT_EQ(Report(), "EDIT 100200 08 100300 0 list 2") << Log();
+    // The user's own choice in the privacy menu: her buddies see her.
+    a.Choose(0, RuvMenus::kChoicePrivacy + 5);
+    EXPECT_EQ(Report(), "EDIT 100200 09 - 0 mode 5") << Log();
 
     // The server knows one invisible word for both statuses: the privacy
     // mode is what hides the account. Invisible shows it, as invisible,
-    // to the visible list alone; invisible for all to nobody.
+    // to the visible list alone; invisible for all to nobody. Online
+    // brings back the mode she chose, and bob sees her online again.
     const struct {
         Protocols::Status status;
+        const char* word;
         const char* mode;
         int peerSees;
         const char* picture;
     } steps[] = {
-        {Protocols::Invisible, "3", Protocols::Invisible, "ruv_priv_st_vis4vis.png"},
-        {Protocols::InvisibleForAll, "2", Protocols::Offline, "ruv_priv_st_invis4all.png"},
+        {Protocols::Invisible, "0100", "3", Protocols::Invisible, "ruv_priv_st_vis4vis.png"},
+        {Protocols::InvisibleForAll, "0100", "2", Protocols::Offline, "ruv_priv_st_invis4all.png"},
+        {Protocols::Online, "0000", "5", Protocols::Online, "ruv_priv_st_vis4cl.png"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.status);
         a.SetStatus(step.status);
-        EXPECT_EQ(Report(), "STATUS 100200 0100") << Log();
+        EXPECT_EQ(Report(), std::string("STATUS 100200 ") + step.word) << Log();
         EXPECT_EQ(Report(), std::string("EDIT 100200 09 - 0 mode ") + step.mode) << Log();
-        const std::string seen = "status " + Id(bSeesA) + " " + std::to_string(step.peerSees);
-        EXPECT_EQ(b.log.WaitFor(seen), seen + " ");
+        EXPECT_TRUE(b.Eventually([&] { return b.StatusOf(bSeesA) == step.peerSees; })) << b.StatusOf(bSeesA);
         EXPECT_TRUE(PrivacyIconShows(step.picture));
         EXPECT_TRUE(a.WaitForStatus(step.status));
     }
 
     b.SetStatus(Protocols::Offline);
     a.SetStatus(Protocols::Offline);
+    EXPECT_EQ(Report(), "DONE") << Log();
+}
+
+// alice quits while invisible and starts again: the server kept the mode
+// invisible wrote into her visibility record, and her program signs on
+// invisible, as she left it. Online then brings back the mode she chose,
+// which only her settings still know, and bob sees her online.
+class OscarScriptedRestart : public OscarChatFixture {
+protected:
+    void SetUp() override { Start({"--returns", "1"}); }
+};
+
+TEST_F(OscarScriptedRestart, OnlineAfterARestartWhileInvisibleBringsBackTheChosenMode) {
+    EXPECT_TRUE(b.Eventually([&] { return b.StatusOf(bSeesA) == Protocols::Online; }));
+    a.Choose(0, RuvMenus::kChoicePrivacy + 5);
+    EXPECT_EQ(Report(), "EDIT 100200 09 - 0 mode 5") << Log();
+    a.SetStatus(Protocols::Invisible);
+    EXPECT_EQ(Report(), "STATUS 100200 0100") << Log();
+    EXPECT_EQ(Report(), "EDIT 100200 09 - 0 mode 3") << Log();
+    EXPECT_TRUE(b.Eventually([&] { return b.StatusOf(bSeesA) == Protocols::Offline; }));
+
+    a.Command(Protocols::AccountCommand::Shutdown);
+    LiveRuvAccount again;
+    again.TakeSettingsOf(a);
+    again.Setup("100200", "secret", loginPort);
+    again.SetStatus(Protocols::Invisible);
+    ASSERT_EQ(Report(), "SIGNED ON") << Log();
+    EXPECT_TRUE(again.WaitForStatus(Protocols::Invisible));
+    EXPECT_EQ(b.StatusOf(bSeesA), Protocols::Offline);
+
+    again.SetStatus(Protocols::Online);
+    EXPECT_EQ(Report(), "STATUS 100200 0000") << Log();
+    EXPECT_EQ(Report(), "EDIT 100200 09 - 0 mode 5") << Log();
+    EXPECT_TRUE(b.Eventually([&] { return b.StatusOf(bSeesA) == Protocols::Online; }));
+
+    b.SetStatus(Protocols::Offline);
+    again.SetStatus(Protocols::Offline);
     EXPECT_EQ(Report(), "DONE") << Log();
 }
 

@@ -42,6 +42,7 @@ struct SessionRig {
         : session(sink, model,
                   {[this] { return status; }, [this](int value) { status = value; },
                    [this](const CYolString& text) { texts.push_back(text.ToUtf8()); }, [](int) {},
+                   [this] { return chosenMode; }, [this](uint8_t mode) { chosenMode = mode; },
                    [this] { return typingNotices; }, [this] { return established; }, [this] { return ownXStatus; }}) {}
 
     // Through the account's route table, the session established.
@@ -54,6 +55,8 @@ struct SessionRig {
     int status = 2;
     bool typingNotices = true;
     bool established = false;
+    // The privacy mode the user chose, as the account's settings keep it.
+    uint8_t chosenMode = 0;
     RuvOwnXStatus ownXStatus;
     std::vector<std::string> texts;
     RuvSession session;

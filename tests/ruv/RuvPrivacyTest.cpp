@@ -1,9 +1,12 @@
 // The privacy mode: where it is kept, when the server hears of it, how
-// the invisible statuses follow it, and who may see the account.
+// the invisible statuses follow it and the mode the user chose comes back
+// after them, and who may see the account.
 
 #include "RuvListTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -55,6 +58,84 @@ TEST_F(RuvPrivacyRules, InvisibleStatusesFollowTheMode) {
         rig.status = c.status;
         Privacy().SetMode(c.mode, false);
         EXPECT_EQ(rig.status, c.after) << c.status << " " << int(c.mode);
+    }
+}
+
+// An invisible status hides the account through the mode it brings; once
+// it ends, the mode the user chose in the privacy menu is back, so that
+// buddies see the status the account shows. A choice made while invisible
+// lasts as long as the invisible status. With auto-switch on, every status
+// brings its own mode.
+TEST_F(RuvPrivacyRules, LeavingAnInvisibleStatusBringsBackTheChosenMode) {
+    const auto status = [&](int value, bool autoSwitch = false) {
+        rig.status = value;
+        Privacy().FollowStatus(value, value, autoSwitch, true);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int written;  // the mode the server is sent, -1 for none
+        int shown;    // the status the account shows after
+        int kept;     // the mode kept as the user's choice
+    } steps[] = {
+        {"the user chooses visible only for the contact list", [&] { Privacy().Choose(5); }, 5, 2, 5},
+        {"invisible", [&] { status(3); }, 3, 3, 5},
+        {"invisible for all", [&] { status(4); }, 2, 4, 5},
+        {"visible for all chosen while invisible", [&] { Privacy().Choose(1); }, 1, 3, 5},
+        {"online", [&] { status(2); }, 5, 2, 5},
+        {"away", [&] { status(11); }, -1, 11, 5},
+        {"not available with auto-switch", [&] { status(12, true); }, 4, 12, 5},
+        {"invisible with auto-switch", [&] { status(3, true); }, 3, 3, 5},
+        {"online without it", [&] { status(2); }, 5, 2, 5},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const CRuvListItem* item = rig.session.list.FindVisibility();
+        ASSERT_NE(item, nullptr);
+        if (step.written < 0) {
+            EXPECT_TRUE(rig.Sent().empty());
+        } else {
+            EXPECT_EQ(rig.Sent().size(), 1u);
+            EXPECT_EQ(Hex(*item->tlvs.Find(RuvPrivacy::kModeTlv)), "0" + std::to_string(step.written));
+        }
+        EXPECT_EQ(rig.status, step.shown);
+        EXPECT_EQ(rig.chosenMode, step.kept);
+    }
+}
+
+// With no choice kept yet (an account from before the choice was kept),
+// the mode the account had when it went invisible is taken for it; one
+// that never had a mode has the one its activation gives. The choice comes
+// from the settings, not from the server's record, which holds what the
+// invisible status wrote: online after a restart while invisible, confirmed
+// before the session's list came, brings it back with the activation.
+TEST_F(RuvPrivacyRules, TheModeBeforeInvisibleIsTheChoiceWhenNoneIsKept) {
+    const struct {
+        const char* what;
+        bool listFirst;  // the session's list, holding visible for all, came before the status
+        int kept;
+    } cases[] = {{"the server's record said visible for all", true, 1}, {"no mode known yet", false, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionRig before;
+        if (c.listFirst) {
+            before.Receive(ListFrame({{"", 0, 9, 4, Tlv(0x00CA, "\x01")}}));
+            before.session.Activated();
+        }
+        before.status = 3;
+        before.session.privacy.FollowStatus(3, 3, false, c.listFirst);
+        EXPECT_EQ(before.chosenMode, c.kept);
+
+        SessionRig restarted;
+        restarted.chosenMode = before.chosenMode;
+        restarted.session.privacy.FollowStatus(2, 2, false, false);
+        EXPECT_TRUE(restarted.Sent().empty());
+        restarted.Receive(ListFrame({{"", 0, 9, 4, Tlv(0x00CA, "\x03")}}));
+        restarted.session.Activated();
+        EXPECT_EQ(restarted.Sent(), (std::vector<std::string>{"13/09"}));
+        EXPECT_EQ(Hex(*restarted.session.list.FindVisibility()->tlvs.Find(RuvPrivacy::kModeTlv)),
+                  "0" + std::to_string(c.kept));
     }
 }
 

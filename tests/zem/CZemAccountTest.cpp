@@ -9,12 +9,14 @@
 #include "RecordingSockets.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
+#include "ZemStatuses.h"
 #include "ZemTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +93,17 @@ protected:
             return nullptr;
         SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
         return Socket(1);
+    }
+    // The packets sent since the last look, each as its type and body.
+    std::vector<std::pair<uint32_t, std::string>> SentPackets() {
+        const std::string bytes = sockets.TakeSent();
+        std::vector<std::pair<uint32_t, std::string>> packets;
+        for (size_t at = 0; at + Mrim::kHeaderSize <= bytes.size();) {
+            const MrimHeader header = ReadMrimHeader(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+            packets.emplace_back(header.type, bytes.substr(at + Mrim::kHeaderSize, header.length));
+            at += Mrim::kHeaderSize + header.length;
+        }
+        return packets;
     }
     // Every event the account posted itself has been handled.
     void Settle() { services.SendEvent(account->GetClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true); }
@@ -213,13 +226,9 @@ TEST_F(ZemAccountHarness, PacketsAreTakenOnlyOnTheirSideOfTheLogin) {
     ASSERT_NE(session, nullptr);
     // The types of the packets sent since the last look.
     const auto sent = [&] {
-        const std::string bytes = sockets.TakeSent();
         std::vector<uint32_t> types;
-        for (size_t at = 0; at + Mrim::kHeaderSize <= bytes.size();) {
-            const MrimHeader header = ReadMrimHeader(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-            types.push_back(header.type);
-            at += Mrim::kHeaderSize + header.length;
-        }
+        for (const auto& packet : SentPackets())
+            types.push_back(packet.first);
         return types;
     };
     const std::string message = ZemTest::Packet(
@@ -244,6 +253,26 @@ TEST_F(ZemAccountHarness, PacketsAreTakenOnlyOnTheirSideOfTheLogin) {
     // The same message once the session is there is taken, and receipted.
     Receive(session, message);
     EXPECT_EQ(sent(), std::vector<uint32_t>{Wire(MrimPacketType::MessageReceived)});
+}
+
+// A status chosen while the login is on its way goes to the server once the
+// login is taken: the login carried the one chosen before, which peers
+// would go on seeing while the account showed the new one.
+TEST_F(ZemAccountHarness, AStatusChosenWhileTheLoginIsOnItsWayGoesOutOnceItIsTaken) {
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    SentPackets();
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    ASSERT_EQ(SentPackets().size(), 1u);
+    Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(Protocols::Invisible));
+    EXPECT_TRUE(SentPackets().empty());
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+
+    Receive(session, ZemTest::Packet(MrimPacketType::LoginAck, 0, {}));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Invisible);
+    const std::vector<std::pair<uint32_t, std::string>> told{
+        {Wire(MrimPacketType::ChangeStatus), BuildChangeStatusBody(Protocols::Invisible)}};
+    EXPECT_EQ(SentPackets(), told);
 }
 
 // The server names the keep-alive period in seconds; the timer takes

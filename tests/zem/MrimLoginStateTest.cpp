@@ -25,7 +25,7 @@ public:
         return sessionOpens;
     }
     void StartKeepAlive(unsigned int seconds) override { Note("keepalive " + std::to_string(seconds)); }
-    void LoginAccepted() override { Note("accepted"); }
+    void LoginAccepted(int) override { Note("accepted"); }
     void LoginRefused(const CYolString& reason) override { Note("refused '" + reason.ToUtf8() + "'"); }
     void LoggedOut(bool otherComputer) override { Note(otherComputer ? "logout elsewhere" : "logout"); }
     void RedirectFailed() override { Note("redirect failed"); }

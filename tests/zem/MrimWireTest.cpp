@@ -85,7 +85,7 @@ TEST(MrimWire, LoginBodyCarriesCredentialsStatusAndClientDescription) {
         int LoginStatus() const override { return Protocols::Invisible; }
         bool OpenSession(const CYolString&, unsigned int) override { return true; }
         void StartKeepAlive(unsigned int) override {}
-        void LoginAccepted() override {}
+        void LoginAccepted(int) override {}
         void LoginRefused(const CYolString&) override {}
         void LoggedOut(bool) override {}
         void RedirectFailed() override {}
