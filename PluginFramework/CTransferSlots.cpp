@@ -66,7 +66,7 @@ int CTransferSlots::RefuseFile(unsigned int contact, const CYolString& fileName)
 }
 
 bool CTransferSlots::Route(Sockets::CYolSocket* socket, int event, int value) {
-    return sockets.Route(socket, event, value, list());
+    return sockets.Route(socket, event, value, *this);
 }
 
 bool CTransferSlots::SendResult(Sockets::CYolSocket* socket, int code) {
@@ -78,16 +78,18 @@ void CTransferSlots::ReportProgress(const Protocols::FTProgress& progress) {
     if (ending != nullptr && ending->contactId == progress.contactId && ending->fileName == progress.fileName)
         return;
     Post(progress);
-    KeepWatching();
+    Arm(&CTransferSlots::OnWatchTimer, watch.NextDue(Now()));
 }
 
 void CTransferSlots::Post(const Protocols::FTProgress& progress) {
     account.SendAccountEvent(Protocols::AccountEvent::FileTransferProgress, account.NewFTProgressEventArg(progress));
 }
 
-void CTransferSlots::KeepWatching() {
-    if (!watch.Empty() && !account.IsTimerRunning(&CTransferSlots::OnWatchTimer, this))
-        account.StartTimer(watch.NextDue(Now()), &CTransferSlots::OnWatchTimer, this);
+void CTransferSlots::Arm(Protocols::TimerCallback callback, uint32_t due) {
+    // A running timer is due no later: every new wait ends after the ones
+    // already timed, and one that fires early asks again for the rest.
+    if (due != 0 && !account.IsTimerRunning(callback, this))
+        account.StartTimer(due, callback, this);
 }
 
 unsigned int CTransferSlots::OnWatchTimer(void* context) {
@@ -108,10 +110,64 @@ unsigned int CTransferSlots::EndSilentTransfers() {
     return watch.NextDue(Now());
 }
 
-int CTransferSlots::ConnectTransfer(const CYolString& host, uint32_t port) {
-    return sockets.Connect(account.GetClientId(), host, port);
+unsigned int CTransferSlots::OnHandshakeTimer(void* context) {
+    return static_cast<CTransferSlots*>(context)->GiveUpSilentHandshakes();
 }
+
+unsigned int CTransferSlots::GiveUpSilentHandshakes() {
+    for (const CTransferHandshakes::Silent& silent : handshakes.TakeSilent(Now())) {
+        // A transfer told of an earlier one may have closed this one.
+        if (!sockets.Holds(silent.socket))
+            continue;
+        // Closed before the list hears of it, so that nothing the socket
+        // still reports reaches the list after it tried the next address.
+        sockets.Close(silent.socket);
+        if (silent.connected)
+            list().OnSocketClosed(silent.socket, CTransferHandshakes::kTimedOut);
+        else
+            list().OnSocketConnected(silent.socket, CTransferHandshakes::kTimedOut);
+    }
+    return handshakes.NextDue(Now());
+}
+
+int CTransferSlots::ConnectTransfer(const CYolString& host, uint32_t port) {
+    const int socket = sockets.Connect(account.GetClientId(), host, port);
+    if (socket != 0) {
+        handshakes.Connecting(socket, Now());
+        Arm(&CTransferSlots::OnHandshakeTimer, handshakes.NextDue(Now()));
+    }
+    return socket;
+}
+
+void CTransferSlots::HandshakeDone(int socket) { handshakes.End(socket); }
 
 bool CTransferSlots::SendTransfer(int socket, std::string_view bytes) { return sockets.Send(socket, bytes); }
 
-void CTransferSlots::CloseTransfer(int socket) { sockets.Close(socket); }
+void CTransferSlots::CloseTransfer(int socket) {
+    handshakes.End(socket);
+    sockets.Close(socket);
+}
+
+void CTransferSlots::CloseAll() {
+    handshakes.Clear();
+    sockets.CloseAll();
+}
+
+void CTransferSlots::OnSocketConnected(int socket, int code) {
+    if (code == 0)
+        handshakes.Connected(socket, Now());
+    else
+        handshakes.End(socket);
+    list().OnSocketConnected(socket, code);
+}
+
+void CTransferSlots::OnSocketData(int socket, const uint8_t* data, size_t size) {
+    list().OnSocketData(socket, data, size);
+}
+
+void CTransferSlots::OnSocketSendResult(int socket, int result) { list().OnSocketSendResult(socket, result); }
+
+void CTransferSlots::OnSocketClosed(int socket, int code) {
+    handshakes.End(socket);
+    list().OnSocketClosed(socket, code);
+}

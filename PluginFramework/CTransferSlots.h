@@ -17,11 +17,18 @@
 // that stalled) is stopped at its network as the user's cancel would stop
 // it and reported failed.
 //
+// No connection holds its transfer either: one whose connect, or whose far
+// end's first answer once connected, takes CTransferHandshakes::kTimeoutMs
+// is closed, and its transfer hears of it as of a connection refused (a
+// failed connect, or a close, with CTransferHandshakes::kTimedOut), so that
+// it tries its next address, stream host or proxy.
+//
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives
-// there and none of them needs a lock. The silence is timed by an account
-// timer, whose call-back comes there too.
+// there and none of them needs a lock. The silences are timed by account
+// timers, whose call-backs come there too.
 
+#include "CTransferHandshakes.h"
 #include "CTransferSockets.h"
 #include "CTransferWatch.h"
 #include "CYolString.h"
@@ -42,6 +49,10 @@ class MTransferLinks {
 public:
     virtual void ReportProgress(const Protocols::FTProgress& progress) = 0;
     virtual int ConnectTransfer(const CYolString& host, uint32_t port) = 0;
+    // The far end of the connection answered its handshake (the peer's
+    // greeting, or the stream host or proxy that joined the two): the
+    // connection is no longer given up for its silence.
+    virtual void HandshakeDone(int socket) = 0;
     virtual bool SendTransfer(int socket, std::string_view bytes) = 0;
     // Closes the socket; no event reaches the transfers for it any more.
     virtual void CloseTransfer(int socket) = 0;
@@ -64,7 +75,7 @@ protected:
     ~MTransferList() = default;
 };
 
-class CTransferSlots final : public MTransferLinks {
+class CTransferSlots final : public MTransferLinks, private MTransferSocketEvents {
 public:
     // What SendFile answers: 0 whatever came of the command, or 0 when the
     // offer went out and -1 when it did not.
@@ -96,20 +107,31 @@ public:
     // The result of a send on the socket, routed as above.
     bool SendResult(Sockets::CYolSocket* socket, int code);
     // Every socket the transfers still hold is closed.
-    void CloseAll() { sockets.CloseAll(); }
+    void CloseAll();
 
     // ---- MTransferLinks ----
     void ReportProgress(const Protocols::FTProgress& progress) override;
     int ConnectTransfer(const CYolString& host, uint32_t port) override;
+    void HandshakeDone(int socket) override;
     bool SendTransfer(int socket, std::string_view bytes) override;
     void CloseTransfer(int socket) override;
 
 private:
+    // ---- MTransferSocketEvents: on their way to the list, the events
+    // move the handshakes on ----
+    void OnSocketConnected(int socket, int code) override;
+    void OnSocketData(int socket, const uint8_t* data, size_t size) override;
+    void OnSocketSendResult(int socket, int result) override;
+    void OnSocketClosed(int socket, int code) override;
+
     static unsigned int OnWatchTimer(void* context);
+    static unsigned int OnHandshakeTimer(void* context);
     unsigned int EndSilentTransfers();
+    unsigned int GiveUpSilentHandshakes();
     void NotOffered(unsigned int contact, const CYolString& path);
     void Post(const Protocols::FTProgress& progress);
-    void KeepWatching();
+    // Starts the timer unless it runs already; `due` 0: nothing to time.
+    void Arm(Protocols::TimerCallback callback, uint32_t due);
 
     Protocols::CAccount& account;
     CTransferSockets sockets;
@@ -117,6 +139,7 @@ private:
     Online online;
     SendAnswer answer;
     CTransferWatch watch;
+    CTransferHandshakes handshakes;
     // The transfer being stopped for its silence: the network's own report
     // of that stop gives way to the failure the user is told of.
     const Protocols::FTProgress* ending = nullptr;

@@ -58,6 +58,8 @@ public:
     // Closes the socket; no event reaches the transfers for it any more.
     void Close(int socket);
     void CloseAll();
+    // The socket is open (not closed, its close not yet told).
+    bool Holds(int socket) const { return Handle(socket) != nullptr; }
     // Hands a socket event on when the socket is one of the transfers'; true
     // when it was (a closed one's events are swallowed).
     bool Route(Sockets::CYolSocket* socket, int event, int value, MTransferSocketEvents& events);

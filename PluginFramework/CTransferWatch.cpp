@@ -1,6 +1,7 @@
 #include "CTransferWatch.h"
 
 #include "CTransferFile.h"
+#include "TransferSilence.h"
 
 #include <algorithm>
 
@@ -12,9 +13,6 @@ constexpr unsigned int kFirstEnd = 2;
 bool Names(const Protocols::FTProgress& report, unsigned int contact, const CYolString& fileName) {
     return report.contactId == contact && report.fileName == fileName;
 }
-
-// Ticks wrap: how long ago `since` was, by unsigned difference.
-uint32_t Elapsed(uint32_t since, uint32_t now) { return now - since; }
 
 }  // namespace
 
@@ -46,24 +44,11 @@ void CTransferWatch::Forget(unsigned int contact, const CYolString& fileName) {
 
 std::vector<Protocols::FTProgress> CTransferWatch::TakeSilent(uint32_t now) {
     std::vector<Protocols::FTProgress> silent;
-    std::erase_if(entries, [&](const Entry& entry) {
-        if (Elapsed(entry.since, now) < kSilenceMs)
-            return false;
-        silent.push_back(entry.last);
-        return true;
-    });
+    TakeSilence(entries, kSilenceMs, now, [&](const Entry& entry) { silent.push_back(entry.last); });
     return silent;
 }
 
-uint32_t CTransferWatch::NextDue(uint32_t now) const {
-    if (entries.empty())
-        return 0;
-    uint32_t next = kSilenceMs;
-    for (const Entry& entry : entries)
-        next = std::min(next, kSilenceMs - std::min(Elapsed(entry.since, now), kSilenceMs));
-    // A timer of 0 would never fire: one already due is due at once.
-    return std::max<uint32_t>(next, 1);
-}
+uint32_t CTransferWatch::NextDue(uint32_t now) const { return NextSilence(entries, kSilenceMs, now); }
 
 const Protocols::FTProgress* CTransferWatch::Running(unsigned int contact, const CYolString& path) const {
     const CYolString name = TransferBaseName(path);

@@ -25,6 +25,7 @@ public:
     void ReportProgress(const Protocols::FTProgress&) override {}
     CYolString OwnAddress() override { return CYolString(u"alice@mail.ru"); }
     int ConnectTransfer(const CYolString&, uint32_t) override { return ++last; }
+    void HandshakeDone(int) override {}
     bool SendTransfer(int, std::string_view) override { return true; }
     void CloseTransfer(int) override {}
     int last = 0;

@@ -121,6 +121,9 @@ void XmppFileTransfer::DropSession(Session* session) {
     for (auto it = sessions.begin(); it != sessions.end(); ++it)
         if (it->get() == session) {
             CloseSocket(*session);
+            // The pump goes on from the stream before it.
+            if (lastPumped == session)
+                lastPumped = it == sessions.begin() ? nullptr : std::prev(it)->get();
             sessions.erase(it);
             return;
         }
@@ -248,6 +251,9 @@ void XmppFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNa
     session->fileName = target;
     session->accepted = true;
     SendSiAccept(*session);
+    // Listed from here on, where the user can follow it and cancel it while
+    // the stream is set up.
+    Report(*session, FTState::Progress, true);
 }
 
 void XmppFileTransfer::SendSiAccept(Session& session) {

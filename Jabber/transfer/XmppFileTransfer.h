@@ -108,7 +108,10 @@ private:
     void OnProxyStreamHost(const XmlNode& iq);
     void SendStreamHostOffer(Session& session);
     void OnStreamHostOfferResult(const XmlNode& iq);
+    // Connects to the stream host the session is at.
     void ConnectStreamHost(Session& session);
+    // That host could not be used: the next one, or the end of the transfer.
+    void StreamHostFailed(Session& session);
     void OnSocksReply(Session& session, const uint8_t* data, size_t size);
     void SendActivate(Session& session);
     void OnActivateResult(const XmlNode& iq);
@@ -135,6 +138,8 @@ private:
     XmppTransferPorts& ports;
     MTransferLinks& links;
 
-    // In creation order: the in-band pump serves the first that waits.
+    // In creation order, which the in-band pump goes round.
     std::vector<std::unique_ptr<Session>> sessions;
+    // The stream the in-band pump served last.
+    const Session* lastPumped = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "JabberNamespaces.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
@@ -85,12 +86,21 @@ void XmppFileTransfer::SendIbbClose(Session& session) {
 void XmppFileTransfer::OnSendResult(int result) {
     if (result != 0)
         return;
-    // One chunk per send result, for the oldest outgoing in-band stream.
-    for (auto& session : sessions)
-        if (session->outgoing && session->ibbOpen && session->method == TransferMethod::InBandBytestreams) {
-            SendTransferChunk(*session);
-            return;
-        }
+    // One chunk per send result, for the outgoing in-band streams in turn:
+    // the first after the one served last, so that none waits for another
+    // to finish.
+    auto pumped = [](const auto& session) {
+        return session->outgoing && session->ibbOpen && session->method == TransferMethod::InBandBytestreams;
+    };
+    const auto last = std::find_if(sessions.begin(), sessions.end(),
+                                   [this](const auto& session) { return session.get() == lastPumped; });
+    auto next = std::find_if(last == sessions.end() ? sessions.begin() : std::next(last), sessions.end(), pumped);
+    if (next == sessions.end())
+        next = std::find_if(sessions.begin(), sessions.end(), pumped);
+    if (next == sessions.end())
+        return;
+    lastPumped = next->get();
+    SendTransferChunk(**next);
 }
 
 // ---- receiver ----

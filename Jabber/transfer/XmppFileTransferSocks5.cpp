@@ -28,6 +28,13 @@ bool ReadStreamHost(const XmlNode& node, StreamHostInfo& out) {
     return true;
 }
 
+// The error a stream-host offer gets when no host it names can be used.
+void AddNoHostError(XmlNode& reply) {
+    XmlNode& error = reply.AddChild("error");
+    error.SetAttrNarrow("type", "cancel");
+    error.AddNsChild("item-not-found", CYolString::FromUtf8(JabberNs::Stanzas));
+}
+
 XmlNode& AddBytestreamQuery(XmlNode& iq, const CYolString& sid) {
     XmlNode& query = iq.AddQuery(JabberNs::Bytestreams);
     if (!sid.IsEmpty())
@@ -98,22 +105,18 @@ void XmppFileTransfer::OnStreamHostOffer(const XmlNode& iq, const IqRequest& req
     Session* session = sid && request.from ? FindBySid(*sid, request.from) : nullptr;
     if (session == nullptr || session->outgoing || !session->accepted || session->socket != 0) {
         XmlNode reply = MakeIqAnswer("error", request);
-        XmlNode& error = reply.AddChild("error");
-        error.SetAttrNarrow("type", "cancel");
-        error.AddNsChild("item-not-found", CYolString::FromUtf8(JabberNs::Stanzas));
+        AddNoHostError(reply);
         sink.SendStanza(reply);
         return;
     }
     session->iqId = request.id ? *request.id : CYolString();
     session->method = TransferMethod::Socks5Bytestreams;
+    session->streamHosts.clear();
+    session->host = 0;
     for (int i = 0; i < query->ChildCount(); ++i) {
         StreamHostInfo info;
         if (ReadStreamHost(query->ChildAt(i), info))
             session->streamHosts.push_back(info);
-    }
-    if (session->streamHosts.empty()) {
-        FailSession(session);
-        return;
     }
     ConnectStreamHost(*session);
 }
@@ -121,7 +124,7 @@ void XmppFileTransfer::OnStreamHostOffer(const XmlNode& iq, const IqRequest& req
 void XmppFileTransfer::SendStreamHostUsed(Session& session) {
     XmlNode reply = MakeIqReply("result", session.iqId.IsEmpty() ? nullptr : &session.iqId, &session.peerJid);
     XmlNode& used = reply.AddQuery(JabberNs::Bytestreams).AddChild("streamhost-used");
-    used.SetAttr("jid", session.streamHosts.front().jid);
+    used.SetAttr("jid", session.streamHosts[session.host].jid);
     sink.SendStanza(reply);
 }
 
@@ -145,15 +148,31 @@ void XmppFileTransfer::ReceiveBytes(Session& session, const uint8_t* data, size_
 // ---- the socket, both sides ----
 
 void XmppFileTransfer::ConnectStreamHost(Session& session) {
-    if (session.streamHosts.empty())
-        return;
     CloseSocket(session);
     session.socksState = Session::SocksIdle;
     session.socksReader = XmppSocks5Reader();
-    const StreamHostInfo& host = session.streamHosts.front();
-    session.socket = links.ConnectTransfer(host.host, host.port);
+    if (session.host < session.streamHosts.size()) {
+        const StreamHostInfo& host = session.streamHosts[session.host];
+        session.socket = links.ConnectTransfer(host.host, host.port);
+    }
     if (session.socket == 0)
-        FailSession(&session);
+        StreamHostFailed(session);
+}
+
+void XmppFileTransfer::StreamHostFailed(Session& session) {
+    // The receiver tries every host the sender named, in its order, as a
+    // host that refused, hung up or stayed silent gives way to the next.
+    if (!session.outgoing && ++session.host < session.streamHosts.size()) {
+        ConnectStreamHost(session);
+        return;
+    }
+    // The sender hears that none would do, and may offer another way.
+    if (!session.outgoing) {
+        XmlNode reply = MakeIqReply("error", session.iqId.IsEmpty() ? nullptr : &session.iqId, &session.peerJid);
+        AddNoHostError(reply);
+        sink.SendStanza(reply);
+    }
+    FailSession(&session);
 }
 
 void XmppFileTransfer::CloseSocket(Session& session) {
@@ -167,7 +186,7 @@ void XmppFileTransfer::OnSocketConnected(int socket, int code) {
     if (session == nullptr || session->socksState != Session::SocksIdle)
         return;
     if (code != 0 || !links.SendTransfer(socket, XmppSocks5::Greeting())) {
-        FailSession(session);
+        StreamHostFailed(*session);
         return;
     }
     session->socksState = Session::GreetingSent;
@@ -182,18 +201,22 @@ void XmppFileTransfer::OnSocksReply(Session& session, const uint8_t* data, size_
         if (result == XmppSocks5Reader::Result::NeedMore)
             return;
         if (result == XmppSocks5Reader::Result::Refused) {
-            FailSession(&session);
+            StreamHostFailed(session);
             return;
         }
         if (session.socksState == Session::GreetingSent) {
             const CYolString& initiator = session.outgoing ? session.ownJid : session.peerJid;
             const CYolString& target = session.outgoing ? session.peerJid : session.ownJid;
             if (!links.SendTransfer(session.socket, XmppSocks5::ConnectRequest(session.sid, initiator, target))) {
-                FailSession(&session);
+                StreamHostFailed(session);
                 return;
             }
             session.socksState = Session::ConnectSent;
-        } else if (session.outgoing) {
+            continue;
+        }
+        // The host joined us to the stream.
+        links.HandshakeDone(session.socket);
+        if (session.outgoing) {
             session.socksState = Session::Sending;
             SendActivate(session);
         } else {
@@ -237,6 +260,13 @@ void XmppFileTransfer::OnSocketClosed(int socket, int) {
     // handed over is done.
     if (session->outgoing && session->socksState == Session::Sending && session->activated && session->Whole()) {
         SendingDone(*session);
+        return;
+    }
+    // A host that hangs up before it joined us to the stream is one that
+    // would not serve.
+    if (session->socksState == Session::GreetingSent || session->socksState == Session::ConnectSent) {
+        session->socket = 0;
+        StreamHostFailed(*session);
         return;
     }
     // Any other stream still in the list did not finish: whatever came is not the file.

@@ -10,6 +10,7 @@
 #include "CYolString.h"
 #include "XmppSocks5Reply.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,4 +47,5 @@ public:
     uint16_t nextSeq = 0;
     CYolString proxyJid;
     std::vector<StreamHostInfo> streamHosts;
+    size_t host = 0;  // the stream host tried, in streamHosts
 };

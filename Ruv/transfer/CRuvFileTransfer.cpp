@@ -49,17 +49,28 @@ RuvTransferStep CRuvFileTransfer::Connect() {
         socket = links.ConnectTransfer(DottedAddress(address), port);
     } else {
         state = ConnectingProxy;
+        madeSession = true;
         socket = links.ConnectTransfer(ports.ProxyHost(), ports.ProxyPort());
     }
-    return socket != 0 ? RuvTransferStep::Going : RuvTransferStep::Failed;
+    return socket != 0 ? RuvTransferStep::Going : NotJoined();
+}
+
+RuvTransferStep CRuvFileTransfer::NotJoined() {
+    // Our own proxy session is the last resort: no other would ever move
+    // the transfer on.
+    if (!Has(kJoinPeer) || madeSession)
+        return RuvTransferStep::Failed;
+    // The peer's session refused us, hung up or kept silent: we make one
+    // of our own and tell the peer where it waits.
+    Clear(kJoinPeer);
+    return Connect();
 }
 
 RuvTransferStep CRuvFileTransfer::OnConnected(int code) {
     if (state != Idle && state != ConnectingProxy)
         return RuvTransferStep::Going;
-    // No proxy, no transfer: nothing else would ever move it on.
     if (code != 0)
-        return RuvTransferStep::Failed;
+        return NotJoined();
     const std::string request = state == Idle ? BuildProxyJoin(ports.OwnScreenName(), port, cookie)
                                               : BuildProxyCreate(ports.OwnScreenName(), cookie);
     state = ProxyHandshake;
@@ -115,6 +126,7 @@ RuvTransferStep CRuvFileTransfer::OnProxyPacket(std::string_view bytes) {
     switch (packet->command) {
     case ProxyReady:
         state = Headers;
+        links.HandshakeDone(socket);
         if (!Has(kSending))
             return RuvTransferStep::Going;
         sink.Send(CRendezvousReplyPacket(sink.NextSequence(), cookie, screenName, 2));
@@ -128,7 +140,7 @@ RuvTransferStep CRuvFileTransfer::OnProxyPacket(std::string_view bytes) {
         else
             sink.Send(CDirectRedirectPacket(sink.NextSequence(), Target()));
         return RuvTransferStep::Going;
-    case ProxyError: return RuvTransferStep::Failed;
+    case ProxyError: return NotJoined();
     default: return RuvTransferStep::Going;
     }
 }
@@ -218,8 +230,11 @@ RuvTransferStep CRuvFileTransfer::WriteReceived(std::string_view bytes) {
 }
 
 RuvTransferStep CRuvFileTransfer::OnClosed() {
+    const State was = state;
     socket = 0;
     inbox.clear();
+    if (was == Idle || was == ProxyHandshake)
+        return NotJoined();
     // Whatever was under way is cut short.
     return Has(kConnectAsked) ? RuvTransferStep::Failed : RuvTransferStep::Going;
 }

@@ -73,7 +73,8 @@ public:
     ~CRuvFileTransfer() { Disconnect(); }
 
     // Starts (or restarts) the connection: to the peer's proxy session with
-    // kJoinPeer, else to the network's proxy for a new one.
+    // kJoinPeer, else to the network's proxy for a new one. A peer's session
+    // that cannot be joined gives way, once, to one of our own.
     RuvTransferStep Connect();
     void Disconnect();
     // A transfer that ends short: the partial file it received goes.
@@ -111,6 +112,9 @@ public:
     uint32_t DoneSize() const { return static_cast<uint32_t>(file.doneSize); }
 
 private:
+    // The connection to a proxy session ended before it joined us to the
+    // peer: our own session instead of the peer's, or the end.
+    RuvTransferStep NotJoined();
     RuvTransferStep OnProxyPacket(std::string_view packet);
     RuvTransferStep OnHeader(std::string_view header);
     RuvTransferStep SendNextChunk();
@@ -128,6 +132,8 @@ private:
     std::string inbox;
     // The peer's prompt, sent back as our acknowledgement and done header.
     std::string savedHeader;
+    // We asked the network's proxy for a session of our own.
+    bool madeSession = false;
 };
 
 // An IPv4 address as the wire holds it, in dotted form.

@@ -130,6 +130,9 @@ void RuvFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNam
     if (target.IsEmpty())
         return End(session, RuvFTState::Failed);
     session->SetTarget(target);
+    // Listed from here on, where the user can follow it and cancel it while
+    // the connection is sought.
+    session->Report(RuvFTState::Progress, true);
     Apply(session, session->Connect());
 }
 
@@ -193,6 +196,12 @@ bool RuvFileTransfer::OnRendezvous(const RuvFrame& frame) {
         SendCancel(rendezvous->cookie, peer->name);
         return true;
     }
+    // The program knows a transfer by its peer and file name: the peer that
+    // offers a file again has given up the one it offered before, which
+    // makes way, however far it got, rather than answer for the new one.
+    if (CRuvFileTransfer* earlier = FindByName(peer->contactId, name);
+        earlier != nullptr && earlier->Has(CRuvFileTransfer::kOffered))
+        End(earlier, RuvFTState::Cancelled);
     CRuvFileTransfer* created = Create(*peer, rendezvous->cookie, name, offered->size, CRuvFileTransfer::kOffered);
     if (created != nullptr)
         TakeProxyTarget(*created, tlvs, proxied);

@@ -141,7 +141,7 @@ bool CZemTransfer::IsPeersHello(std::string_view text) const {
 TransferStep CZemTransfer::OnGreetingText(std::string_view text) {
     if (IsPeersHello(text)) {
         if (!outgoing) {
-            connState = TransferConnState::Receiving;
+            Flowing(TransferConnState::Receiving);
             return RequestNextFile();
         }
         // The receiver asks at once when it already spoke; else we answer.
@@ -150,6 +150,12 @@ TransferStep CZemTransfer::OnGreetingText(std::string_view text) {
     if (outgoing && text.substr(0, kGetFile.size()) == kGetFile)
         return HandleGetFile(text.substr(kGetFile.size()));
     return TransferStep::Failed;
+}
+
+void CZemTransfer::Flowing(TransferConnState state) {
+    connState = state;
+    // The peer answered: the connection is no longer given up for silence.
+    links.HandshakeDone(socket);
 }
 
 TransferStep CZemTransfer::RequestNextFile() {
@@ -179,7 +185,7 @@ TransferStep CZemTransfer::RequestNextFile() {
 TransferStep CZemTransfer::HandleGetFile(std::string_view name) {
     for (currentFile = 0; currentFile < files.size(); ++currentFile)
         if (files[currentFile]->offered == name) {
-            connState = TransferConnState::Sending;
+            Flowing(TransferConnState::Sending);
             return SendNextChunk();
         }
     currentFile = 0;

@@ -85,6 +85,8 @@ public:
     const File* FirstFile() const { return files.empty() ? nullptr : files.front().get(); }
 
     bool outgoing = false;
+    // A received offer the user took: it is under way.
+    bool accepted = false;
     CYolString peer;
     unsigned int contact = 0;
     uint32_t totalSize = 0;
@@ -102,6 +104,8 @@ public:
 
 private:
     TransferStep OnGreetingText(std::string_view text);
+    // The peer's answer came: the file moves in `state` from now on.
+    void Flowing(TransferConnState state);
     TransferStep SendHello();
     TransferStep RequestNextFile();
     TransferStep HandleGetFile(std::string_view name);

@@ -12,9 +12,10 @@ CZemTransfer* ZemFileTransfer::FindBySession(uint32_t sessionId, const CYolStrin
     return nullptr;
 }
 
-CZemTransfer* ZemFileTransfer::FindByFile(unsigned int contact, const CYolString& name) {
+CZemTransfer* ZemFileTransfer::FindByFile(unsigned int contact, const CYolString& name, bool offered) {
     for (const auto& transfer : transfers)
-        if (transfer->contact == contact && transfer->FirstFile() != nullptr && transfer->FirstFile()->name == name)
+        if (transfer->contact == contact && transfer->FirstFile() != nullptr && transfer->FirstFile()->name == name &&
+            !(offered && transfer->outgoing))
             return transfer.get();
     return nullptr;
 }
@@ -94,15 +95,19 @@ int ZemFileTransfer::SendFile(unsigned int contact, const CYolString& path) {
 }
 
 void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileName, const CYolString& targetPath) {
-    CZemTransfer* transfer = FindByFile(contact, fileName);
-    if (transfer == nullptr || transfer->outgoing || transfer->connState != TransferConnState::Idle)
+    CZemTransfer* transfer = FindByFile(contact, fileName, true);
+    if (transfer == nullptr || transfer->accepted)
         return;
+    transfer->accepted = true;
     // Only the folder of the chosen path counts: the files keep their
     // offered names.
     const std::u16string target(targetPath.IsEmpty() ? u"" : targetPath.c_str());
     const size_t slash = target.find_last_of(u'/');
     transfer->folder = slash == std::u16string::npos ? CYolString(u".")
                                                       : CYolString(target.c_str(), static_cast<int>(slash));
+    // Listed from here on, where the user can follow it and cancel it while
+    // the connection is sought.
+    transfer->Report(ZemFTState::Progress, true);
     Apply(transfer, transfer->ConnectNext(TransferConnState::ConnectingDirect));
 }
 
@@ -124,6 +129,11 @@ void ZemFileTransfer::OnOffer(const MrimTransferOffer& offer) {
     std::vector<MrimOfferedFile> files = ParseFileList(offer.fileList);
     if (files.empty())
         return;
+    // The program knows a transfer by its peer and file name: the peer that
+    // offers a file again has given up the one it offered before, which
+    // makes way, however far it got, rather than answer for the new one.
+    if (CZemTransfer* earlier = FindByFile(sender->clItemId, From1251Bytes(files.front().name), true))
+        Fail(earlier, ZemFTState::Cancelled);
     auto transfer = std::make_unique<CZemTransfer>(sink, ports, links);
     transfer->peer = sender->address;
     transfer->contact = sender->clItemId;

@@ -56,7 +56,9 @@ private:
     // A transfer is named by its session id together with its peer, so
     // nobody else can answer for it.
     CZemTransfer* FindBySession(uint32_t sessionId, const CYolString& from);
-    CZemTransfer* FindByFile(unsigned int contact, const CYolString& name);
+    // The first transfer with `contact` whose first file is `name`; with
+    // `offered`, only one the peer offered.
+    CZemTransfer* FindByFile(unsigned int contact, const CYolString& name, bool offered = false);
     CZemTransfer* FindBySocket(int socket);
     uint32_t NewSessionId();
     // Acts on what a transfer's call left of it.

@@ -5,12 +5,21 @@
 // reports the bytes he got. His contacts are not joined into one here, so
 // that each network's chat is the contact's own, each alone in its
 // meta-contact: the MRIM chat's menu offers MRIM's "Wakeup", which reaches
-// bob.
+// bob. A file bob offers on MRIM from an address that takes the connection
+// and never says a word, accepted from its bubble and saved, is in the
+// transfers window at once and comes through the server's proxy once that
+// address is given up.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +91,48 @@ TEST_F(ProgramOnThreeNetworksFiles, BobTakesAFileWholeOnEveryNetwork) {
     }
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(kFilesWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("files.log"));
+}
+
+TEST_F(ProgramOnThreeNetworksFiles, AFileBobOffersFromASilentAddressIsListedOnceAcceptedAndComesThroughTheProxy) {
+    constexpr size_t kMrim = 2;
+    // The download folder the save dialog offers is the test's own.
+    std::filesystem::create_directories(folder.PathOf("home"));
+    auto yol = std::make_unique<Child>(
+        folder.PathOf("yol"), std::vector<std::string>{"--headless"},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder.Runtime()}, {"HOME", folder.PathOf("home")}},
+        folder.PathOf("offer.log"));
+    ASSERT_TRUE(folder.WaitForSocket()) << ReadText(folder.PathOf("offer.log"));
+    const std::string& bob = networks->Peer(kMrim);
+    ASSERT_EQ(Ask("wait-online " + bob + " " + std::to_string(kFilesWaitMs)), "OK") << ReadText(folder.PathOf("offer.log"));
+    // bob's sign-on bubble holds the soft keys while it shows.
+    ASSERT_EQ(Waited("softkeys main").rfind("OK main", 0), 0u);
+
+    const std::string content = "A file from bob\n" + std::string(6000, 'b');
+    const std::string path = elsewhere.Put("from-bob.txt", content);
+    ASSERT_TRUE(networks->TellMrim("offer " + bob + " " + networks->Account(kMrim) + " " + path + " silent"));
+    ASSERT_EQ(Waited("softkeys bubble: OK | Hide"), "OK bubble: OK | Hide");
+    EXPECT_EQ(Ask("notification"), "OK Received file 'from-bob.txt' (size: 5.9 Kb)?");
+    ASSERT_EQ(Ask("key softkey1"), "OK");
+    ASSERT_EQ(Waited("softkeys other: Save | Menu"), "OK other: Save | Menu");
+    ASSERT_EQ(Waited("control edit from-bob.txt"), "OK edit from-bob.txt");
+    ASSERT_EQ(Ask("key softkey1"), "OK");
+
+    // Listed while the silent address holds the connection.
+    const std::string row = " | *" + bob + " --> from-bob.txt | status: ";
+    EXPECT_EQ(Waited("transfers 0 / 6016 b"), "OK shown" + row + "0 / 6016 b");
+    const std::string silent = "LOG mrim SILENT " + bob + " " + networks->Account(kMrim);
+    EXPECT_EQ(networks->WaitForReport(kMrim, "SILENT", "taken"), silent + " taken");
+    EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-silent-peer-listed")), "OK");
+    // Given up after its time-out, the file comes through the proxy.
+    EXPECT_EQ(networks->WaitForReport(kMrim, "SILENT", "dropped", kFilesWaitMs), silent + " dropped");
+    EXPECT_EQ(networks->WaitForReport(kMrim, "GIVEN", "", kFilesWaitMs),
+              "LOG mrim GIVEN" + ReceivedReport(content, "from-bob.txt").substr(8));
+    EXPECT_EQ(Waited("transfers Loading completed"), "OK shown" + row + "Loading completed");
+    EXPECT_TRUE(ReadText(folder.PathOf("home/Downloads/from-bob.txt")) == content);
+    EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-silent-peer-completed")), "OK");
+
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kFilesWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("offer.log"));
 }
 
 }  // namespace

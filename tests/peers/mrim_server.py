@@ -23,13 +23,15 @@ A user with "answers": true is online from the start without a client and
 answers every text "You wrote: TEXT" a moment later, as a person would; with
 "files": FOLDER beside it he also takes every file offered to him, as a
 client that listens does (FileTaker), and without it refuses each at once.
+Such a user offers a file when the test says so ("offer", FileGiver).
 
 Prints "REDIRECT <port>", "SESSION <port>" and "READY", then one line per
 thing the clients did (ADDRESS when a client asks the redirect port, ADDRESS
 closed when it hangs up a redirect connection that the server keeps open,
 HELLO, LOGIN, STATUS, MESSAGE, RECEIPT, AUTHORIZE, ADDGROUP, ADDCONTACT,
 MODIFYGROUP, MODIFYCONTACT, DELETED, SEARCH, MAILSESSION, OFFER, FTACK,
-PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED; UNSCRIPTED for a well-formed
+PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED, and a giver's SILENT, GIVEN
+and GIVECUT; UNSCRIPTED for a well-formed
 packet of a kind the server does not serve, UNDELIVERED for a transfer packet
 to someone not online: both passed over, the session kept) and
 "FAIL <reason>" for each packet that broke its layout (that session is then
@@ -48,6 +50,12 @@ server:
                                      as the server passes a message on
     wakeup FROM TO                   FROM wakes TO (logged in) up, as the
                                      server passes a wake-up on
+    offer FROM TO PATH [silent]      FROM, a user without a client, offers TO
+                                     (logged in) the file at PATH, announcing
+                                     the addresses of a client that does not
+                                     listen, or with "silent" a port of his
+                                     that takes the connection and never
+                                     says a word (FileGiver)
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
@@ -79,6 +87,7 @@ server:
 import argparse
 import asyncio
 import base64
+import hashlib
 import json
 import os
 import struct
@@ -355,9 +364,15 @@ class Answerer:
         self.server, self.user = server, user
         self.writer = Answerer.Writer()
         self.files = FileTaker(server, self, folder)
+        self.offers = FileGiver(server, self)
         user.session, user.status = self, 1
 
     def send(self, kind, sequence, body):
+        # An answer to one of his own offers is his giver's; the rest of the
+        # transfer packets are his taker's.
+        answer = Body(body, "%04x to %s" % (kind, self.user.login))
+        if kind in (FILE_TRANSFER_ACK, PROXY_ACK) and self.offers.take(answer, kind):
+            return
         taken = {FILE_TRANSFER: self.files.on_offer, FILE_TRANSFER_ACK: self.files.on_answer,
                  PROXY: self.files.on_proxy}.get(kind)
         if taken is not None:
@@ -845,6 +860,113 @@ class FileTaker:
                 del self.tasks[(sender, sid)]
 
 
+class FileGiver:
+    """A user without a client offering a file ("offer"), as a client that
+    does not listen: he announces the placeholder addresses such a client
+    sends, or with "silent" a port of his that takes the connection and
+    never says a word (reported "SILENT <from> <to> taken" when a connection
+    comes, "SILENT <from> <to> dropped" when the other side hangs it up).
+    Told by FileTransferAck 4 that none of them would do, he asks the server
+    for its proxy as such a client does, meets the receiver there, answers
+    its hello and sends the file it asks for: "GIVEN <size> <sha1> <name>"
+    once every byte went, "GIVECUT <to> <session> <why>" for a transfer that
+    did not end so. Any other answer ends the offer."""
+
+    PLACEHOLDERS = b"0.0.0.1:2041;0.0.0.2:2042;"
+
+    def __init__(self, server, session):
+        self.server, self.session = server, session
+        # The offers waiting for an answer by receiver and session id:
+        # (name, data, files, wide, silent listener or None).
+        self.offers = {}
+
+    def login(self):
+        return self.session.user.login
+
+    async def offer(self, to, path, silent):
+        with open(path, "rb") as f:
+            data = f.read()
+        name = os.path.basename(path).encode("cp1251")
+        sid = struct.unpack("<I", os.urandom(4))[0] or 1
+        files = name + b";%d;" % len(data)
+        wide = utf16(files.decode("cp1251"))
+        listener = None
+        addresses = self.PLACEHOLDERS
+        if silent:
+            listener = await asyncio.start_server(lambda r, w: self.keep_silent(to, r, w), "127.0.0.1", 0)
+            addresses = b"127.0.0.1:%d;" % listener.sockets[0].getsockname()[1]
+        self.offers[(to, sid)] = (name, data, files, wide, listener)
+        rest = lps(files) + lps(ul(1) + lps(wide)) + lps(addresses)
+        out("OFFER %s %s %d %s %d" % (self.login(), to, sid, shown(name.decode("cp1251")), len(data)))
+        self.server.transfers.relay(self.session, to, FILE_TRANSFER, ul(sid) + ul(len(data)) + ul(len(rest)) + rest)
+
+    async def keep_silent(self, to, reader, writer):
+        out("SILENT %s %s taken" % (self.login(), to))
+        try:
+            while await reader.read(4096):
+                pass
+        except ConnectionError:
+            pass
+        out("SILENT %s %s dropped" % (self.login(), to))
+        writer.close()
+
+    def take(self, body, kind):
+        """An answer the receiver sent: True when it was about his offer."""
+        status, to, sid = body.ul(), body.lps().decode("cp1251"), body.ul()
+        offer = self.offers.get((to, sid))
+        if offer is None:
+            return False
+        name, data, files, wide, listener = offer
+        if kind == FILE_TRANSFER_ACK and status == 4:
+            proxy_id = os.urandom(16)
+            self.server.transfers.pending[proxy_id] = None
+            out("PROXY %s %s" % (self.login(), to))
+            where = b"127.0.0.1:%d;" % self.server.transfers.proxy_port
+            self.server.transfers.relay(self.session, to, PROXY, ul(sid) + ul(2) + lps(files) + lps(where) +
+                                        proxy_id + lps(ul(1) + lps(wide)))
+            return True
+        self.end(to, sid)
+        if kind == PROXY_ACK and status == 1:
+            body.ul()
+            body.lps()
+            body.lps()
+            asyncio.ensure_future(self.give(to, sid, name, data, body.take(16)))
+        elif kind == PROXY_ACK:
+            out("GIVECUT %s %d proxy refused" % (to, sid))
+        return True
+
+    def end(self, to, sid):
+        listener = self.offers.pop((to, sid))[4]
+        if listener is not None:
+            listener.close()
+
+    async def give(self, to, sid, name, data, proxy_id):
+        writer = None
+        try:
+            reader, writer = await asyncio.open_connection("127.0.0.1", self.server.transfers.proxy_port)
+            writer.write(HEADER.pack(MAGIC, PROXY_VERSION, 0, PROXY_HELLO, 16, 0, 0, bytes(16)) + proxy_id)
+            ack = await asyncio.wait_for(reader.readexactly(HEADER.size), TRANSFER_PATIENCE)
+            expect(HEADER.unpack(ack)[3] == PROXY_HELLO_ACK, "proxy hello answered %s" % ack.hex())
+            # On the proxy the receiver speaks first.
+            hello = await asyncio.wait_for(reader.readuntil(b"\0"), TRANSFER_PATIENCE)
+            expect(hello[:-1].lower() == (HELLO_TEXT + to.encode("cp1251")).lower(), "transfer hello %r" % hello)
+            writer.write(HELLO_TEXT + self.login().encode("cp1251") + b"\0")
+            request = await asyncio.wait_for(reader.readuntil(b"\0"), TRANSFER_PATIENCE)
+            expect(request == GET_FILE_TEXT + name + b"\0", "file request %r" % request)
+            writer.write(data)
+            await writer.drain()
+            # The receiver hangs up once it has every byte.
+            await asyncio.wait_for(reader.read(), TRANSFER_PATIENCE)
+            out("GIVEN %d %s %s" % (len(data), hashlib.sha1(data).hexdigest(), name.decode("cp1251")))
+        except Mismatch as error:
+            out("FAIL giving %s" % error)
+        except (ConnectionError, asyncio.IncompleteReadError, asyncio.LimitOverrunError, asyncio.TimeoutError) as error:
+            out("GIVECUT %s %d %s" % (to, sid, type(error).__name__))
+        finally:
+            if writer is not None:
+                writer.close()
+
+
 class ProxySide:
     """One side's connection to the transfer proxy."""
 
@@ -983,6 +1105,12 @@ class Control:
             s.deliver(args[0], self.session(args[1]), FLAG_UTF16, utf16(bytes.fromhex(args[2]).decode()))
         elif command == "wakeup":
             s.deliver(args[0], self.session(args[1]), FLAG_WAKEUP | FLAG_RICH, b" ", b"\0")
+        elif command == "offer":
+            giver = self.session(args[0])
+            expect(isinstance(giver, Answerer), "%s has a client of his own" % args[0])
+            self.session(args[1])
+            expect(args[3:] in ([], ["silent"]), "offer %s" % " ".join(args))
+            return giver.offers.offer(args[1], args[2], args[3:] == ["silent"])
         elif command == "raw":
             self.session(args[0]).writer.write(bytes.fromhex(args[1]))
         elif command == "elsewhere":
@@ -1074,7 +1202,10 @@ async def main():
             out("OK up")
             continue
         try:
-            control.run(words)
+            # A command that waits for something of its own answers it.
+            waited = control.run(words)
+            if waited is not None:
+                await waited
             # Whatever the command wrote goes out before the test hears OK.
             for user in server.users.values():
                 if user.session is not None:
@@ -1083,7 +1214,7 @@ async def main():
                     except ConnectionError:
                         pass
             out("OK %s" % words[0])
-        except (Mismatch, KeyError, IndexError, ValueError) as error:
+        except (Mismatch, KeyError, IndexError, ValueError, OSError) as error:
             out("FAIL command %s: %s" % (line.decode().strip(), error))
     sessions.close()
     redirects.close()

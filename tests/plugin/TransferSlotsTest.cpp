@@ -11,6 +11,7 @@
 #include "CTransferSlots.h"
 #include "LoopbackPort.h"
 #include "PluginTestSupport.h"
+#include "TransferRoutingAccount.h"
 #include "YolGuids.h"
 
 #include <gtest/gtest.h>
@@ -154,11 +155,11 @@ private:
     bool sent = false;
 };
 
-class TransferAccount final : public Protocols::CAccount {
+class TransferAccount final : public TransferRoutingAccount {
 public:
     TransferAccount(Services::CServicesManager* services, unsigned int id, unsigned int manager,
                     Sockets::CSocketsManager& sockets)
-        : CAccount(services, id, manager), sockets(sockets) {}
+        : TransferRoutingAccount(services, id, manager), sockets(sockets) {}
 
     std::atomic<bool> online{true};
     CTransferSlots slots{*this, [this] { return &sockets; }, [this]() -> MTransferList& { return list; },
@@ -166,20 +167,9 @@ public:
     RecordingList list{*this, slots};
 
 protected:
-    // The file commands and the send results are the base class's.
-    int OnSocketConnected(Sockets::CYolSocket* socket, int code) override {
-        return Routed(socket, Sockets::SocketEvent::ConnectResult, code);
-    }
-    int OnSocketData(Sockets::CYolSocket* socket, int count) override {
-        return Routed(socket, Sockets::SocketEvent::DataAvailable, count);
-    }
-    int OnSocketClosed(Sockets::CYolSocket* socket, int code) override {
-        return Routed(socket, Sockets::SocketEvent::Closed, code);
-    }
+    CTransferSlots& Slots() override { return slots; }
 
 private:
-    int Routed(Sockets::CYolSocket* socket, int event, int value) { return slots.Route(socket, event, value) ? 0 : 1; }
-
     Sockets::CSocketsManager& sockets;
 };
 
@@ -222,7 +212,8 @@ TEST_F(TransferSlotsTest, EveryEventOfATransferSocketArrivesOnTheAccountThreadAn
     // destroys it once the close is reported, and that report never reaches
     // the list.
     ASSERT_TRUE(WaitUntil([&] { return sockets->SocketCount() == 0; }));
-    ASSERT_TRUE(rig.manager.WaitFor(1));
+    // The connection's handshake timer, then the list's report.
+    ASSERT_TRUE(rig.manager.WaitFor(2));
 
     std::vector<std::string> said = Said();
     ASSERT_EQ(said.size(), 4u);
@@ -232,7 +223,9 @@ TEST_F(TransferSlotsTest, EveryEventOfATransferSocketArrivesOnTheAccountThreadAn
         EXPECT_TRUE(item.onAccountThread) << item.what;
         EXPECT_FALSE(item.insideOwnCall) << item.what;
     }
-    EXPECT_EQ(rig.manager.Events().front().event, Protocols::AccountEvent::FileTransferProgress);
+    const std::vector<ReceivedEvent> events = rig.manager.Events();
+    EXPECT_EQ(events.front().event, Protocols::AccountEvent::SetTimer);
+    EXPECT_EQ(events.back().event, Protocols::AccountEvent::FileTransferProgress);
     EXPECT_EQ(peer.Received(), "hello");
 }
 

@@ -3,7 +3,11 @@
 // its way to the contact, that transfer comes forward again), and a transfer
 // that stays silent for two minutes on the clock is stopped at its network
 // and reported failed, the network's own report of the stop giving way; a
-// transfer the user stopped is not reported again.
+// transfer the user stopped is not reported again. No connection holds its
+// transfer either: one that does not connect, or whose far end does not
+// answer once connected, within the time-out on the clock is closed and
+// reported to its transfer as refused, while one that was answered is left
+// alone.
 
 #include "AccountEvents.h"
 #include "CAccount.h"
@@ -11,6 +15,8 @@
 #include "CTransferWatch.h"
 #include "CYolClock.h"
 #include "PluginTestSupport.h"
+#include "RecordingSockets.h"
+#include "TransferRoutingAccount.h"
 #include "YolGuids.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,11 +119,14 @@ public:
     OfferingList list{slots};
 };
 
-class TransferWatchSlots : public ::testing::Test, public TempFolder {
+// An account's slots on a clock the test moves, with the account timers'
+// requests and fires in the test's hands.
+template <typename Account>
+class SlotsOnTheClock : public ::testing::Test, public TempFolder {
 protected:
     void SetUp() override {
         previous = CYolClock::Install(&clock);
-        account = new OfferingAccount(&rig.services, 0x10000009, rig.managerKey);
+        account = new Account(&rig.services, 0x10000009, rig.managerKey);
         account->SetProtocolId(RuvProtocolGuid);
     }
     void TearDown() override {
@@ -151,6 +161,16 @@ protected:
                 return std::nullopt;
         }
     }
+
+    CYolManualClock clock{5000000, 1700000000};
+    CYolClock* previous = nullptr;
+    PluginRig rig;
+    Account* account = nullptr;
+    std::map<int, size_t> taken;
+};
+
+class TransferWatchSlots : public SlotsOnTheClock<OfferingAccount> {
+protected:
     // The transfer reports the manager got from now until a marker report,
     // as "state name" (" first" when it brings the window forward).
     std::vector<std::string> ReportsFromHere() {
@@ -167,12 +187,6 @@ protected:
         }
         return reports;
     }
-
-    CYolManualClock clock{5000000, 1700000000};
-    CYolClock* previous = nullptr;
-    PluginRig rig;
-    OfferingAccount* account = nullptr;
-    std::map<int, size_t> taken;
 };
 
 TEST_F(TransferWatchSlots, AnOfferThatCannotGoOutIsReportedFailedOrShowsTheTransferUnderWay) {
@@ -224,6 +238,125 @@ TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStop
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const ReceivedEvent& e) { return e.event == Protocols::AccountEvent::SetTimer; }),
               2);
+}
+
+}  // namespace
+
+namespace {
+
+// A network's transfers reduced to their connections: each offer connects
+// to its peer, whose first bytes are its answer, and what the list hears
+// of its sockets is kept as text.
+class ConnectingList final : public MTransferList {
+public:
+    explicit ConnectingList(MTransferLinks& links) : links(links) {}
+
+    int SendFile(unsigned int, const CYolString&) override {
+        return links.ConnectTransfer(CYolString(u"10.0.0.1"), 4000) != 0 ? 0 : -1;
+    }
+    void AcceptFile(unsigned int, const CYolString&, const CYolString&) override {}
+    void RefuseFile(unsigned int, const CYolString&) override {}
+    void OnSocketConnected(int socket, int code) override { Hear("connected", socket, code); }
+    void OnSocketData(int socket, const uint8_t*, size_t size) override {
+        Hear("data", socket, static_cast<int>(size));
+        links.HandshakeDone(socket);
+    }
+    void OnSocketSendResult(int, int) override {}
+    void OnSocketClosed(int socket, int code) override { Hear("closed", socket, code); }
+
+    // What the list heard; read by the test once its events were handled.
+    std::vector<std::string> heard;
+
+private:
+    void Hear(const char* what, int socket, int value) {
+        heard.push_back(std::string(what) + " " + std::to_string(socket) + " " + std::to_string(value));
+    }
+
+    MTransferLinks& links;
+};
+
+class ConnectingAccount final : public TransferRoutingAccount {
+public:
+    using TransferRoutingAccount::TransferRoutingAccount;
+
+    YolTest::RecordingSockets sockets;
+    CTransferSlots slots{*this, [this] { return &sockets; }, [this]() -> MTransferList& { return list; },
+                         [] { return true; }, CTransferSlots::SendAnswer::OfferSent};
+    ConnectingList list{slots};
+
+protected:
+    CTransferSlots& Slots() override { return slots; }
+};
+
+class HandshakeSlots : public SlotsOnTheClock<ConnectingAccount> {
+protected:
+    // An event of the nth socket the account asked for (1 the first), as
+    // the sockets service posts it; answers once it was handled.
+    void SocketEvent(size_t socket, int event, int value, const std::string& bytes = {}) {
+        if (!bytes.empty())
+            account->sockets.Queue(bytes);
+        Sockets::CYolSocket* handle = nullptr;
+        {
+            std::lock_guard guard(account->sockets.lock);
+            handle = account->sockets.connects.at(socket - 1).socket;
+        }
+        rig.services.SendEvent(account->GetClientId(), SocketsManagerGuid, event,
+                               new Services::CEventArg_Data<Sockets::CYolSocket*>(handle),
+                               new Services::CEventArg_Data<int>(value), true);
+    }
+    std::vector<std::string> Heard() {
+        // The account's queue has handled everything before this.
+        rig.services.SendEvent(account->GetClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true);
+        return std::exchange(account->list.heard, {});
+    }
+};
+
+TEST_F(HandshakeSlots, AConnectionWhoseFarEndStaysSilentIsGivenUpAsRefusedAndOneThatAnsweredIsNot) {
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        Send(PathOf(name));
+    const std::optional<ReceivedEvent> first = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(first && first->timerRequest);
+
+    // Five seconds on, the second connects and its peer says nothing; the
+    // third's peer answers.
+    clock.Advance(5000);
+    SocketEvent(2, Sockets::SocketEvent::ConnectResult, 0);
+    SocketEvent(3, Sockets::SocketEvent::ConnectResult, 0);
+    SocketEvent(3, Sockets::SocketEvent::DataAvailable, 2, "hi");
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"connected 2 0", "connected 3 0", "data 3 2"}));
+
+    // The first never connected: at the time-out it is given up as a
+    // connect that failed; the second has five seconds left.
+    clock.Advance(CTransferHandshakes::kTimeoutMs - 5000);
+    Fire(*first->timerRequest);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"connected 1 10060"});
+    const std::optional<ReceivedEvent> again = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(again && again->timerRequest);
+    clock.Advance(4999);
+    Fire(*again->timerRequest);
+    EXPECT_TRUE(Heard().empty());
+    const std::optional<ReceivedEvent> last = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(last && last->timerRequest);
+    clock.Advance(1);
+    Fire(*last->timerRequest);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"closed 2 10060"});
+
+    // Both went at the sockets service; what they still report reaches no
+    // one, and the answered one goes on.
+    {
+        std::lock_guard guard(account->sockets.lock);
+        EXPECT_EQ(account->sockets.closes, 2);
+    }
+    SocketEvent(2, Sockets::SocketEvent::DataAvailable, 3);
+    SocketEvent(1, Sockets::SocketEvent::ConnectResult, 0);
+    SocketEvent(3, Sockets::SocketEvent::DataAvailable, 4, "more");
+    EXPECT_EQ(Heard(), std::vector<std::string>{"data 3 4"});
+    // Nothing is left to time: the timer was not asked for again.
+    rig.services.SendEvent(rig.managerKey, ServicesManagerGuid, 0, nullptr, nullptr, true);
+    const std::vector<ReceivedEvent> events = rig.manager.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const ReceivedEvent& e) { return e.event == Protocols::AccountEvent::SetTimer; }),
+              3);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // File transfer: the rendezvous packets byte for byte, the proxy and OFT2
 // layouts, and whole transfers driven through the list over recording
 // ports: both directions, what a peer may and may not make a session do,
-// and that a transfer that ends early leaves no file behind.
+// and that a transfer that ends early leaves no file behind. An accepted
+// offer is listed at once and may be cancelled while it seeks its peer,
+// a proxy session of the peer's that cannot be joined gives way to one of
+// our own, and no transfer holds a later offer of the same name.
 
 #include "RuvFileTransfer.h"
 #include "RuvListTestSupport.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -334,9 +338,88 @@ TEST_F(RuvTransferFlow, ReceivingSideWaitsForTheUserAndNeverOverwrites) {
     EXPECT_EQ(ports.Sent(socket), std::vector<std::string>{done});
     EXPECT_EQ(ReadText(existing), "keep me");
     EXPECT_EQ(ReadText(PathOf("x (1).txt")), content);
-    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{0, 1, 1, 2}));
+    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{0, 1, 1, 1, 2}));
+    // The proxy session joined the two ends once it was ready.
+    EXPECT_EQ(ports.answered, std::vector<int>{socket});
     EXPECT_EQ(ports.reports.back().fileName.ToUtf8(), PathOf("x (1).txt"));
     EXPECT_EQ(transfers.Count(), 0u);
+}
+
+TEST_F(RuvTransferFlow, AnAcceptedOfferIsListedAtOnceAndCanBeCancelledWhileItSeeksItsPeer) {
+    Offered("x.txt", 10);
+    transfers.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(PathOf("x.txt")));
+    // In the transfers window, brought forward, under the path it goes to.
+    ASSERT_EQ(ports.States(), (std::vector<unsigned int>{0, 1}));
+    EXPECT_EQ(ports.reports[1].fileName.ToUtf8(), PathOf("x.txt"));
+    EXPECT_EQ(ports.reports[1].activate, 1u);
+    EXPECT_EQ(ports.reports[1].doneSize, 0u);
+    transfers.OnSocketConnected(ports.last, 0);
+    rig.Sent();
+    transfers.RefuseFile(peer, CYolString::FromUtf8(PathOf("x.txt")));
+    EXPECT_EQ(rig.Sent(), std::vector<std::string>{"04/0b"});
+    EXPECT_EQ(ports.closed, std::vector<int>{ports.last});
+    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{0, 1, 3}));
+    EXPECT_EQ(transfers.Count(), 0u);
+}
+
+TEST_F(RuvTransferFlow, APeersProxySessionThatRefusesHangsUpOrStaysSilentGivesWayToOneOfOurOwn) {
+    const struct {
+        const char* what;
+        std::function<void(int)> fail;
+    } cases[] = {
+        {"never connects in time",
+         [this](int socket) { transfers.OnSocketConnected(socket, CTransferHandshakes::kTimedOut); }},
+        {"takes the connection and never answers",
+         [this](int socket) {
+             transfers.OnSocketConnected(socket, 0);
+             transfers.OnSocketClosed(socket, CTransferHandshakes::kTimedOut);
+         }},
+        {"refuses the join",
+         [this](int socket) {
+             transfers.OnSocketConnected(socket, 0);
+             Data(socket, ProxyAnswer(1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Offered("x.txt", 10);
+        Deliver(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, RedirectTlvs(2, 0x7F000001, 0x1111))));
+        transfers.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(PathOf("x.txt")));
+        ports.connects.clear();
+        rig.Sent();
+        c.fail(ports.last);
+        // Our own session instead, and the peer is told where it waits.
+        ASSERT_EQ(ports.connects, (std::vector<std::pair<std::string, uint32_t>>{{"proxy.test", 5190}}));
+        const int own = ports.last;
+        transfers.OnSocketConnected(own, 0);
+        EXPECT_EQ(ports.Sent(own), std::vector<std::string>{BuildProxyCreate(CYolString(u"100200"), kCookie)});
+        Data(own, ProxyAnswer(3, 0x4321, 0x7F000002));
+        EXPECT_EQ(rig.Sent(), std::vector<std::string>{"04/06"});
+        // Our own session is the last resort.
+        transfers.OnSocketClosed(own, CTransferHandshakes::kTimedOut);
+        EXPECT_EQ(ports.connects.size(), 1u);
+        EXPECT_EQ(ports.States().back(), 4u);
+        EXPECT_EQ(transfers.Count(), 0u);
+        ports.reports.clear();
+    }
+}
+
+TEST_F(RuvTransferFlow, NoTransferHoldsALaterOfferOfTheSameFile) {
+    constexpr RuvCookie kAgain{0x0A0B0C0D, 0x0E0F1011};
+    Offered("x.txt", 10);
+    transfers.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(PathOf("x.txt")));
+    const int stuck = ports.last;
+    transfers.OnSocketConnected(stuck, 0);
+    ports.reports.clear();
+    // The peer gave that one up and offers the file again.
+    Deliver(RendezvousFrame("100300", kAgain, RendezvousBlock(0, kAgain, OfferTlvs("x.txt", 10))));
+    EXPECT_EQ(ports.closed, std::vector<int>{stuck});
+    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{3, 0}));
+    ASSERT_EQ(transfers.Count(), 1u);
+    transfers.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(PathOf("x.txt")));
+    EXPECT_NE(ports.last, stuck);
+    transfers.OnSocketConnected(ports.last, 0);
+    EXPECT_EQ(ports.Sent(ports.last), std::vector<std::string>{BuildProxyCreate(CYolString(u"100200"), kAgain)});
 }
 
 TEST_F(RuvTransferFlow, ReceiverWithoutProxyAddressCreatesASessionAndTellsThePeer) {
@@ -506,7 +589,7 @@ TEST_F(RuvTransferFlow, ProxyTroubleAndRefusalEndTheSession) {
     transfers.OnSocketConnected(ports.last, 0);
     Data(ports.last, ProxyAnswer(1));
     EXPECT_EQ(transfers.Count(), 0u);
-    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{0, 4}));
+    EXPECT_EQ(ports.States(), (std::vector<unsigned int>{0, 1, 4}));
 
     Offered("x.txt", 10);
     transfers.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(PathOf("x.txt")));

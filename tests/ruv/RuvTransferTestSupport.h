@@ -32,6 +32,7 @@ public:
         return sendWorks;
     }
     void CloseTransfer(int socket) override { closed.push_back(socket); }
+    void HandshakeDone(int socket) override { answered.push_back(socket); }
     CYolString OwnScreenName() override { return CYolString(u"100200"); }
     CYolString ProxyHost() override { return CYolString(u"proxy.test"); }
     uint32_t ProxyPort() override { return 5190; }
@@ -50,6 +51,7 @@ public:
     std::vector<std::pair<std::string, uint32_t>> connects;
     std::map<int, std::vector<std::string>> sent;
     std::vector<int> closed;
+    std::vector<int> answered;  // sockets whose proxy session joined the two ends
     int last = 0;
     bool refuseConnects = false;
     bool sendWorks = true;

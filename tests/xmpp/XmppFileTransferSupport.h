@@ -56,11 +56,14 @@ public:
         return true;
     }
     void CloseTransfer(int socket) override { log.push_back("close " + std::to_string(socket)); }
+    void HandshakeDone(int socket) override { answered.push_back(socket); }
 
     Lines TakeLog() { return std::exchange(log, {}); }
     std::string TakeSent(int socket) { return std::exchange(sent[socket], {}); }
     Lines log;
     std::map<int, std::string> sent;
+    // The sockets whose stream host joined us to the stream.
+    std::vector<int> answered;
     int last = 0;
     bool refuse = false;
 

@@ -70,7 +70,9 @@ TEST_F(TransferFixture, AcceptingOntoAnExistingFileKeepsItAndTakesAFreeName) {
             "sid='s1'/></iq>");
     EXPECT_EQ(ReadText(PathOf("a.txt")), "keep me");
     EXPECT_EQ(ReadText(PathOf("a (1).txt")), "new");
-    EXPECT_EQ(ports.TakeReports(), (Lines{"0 a.txt 0/3", "1 a (1).txt 3/3 first", "2 a (1).txt 3/3"}));
+    // Listed under its path from the acceptance on.
+    EXPECT_EQ(ports.TakeReports(),
+              (Lines{"0 a.txt 0/3", "1 a (1).txt 0/3 first", "1 a (1).txt 3/3 first", "2 a (1).txt 3/3"}));
 }
 
 TEST_F(TransferFixture, RefusingAnOfferAnswersForbiddenAndForgetsIt) {
@@ -189,7 +191,7 @@ TEST_F(TransferFixture, InBandSendingGoesChunkByChunkOnSendResultsAndCloses) {
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 
-TEST_F(TransferFixture, TheInBandPumpServesOnlyTheOldestOutgoingStream) {
+TEST_F(TransferFixture, TheInBandPumpServesTheOutgoingStreamsInTurn) {
     // An incoming stream that is open comes first in the list.
     Receive(Offer("in", "in.bin", "4", {kIbb}));
     transfers.AcceptFile(bob, U("in.bin"), U(PathOf("in.bin")));
@@ -209,6 +211,11 @@ TEST_F(TransferFixture, TheInBandPumpServesOnlyTheOldestOutgoingStream) {
     transfers.OnSendResult(0);
     transfers.OnSendResult(5);  // a failed send moves nothing
     EXPECT_EQ(ports.TakeReports(), (Lines{"1 one.bin 3000/3000 out"}));
+    // The second stream moves on the next send, not once the first is done.
+    for (int i = 0; i < 3; ++i)
+        transfers.OnSendResult(0);
+    EXPECT_EQ(ports.TakeReports(),
+              (Lines{"1 two.bin 3000/3000 out", "2 one.bin 3000/3000 out", "2 two.bin 3000/3000 out"}));
 }
 
 struct IncomingInBand : TransferFixture {

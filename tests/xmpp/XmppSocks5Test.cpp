@@ -1,5 +1,7 @@
 // SOCKS5 bytestreams: the reply reader on every split, the stream's name,
-// and both sides of a transfer against recording sockets.
+// and both sides of a transfer against recording sockets: the receiver
+// goes through the stream hosts offered until one serves, and tells the
+// sender when none does.
 
 #include "XmppFileTransferSupport.h"
 
@@ -126,6 +128,65 @@ TEST_F(IncomingSocks5, FailuresOfTheStreamEndTheTransferAndLeaveNoFile) {
              t.Feed(Bytes({5, 0, 5, 0, 0, 1, 1, 2, 3, 4, 0, 0}) + "file!!!");
          }},
     }, "a.bin");
+}
+
+// bob offers four stream hosts for a.bin, which the user accepted.
+struct IncomingThroughHosts : TransferFixture {
+    IncomingThroughHosts() {
+        Receive(Offer("12345678", "a.bin", "4", {kSocks5}));
+        transfers.AcceptFile(bob, U("a.bin"), U(PathOf("a.bin")));
+        // Listed as soon as it was accepted.
+        EXPECT_EQ(ports.TakeReports(), (Lines{"0 a.bin 0/4", "1 a.bin 0/4 first"}));
+        sink.Take();
+        Receive("<iq type='set' from='bob@example.org/Phone' id='h1'><query xmlns='http://jabber.org/protocol/"
+                "bytestreams' sid='12345678'><streamhost jid='silent' host='10.0.0.1' port='1'/><streamhost "
+                "jid='late' host='10.0.0.2' port='2'/><streamhost jid='refusing' host='10.0.0.3' port='3'/>"
+                "<streamhost jid='proxy.example.org' host='127.0.0.1' port='7777'/></query></iq>");
+    }
+    void Feed(int socket, const std::string& bytes) {
+        transfers.OnSocketData(socket, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    // The first three hosts fail: the first takes the connection and never
+    // answers until the slots give it up as refused, the second does not
+    // connect in time, the third refuses the greeting.
+    void FirstThreeFail() {
+        transfers.OnSocketConnected(1, 0);
+        transfers.OnSocketClosed(1, CTransferHandshakes::kTimedOut);
+        transfers.OnSocketConnected(2, CTransferHandshakes::kTimedOut);
+        transfers.OnSocketConnected(3, 0);
+        Feed(3, Bytes({5, 0xff}));
+    }
+    Lines Connects() {
+        Lines connects;
+        for (const std::string& line : sockets.TakeLog())
+            if (line.rfind("connect ", 0) == 0)
+                connects.push_back(line);
+        return connects;
+    }
+};
+
+TEST_F(IncomingThroughHosts, HostsThatStaySilentConnectLateOrRefuseGiveWayToTheNext) {
+    FirstThreeFail();
+    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_EQ(Connects(), (Lines{"connect 10.0.0.1:1", "connect 10.0.0.2:2", "connect 10.0.0.3:3",
+                                 "connect 127.0.0.1:7777"}));
+    transfers.OnSocketConnected(4, 0);
+    Feed(4, Bytes({5, 0, 5, 0, 0, 1, 1, 2, 3, 4, 0, 0}) + "file");
+    EXPECT_EQ(sink.Take(), Lines{"<iq type='result' to='bob@example.org/Phone' id='h1'><query xmlns='http://jabber.org/"
+                                 "protocol/bytestreams'><streamhost-used jid='proxy.example.org'/></query></iq>"});
+    EXPECT_EQ(sockets.answered, std::vector<int>{4});
+    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 4/4 first", "2 a.bin 4/4"}));
+    EXPECT_EQ(ReadText(PathOf("a.bin")), "file");
+}
+
+TEST_F(IncomingThroughHosts, WhenNoHostServesTheSenderIsToldAndTheTransferEnds) {
+    FirstThreeFail();
+    transfers.OnSocketConnected(4, 10061);
+    EXPECT_EQ(sink.Take(), Lines{"<iq type='error' to='bob@example.org/Phone' id='h1'><error type='cancel'>"
+                                 "<item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>"});
+    EXPECT_EQ(ports.TakeReports(), Lines{"4 a.bin 0/4"});
+    EXPECT_TRUE(sockets.answered.empty());
+    EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 
 // Our offer of a.bin over a SOCKS5 stream through the proxy.

@@ -5,8 +5,14 @@
 // the receiver refuses and a transfer it cancels half-way, which end with
 // their reports on both sides and leave no partial file. Users there without
 // a client answer an offer at once, taking it whole or refusing it, and the
-// server passes over one to someone not online, the session going on.
+// server passes over one to someone not online, the session going on. A
+// file offered from an address that takes the connection and never says a
+// word is listed from its acceptance, given up there after the time-out on
+// the program's clock, and comes through the proxy; while such a transfer
+// is stuck, the peer's new offer of the file is answered, and the user can
+// cancel it.
 
+#include "CTransferHandshakes.h"
 #include "TestSupport.h"
 #include "ZemPeerRig.h"
 
@@ -67,6 +73,36 @@ protected:
         core.reset();
         server.reset();
     }
+    // Every event the account and the core's queues hold has been handled.
+    void Settled(unsigned int account) {
+        core->services.SendEvent(core->Manager().GetAccountClientId(account), ServicesManagerGuid, 0, nullptr,
+                                 nullptr, true);
+        core->Drain();
+    }
+    // dave, who has no client, offers alice `name` from the address he
+    // names ("silent": one that takes the connection and never answers);
+    // she accepts it into the folder "in". Answers the content.
+    std::string DaveOffersAndAliceAccepts(const std::string& name, bool silent) {
+        const std::string content = Content(100000);
+        const std::string path = files.Put("dave/" + name, content);
+        files.Put("in/.keep");
+        unsigned int dave = 0;
+        EXPECT_TRUE(core->Eventually([&] { return (dave = core->ContactOf(alice, "dave@mail.ru")) != 0; }));
+        EXPECT_TRUE(server->Command("offer dave@mail.ru alice@mail.ru " + path + (silent ? " silent" : "")));
+        EXPECT_EQ(Report(alice, 0, false), "ft " + std::to_string(alice) + " 0 0 " + name + " 0/100000");
+        core->log.ForgetProgress();
+        core->Manager().AcceptFile(alice, dave, U(name), U(files.PathOf("in/" + name)));
+        return content;
+    }
+    // dave's file went whole through the proxy and alice has it.
+    void ExpectGivenThroughTheProxy(const std::string& name, const std::string& content) {
+        EXPECT_EQ(server->WaitFor("FTACK alice"), "FTACK alice@mail.ru dave@mail.ru 4");
+        EXPECT_EQ(server->WaitFor("PROXYACK alice"), "PROXYACK alice@mail.ru dave@mail.ru 1");
+        EXPECT_EQ(server->WaitFor("GIVEN"), "GIVEN" + ReceivedReport(content, name).substr(8)) << server->Log();
+        EXPECT_EQ(Report(alice, 2, false), "ft " + std::to_string(alice) + " 2 0 " + name + " 100000/100000");
+        EXPECT_TRUE(ReadText(files.PathOf("in/" + name)) == content);
+    }
+
     std::string Report(unsigned int account, int state, bool outgoing, int timeoutMs = 120000) {
         return core->log.WaitFor("ft " + std::to_string(account) + " " + std::to_string(state) + " " +
                                      (outgoing ? "1 " : "0 "),
@@ -113,9 +149,9 @@ TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideA
         EXPECT_EQ(ReadText(kept), "already here");
         const std::string arrived = files.PathOf(way.name == "photo" ? "in/photo (1)" : "in/Отчёт (1).bin");
         EXPECT_TRUE(ReadText(arrived) == content);
-        // The sender's window comes forward with the offer and with the
-        // first bytes, the receiver's with the first bytes.
-        for (const auto& [account, activations] : {std::pair{way.from, 2u}, std::pair{way.to, 1u}}) {
+        // Each side's window comes forward with the transfer's first report
+        // (the offer, the acceptance) and with the first bytes.
+        for (const auto& [account, activations] : {std::pair{way.from, 2u}, std::pair{way.to, 2u}}) {
             const BroadcastLog::Progress progress = core->log.ProgressOf(account);
             EXPECT_GT(progress.reports, 1u);
             EXPECT_EQ(progress.activations, activations);
@@ -155,6 +191,44 @@ TEST_F(MrimScriptedFileTransfer, UsersWithoutAClientAnswerAtOnceAndAnOfferToNobo
         }
     }
     EXPECT_TRUE(ReadText(files.PathOf("carol/to-carol.bin")) == content);
+}
+
+TEST_F(MrimScriptedFileTransfer, AFileFromASilentAddressIsListedAtOnceAndComesThroughTheProxyAfterTheTimeOut) {
+    ManualTime time;
+    const std::string content = DaveOffersAndAliceAccepts("notes.bin", true);
+    // In the transfers window before a byte moved.
+    ASSERT_TRUE(core->Eventually([&] { return core->log.ProgressOf(alice).reports > 0; }));
+    EXPECT_EQ(core->log.ProgressOf(alice).done, 0u);
+    EXPECT_EQ(core->log.ProgressOf(alice).activations, 1u);
+    EXPECT_EQ(server->WaitFor("SILENT"), "SILENT dave@mail.ru alice@mail.ru taken");
+    Settled(alice);
+    // A moment short of the time-out the connection still waits.
+    time.clock.Advance(CTransferHandshakes::kTimeoutMs - 1000);
+    Settled(alice);
+    EXPECT_EQ(server->WaitFor("SILENT", 500), "");
+    time.clock.Advance(1000);
+    EXPECT_EQ(server->WaitFor("SILENT"), "SILENT dave@mail.ru alice@mail.ru dropped");
+    ExpectGivenThroughTheProxy("notes.bin", content);
+}
+
+TEST_F(MrimScriptedFileTransfer, WhileATransferIsStuckThePeersNewOfferIsAnsweredAndTheUserCanCancelIt) {
+    DaveOffersAndAliceAccepts("notes.bin", true);
+    EXPECT_EQ(server->WaitFor("SILENT"), "SILENT dave@mail.ru alice@mail.ru taken");
+    // dave gave up and offers the file again: the stuck transfer makes way.
+    const std::string content = DaveOffersAndAliceAccepts("notes.bin", false);
+    EXPECT_EQ(Report(alice, 3, false), "ft " + std::to_string(alice) + " 3 0 notes.bin 0/100000");
+    EXPECT_EQ(server->WaitFor("SILENT"), "SILENT dave@mail.ru alice@mail.ru dropped");
+    ExpectGivenThroughTheProxy("notes.bin", content);
+
+    // Stuck again, and the user cancels it from the transfers window.
+    DaveOffersAndAliceAccepts("other.bin", true);
+    EXPECT_EQ(server->WaitFor("SILENT"), "SILENT dave@mail.ru alice@mail.ru taken");
+    unsigned int dave = core->ContactOf(alice, "dave@mail.ru");
+    core->Manager().RefuseFile(alice, dave, U("other.bin"));
+    EXPECT_EQ(server->WaitFor("FTACK alice"), "FTACK alice@mail.ru dave@mail.ru 0");
+    EXPECT_EQ(server->WaitFor("SILENT"), "SILENT dave@mail.ru alice@mail.ru dropped");
+    EXPECT_EQ(Report(alice, 3, false), "ft " + std::to_string(alice) + " 3 0 other.bin 0/100000");
+    EXPECT_FALSE(std::filesystem::exists(files.PathOf("in/other.bin")));
 }
 
 TEST_F(MrimScriptedFileTransfer, ARefusedOfferEndsOnBothSidesWithNothingWritten) {

@@ -49,14 +49,6 @@ constexpr const char* kServerConfig = R"({"users": {
   "dave@bk.ru": {"password": "dave-pw", "details": {"Nickname": "Дэйв", "FirstName": "Боб", "Sex": "2"}}
 }})";
 
-// The program's clock, moved by the test (timers and the reconnection wait
-// run on it).
-struct ManualTime {
-    CYolManualClock clock{CYolClock::Current().TickCount64(), CYolClock::Current().Now()};
-    CYolClock* previous = CYolClock::Install(&clock);
-    ~ManualTime() { CYolClock::Install(previous); }
-};
-
 // A client of the test's own on a loopback port, for packets the plug-in
 // never sends: blocking reads and writes, each read bounded in time.
 class RawClient {

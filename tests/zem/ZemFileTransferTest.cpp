@@ -3,7 +3,10 @@
 // answers from the wrong peer, and the transfer connection's readers: the
 // proxy's answer split and followed by the greeting, a stranger's hello, a
 // request for a name that only contains the file's, data past the offered
-// size, and the receiver's close outrunning the last send result.
+// size, and the receiver's close outrunning the last send result. An
+// accepted offer is listed at once and may be cancelled while it seeks its
+// peer, whose silent addresses give way to the next and then to the proxy,
+// and it holds no later offer of the same name.
 
 #include "ZemFileTransfer.h"
 #include "TestSupport.h"
@@ -24,6 +27,7 @@ public:
     void ReportProgress(const Protocols::FTProgress& p) override {
         reports.push_back(std::to_string(p.state) + " " + p.fileName.ToUtf8() + " " + std::to_string(p.doneSize) +
                           "/" + std::to_string(p.totalSize));
+        activations += p.activate;
         // Whoever hears the report may look for the file at once.
         watchedAtReport = !watched.empty() && std::filesystem::exists(watched);
     }
@@ -37,11 +41,14 @@ public:
         return true;
     }
     void CloseTransfer(int socket) override { closed.push_back(socket); }
+    void HandshakeDone(int socket) override { answered.push_back(socket); }
     std::string Sent() { return std::exchange(sent, {}); }
 
     std::vector<std::string> reports;
     std::vector<std::string> connects;
     std::vector<int> closed;
+    std::vector<int> answered;  // sockets whose peer answered the greeting
+    unsigned int activations = 0;  // reports that bring the transfers window forward
     std::string sent;
     std::string watched;  // a file whose presence each report notes
     bool watchedAtReport = false;
@@ -60,13 +67,17 @@ protected:
         kept = body;
         return MrimPacket{MrimHeader{}, kept};
     }
+    // bob offers `files` in session `session`, announcing `addresses`.
+    void Offer(const std::string& files, const std::string& addresses, uint32_t session = 7) {
+        const std::string wide = ToUtf16Bytes(From1251Bytes(files));
+        Hand(ParseTransferOffer, transfers, &ZemFileTransfer::OnOffer,
+             Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(session).UL(30).LPS(files)
+                        .LPS(MrimBodyWriter().UL(1).LPS(wide).Take()).LPS(addresses).Take()));
+    }
     // bob offers `files`; the proxy's id and address come, so the transfer
     // connects there.
     void OfferThroughProxy(const std::string& files) {
-        const std::string wide = ToUtf16Bytes(From1251Bytes(files));
-        Hand(ParseTransferOffer, transfers, &ZemFileTransfer::OnOffer,
-             Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(30).LPS(files)
-                        .LPS(MrimBodyWriter().UL(1).LPS(wide).Take()).LPS("0.0.0.1:2041;").Take()));
+        Offer(files, "0.0.0.1:2041;");
         transfers.AcceptFile(bob, From1251Bytes(files.substr(0, files.find(';'))), U(folder.PathOf("x")));
         Hand(ReadProxy, transfers, &ZemFileTransfer::OnProxy,
              Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(2).LPS(files).LPS("127.0.0.1:5000;")
@@ -75,6 +86,18 @@ protected:
     }
     void Arrive(std::string_view bytes, int socket = 1) {
         transfers.OnSocketData(socket, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    // The answers to bob's offers sent since the last look, as "status
+    // session".
+    std::vector<std::string> Answers() {
+        std::vector<std::string> out;
+        for (const std::string& packet : sink.Take()) {
+            const MrimHeader header = ReadMrimHeader(reinterpret_cast<const unsigned char*>(packet.data()));
+            const std::optional<MrimTransferAnswer> answer = ParseTransferAnswer(std::string_view(packet).substr(44));
+            if (header.type == Wire(MrimPacketType::FileTransferAck) && answer)
+                out.push_back(std::to_string(answer->status) + " " + std::to_string(answer->sessionId));
+        }
+        return out;
     }
     // We offer the file at `path` to bob; the proxy pairs us, bob greets us
     // and sends `request`. Answers the transfer's socket.
@@ -118,9 +141,81 @@ TEST_F(ZemFileTransferFlow, TwoOfferedFilesAreAskedForInTurnAfterTheSplitProxyAn
     Arrive(std::string(20, 'b'));
     EXPECT_EQ(ReadText(folder.PathOf("a.txt")), "0123456789");
     EXPECT_EQ(ReadText(folder.PathOf("b.txt")), std::string(20, 'b'));
-    EXPECT_EQ(ports.reports, (std::vector<std::string>{"0 a.txt 0/10", "1 a.txt 10/10", "2 a.txt 10/10",
-                                                        "1 b.txt 20/20", "2 b.txt 20/20"}));
+    // Listed as soon as it was accepted.
+    EXPECT_EQ(ports.reports, (std::vector<std::string>{"0 a.txt 0/10", "1 a.txt 0/10", "1 a.txt 10/10",
+                                                        "2 a.txt 10/10", "1 b.txt 20/20", "2 b.txt 20/20"}));
+    // The connection was timed until bob's hello.
+    EXPECT_EQ(ports.answered, std::vector<int>{1});
     EXPECT_EQ(transfers.Count(), 0u);
+}
+
+TEST_F(ZemFileTransferFlow, AnAcceptedOfferIsListedAtOnceAndCanBeCancelledWhileItSeeksItsPeer) {
+    Offer("a.txt;10;", "10.0.0.9:4000;");
+    transfers.AcceptFile(bob, U("a.txt"), U(folder.PathOf("a.txt")));
+    // In the transfers window, brought forward, before a byte moved.
+    EXPECT_EQ(ports.reports, (std::vector<std::string>{"0 a.txt 0/10", "1 a.txt 0/10"}));
+    EXPECT_EQ(ports.activations, 1u);
+    EXPECT_EQ(ports.connects, std::vector<std::string>{"10.0.0.9:4000"});
+    transfers.OnSocketConnected(1, 0);
+    EXPECT_EQ(ports.Sent(), std::string("Zem_FT_HELLO alice@mail.ru\0", 27));
+    sink.Take();
+    // The user cancels it there, by the name it is listed under.
+    transfers.RefuseFile(bob, U("a.txt"));
+    EXPECT_EQ(Answers(), std::vector<std::string>{"0 7"});
+    EXPECT_EQ(ports.closed, std::vector<int>{1});
+    EXPECT_EQ(ports.reports.back(), "3 a.txt 0/10");
+    EXPECT_EQ(transfers.Count(), 0u);
+}
+
+TEST_F(ZemFileTransferFlow, AddressesThatRefuseOrStaySilentGiveWayToTheNextAndThenToTheProxy) {
+    Offer("a.txt;10;", "10.0.0.9:4000;10.0.0.8:4000;10.0.0.7:4000;");
+    transfers.AcceptFile(bob, U("a.txt"), U(folder.PathOf("a.txt")));
+    sink.Take();
+    // The first takes the connection and never says a word, until the
+    // slots give it up as refused; the second never connects in time; the
+    // third refuses.
+    transfers.OnSocketConnected(1, 0);
+    transfers.OnSocketClosed(1, CTransferHandshakes::kTimedOut);
+    transfers.OnSocketConnected(2, CTransferHandshakes::kTimedOut);
+    EXPECT_TRUE(Answers().empty());
+    transfers.OnSocketConnected(3, 10061);
+    EXPECT_EQ(ports.connects, (std::vector<std::string>{"10.0.0.9:4000", "10.0.0.8:4000", "10.0.0.7:4000"}));
+    // Every address tried: bob is asked to meet on the proxy, and does.
+    EXPECT_EQ(Answers(), std::vector<std::string>{"4 7"});
+    Hand(ReadProxy, transfers, &ZemFileTransfer::OnProxy,
+         Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(2).LPS("a.txt;10;").LPS("127.0.0.1:5000;")
+                    .Raw(std::string(16, 'p')).Take()));
+    EXPECT_EQ(ports.connects.back(), "127.0.0.1:5000");
+    transfers.OnSocketConnected(4, 0);
+    Arrive(ProxyHelloAck() + std::string("Zem_FT_HELLO bob@mail.ru\0", 25) + "0123456789", 4);
+    EXPECT_EQ(ReadText(folder.PathOf("a.txt")), "0123456789");
+    EXPECT_EQ(ports.reports.back(), "2 a.txt 10/10");
+    EXPECT_EQ(ports.answered, std::vector<int>{4});
+}
+
+TEST_F(ZemFileTransferFlow, NoTransferHoldsALaterOfferOfTheSameFile) {
+    // bob's first offer is stuck on an address that took the connection and
+    // said nothing; he offers the file again.
+    Offer("a.txt;10;", "10.0.0.9:4000;", 7);
+    transfers.AcceptFile(bob, U("a.txt"), U(folder.PathOf("a.txt")));
+    transfers.OnSocketConnected(1, 0);
+    ports.reports.clear();
+    Offer("a.txt;10;", "10.0.0.8:4000;", 8);
+    // The first makes way, as bob gave it up; the new one waits for the user.
+    EXPECT_EQ(ports.closed, std::vector<int>{1});
+    EXPECT_EQ(ports.reports, (std::vector<std::string>{"3 a.txt 0/10", "0 a.txt 0/10"}));
+    transfers.AcceptFile(bob, U("a.txt"), U(folder.PathOf("a.txt")));
+    EXPECT_EQ(ports.connects.back(), "10.0.0.8:4000");
+    EXPECT_EQ(ports.reports.back(), "1 a.txt 0/10");
+    EXPECT_EQ(transfers.Count(), 1u);
+
+    // Our own offer of a file by that name to bob holds no offer of his.
+    const std::string path = folder.Put("b.txt", "abc");
+    ASSERT_EQ(transfers.SendFile(bob, U(path)), 0);
+    Offer("b.txt;3;", "10.0.0.7:4000;", 9);
+    transfers.AcceptFile(bob, U("b.txt"), U(folder.PathOf("in/b.txt")));
+    EXPECT_EQ(ports.connects.back(), "10.0.0.7:4000");
+    EXPECT_EQ(transfers.Count(), 3u);
 }
 
 TEST_F(ZemFileTransferFlow, AFileCutShortIsGoneBeforeTheEndIsReported) {

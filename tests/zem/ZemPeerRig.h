@@ -15,6 +15,7 @@
 #include "CoreServices.h"
 #include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
+#include "CYolClock.h"
 #include "CYolPath.h"
 #include "PeerProcess.h"
 #include "ProtocolsManagerEvents.h"
@@ -46,6 +47,14 @@ inline constexpr const char* kAlice = "alice@mail.ru";
 inline constexpr const char* kBob = "bob@mail.ru";
 
 inline std::string PeersDir() { return YOL_PEERS_DIR; }
+
+// The program's clock, moved by the test (timers and the reconnection wait
+// run on it).
+struct ManualTime {
+    CYolManualClock clock{CYolClock::Current().TickCount64(), CYolClock::Current().Now()};
+    CYolClock* previous = CYolClock::Install(&clock);
+    ~ManualTime() { CYolClock::Install(previous); }
+};
 
 // The scripted server. Its report lines are kept until a test takes them.
 class MrimServer {
