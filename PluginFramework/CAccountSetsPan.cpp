@@ -12,6 +12,7 @@
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowPaint.h"
 #include "YolGuids.h"
+#include "YolSecretField.h"
 
 #include <atomic>
 #include <vector>
@@ -161,8 +162,11 @@ std::atomic<bool> g_showPassword{false};
 
 void CAccountSetsPan::LoadPassword(const TPasswordControls& controls, bool stored) {
     if (stored) {
+        // Nothing may read as showing the password while the mask stands
+        // for it.
+        SetChecked(controls.showPassword, false);
         ShowPasswordText(controls.password, false);
-        SetItemText(controls.password, CYolString(kPasswordMask));
+        UI::ShowStoredSecret(GetDlgItem(controls.password), true);
         EnableShowPassword(controls, false);
         return;
     }
@@ -184,8 +188,9 @@ bool CAccountSetsPan::OnPasswordCommand(const TPasswordControls& controls, unsig
         return true;
     }
     if (id == controls.password && code == EN_CHANGE) {
-        // An emptied mask is a new password, which may be shown.
-        if (GetItemText(controls.password, 1).IsEmpty())
+        // With the mask gone the edit holds only what the user typed, which
+        // may be shown.
+        if (!UI::ShowsStoredSecret(GetDlgItem(controls.password)))
             EnableShowPassword(controls, true);
         return true;
     }
@@ -194,8 +199,10 @@ bool CAccountSetsPan::OnPasswordCommand(const TPasswordControls& controls, unsig
 
 bool CAccountSetsPan::TypedPassword(const TPasswordControls& controls, int maxChars, CYolString& typed) {
     g_showPassword = IsChecked(controls.showPassword);
+    if (UI::ShowsStoredSecret(GetDlgItem(controls.password)))
+        return false;
     typed = GetItemText(controls.password, maxChars);
-    return typed != CYolString(kPasswordMask);
+    return true;
 }
 
 // The label greys with its box, so a locked box never reads as one the user

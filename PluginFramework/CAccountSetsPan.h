@@ -103,11 +103,11 @@ protected:
     // Shows a text to the user through the program (AccountEvent::ShowText).
     void TellUser(const CYolString& text);
 
-    // What a stored password shows as: it is never read back into the edit.
-    static constexpr char16_t kPasswordMask[] = u"**************";
-    // A stored password shows as the mask, hidden, and cannot be shown; an
-    // empty edit shows what is typed as the user last chose on any page of
-    // this plug-in (remembered while it is loaded, never stored).
+    // A stored password shows as the mask (UI::ShowStoredSecret), and
+    // "Show password" stays off and greyed until the user's first edit or
+    // tap takes the mask away; an empty edit shows what is typed as the
+    // user last chose on any page of this plug-in (remembered while it is
+    // loaded, never stored).
     void LoadPassword(const TPasswordControls& controls, bool stored);
     // The two controls' notifications; false for any other.
     bool OnPasswordCommand(const TPasswordControls& controls, unsigned short code, unsigned short id);

@@ -74,13 +74,25 @@ void SaveUndo(EditState& s)
     s.canUndo = true;
 }
 
+// The mask goes whole, leaving the empty text it stood for; the caller
+// tells the change. Answers whether one showed.
+bool Unmask(EditState& s)
+{
+    if (s.mask.empty())
+        return false;
+    s.mask.clear();
+    InvalidateRect(s.hwnd, nullptr, false);
+    return true;
+}
+
 // Replaces the selection with `insert`, cut to the typing limit (a
 // single-line control also cuts it at its first line break). Answers
-// whether anything changed.
+// whether anything changed. A mask goes first, whatever the selection.
 bool ReplaceSelection(EditState& s, std::u16string insert, bool fromUser, bool undoable)
 {
     if (fromUser && (StyleOf(s.hwnd) & ES_READONLY))
         return false;
+    const bool unmasked = Unmask(s);
     if (!s.Multi()) {
         const std::size_t brk = insert.find_first_of(u"\r\n");
         if (brk != std::u16string::npos)
@@ -98,9 +110,11 @@ bool ReplaceSelection(EditState& s, std::u16string insert, bool fromUser, bool u
         cut = true;
     }
     if (insert.empty() && selLen == 0) {
+        if (unmasked)
+            Changed(s);
         if (cut)
             Notify(s.hwnd, EN_MAXTEXT);
-        return false;
+        return unmasked;
     }
     if (undoable)
         SaveUndo(s);
@@ -301,9 +315,10 @@ void Char(EditState& s, char16_t c)
     ReplaceSelection(s, std::u16string(1, c), true, true);
 }
 
-void SetText(EditState& s, const char16_t* text)
+void SetText(EditState& s, const char16_t* text, const char16_t* mask = nullptr)
 {
     s.text = text ? text : u"";
+    s.mask = mask ? mask : u"";
     s.anchor = s.caret = 0;
     s.firstLine = 0;
     s.scrollX = 0;
@@ -503,6 +518,23 @@ LRESULT GetPasswordChar(HWND, EditState& s, WPARAM, LPARAM)
     return s.password;
 }
 
+LRESULT SetMask(HWND, EditState& s, WPARAM, LPARAM lParam)
+{
+    SetText(s, u"", reinterpret_cast<const char16_t*>(lParam));
+    return 1;
+}
+
+LRESULT GetMask(HWND, EditState& s, WPARAM wParam, LPARAM lParam)
+{
+    auto* buffer = reinterpret_cast<char16_t*>(lParam);
+    if (buffer && wParam > 0) {
+        const std::size_t n = std::min<std::size_t>(s.mask.size(), wParam - 1);
+        std::copy_n(s.mask.begin(), n, buffer);
+        buffer[n] = 0;
+    }
+    return static_cast<LRESULT>(s.mask.size());
+}
+
 LRESULT SetReadOnly(HWND hwnd, EditState&, WPARAM wParam, LPARAM)
 {
     const std::uint32_t style = StyleOf(hwnd);
@@ -563,6 +595,8 @@ constexpr MessageRow<EditState> kEditMessages[] = {
     {EM_LINESCROLL, &LineScroll},
     {EM_POSFROMCHAR, &PosFromChar},
     {EM_CHARFROMPOS, &CharFromPos},
+    {EM_SETMASK, &SetMask},
+    {EM_GETMASK, &GetMask},
 };
 
 // ---- Window messages --------------------------------------------------------
@@ -664,11 +698,13 @@ LRESULT TypeChar(HWND, EditState& s, WPARAM wParam, LPARAM)
 }
 
 // The pen places the caret (Shift extends the selection) and selects while
-// it drags.
+// it drags. A tap on a mask takes it away: the caret has no place in it.
 LRESULT PenDown(HWND hwnd, EditState& s, WPARAM, LPARAM lParam)
 {
     if (GetFocus() != hwnd)
         SetFocus(hwnd);
+    if (!(StyleOf(hwnd) & ES_READONLY) && Unmask(s))
+        Changed(s);
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     s.goalX = -1;
     MoveCaret(s, EditCharFromPoint(s, p, nullptr), GetKeyState(VK_SHIFT) < 0);
@@ -757,7 +793,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto state = StateOf<EditState>(hwnd);
     if (!state)
         return DefWindowProc(hwnd, msg, wParam, lParam);
-    if (msg >= EM_GETSEL && msg <= EM_CHARFROMPOS) {
+    if (msg >= EM_GETSEL && msg <= EM_GETMASK) {
         const MessageStep<EditState> step = StepFor(kEditMessages, msg);
         return step ? step(hwnd, *state, wParam, lParam) : 0;
     }

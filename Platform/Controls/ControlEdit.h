@@ -9,6 +9,13 @@
 // "\r\n" pair or a surrogate pair. Every change of the text tells the parent
 // EN_UPDATE and then EN_CHANGE (also WM_SETTEXT, except while the control is
 // made); typing that hits the limit tells it EN_MAXTEXT.
+//
+// A field that stands for a secret the program keeps can show a mask in
+// place of its text (EM_SETMASK). The mask is never the text: the text is
+// empty while it shows, and the user's first edit (a character, Backspace,
+// Delete, a paste) or tap in the field takes it away whole before doing
+// what it does, so what the user types is all the text holds. Keys that
+// change nothing (the arrows, Home, End, select all, copy) leave it.
 
 #include "Control.h"
 #include "WindowSystem/Messages.h"
@@ -73,6 +80,15 @@ constexpr UINT EM_POSFROMCHAR = 0x00C5;
 // lParam MAKELPARAM(x, y) in the client area; answers MAKELONG(the nearest
 // character position, its line).
 constexpr UINT EM_CHARFROMPOS = 0x00C6;
+// lParam the mask (null or empty: none). The text is emptied and the mask
+// shows, drawn as it is whatever the password character, until the user
+// edits or taps the field; WM_SETTEXT takes it away too. Tells EN_CHANGE as
+// WM_SETTEXT does.
+constexpr UINT EM_SETMASK = 0x00C7;
+// wParam the buffer's size in units, with room for the terminator; lParam
+// the buffer (may be null). Answers the length of the mask that shows, 0
+// when none does, and copies as much of it as fits.
+constexpr UINT EM_GETMASK = 0x00C8;
 
 constexpr unsigned EN_SETFOCUS = 0x0100;
 constexpr unsigned EN_KILLFOCUS = 0x0200;

@@ -20,6 +20,9 @@ struct EditState {
     HWND hwnd = nullptr;
     HFONT font = nullptr;
     std::u16string text;
+    // Shown in place of the (empty) text until the user edits or taps the
+    // field; no position of the text lies in it.
+    std::u16string mask;
     std::size_t anchor = 0;
     std::size_t caret = 0;
     std::size_t limit = EDIT_DEFAULT_LIMIT;

@@ -269,6 +269,12 @@ void EditPaint(EditState& s)
         const int y = area.top + (line - s.firstLine) * s.lineHeight;
         const RECT lineRect{area.left, y, area.right, y + s.lineHeight};
         SetTextColor(hdc, ink);
+        if (!s.mask.empty()) {
+            // The text is empty: its one line shows the mask, which holds
+            // no selection.
+            ExtTextOut(hdc, x, y, ETO_CLIPPED, &lineRect, s.mask.c_str(), static_cast<UINT>(s.mask.size()), nullptr);
+            continue;
+        }
         ExtTextOut(hdc, x, y, ETO_CLIPPED, &lineRect, shown.c_str() + l.start, static_cast<UINT>(l.length), nullptr);
         const std::size_t a = std::max(s.SelMin(), l.start);
         const std::size_t b = std::min(s.SelMax(), l.start + l.length);

@@ -2,6 +2,7 @@
 
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowGeometry.h"
+#include "YolSecretField.h"
 
 namespace UI {
 
@@ -35,11 +36,12 @@ int CYolWMUI_InputBaseAccountDlg::DoDataExchange(int save)
 {
     if (save) {
         login = GetDlgItemString(m_hWnd, kLoginId);
-        password = GetDlgItemString(m_hWnd, kPasswordId);
+        if (!ShowsStoredSecret(GetDlgItem(kPasswordId)))
+            password = GetDlgItemString(m_hWnd, kPasswordId);
         return 1;
     }
     SetDlgItemString(m_hWnd, kLoginId, login);
-    SetDlgItemString(m_hWnd, kPasswordId, password);
+    ShowStoredSecret(GetDlgItem(kPasswordId), !password.IsEmpty());
     // A login we already have is one the server refused: the prompt repeats.
     if (!login.IsEmpty())
         SetDlgItemString(m_hWnd, kErrorId, 259);

@@ -20,7 +20,9 @@
 // The meta-contact's chat menu offers the entries of the contact the chat
 // goes through, and they act on that contact. An account that leaves
 // invisible shows the user to bob again on every network, as its cell
-// shows her, also after a restart while invisible.
+// shows her, also after a restart while invisible. A password typed
+// after a tap on the saved one's asterisks is what each account signs
+// on with.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -147,6 +149,17 @@ protected:
             Press("down");
         ASSERT_EQ(Waited("control YOLMENUWNDCLASS " + entry), "OK YOLMENUWNDCLASS " + entry) << Ask("control");
         Press(key);
+    }
+    // Preferences from the main menu, on the page its sub-menu reaches with
+    // `key` from the first page.
+    void OpenPreferences(const std::string& key, const std::string& page) {
+        if (HasFatalFailure())
+            return;
+        Pick("Menu", 8, "Preferences", "right");
+        Press(key);
+        ASSERT_EQ(Waited("control YOLMENUWNDCLASS " + page), "OK YOLMENUWNDCLASS " + page);
+        Press("enter");
+        ASSERT_EQ(Waited("control button " + page), "OK button " + page);
     }
     // The name dialog, showing `shown`, takes `name` in its place; OK.
     void Name(const std::string& shown, const std::string& name) {
@@ -589,6 +602,50 @@ TEST_F(ProgramOnThreeNetworks, BobSeesAliceAsHerCellsShowHerLeavingInvisibleAfte
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("again.log"));
 }
 
+// On each network the user types the account's password again, as users
+// told of it: the account taken offline, its settings opened from
+// Preferences' Accounts page, a tap on the saved password's asterisks, the
+// password typed, OK. The account signs on again, so its server took
+// exactly what was typed (the asterisks once stayed around the typed text
+// and went with it, and the server refused the sign-on).
+TEST_F(ProgramOnThreeNetworks, APasswordTypedOverTheSavedOnesAsterisksSignsOnOnEveryNetwork) {
+    auto yol = StartHeadless(folder, "password.log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Ask("wait-ready " + std::to_string(kThreeWaitMs)), "OK");
+    for (size_t network : {kXmpp, kOscar, kMrim})
+        ASSERT_TRUE(Online(network)) << ThreeNetworks::kNames[network] << "\n" << Logs("password.log");
+    // The Settings button of Preferences' Accounts page, the Password field
+    // of an account's page.
+    const int settings = 1002, password = 1016;
+    for (size_t network : {kXmpp, kOscar, kMrim}) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        const std::string account = networks->Account(network);
+        ASSERT_EQ(Ask("set-status " + account + " offline"), "OK");
+        ASSERT_EQ(Waited("status " + account + " offline"), "OK offline menu:offline");
+        OpenPreferences("up", "Accounts");
+        // The keys into the list choose its first account; the others follow
+        // in the order they were added.
+        Press("tab");
+        ASSERT_EQ(Waited("control listview"), "OK listview");
+        for (size_t i = 0; i < network; ++i)
+            Press("down");
+        ASSERT_EQ(Ask("tap-control " + std::to_string(settings)), "OK");
+        ASSERT_EQ(Waited("control button Account"), "OK button Account");
+        ASSERT_EQ(Ask("tap-control " + std::to_string(password)), "OK");
+        ASSERT_EQ(Waited("control edit"), "OK edit");
+        ASSERT_EQ(Ask("input " + networks->Seed().accounts[network].password), "OK");
+        Press("softkey1");
+        ASSERT_EQ(Waited("control button Settings"), "OK button Settings");
+        Press("softkey1");
+        ASSERT_EQ(Waited("softkeys main").rfind("OK main:", 0), 0u);
+        ASSERT_EQ(Ask("set-status " + account + " online"), "OK");
+        ASSERT_EQ(Waited("status " + account + " online"), "OK online menu:online") << Logs("password.log");
+        EXPECT_TRUE(Online(network)) << Logs("password.log");
+    }
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("password.log"));
+}
+
 // On each network in turn, in the list by account, the user makes a group,
 // moves bob's contact into it, renames the group and deletes it with the
 // contact in it. Every step reaches the server, and once the account signs
@@ -608,11 +665,7 @@ TEST_F(ProgramOnThreeNetworks, ADeletedGroupStaysDeletedOnEveryNetworkAfterSigni
     EXPECT_EQ(networks->WaitForReport(kOscar, "LIST", ""), "LOG oscar LIST 0:100300 1:Friends");
 
     // Main menu, Preferences, Contact list: Metacontacts unticked.
-    Pick("Menu", 8, "Preferences", "right");
-    Press("down");
-    ASSERT_EQ(Waited("control YOLMENUWNDCLASS Contact list"), "OK YOLMENUWNDCLASS Contact list");
-    Press("enter");
-    ASSERT_EQ(Waited("control button Contact list"), "OK button Contact list");
+    OpenPreferences("down", "Contact list");
     Press("tab");
     ASSERT_EQ(Waited("control button"), "OK button");
     Press("space");

@@ -2,6 +2,7 @@
 // fields, what OK saves, and that Skip or Cancel leaves the members alone.
 
 #include "DialogsTestSupport.h"
+#include "SecretFieldSupport.h"
 
 #include "CYolPath.h"
 #include "CYolWMUI_AboutDlg.h"
@@ -14,6 +15,9 @@
 #include "TestSupport.h"
 #include "Controls/ControlButton.h"
 #include "TextDrawingSuppressions.h"
+
+#include <utility>
+#include <vector>
 
 using namespace dialogs_test;
 using UI::CYolWMUI_BigDlg;
@@ -73,7 +77,9 @@ TEST_F(InputDialogs, BaseAccountPromptExchangesItsFields)
         std::string error;
         dialog.script = [&](auto& d) {
             EXPECT_EQ(GetFocus(), GetDlgItem(d, 1191)) << c.login;
-            EXPECT_EQ(Text(d, 1193), "secret");
+            // The stored password shows as the mask, which is no text of the field.
+            EXPECT_EQ(MaskOf(GetDlgItem(d, 1193)), "**************");
+            EXPECT_EQ(Text(d, 1193), "");
             error = Text(d, 1196);
             if (!c.typed)
                 SaveGallery(d, "base_account");
@@ -86,6 +92,33 @@ TEST_F(InputDialogs, BaseAccountPromptExchangesItsFields)
         EXPECT_EQ(error, c.error) << c.login;
         EXPECT_EQ(dialog.login.ToUtf8(), c.loginAfter) << c.login;
         EXPECT_EQ(dialog.password.ToUtf8(), "secret");
+    }
+}
+
+// The prompt that comes again after a refused login shows the password it
+// tried as the mask: a new one goes over it however the user gets there and
+// is exactly what was typed. Without a stored password the field is empty
+// and takes what is typed.
+TEST_F(InputDialogs, BaseAccountPromptTakesANewPasswordOverTheMask)
+{
+    std::vector<std::pair<SecretCase, const char*>> cases;  // with the password stored
+    for (SecretCase& c : SecretCases(u"n3w-pw"))
+        cases.emplace_back(std::move(c), "secret");
+    cases.push_back({{"nothing stored", [](HWND field) { TapAndType(field, u"n3w-pw"); }, "n3w-pw"}, ""});
+    for (const auto& [c, stored] : cases) {
+        SCOPED_TRACE(c.how);
+        Scripted<UI::CYolWMUI_InputBaseAccountDlg> dialog;
+        dialog.login = W("bob");
+        dialog.password = W(stored);
+        dialog.script = [&](auto& d) {
+            HWND field = GetDlgItem(d, 1193);
+            EXPECT_EQ(MaskOf(field), *stored ? "**************" : "");
+            c.enter(field);
+            EXPECT_EQ(MaskOf(field), "");
+            SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        };
+        EXPECT_EQ(dialog.DoModal(parent), 1);
+        EXPECT_EQ(dialog.password.ToUtf8(), c.secret);
     }
 }
 

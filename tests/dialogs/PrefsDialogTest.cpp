@@ -5,6 +5,7 @@
 
 #include "DialogsTestSupport.h"
 #include "PrefsTestSupport.h"
+#include "SecretFieldSupport.h"
 
 #include "CYolPath.h"
 #include "CYolWMUI_PrefsAccountsPan.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 using namespace dialogs_test;
 using UI::CYolWMUI_BigDlg;
@@ -426,6 +428,38 @@ TEST_F(PrefsDialog, ConnectionPaneReplacesOnlyTheProxyFieldsAndCutsLongTexts)
     EXPECT_EQ(s.proxyAuth, 1u);
     EXPECT_EQ(s.proxyLogin.ToUtf8(), "user");
     EXPECT_EQ(s.proxyPort, 1080u);
+}
+
+// The proxy's stored password shows as the mask, never as itself: left
+// alone it stays, and a new one goes over the mask however the user gets
+// there and is exactly what was typed.
+TEST_F(PrefsDialog, ConnectionPaneTakesANewProxyPasswordOverTheMask)
+{
+    Sockets::ConnectionSettings& s = host.sockets.settings;
+    std::vector<SecretCase> cases = SecretCases(u"n3w-pw");
+    cases.push_back({"untouched", nullptr, "secret"});
+    for (const SecretCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        s.proxyType = 3;
+        s.proxyHost = W("proxy");
+        s.proxyPort = 1080;
+        s.proxyAuth = 1;
+        s.proxyLogin = W("user");
+        s.proxyPassword = W("secret");
+        EXPECT_EQ(Run(Connection, [&](Dialog& d) {
+                      const HWND field = GetDlgItem(PaneOf(d, Connection), 1013);
+                      EXPECT_EQ(MaskOf(field), "**************");
+                      EXPECT_EQ(TextOf(field), "");
+                      if (c.enter) {
+                          c.enter(field);
+                          EXPECT_EQ(MaskOf(field), "");
+                      }
+                      SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        EXPECT_EQ(s.proxyPassword.ToUtf8(), c.secret);
+        EXPECT_EQ(s.proxyLogin.ToUtf8(), "user");
+    }
 }
 
 // --- Accounts ---------------------------------------------------------------------

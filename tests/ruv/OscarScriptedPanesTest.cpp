@@ -19,6 +19,7 @@
 #include "RuvMetaPackets.h"
 #include "RuvPaneTemplates.h"
 #include "RuvTestSupport.h"
+#include "SecretFieldSupport.h"
 #include "WindowSystem/WindowFocus.h"
 
 #include <functional>
@@ -513,7 +514,7 @@ TEST_F(OscarScriptedSettingsPanes, ARefusedSignOnIsPutRightOnTheAccountPages) {
         EXPECT_EQ(Text(connection, 1001), "127.0.0.1");
         EXPECT_EQ(Text(connection, 1002), std::to_string(loginPort));
         SetText(account, 1015, "100200");
-        SetText(account, 1016, "secret");
+        dialogs_test::TapAndType(GetDlgItem(account, 1016), u"secret");
         SetText(connection, 1001, "127.0.0.1");
         SetText(connection, 1002, std::to_string(loginPort));
         windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);

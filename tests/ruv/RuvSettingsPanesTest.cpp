@@ -3,6 +3,7 @@
 // the login's normal form, the password digest and the refusals.
 
 #include "RuvPanesSupport.h"
+#include "SecretFieldSupport.h"
 
 #include "CMD5.h"
 #include "Controls/ControlButton.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -57,7 +59,7 @@ TEST_F(RuvSettingsPanes, ThePagesShowTheStoredSettings) {
             int page;
             int id;
             const char* text;
-        } fields[] = {{kAccountPage, 1015, "123456"},       {kAccountPage, 1016, "**************"},
+        } fields[] = {{kAccountPage, 1015, "123456"},       {kAccountPage, 1016, ""},
                       {kAccountPage, 1071, "Password"},     {kAccountPage, 1019, "Register new account"},
                       {kConnectionPage, 1001, "127.0.0.1"},
                       {kConnectionPage, 1002, "5190"},      {kConnectionPage, 1054, "Host"},
@@ -65,6 +67,8 @@ TEST_F(RuvSettingsPanes, ThePagesShowTheStoredSettings) {
         for (const auto& f : fields)
             EXPECT_EQ(Text(Page(d, f.page), f.id), f.text) << f.id;
         EXPECT_TRUE(Checked(Page(d, kAccountPage), 1018));
+        // The stored password shows as the mask, which is no text of the field.
+        EXPECT_EQ(dialogs_test::MaskOf(GetDlgItem(Page(d, kAccountPage), 1016)), "**************");
         // A stored password locks "Show password", its label greyed with it.
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, kAccountPage), 1017)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, kAccountPage), 1101)));
@@ -185,6 +189,34 @@ TEST_F(RuvSettingsPanes, APasswordIsStoredAsTheDigestOfItsFirstEightCharacters) 
     CMD5::Hash("abcdefgh", 8, expected);
     const auto digest = StoredSettings().passwordDigest;
     EXPECT_TRUE(std::equal(digest.begin(), digest.end(), expected));
+}
+
+// A new password goes over the stored one's mask however the user gets
+// there, and is stored as typed with nothing of the mask; "Show password",
+// off while the mask shows, then shows what was typed. Cleared and left
+// empty, the field is the empty password.
+TEST_F(RuvSettingsPanes, ANewPasswordOverTheMaskIsWhatWasTyped) {
+    const auto digestOf = [](const std::string& text) {
+        std::array<uint8_t, 16> digest{};
+        CMD5::Hash(text.data(), static_cast<unsigned int>(text.size()), digest.data());
+        return digest;
+    };
+    for (const auto& c : dialogs_test::SecretCases(u"n3wpass")) {
+        SCOPED_TRACE(c.how);
+        CRuvSettingsStore store(&a.manager, LiveRuvAccount::kAccountId);
+        CRuvSettings written;
+        store.Load(written);
+        written.passwordDigest = digestOf("secret");
+        store.Save(written);
+        a.Command(Protocols::AccountCommand::ReloadSettings);
+        EXPECT_EQ(Open([&](SettingsDialog& d) {
+                      dialogs_test::PasswordOverTheMask(Page(d, kAccountPage), 1016, 1017, c);
+                      windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        a.Command(Protocols::AccountCommand::ReloadSettings);
+        EXPECT_EQ(StoredSettings().passwordDigest, digestOf(c.secret));
+    }
 }
 
 TEST_F(RuvSettingsPanes, UncheckingSavePasswordForgetsItEvenWithOneTyped) {

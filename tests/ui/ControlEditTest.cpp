@@ -8,6 +8,11 @@
 #include "Controls/ControlCaret.h"
 #include "Controls/ControlEdit.h"
 #include "Controls/ControlScrollBar.h"
+#include "Backends/Backend.h"
+#include "Drawing/GdiSurface.h"
+
+#include <functional>
+#include <vector>
 
 using namespace ui_test;
 
@@ -120,6 +125,124 @@ TEST_F(Edits, PasswordShowsItsCharacterAndNeverCopies) {
     SendMessage(edit, EM_SETPASSWORDCHAR, 0, 0);
     HWND word = Single(0, u"secret");
     EXPECT_EQ(SendMessage(edit, EM_POSFROMCHAR, 6, 0), SendMessage(word, EM_POSFROMCHAR, 6, 0));
+}
+
+// A field standing for a stored secret shows the mask, which is no text of
+// it: the user's first edit or tap takes the mask away whole, so what
+// follows is all the text holds; keys that change nothing leave it.
+TEST_F(Edits, AMaskIsNoTextAndGoesWholeAtTheFirstEditOrTap) {
+    const struct {
+        const char* how;
+        std::function<void(HWND)> act;
+        std::u16string text;  // afterwards
+        bool masked;          // afterwards
+    } cases[] = {
+        {"nothing", [](HWND) {}, u"", true},
+        {"typing", [this](HWND) { Type(u"pw"); }, u"pw", false},
+        {"a tap inside it, then typing",
+         [this](HWND e) {
+             Tap(e, 30, 20);
+             EXPECT_EQ(Sel(e), std::make_pair(0u, 0u));
+             Type(u"pw");
+         },
+         u"pw", false},
+        {"a tap alone", [this](HWND e) { Tap(e, 30, 20); }, u"", false},
+        {"Control+A, then typing",
+         [this](HWND) {
+             KeyWith(VK_CONTROL, 'A');
+             Type(u"pw");
+         },
+         u"pw", false},
+        {"the arrows, End, Home and a selection",
+         [this](HWND) {
+             Key(VK_END);
+             Key(VK_LEFT);
+             KeyWith(VK_SHIFT, VK_HOME);
+             KeyWith(VK_CONTROL, 'A');
+         },
+         u"", true},
+        {"copy, cut and undo",
+         [this](HWND) {
+             Platform::WriteClipboardText(u"before", nullptr);
+             KeyWith(VK_CONTROL, 'C');
+             KeyWith(VK_CONTROL, 'X');
+             KeyWith(VK_SHIFT, VK_DELETE);
+             KeyWith(VK_CONTROL, 'Z');
+             EXPECT_EQ(Platform::ReadClipboardText(), u"before") << "the mask is never copied";
+         },
+         u"", true},
+        {"Backspace", [this](HWND) { Key(VK_BACK); }, u"", false},
+        {"Delete", [this](HWND) { Key(VK_DELETE); }, u"", false},
+        {"Delete, then Control+Z",
+         [this](HWND) {
+             Key(VK_DELETE);
+             KeyWith(VK_CONTROL, 'Z');
+         },
+         u"", false},
+        {"a paste",
+         [this](HWND) {
+             Platform::WriteClipboardText(u"pasted", nullptr);
+             KeyWith(VK_CONTROL, 'V');
+         },
+         u"pasted", false},
+        {"the program's text", [](HWND e) { SetWindowText(e, u"set"); }, u"set", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        HWND edit = Single(ES_PASSWORD);
+        SendMessage(edit, EM_SETMASK, 0, reinterpret_cast<LPARAM>(u"**************"));
+        EXPECT_EQ(SendMessage(edit, EM_GETMASK, 0, 0), 14);
+        EXPECT_EQ(Text(edit), u"");
+        EXPECT_EQ(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0), 0);
+        SetFocus(edit);
+        rec.log.clear();
+        c.act(edit);
+        EXPECT_EQ(Text(edit), c.text);
+        EXPECT_EQ(SendMessage(edit, EM_GETMASK, 0, 0), c.masked ? 14 : 0);
+        EXPECT_EQ(CountCode(EN_CHANGE) > 0, !c.masked) << "the mask going is a change";
+        DestroyWindow(edit);
+    }
+
+    char16_t mask[8] = {};
+    HWND edit = Single(ES_READONLY);
+    SendMessage(edit, EM_SETMASK, 0, reinterpret_cast<LPARAM>(u"(kept)"));
+    EXPECT_EQ(SendMessage(edit, EM_GETMASK, 4, reinterpret_cast<LPARAM>(mask)), 6);
+    EXPECT_EQ(std::u16string(mask), u"(ke") << "as much as fits, with its terminator";
+    SetFocus(edit);
+    Tap(edit, 30, 20);
+    Type(u"x");
+    Key(VK_BACK);
+    EXPECT_EQ(SendMessage(edit, EM_GETMASK, 0, 0), 6) << "nothing edits a read-only field";
+    SendMessage(edit, EM_SETMASK, 0, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETMASK, 0, 0), 0);
+}
+
+// The mask draws as it is, the same as a field holding those characters,
+// whatever the password character: it never stands for the text.
+TEST_F(Edits, TheMaskDrawsAsItIsWhateverThePasswordCharacter) {
+    const auto picture = [](HWND edit) {
+        UpdateWindow(edit);
+        cairo_surface_t* surface = Platform::CaptureWindow(edit);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x)
+                pixels.push_back(Platform::GetSurfacePixel(surface, x, y));
+        Platform::ReleaseSurface(surface);
+        return pixels;
+    };
+    const auto stars = picture(Single(0, u"**************"));
+    const auto empty = picture(Single());
+    ASSERT_NE(stars, empty);
+    HWND edit = Single(ES_PASSWORD);
+    SendMessage(edit, EM_SETMASK, 0, reinterpret_cast<LPARAM>(u"**************"));
+    for (char16_t shown : {u'*', u'#', u'\0'}) {
+        SendMessage(edit, EM_SETPASSWORDCHAR, shown, 0);
+        EXPECT_EQ(picture(edit), stars) << static_cast<int>(shown);
+    }
+    SetFocus(edit);
+    Key(VK_BACK);
+    SetFocus(parent);
+    EXPECT_EQ(picture(edit), empty);
 }
 
 TEST_F(Edits, MultiLineWrapsAtSpacesAndBreaksAtLineEnds) {

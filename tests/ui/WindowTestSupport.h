@@ -98,14 +98,14 @@ inline std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> PaintsS
     };
 }
 
-// A key (with Shift held, when asked) as a modal dialog's loop hands it on:
-// through the dialog's keyboard navigation first.
-inline void DialogLoopKey(HWND dialog, unsigned vk, bool shift = false) {
-    if (shift)
-        Platform::InjectKeyDown(VK_SHIFT);
+// A key with `modifier` held (VK_SHIFT, VK_CONTROL; 0: none) as a modal
+// dialog's loop hands it on: through the dialog's keyboard navigation first.
+inline void DialogLoopKeyWith(HWND dialog, unsigned modifier, unsigned vk) {
+    if (modifier != 0)
+        Platform::InjectKeyDown(modifier);
     Platform::InjectKey(vk);
-    if (shift)
-        Platform::InjectKeyUp(VK_SHIFT);
+    if (modifier != 0)
+        Platform::InjectKeyUp(modifier);
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (!IsDialogMessage(dialog, &msg)) {
@@ -113,6 +113,11 @@ inline void DialogLoopKey(HWND dialog, unsigned vk, bool shift = false) {
             DispatchMessage(&msg);
         }
     }
+}
+
+// A key, with Shift held when asked, as a modal dialog's loop hands it on.
+inline void DialogLoopKey(HWND dialog, unsigned vk, bool shift = false) {
+    DialogLoopKeyWith(dialog, shift ? VK_SHIFT : 0, vk);
 }
 
 inline const char16_t* kRecordingClass = u"UiTestRecording";

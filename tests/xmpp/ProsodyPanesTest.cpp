@@ -11,6 +11,7 @@
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
 #include "ProsodyWithBob.h"
+#include "SecretFieldSupport.h"
 #include "XmppPanesSupport.h"
 
 #include "CYolWMUI_DetailsDlg.h"
@@ -112,7 +113,7 @@ TEST_F(ProsodyPanes, TheAccountReconnectsWithTheLoginAndPasswordTypedIntoItsPage
         HWND page = Page(d, 0);
         EXPECT_EQ(Text(page, 1015), "alice");
         SetText(page, 1015, "bob");
-        SetText(page, 1016, kBobPassword);
+        dialogs_test::TapAndType(GetDlgItem(page, 1016), U(kBobPassword).ToU16());
         windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
     };
     ASSERT_EQ(dialog.Run(windows.Parent()), 1);

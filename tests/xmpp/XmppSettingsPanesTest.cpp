@@ -4,11 +4,14 @@
 // locked fields.
 
 #include "XmppPanesSupport.h"
+#include "SecretFieldSupport.h"
 
 #include "CMD5.h"
 #include "JabberPlugin.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -49,7 +52,7 @@ TEST_F(XmppSettingsPanes, ThePagesShowTheStoredSettings) {
             HWND page;
             int id;
             const char* text;
-        } fields[] = {{account, 1015, "alice"},          {account, 1016, "**************"},
+        } fields[] = {{account, 1015, "alice"},          {account, 1016, ""},
                       {account, 1019, "phone"},          {account, 1020, "example.org"},
                       {account, 1021, "5223"},           {account, 1001, "Account"},
                       {account, 1009, "Use SSL"},        {expert, 1020, "xmpp.example.org"},
@@ -57,6 +60,8 @@ TEST_F(XmppSettingsPanes, ThePagesShowTheStoredSettings) {
         for (const auto& f : fields)
             EXPECT_EQ(Text(f.page, f.id), f.text) << f.id;
         EXPECT_TRUE(Checked(account, 1018));
+        // The stored password shows as the mask, which is no text of the field.
+        EXPECT_EQ(dialogs_test::MaskOf(GetDlgItem(account, 1016)), "**************");
         EXPECT_FALSE(Enabled(account, 1017));
         EXPECT_TRUE(Checked(account, 1022));
         EXPECT_TRUE(Checked(expert, 1006));
@@ -309,6 +314,54 @@ TEST_F(XmppSettingsPanes, ANewPasswordGetsItsWebmailHashOverTheLoginAtThatMoment
     ASSERT_TRUE(h.manager.GetAccountBlob(kAccount, U("Mail password hash"), stored, size));
     EXPECT_EQ(size, 16u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(stored), 16), std::string(reinterpret_cast<char*>(expected), 16));
+}
+
+// A new password goes over the stored one's mask however the user gets
+// there, and is stored as typed with nothing of the mask; "Show password",
+// off while the mask shows, then shows what was typed. Cleared and left
+// empty, the field is the empty password.
+TEST_F(XmppSettingsPanes, ANewPasswordOverTheMaskIsWhatWasTyped) {
+    for (const auto& c : dialogs_test::SecretCases(u"n3w-pw")) {
+        SCOPED_TRACE(c.how);
+        h.SetValue("SrvLogPass", "secret");
+        Reload();
+        EXPECT_EQ(Open([&](SettingsDialog& d) {
+                      dialogs_test::PasswordOverTheMask(Page(d, kAccountPage), 1016, 1017, c);
+                      windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        EXPECT_EQ(Value("SrvLogPass"), c.secret);
+    }
+}
+
+// Every flavour's account page takes a password typed after a tap in the
+// mask as it was typed, and keeps the stored one when left alone.
+TEST_F(XmppSettingsPanes, EveryFlavourStoresThePasswordTypedOverTheMask) {
+    for (int kind = 0; kind < kJabberKindCount; ++kind) {
+        const JabberFlavour& flavour = GetJabberFlavour(kind);
+        SCOPED_TRACE(flavour.displayName ? CYolString(flavour.displayName).ToUtf8() : std::to_string(kind));
+        const std::string server = flavour.domains[0] != nullptr ? CYolString(flavour.domains[0]).ToUtf8()
+                                                                 : std::string("example.org");
+        XmppTest::XmppAccountHarness account(kind);
+        account.SetValue("SrvLogName", "alice@" + server);
+        account.SetValue("SrvLogPass", "secret");
+        account.Init();
+        for (const char* typed : {static_cast<const char*>(nullptr), "n3w-pw"}) {
+            dialogs_test::Scripted<SettingsDialog> dialog(account);
+            dialog.script = [&](auto& d) {
+                HWND field = GetDlgItem(Page(d, kAccountPage), 1016);
+                EXPECT_EQ(dialogs_test::MaskOf(field), "**************");
+                if (typed != nullptr)
+                    dialogs_test::TapAndType(field, U(typed).ToU16());
+                windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+            };
+            EXPECT_EQ(dialog.Run(windows.Parent()), 1);
+            CYolString stored;
+            account.manager.GetAccountString(kAccount, U("SrvLogPass"), stored, false);
+            EXPECT_EQ(stored.ToUtf8(), typed != nullptr ? typed : "secret");
+        }
+        account.Shutdown();
+    }
 }
 
 TEST_F(XmppSettingsPanes, ClearingThePasswordOffersShowPasswordAndUncheckingSaveForgetsIt) {

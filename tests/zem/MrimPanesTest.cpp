@@ -15,6 +15,7 @@
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "DialogsTestSupport.h"
+#include "SecretFieldSupport.h"
 #include "ZemPeerRig.h"
 
 #include <gtest/gtest.h>
@@ -122,10 +123,10 @@ TEST_F(MrimPanes, TheAccountPagesChangeTheLoginAndPasswordAndTheAccountReconnect
         HWND page = Page(d, 0);
         EXPECT_EQ(Text(page, 1015), "alice");
         EXPECT_EQ(Text(page, 1020), "@mail.ru");
-        EXPECT_EQ(Text(page, 1016), "**************");
+        EXPECT_EQ(dialogs_test::MaskOf(GetDlgItem(page, 1016)), "**************");
         SetText(page, 1015, "dave");
         SendMessage(GetDlgItem(page, 1020), CB_SETCURSEL, 2, 0);
-        SetText(page, 1016, "dave-pw");
+        dialogs_test::TapAndType(GetDlgItem(page, 1016), u"dave-pw");
         EXPECT_EQ(Text(page, 1020), "@bk.ru");
         windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
     };

@@ -11,6 +11,7 @@
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "DialogsTestSupport.h"
+#include "SecretFieldSupport.h"
 #include "NullProtocolsManager.h"
 #include "RecordingSockets.h"
 #include "TextDrawingSuppressions.h"
@@ -147,7 +148,9 @@ TEST_F(ZemSettingsPanes, ThePagesShowTheStoredSettings) {
         HWND page = Page(d, 0);
         EXPECT_EQ(Text(page, 1015), "alice");
         EXPECT_EQ(Text(page, 1020), "@bk.ru");
-        EXPECT_EQ(Text(page, 1016), "**************");
+        // The stored password shows as the mask, which is no text of the field.
+        EXPECT_EQ(dialogs_test::MaskOf(GetDlgItem(page, 1016)), "**************");
+        EXPECT_EQ(Text(page, 1016), "");
         EXPECT_EQ(Text(page, 1001), "Account");
         // A stored password locks "Show password", its label greyed with it.
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1017)));
@@ -200,6 +203,27 @@ TEST_F(ZemSettingsPanes, WhatTheUserTypedIsStored) {
         EXPECT_EQ(Stored(c.key), c.stored) << c.key;
         DrainManager();
         EXPECT_EQ(manager.Events(Protocols::AccountEvent::ClearContacts) - before, c.clears) << c.stored;
+    }
+}
+
+// A new password goes over the stored one's mask however the user gets
+// there, and is stored as typed with nothing of the mask; "Show password",
+// off while the mask shows, then shows what was typed. Cleared and left
+// empty, the field is the empty password.
+TEST_F(ZemSettingsPanes, ANewPasswordOverTheMaskIsWhatWasTyped) {
+    for (const auto& c : dialogs_test::SecretCases(u"n3w-pw")) {
+        SCOPED_TRACE(c.how);
+        {
+            std::lock_guard guard(manager.lock);  // the account's thread reads it
+            manager.strings["SrvLogPass"] = "secret";
+        }
+        Command(Protocols::AccountCommand::ReloadSettings);
+        EXPECT_EQ(Open([&](Dialog& d) {
+                      dialogs_test::PasswordOverTheMask(Page(d, 0), 1016, 1017, c);
+                      windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        EXPECT_EQ(Stored("SrvLogPass"), c.secret);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "PrefsDialogTemplates.h"
 #include "SkinImages.h"
 #include "WindowSystem/WindowFocus.h"
+#include "YolSecretField.h"
 #include "YolWMUI_Dialogs.h"
 
 namespace UI {
@@ -57,7 +58,7 @@ int CYolWMUI_PrefsDlg::CConnectPan::DoDataExchange(int save)
         SetDlgItemInt(m_hWnd, kPortEdit, settings.proxyPort, false);
         SetChecked(kAuthBox, settings.proxyAuth != 0);
         SetDlgItemString(m_hWnd, kLoginEdit, settings.proxyLogin);
-        SetDlgItemString(m_hWnd, kPasswordEdit, settings.proxyPassword);
+        UI::ShowStoredSecret(GetDlgItem(kPasswordEdit), !settings.proxyPassword.IsEmpty());
         ClearError();
         ApplyRules();
         return 1;
@@ -74,7 +75,8 @@ int CYolWMUI_PrefsDlg::CConnectPan::DoDataExchange(int save)
         settings.proxyPort = port;
     settings.proxyAuth = IsChecked(kAuthBox) ? 1 : 0;
     settings.proxyLogin = BoundedText(kLoginEdit);
-    settings.proxyPassword = BoundedText(kPasswordEdit);
+    if (!UI::ShowsStoredSecret(GetDlgItem(kPasswordEdit)))
+        settings.proxyPassword = BoundedText(kPasswordEdit);
     sockets->SetSettings(settings);
     return 1;
 }
