@@ -32,7 +32,6 @@ int CRuvAccount::CreateSettingsPanes(YolTabDlg::CDlgInfo* panes) {
         return 0;
     }
     draft->settings = settings;
-    draft->storedLogin = settings.login;
     if (auto* page = NewPage<CRuvAccountPan>(this, RuvPane::Account, draft))
         panes->Add(page);
     if (auto* page = NewPage<CRuvConnectionPan>(this, RuvPane::Connection, draft))
