@@ -65,4 +65,11 @@ void CRuvAccount::ApplyChangedSettings(const CRuvSettings& before) {
     }
     if (settings.typingNotification != before.typingNotification && status.SignedIn())
         ownStatus.SendCapabilities();
+    // The keep-alive switch reaches a session under way, not only the next.
+    if (status.SignedIn()) {
+        if (Store().GetKeepAlive() == 0)
+            StopTimer(&CRuvAccount::KeepAliveTimer, this);
+        else if (!IsTimerRunning(&CRuvAccount::KeepAliveTimer, this))
+            StartTimer(kKeepAliveMs, &CRuvAccount::KeepAliveTimer, this);
+    }
 }

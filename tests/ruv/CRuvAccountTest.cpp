@@ -353,6 +353,25 @@ TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain)
     }
 }
 
+// The keep-alive switch reaches a session under way: off stops its timer,
+// on again starts it, and the session goes on either way.
+TEST_F(RuvAccountHarness, TheKeepAliveSwitchReachesASessionUnderWay) {
+    ASSERT_NE(SignedOn(), nullptr);
+    AllEvents();
+    manager.SetAccountByte(kAccountId, U("Keep alive"), 0);
+    Command(Protocols::AccountCommand::ReloadSettings);
+    auto stopped = Events(Protocols::AccountEvent::KillTimer);
+    std::erase_if(stopped, [](const auto& e) { return e.timerInfo.callback != &CRuvAccount::KeepAliveTimer; });
+    EXPECT_EQ(stopped.size(), 1u);
+    manager.SetAccountByte(kAccountId, U("Keep alive"), 1);
+    Command(Protocols::AccountCommand::ReloadSettings);
+    auto started = Events(Protocols::AccountEvent::SetTimer);
+    std::erase_if(started, [](const auto& e) { return e.timer.info.callback != &CRuvAccount::KeepAliveTimer; });
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(Connects(), 2u);
+}
+
 TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
