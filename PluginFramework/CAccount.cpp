@@ -479,6 +479,18 @@ int CAccount::RaiseClearContacts() {
     return SendAccountEvent(AccountEvent::ClearContacts, generation != 0 ? NewUIntEventArg(generation) : nullptr);
 }
 
+void CAccount::TakeSettings(SettingsChange change, const std::function<void()>& take) {
+    const bool live = change != SettingsChange::None && status.Shown() != Offline;
+    const Status had = status.Marked();
+    if (live)
+        SetStatus(Offline);
+    take();
+    if (change == SettingsChange::Login)
+        RaiseClearContacts();
+    if (live)
+        SetStatus(had);
+}
+
 void CAccount::ReportMessageNotSent(const MessageInfo& message) const {
     if (servicesManager == nullptr || message.contactId == 0)
         return;

@@ -35,6 +35,7 @@
 #include "YOL_GUID.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -135,8 +136,9 @@ public:
     // holds for it now goes, and nothing the account adds from here on does,
     // even when the new login's list arrives before the removal is carried
     // out. Retires the items in the contact list at once and posts
-    // ClearContacts with the clear's generation. Any thread. The result of
-    // SendAccountEvent.
+    // ClearContacts with the clear's generation. Any thread, but the
+    // account's own settings changes raise it from TakeSettings, once the
+    // old login's session is gone. The result of SendAccountEvent.
     int RaiseClearContacts();
 
     // A message of the user that did not reach the network (the connection
@@ -267,6 +269,29 @@ protected:
             return 0;
         return connect(value);
     }
+
+    // What settings read again (ReloadSettings) change for the account's
+    // session.
+    enum class SettingsChange {
+        // Nothing the sign-on uses: a live session goes on as it is.
+        None,
+        // How the account signs on (password, server, port, ...), under
+        // the same login.
+        SignOn,
+        // Another login: another account, whose list the old one's
+        // contacts are not.
+        Login,
+    };
+    // Puts settings read again in force (`take`). A session signed on or
+    // signing on under the old settings is signed off first, as the user's
+    // Offline signs it off, so nothing more of it is read, acknowledged or
+    // shown under the new login; another login's list then replaces the old
+    // one's (the contact list forgets the old login's contacts, and `take`
+    // is where the protocol class forgets what it kept of them); the
+    // account then signs on again with the status it had. An account that
+    // is offline only keeps the new settings, for its next sign-on (a
+    // reconnection that waits included).
+    void TakeSettings(SettingsChange change, const std::function<void()>& take);
 
     Services::CServicesManager* servicesManager;
     unsigned int accountId;

@@ -36,6 +36,8 @@ bool FindStatusIn(const CYolArray<StatusInfo>& list, int status, StatusInfo& out
     return false;
 }
 
+bool SameHost(const CYolString& a, const CYolString& b) { return a.Compare(b) == 0; }
+
 HINSTANCE GetPluginModule() {
     static Platform::Module module{"protocol plug-in"};
     return &module;

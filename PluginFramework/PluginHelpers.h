@@ -28,6 +28,10 @@ ProtocolInfo DescribeProtocol(const YOL_GUID& id, const char16_t* iconFile, cons
 // (and `out` untouched) when the list has none.
 bool FindStatusIn(const CYolArray<StatusInfo>& list, int status, StatusInfo& out);
 
+// Host names are one name in any case: a server typed in other letters is
+// the same server.
+bool SameHost(const CYolString& a, const CYolString& b);
+
 // This plug-in library's module: one per library, since the framework is
 // linked into each one.
 HINSTANCE GetPluginModule();

@@ -6,7 +6,11 @@
 #include "CContactList.h"
 #include "CSocketsManager.h"
 #include "JabberPlugin.h"
+#include "PluginHelpers.h"
 #include "YolGuids.h"
+
+#include <algorithm>
+#include <iterator>
 
 CJabberAccount::CJabberAccount(Services::CServicesManager* servicesManager, unsigned int accountId,
                                unsigned int managerClientId, int kind)
@@ -59,11 +63,19 @@ int CJabberAccount::SetStatus(Protocols::Status wanted) {
     StopReconnect();
     if (wanted == Protocols::Offline) {
         if (status.Asked() != Protocols::Offline || status.Shown() != Protocols::Offline)
-            Disconnect();
+            SignOff();
     } else if (wanted != Protocols::Connecting) {
         Connect(wanted);
     }
     return 0;
+}
+
+void CJabberAccount::SignOff() {
+    // A session ends its stream before the socket goes: the server then
+    // knows the account left rather than lost its connection.
+    if (status.SignedIn())
+        EndStream();
+    Disconnect();
 }
 
 int CJabberAccount::AddGroup(const CYolString& name) {
@@ -76,14 +88,33 @@ int CJabberAccount::AddGroup(const CYolString& name) {
 }
 
 int CJabberAccount::ReloadSettings() {
-    const CYolString userName = settings.userName;
-    const CYolString server = settings.server;
-    LoadSettings();
-    // Another login: what the map knows is the old roster's, whose list
-    // items are gone. A message from one of them is a stranger's now.
-    if (settings.userName != userName || settings.server != server)
-        contacts.ClearContacts();
+    XmppAccountSettings read = settings;
+    read.Load(servicesManager, accountId, kind);
+    const SettingsChange change = ChangeTo(read);
+    TakeSettings(change, [&] {
+        settings = read;
+        // Another login: what the map knows is the old roster's, whose list
+        // items are gone. A message from one of them is a stranger's now.
+        if (change == SettingsChange::Login)
+            contacts.ClearContacts();
+    });
     return 0;
+}
+
+Protocols::CAccount::SettingsChange CJabberAccount::ChangeTo(const XmppAccountSettings& read) const {
+    // A JID's name and server are the same in any case: only another address
+    // is another account. Settings never read before belong to no session.
+    const XmppAccountSettings& now = settings;
+    if (now.loaded && (!SameJid(now.userName, read.userName) || !SameJid(now.server, read.server)))
+        return SettingsChange::Login;
+    // What the login and the session's first presence are made of.
+    const bool signOn =
+        now.password != read.password || now.passwordHashed != read.passwordHashed ||
+        !std::equal(std::begin(now.passwordHash), std::end(now.passwordHash), std::begin(read.passwordHash)) ||
+        now.resource != read.resource || now.priority != read.priority || now.useSsl != read.useSsl ||
+        now.compression != read.compression || !Protocols::SameHost(now.host, read.host) ||
+        now.hostPort != read.hostPort;
+    return signOn ? SettingsChange::SignOn : SettingsChange::None;
 }
 
 // Always two digits: a single digit (as for the bytes below 16) is no escape

@@ -92,6 +92,11 @@ public:
 
 private:
     int Connect(Protocols::Status wanted);
+    // The user's offline: the stream's end, then Disconnect.
+    void SignOff();
+    // What settings read again change for the session the account has or
+    // is making.
+    SettingsChange ChangeTo(const XmppAccountSettings& read) const;
     // Sends the bytes as they are (the stream's end tag, the keep-alive blank).
     bool SendText(std::string_view text);
     Sockets::CSocketsManager* SocketsService() const;

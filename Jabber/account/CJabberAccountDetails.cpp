@@ -90,8 +90,6 @@ int CJabberAccount::CreateSettingsPanes(YolTabDlg::CDlgInfo* panes) {
     draft->settings = settings;
     draft->kind = kind;
     draft->online = status.Shown() != Protocols::Offline;
-    draft->storedUserName = settings.userName;
-    draft->storedServer = settings.server;
     auto* expert = NewPage<CExpertPan>(this, draft);
     auto* account = NewPage<CAccountPan>(this, draft, expert);
     if (account != nullptr)

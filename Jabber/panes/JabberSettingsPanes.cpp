@@ -4,7 +4,6 @@
 #include "CMD5.h"
 #include "Controls/ControlButton.h"
 #include "Controls/ControlEdit.h"
-#include "JabberContacts.h"
 #include "JabberPaneTemplates.h"
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
@@ -235,15 +234,9 @@ int CAdvancedPan::DoDataExchange(int save) {
 
 void CommitSettingsDraft(CAccountSetsPan& pane, XmppSettingsDraft& draft) {
     draft.settings.Save(pane.ServicesManager(), pane.AccountId(), draft.kind);
-    Protocols::CAccount* account = pane.Account();
-    if (account == nullptr)
-        return;
-    // A JID's name and server are the same in any case: only another address
-    // is another account, whose roster the old one's contacts are not.
-    const XmppAccountSettings& s = draft.settings;
-    if (!SameJid(s.userName, draft.storedUserName) || !SameJid(s.server, draft.storedServer))
-        account->RaiseClearContacts();
-    draft.storedUserName = draft.settings.userName;
-    draft.storedServer = draft.settings.server;
-    account->PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::ReloadSettings);
+    // The account compares what it reads with what its session signed on
+    // with: another address empties the roster, once the old session is
+    // gone (the account may have signed on while the pages were open).
+    if (Protocols::CAccount* account = pane.Account())
+        account->PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::ReloadSettings);
 }

@@ -23,9 +23,6 @@ struct XmppSettingsDraft {
     // Connected or connecting when the pages were made: the connection
     // fields are then shown but cannot be changed.
     bool online = false;
-    // The login as stored, to tell whether the user changed it.
-    CYolString storedUserName;
-    CYolString storedServer;
 };
 
 class CExpertPan;

@@ -6,11 +6,13 @@
 #include "CSocketsManager.h"
 #include "CYolClock.h"
 #include "CYolRand.h"
+#include "PluginHelpers.h"
 #include "RuvClientIdentity.h"
 #include "RuvPlugin.h"
 #include "RuvRoutes.h"
 #include "RuvStatuses.h"
 #include "RuvStrings.h"
+#include "RuvText.h"
 #include "YolGuids.h"
 
 namespace {
@@ -111,10 +113,30 @@ int CRuvAccount::OnShutdown() {
 }
 
 int CRuvAccount::ReloadSettings() {
-    const CRuvSettings before = settings;
-    Store().Load(settings);
-    ApplyChangedSettings(before);
+    const CRuvSettingsStore store = Store();
+    CRuvSettings read = settings;
+    store.Load(read);
+    const SettingsChange change = ChangeTo(read, store);
+    TakeSettings(change, [&] {
+        const CRuvSettings before = settings;
+        settings = read;
+        if (change == SettingsChange::Login)
+            session.ForgetLogin();
+        ApplyChangedSettings(before);
+    });
     return 0;
+}
+
+Protocols::CAccount::SettingsChange CRuvAccount::ChangeTo(const CRuvSettings& read,
+                                                          const CRuvSettingsStore& store) const {
+    // Screen names are one name however spelt: only another name is another
+    // account. Settings never read before belong to no session.
+    if (settings.loaded && !RuvText::SameName(settings.login, read.login))
+        return SettingsChange::Login;
+    if (settings.passwordDigest != read.passwordDigest || !Protocols::SameHost(store.GetServer(), loginServer.host) ||
+        store.GetPort() != loginServer.port)
+        return SettingsChange::SignOn;
+    return SettingsChange::None;
 }
 
 int CRuvAccount::SetXStatus(unsigned int id, const CYolString& title, const CYolString& description) {
@@ -158,7 +180,14 @@ void CRuvAccount::RestartSequence() { flapSequence = FlapSequenceBase(CYolRand::
 uint32_t CRuvAccount::RandomRequestId() { return CYolRand::Rand(); }
 
 int CRuvAccount::SetStatus(Protocols::Status value) {
-    return SetStatusWith(value, [this](Protocols::Status wanted) { return Connect(wanted); }, [this] { Disconnect(); });
+    return SetStatusWith(value, [this](Protocols::Status wanted) { return Connect(wanted); }, [this] { SignOff(); });
+}
+
+void CRuvAccount::SignOff() {
+    // A session says goodbye on the close channel before its socket goes.
+    if (status.SignedIn())
+        Send(CFlapPacket(RuvChannel::Close, NextSequence()));
+    Disconnect();
 }
 
 int CRuvAccount::Connect(Protocols::Status wanted) {
@@ -175,7 +204,8 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
     signedOn = false;
     login.Stop();
     const CRuvSettingsStore store = Store();
-    const int result = connection.Open(GetClientId(), store.GetServer(), store.GetPort());
+    loginServer = {store.GetServer(), store.GetPort()};
+    const int result = connection.Open(GetClientId(), loginServer.host, loginServer.port);
     status.Ask(wanted);
     if (result != 0) {
         // A connect that cannot even start is said, and tried again unless

@@ -188,6 +188,11 @@ private:
     void ShowIcon(const CYolString& screenName, std::string_view hash, const CYolString& path);
     int Connect(Protocols::Status wanted);
     void Disconnect();
+    // The user's offline: the session's goodbye, then Disconnect.
+    void SignOff();
+    // What the settings read (and the store's server and port) change for
+    // the session the account has or is making.
+    SettingsChange ChangeTo(const CRuvSettings& read, const CRuvSettingsStore& store) const;
     // Reconnection after the delay, when a status is wanted and the
     // keep-alive setting allows it.
     void StartReconnection();
@@ -199,6 +204,11 @@ private:
     Sockets::CSocketsManager* SocketsService() const;
 
     CRuvSettings settings;
+    // The login server the last connect went to.
+    struct {
+        CYolString host;
+        unsigned int port = 0;
+    } loginServer;
     bool signedOn = false;
     bool joined = false;
     std::atomic<uint32_t> flapSequence;

@@ -32,7 +32,6 @@ int CRuvAccount::CreateSettingsPanes(YolTabDlg::CDlgInfo* panes) {
         return 0;
     }
     draft->settings = settings;
-    draft->storedLogin = settings.login;
     if (auto* page = NewPage<CRuvAccountPan>(this, RuvPane::Account, draft))
         panes->Add(page);
     if (auto* page = NewPage<CRuvConnectionPan>(this, RuvPane::Connection, draft))
@@ -66,4 +65,11 @@ void CRuvAccount::ApplyChangedSettings(const CRuvSettings& before) {
     }
     if (settings.typingNotification != before.typingNotification && status.SignedIn())
         ownStatus.SendCapabilities();
+    // The keep-alive switch reaches a session under way, not only the next.
+    if (status.SignedIn()) {
+        if (Store().GetKeepAlive() == 0)
+            StopTimer(&CRuvAccount::KeepAliveTimer, this);
+        else if (!IsTimerRunning(&CRuvAccount::KeepAliveTimer, this))
+            StartTimer(kKeepAliveMs, &CRuvAccount::KeepAliveTimer, this);
+    }
 }

@@ -53,6 +53,8 @@ public:
     void Choose(uint8_t mode);
     // The mode the visibility item holds, when it holds one.
     void TakeStoredMode();
+    // The mode is another login's: the next session takes its own list's.
+    void Forget() { mode = RuvPrivacyMode::Unknown; }
     // The server confirmed a new own status. The network hides an account
     // only through the mode, so the two invisible statuses always bring
     // theirs (the one `wanted` names); with `autoSwitch` every status does,

@@ -376,6 +376,15 @@ void CRuvServerList::ConnectionEnded() {
     }
 }
 
+void CRuvServerList::Forget() {
+    items.clear();
+    indexStale = true;
+    incoming.clear();
+    incomingIndex.Clear();
+    awaited.clear();
+    changeTime = 0;
+}
+
 void CRuvServerList::Await(const CYolString& name) {
     CRuvListItem& item = awaited[Key(name)];
     item.name = name;

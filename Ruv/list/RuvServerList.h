@@ -125,6 +125,9 @@ public:
     // the middle is dropped, not continued by the next connection's, and
     // no buddy is awaited any more.
     void ConnectionEnded();
+    // The account signs on under another login: the table, the cached copy
+    // it came from and any list on its way are the old login's.
+    void Forget();
 
     // --- buddies whose add is on its way ---
     // The server may tell a buddy's presence before it acknowledges the

@@ -7,7 +7,6 @@
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
 #include "RuvStrings.h"
-#include "RuvText.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
@@ -204,13 +203,9 @@ int CRuvAdditionalPan::DoDataExchange(int save) {
     if (save == 0)
         return 1;
     Store().Save(s);
-    if (Protocols::CAccount* account = Account()) {
-        // Screen names are one name however spelt: only another name is
-        // another account, whose list the old one's contacts are not.
-        if (!RuvText::SameName(s.login, draft->storedLogin))
-            account->RaiseClearContacts();
+    // The account compares what it reads with what its session signed on
+    // with: another login empties the list, once the old session is gone.
+    if (Protocols::CAccount* account = Account())
         account->PostToSelf(ProtocolsManagerGuid, Protocols::AccountCommand::ReloadSettings);
-    }
-    draft->storedLogin = s.login;
     return 1;
 }

@@ -17,8 +17,6 @@
 
 struct RuvSettingsDraft {
     CRuvSettings settings;
-    // The login as stored, to tell whether the user changed it.
-    CYolString storedLogin;
 };
 
 class CRuvSettingsPan : public CRuvPan {

@@ -43,6 +43,12 @@ public:
         list.ConnectionEnded();
         edits.Forget();
     }
+    // The account signs on under another login: nothing of the old one's
+    // list or privacy mode stays.
+    void ForgetLogin() {
+        list.Forget();
+        privacy.Forget();
+    }
 
     CRuvServerList list;
     RuvPrivacy privacy;

@@ -6,6 +6,7 @@
 #include "CProtocolsManager.h"
 #include "CSocketsManager.h"
 #include "CYolClock.h"
+#include "PluginHelpers.h"
 #include "YolGuids.h"
 #include "ZemPlugin.h"
 #include "ZemStatuses.h"
@@ -57,7 +58,7 @@ int CZemAccount::OnInit() {
         ZemPlugin::Join(servicesManager);
         joined = true;
     }
-    LoadSettings();
+    ReadSettings(settings);
     return 0;
 }
 
@@ -80,38 +81,56 @@ int CZemAccount::OnShutdown() {
 }
 
 int CZemAccount::ReloadSettings() {
-    const bool wasHidden = settings.hideEmailBtn != 0;
-    LoadSettings();
-    if (wasHidden != (settings.hideEmailBtn != 0))
-        mail.SetIconHidden(settings.hideEmailBtn != 0);
+    ZemSettings read = settings;
+    ReadSettings(read);
+    const SettingsChange change = ChangeBetween(settings, read);
+    TakeSettings(change, [&] {
+        const bool wasHidden = settings.hideEmailBtn != 0;
+        settings = read;
+        if (change == SettingsChange::Login)
+            contactList.Forget();
+        if (wasHidden != (settings.hideEmailBtn != 0))
+            mail.SetIconHidden(settings.hideEmailBtn != 0);
+    });
     return 0;
 }
 
-void CZemAccount::LoadSettings() {
+Protocols::CAccount::SettingsChange CZemAccount::ChangeBetween(const ZemSettings& before, const ZemSettings& after) {
+    // The server takes an address in any case: only another address is
+    // another account. Settings never read before belong to no session.
+    if (before.loaded && !SameAddress(before.login, after.login))
+        return SettingsChange::Login;
+    if (before.password != after.password || !Protocols::SameHost(before.server, after.server) ||
+        before.port != after.port)
+        return SettingsChange::SignOn;
+    return SettingsChange::None;
+}
+
+void CZemAccount::ReadSettings(ZemSettings& into) const {
     auto* manager = servicesManager
                         ? static_cast<Protocols::CProtocolsManager*>(servicesManager->GetService(ProtocolsManagerGuid))
                         : nullptr;
     if (manager == nullptr)
         return;
-    settings.login = CYolString();
-    settings.password = CYolString();
-    manager->GetAccountString(accountId, CYolString(u"SrvLogName"), settings.login, false);
-    manager->GetAccountString(accountId, CYolString(u"SrvLogPass"), settings.password, true);
+    into.login = CYolString();
+    into.password = CYolString();
+    manager->GetAccountString(accountId, CYolString(u"SrvLogName"), into.login, false);
+    manager->GetAccountString(accountId, CYolString(u"SrvLogPass"), into.password, true);
     // The login server is a setting of its own so that a private or test
     // server can stand in; the network's own is the default.
-    settings.server = CYolString(ZemSettings::kDefaultServer);
-    manager->GetAccountString(accountId, CYolString(u"SrvConHost"), settings.server, false);
-    if (settings.server.IsEmpty())
-        settings.server = CYolString(ZemSettings::kDefaultServer);
-    settings.port = ZemSettings::kDefaultPort;
+    into.server = CYolString(ZemSettings::kDefaultServer);
+    manager->GetAccountString(accountId, CYolString(u"SrvConHost"), into.server, false);
+    if (into.server.IsEmpty())
+        into.server = CYolString(ZemSettings::kDefaultServer);
+    into.port = ZemSettings::kDefaultPort;
     unsigned int port = 0;
     if (manager->GetAccountDword(accountId, CYolString(u"SrvConPort"), port) && port > 0 && port <= 65535)
-        settings.port = port;
-    settings.emailNotify = 1;
-    settings.hideEmailBtn = 0;
-    manager->GetAccountByte(accountId, CYolString(u"EmailNotify"), settings.emailNotify);
-    manager->GetAccountByte(accountId, CYolString(u"HideEmailBtn"), settings.hideEmailBtn);
-    settings.loaded = true;
+        into.port = port;
+    into.emailNotify = 1;
+    into.hideEmailBtn = 0;
+    manager->GetAccountByte(accountId, CYolString(u"EmailNotify"), into.emailNotify);
+    manager->GetAccountByte(accountId, CYolString(u"HideEmailBtn"), into.hideEmailBtn);
+    into.loaded = true;
 }
 
 void CZemAccount::SaveSettings() {

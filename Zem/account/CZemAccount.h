@@ -194,8 +194,10 @@ private:
     void StatusReported(Protocols::Status) override;
     // Tells the own-details pages what their button opens now.
     void PublishOwnDetailsLink();
-    void LoadSettings();
+    // The account's settings as stored, over what `into` holds.
+    void ReadSettings(ZemSettings& into) const;
     void SaveSettings();
+    static SettingsChange ChangeBetween(const ZemSettings& before, const ZemSettings& after);
     // Sends a list change built with a reserved sequence (nothing when the
     // builder found nothing to change).
     void SendListChange(MrimPacketType type, uint32_t reserved, const std::string& body);

@@ -54,6 +54,15 @@ uint32_t CZemContactList::Load(MrimContactListView&& view) {
     return 0;
 }
 
+void CZemContactList::Forget() {
+    groups.clear();
+    contacts.clear();
+    loaded = false;
+    groupAdditions.clear();
+    groupChanges.clear();
+    contactChanges.clear();
+}
+
 void CZemContactList::Reconcile() {
     std::vector<ZemListedItem> items;
     if (!loaded || !model.Available() || !model.ReadAccountItems(items))

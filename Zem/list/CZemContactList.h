@@ -80,6 +80,9 @@ public:
     // saved list with them) after a refused first list.
     void Reconcile();
     void AllOffline();
+    // The account signs on under another login: nothing of the old one's
+    // list is kept, nor the changes to it that wait for an answer.
+    void Forget();
     void ApplyUserStatus(const MrimUserStatusView& view);
 
     // --- look-ups (removed and hidden contacts are never found) ---

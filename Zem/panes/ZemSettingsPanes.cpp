@@ -4,7 +4,6 @@
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
-#include "MrimWire.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowFocus.h"
@@ -105,14 +104,10 @@ void CZemAccountPan::Apply() {
     manager->SetAccountString(AccountId(), CYolString(u"SrvLogPass"), s.password, true);
     if (s.login != draft->storedLogin) {
         manager->SetAccountString(AccountId(), CYolString(u"SrvLogName"), s.login, false);
-        // The server takes an address in any case: only another address is
-        // another account, whose list the old one's contacts are not.
-        const bool another = !SameAddress(s.login, draft->storedLogin);
         draft->storedLogin = s.login;
-        if (another)
-            if (Protocols::CAccount* account = Account())
-                account->RaiseClearContacts();
     }
+    // The account compares what it reads with what its session signed on
+    // with: another login empties the list, once the old session is gone.
     Reload(*this);
 }
 

@@ -48,6 +48,10 @@ server:
     raw LOGIN HEX                    sends these bytes as they are
     say FROM TO HEX                  FROM sends TO (logged in) a text (hex UTF-8)
                                      as the server passes a message on
+    write FROM TO HEX                FROM writes TO a text (hex UTF-8) as a
+                                     user does: passed on at once when TO
+                                     is logged in ("DELIVERED TO"), else
+                                     kept for TO's next login ("KEPT TO")
     wakeup FROM TO                   FROM wakes TO (logged in) up, as the
                                      server passes a wake-up on
     offer FROM TO PATH [silent]      FROM, a user without a client, offers TO
@@ -114,6 +118,8 @@ PROXY_HELLO, PROXY_HELLO_ACK, PROXY_VERSION = 0x1046, 0x1047, 0x00010009
 FLAG_AUTHORIZE, FLAG_RICH, FLAG_TYPING, FLAG_WAKEUP = 0x8, 0x80, 0x400, 0x4000
 FLAG_UTF16, FLAG_CP1251 = 0x00100000, 0x00200000
 GROUP_MASK = b"us"
+# The date a message kept for an offline user carries.
+OFFLINE_DATE = "Mon, 1 Mar 2010 10:00:00 +0300"
 CONTACT_MASK = b"uussuussssus"
 
 
@@ -534,7 +540,7 @@ class Session:
         if peer is not None:
             self.server.deliver(self.user.login, peer.session, flags, raw, rich or b"")
         elif to in self.server.users and flags & FLAG_UTF16 and not flags & FLAG_TYPING:
-            self.server.keep_offline(to, self.user.login, flags, "Mon, 1 Mar 2010 10:00:00 +0300", raw)
+            self.server.keep_offline(to, self.user.login, flags, OFFLINE_DATE, raw)
         if not flags & (FLAG_TYPING | FLAG_AUTHORIZE | FLAG_WAKEUP) and self.user.login not in self.server.muted:
             self.send(MESSAGE_STATUS, sequence, ul(0))
 
@@ -1103,6 +1109,15 @@ class Control:
             s.keep_offline(args[0], args[1], int(args[2], 16), bytes.fromhex(args[3]).decode(), bytes.fromhex(args[4]))
         elif command == "say":
             s.deliver(args[0], self.session(args[1]), FLAG_UTF16, utf16(bytes.fromhex(args[2]).decode()))
+        elif command == "write":
+            text = utf16(bytes.fromhex(args[2]).decode())
+            peer = s.online(args[1])
+            if peer is not None:
+                s.deliver(args[0], peer.session, FLAG_UTF16, text)
+                out("DELIVERED %s" % args[1])
+            else:
+                s.keep_offline(args[1], args[0], FLAG_UTF16, OFFLINE_DATE, text)
+                out("KEPT %s" % args[1])
         elif command == "wakeup":
             s.deliver(args[0], self.session(args[1]), FLAG_WAKEUP | FLAG_RICH, b" ", b"\0")
         elif command == "offer":

@@ -9,6 +9,7 @@ several parts), written from the wire layouts.
                     [--redirect-port N] [--own-caps]
                     [--ignored NAME...] [--proxy] [--proxy-drop N]
                     [--refused NAME] [--control] [--files DIR]
+                    [--next U] [--next-password P]
 
 Listens on 127.0.0.1 at three ports of the kernel's choosing (login,
 session, icon service) and prints
@@ -139,6 +140,15 @@ Scenarios:
                   answered "OK <command>": "down" closes the ports and
                   every connection (a server that went away), "up" opens
                   the same ports again. Runs until its input ends.
+  relogin         sign on as --user with --peer in "Friends"; once that
+                  session ends, report "LEFT <user>" (with " goodbye" when
+                  its last frame was the client's goodbye on the close
+                  channel); then sign on as --next (--next-password) with
+                  --peer in "Others" and wait for the client to leave in
+                  turn. Each sign-on is followed by --peer's arrival and
+                  reported "STATUS <user> <word hex>", the status word the
+                  activation set. The first session must end before the
+                  next sign-on is served: one kept open fails as silent.
   big-list        sign-ons one after another, each given a list of
                   --contacts buddies (and their groups) in parts of at most
                   500 items; a client may also leave as soon as it has the
@@ -305,13 +315,29 @@ class Link:
         self.send(2, struct.pack(">HHHI", family, subtype, flags, rid) + payload)
 
     async def closed(self):
-        """Waits until the client closes; keep-alives are allowed."""
+        """Waits until the client closes; keep-alives are allowed, and its
+        goodbye (an empty frame on the close channel) as the last frame."""
+        goodbye = False
+        while True:
+            try:
+                channel, data = await self.frame()
+            except EOFError:
+                return
+            expect(not goodbye and channel in (4, 5), "frame on channel %d after the end" % channel)
+            expect(channel != 4 or data == b"", "goodbye with data %s" % data.hex())
+            goodbye = channel == 4
+
+    async def left(self):
+        """Waits until the client closes, whatever it sends until then;
+        True when its last frame was its goodbye."""
+        goodbye = False
         while True:
             try:
                 channel, _ = await self.frame()
             except EOFError:
-                return
-            expect(channel == 5, "frame on channel %d after the end" % channel)
+                return goodbye
+            expect(not goodbye, "frame on channel %d after the goodbye" % channel)
+            goodbye = channel == 4
 
     def close(self):
         self.writer.close()
@@ -495,6 +521,20 @@ class Server:
                   for i in range(self.args.contacts)]
         return list_bodies(items, -(-len(items) // 500))
 
+    async def relogin(self):
+        """One client signing on as --user, then as --next."""
+        peer = self.args.peer
+        for user, password, group in ((self.args.user, self.args.password, "Friends"),
+                                      (self.args.next, self.args.next_password, "Others")):
+            await self.login(user=user, password=password)
+            items = [(peer, 7, 1, 0, tlv(0x0131, peer.encode())), (group, 7, 0, 1, b"")]
+            link = await self.session(user, items)
+            status = tlvs(link.announced.get((0x01, 0x1E), b"")).get(6, b"")
+            print("STATUS %s %s" % (user, status[2:].hex() or "-"), flush=True)
+            link.send_snac(0x03, 0x0B, user_info(peer, [CAP_UTF8, CAP_TYPING], 9))
+            goodbye = await link.left()
+            print("LEFT %s%s" % (user, " goodbye" if goodbye else ""), flush=True)
+
     async def big_list(self):
         while True:
             await self.login()
@@ -511,6 +551,9 @@ class Server:
             return
         if scenario == "big-list":
             await self.big_list()
+            return
+        if scenario == "relogin":
+            await self.relogin()
             return
         if scenario == "chat":
             await Chat(self).run()
@@ -1569,10 +1612,12 @@ async def main(args):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=["login", "wrong-password", "rate-limit", "pause", "close-other", "chat",
-                                                 "icons", "big-list", "meta", "answer"])
+                                                 "icons", "big-list", "meta", "answer", "relogin"])
     parser.add_argument("--peer", default="100300")
     parser.add_argument("--peer-password", default="secret2")
     parser.add_argument("--peer-nick", default="Bob")
+    parser.add_argument("--next", default="100201")
+    parser.add_argument("--next-password", default="secret3")
     parser.add_argument("--user", default="100200")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--parts", type=int, default=3)

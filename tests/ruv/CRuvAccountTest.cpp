@@ -1,8 +1,10 @@
 // The account object over a recording sockets service, driven by events on
 // its own thread as the program drives it: which status requests connect,
 // events of sockets it no longer uses, failed connects and the reconnection
-// after the delay, and the keep-alive after sign-on.
+// after the delay, the keep-alive after sign-on, and settings changed under
+// a session.
 
+#include "AccountOverSockets.h"
 #include "CRuvAccount.h"
 #include "CYolMenuInfo.h"
 #include "RuvPlugin.h"
@@ -25,76 +27,52 @@ using RuvTest::Snac;
 using Services::CEventArg_Data;
 using XmppTest::U;
 
-class RuvAccountHarness : public ::testing::Test {
+class RuvAccountHarness : public YolTest::AccountOverSockets<CRuvAccount, XmppTest::XmppFakeProtocolsManager> {
 protected:
     static constexpr unsigned int kAccountId = 0x30000002;
 
-    void SetUp() override {
-        services.RegisterService(Protocols::EventArgFactoryGuid, static_cast<Protocols::CEventArgFactory*>(&factory));
-        services.RegisterService(ProtocolsManagerGuid, static_cast<Protocols::CProtocolsManager*>(&manager));
-        services.RegisterService(SocketsManagerGuid, static_cast<Sockets::CSocketsManager*>(&sockets));
+    RuvAccountHarness() : AccountOverSockets(kAccountId) {}
+
+    void BeforeAccount() override {
         manager.accountId = kAccountId;
-        managerKey = services.RegisterEventsClient(&manager, U("Protocols manager"));
-        services.BroadcastStarted();
         manager.SetAccountString(kAccountId, U("SrvLogName"), U("100200"), false);
         manager.SetAccountString(kAccountId, U("SrvConServer"), U("127.0.0.1"), false);
         manager.SetAccountDword(kAccountId, U("SrvConPort"), 15190);
-        account = new CRuvAccount(&services, kAccountId, managerKey);
-        Command(Protocols::AccountCommand::Init);
-    }
-    void TearDown() override {
-        Command(Protocols::AccountCommand::Shutdown);
-        account->Destroy();
-        services.StopAllQueues();
     }
 
-    int Command(int event, Services::CEventArg* first = nullptr) {
-        return services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, event, first, nullptr, true);
-    }
-    void SetStatus(Protocols::Status status) {
-        Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(status));
-    }
-    size_t Connects() {
-        std::lock_guard guard(sockets.lock);
-        return sockets.connects.size();
-    }
-    Sockets::CYolSocket* Socket(size_t index) {
-        std::lock_guard guard(sockets.lock);
-        return sockets.connects.at(index).socket;
-    }
-    int SocketEvent(Sockets::CYolSocket* socket, int event, int value) {
-        return services.SendEvent(account->GetClientId(), SocketsManagerGuid, event,
-                                  new CEventArg_Data<Sockets::CYolSocket*>(socket), new CEventArg_Data<int>(value),
-                                  true);
-    }
-    void Receive(Sockets::CYolSocket* socket, const std::string& bytes) {
-        sockets.Queue(bytes);
-        SocketEvent(socket, Sockets::SocketEvent::DataAvailable, static_cast<int>(bytes.size()));
-    }
     std::vector<XmppTest::AccountEventRecord> Events(int event) {
-        services.SendEvent(account->GetClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true);
-        services.SendEvent(managerKey, ServicesManagerGuid, 0, nullptr, nullptr, true);
         std::vector<XmppTest::AccountEventRecord> out;
-        for (auto& record : manager.TakeEvents())
+        for (auto& record : AllEvents())
             if (record.event == event)
                 out.push_back(record);
         return out;
     }
+    std::vector<XmppTest::AccountEventRecord> AllEvents() {
+        Settle();
+        SettleManager();
+        return manager.TakeEvents();
+    }
     // Logs in up to the redirect; answers the session socket.
     Sockets::CYolSocket* ToSession(Protocols::Status wanted = Protocols::Online) {
         SetStatus(wanted);
-        Sockets::CYolSocket* login = Socket(0);
-        SocketEvent(login, Sockets::SocketEvent::ConnectResult, 0);
-        Receive(login, RuvTest::Hello());
-        Receive(login, Snac(0x17, 7, Bytes("0000")));
-        Receive(login, Snac(0x17, 3, Bytes("0005000b" + Hex("h:5190") + "0000000000" + "00060001ff")));
-        return Connects() == 2 ? Socket(1) : nullptr;
+        return Redirected(Connects() - 1);
+    }
+    // The login server's side of the connect numbered `login`, up to its
+    // redirect; answers the session socket.
+    Sockets::CYolSocket* Redirected(size_t login) {
+        if (Connects() != login + 1)
+            return nullptr;
+        SocketEvent(Socket(login), Sockets::SocketEvent::ConnectResult, 0);
+        Receive(Socket(login), RuvTest::Hello());
+        Receive(Socket(login), Snac(0x17, 7, Bytes("0000")));
+        Receive(Socket(login), Snac(0x17, 3, Bytes("0005000b" + Hex("h:5190") + "0000000000" + "00060001ff")));
+        return Connects() == login + 2 ? Socket(login + 1) : nullptr;
     }
 
     // Through the session's service handshake, up to the own information
     // and the list; answers the session socket.
-    Sockets::CYolSocket* AtTheList(Protocols::Status wanted) {
-        Sockets::CYolSocket* session = ToSession(wanted);
+    Sockets::CYolSocket* AtTheList(Protocols::Status wanted) { return SessionAtTheList(ToSession(wanted)); }
+    Sockets::CYolSocket* SessionAtTheList(Sockets::CYolSocket* session) {
         if (session == nullptr)
             return nullptr;
         SocketEvent(session, Sockets::SocketEvent::ConnectResult, 0);
@@ -108,8 +86,10 @@ protected:
     // server reports the account online before the list, as every server
     // does, whatever status the account signs on with.
     Sockets::CYolSocket* SignedOn(Protocols::Status wanted = Protocols::Online) {
-        Sockets::CYolSocket* session = AtTheList(wanted);
-        if (session == nullptr)
+        return SessionSignedOn(ToSession(wanted));
+    }
+    Sockets::CYolSocket* SessionSignedOn(Sockets::CYolSocket* session) {
+        if (SessionAtTheList(session) == nullptr)
             return nullptr;
         Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
         Receive(session, Snac(0x13, 6, Bytes("00 0000 00000000")));
@@ -182,12 +162,6 @@ protected:
     }
 
     WatchedClock clock;
-    Services::CServicesManagerImpl services;
-    Protocols::CEventArgFactoryImpl factory;
-    XmppTest::XmppFakeProtocolsManager manager;
-    XmppTest::RecordingSockets sockets;
-    unsigned int managerKey = 0;
-    CRuvAccount* account = nullptr;
 };
 
 // The status bar numbers an account's cells in the order it adds them: the
@@ -297,6 +271,107 @@ TEST_F(RuvAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheU
         [&](int command) { return Command(command); });
 }
 
+// Settings put in force under a session: what the sign-on uses (another
+// login, the password, the login server's host or port) signs the session
+// off, with its goodbye on the close channel, and on again with the new
+// settings and the status it had; only another login (not the same one
+// spelt otherwise) empties the list, and only once the old session is gone.
+// What the sign-on does not use leaves the session as it is.
+TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain) {
+    const auto storeString = [&](const char* key, const char* value) {
+        return [=, this] { manager.SetAccountString(kAccountId, U(key), U(value), false); };
+    };
+    const auto storePassword = [&](const std::string& password) {
+        return [=, this] {
+            const std::string blob = RuvTest::StoredPassword(password);
+            manager.SetAccountBlob(kAccountId, U("SrvLogPass"), blob.data(), static_cast<unsigned int>(blob.size()));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool signsOnAgain;
+        bool clears;
+        const char* host = "127.0.0.1";
+        unsigned int port = 15190;
+    } cases[] = {
+        {"another login", storeString("SrvLogName", "100201"), true, true},
+        {"the same login spelt otherwise", storeString("SrvLogName", "100 200"), false, false},
+        {"the password", storePassword("another"), true, false},
+        {"the login server", storeString("SrvConServer", "127.0.0.2"), true, false, "127.0.0.2"},
+        {"its port", [&] { manager.SetAccountDword(kAccountId, U("SrvConPort"), 15191); }, true, false, "127.0.0.1",
+         15191},
+        {"what the list shows", [&] { manager.SetAccountBool(kAccountId, U("Show clients icons"), false); }, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeString("SrvLogName", "100200")();
+        storePassword("secret")();
+        storeString("SrvConServer", "127.0.0.1")();
+        manager.SetAccountDword(kAccountId, U("SrvConPort"), 15190);
+        manager.SetAccountBool(kAccountId, U("Show clients icons"), true);
+        Command(Protocols::AccountCommand::ReloadSettings);
+        Sockets::CYolSocket* session = SignedOn(Protocols::Away);
+        ASSERT_NE(session, nullptr);
+        AllEvents();
+        sockets.TakeSent();
+        const size_t connects = Connects();
+        const int closes = sockets.closes;
+
+        c.change();
+        Command(Protocols::AccountCommand::ReloadSettings);
+        const std::vector<std::string> trail = XmppTest::SessionTrail(AllEvents());
+        if (!c.signsOnAgain) {
+            EXPECT_EQ(sockets.TakeSent(), "");
+            EXPECT_EQ(Connects(), connects);
+            EXPECT_TRUE(trail.empty());
+            EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Away);
+            SetStatus(Protocols::Offline);
+            continue;
+        }
+        const std::string goodbye = sockets.TakeSent();
+        EXPECT_EQ(Hex(goodbye.substr(0, 2)) + Hex(goodbye.substr(4)), "2a04" "0000");
+        EXPECT_EQ(sockets.closes, closes + 1);
+        EXPECT_EQ(trail, YolTest::SignedOffAndOn(c.clears));
+        ASSERT_EQ(Connects(), connects + 1);
+        EXPECT_EQ(sockets.connects.back().settings.host.ToUtf8(), c.host);
+        EXPECT_EQ(sockets.connects.back().settings.port, c.port);
+        // Nothing more of the old session is read.
+        const std::string late = Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000"));
+        Receive(session, late);
+        EXPECT_EQ(sockets.Pending(), late.size());
+        DropUnread();
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        // The login is the one now stored, and the session comes back as the
+        // user had it.
+        Sockets::CYolSocket* again = Redirected(connects);
+        EXPECT_NE(sockets.TakeSent().find(c.clears ? "100201" : "100200"), std::string::npos);
+        ASSERT_NE(SessionSignedOn(again), nullptr);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Away);
+        SetStatus(Protocols::Offline);
+    }
+}
+
+// The keep-alive switch reaches a session under way: off stops its timer,
+// on again starts it, and the session goes on either way.
+TEST_F(RuvAccountHarness, TheKeepAliveSwitchReachesASessionUnderWay) {
+    ASSERT_NE(SignedOn(), nullptr);
+    AllEvents();
+    manager.SetAccountByte(kAccountId, U("Keep alive"), 0);
+    Command(Protocols::AccountCommand::ReloadSettings);
+    auto stopped = Events(Protocols::AccountEvent::KillTimer);
+    std::erase_if(stopped, [](const auto& e) { return e.timerInfo.callback != &CRuvAccount::KeepAliveTimer; });
+    EXPECT_EQ(stopped.size(), 1u);
+    manager.SetAccountByte(kAccountId, U("Keep alive"), 1);
+    Command(Protocols::AccountCommand::ReloadSettings);
+    auto started = Events(Protocols::AccountEvent::SetTimer);
+    std::erase_if(started, [](const auto& e) { return e.timer.info.callback != &CRuvAccount::KeepAliveTimer; });
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(Connects(), 2u);
+}
+
 TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
@@ -340,8 +415,10 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     EXPECT_EQ(Hex(sockets.TakeSent()), "2a050104" "0000");
     timers = Events(Protocols::AccountEvent::SetTimer);
     ASSERT_EQ(timers.size(), 1u);
-    // Going offline ends the icon connection and its timer with it.
+    // Going offline ends the icon connection and its timer with it; only
+    // the session says goodbye.
     SetStatus(Protocols::Offline);
+    EXPECT_EQ(Hex(sockets.TakeSent().substr(0, 2)), "2a04");
     bool killed = false;
     for (const auto& kill : Events(Protocols::AccountEvent::KillTimer))
         killed = killed || kill.timerInfo.callback == &CRuvAccount::IconLinkTimer;

@@ -7,11 +7,10 @@
 // What the contact list tells its subscribers is kept as text lines a test
 // can wait for.
 
-#include "CMD5.h"
 #include "CRuvAccount.h"
-#include "CRuvSettings.h"
 #include "CSkinManager.h"
 #include "CSocketsManagerImpl.h"
+#include "RuvTestSupport.h"
 #include "XmppAccountHarness.h"
 
 #include <algorithm>
@@ -90,15 +89,7 @@ public:
     // password as the settings pane would (its digest, scrambled), and
     // initialises the account.
     void Setup(const std::string& login, const std::string& password, unsigned int port) {
-        unsigned char digest[16];
-        CMD5::Hash(password.data(), static_cast<unsigned int>(password.size()), digest);
-        static const char* digits = "0123456789ABCDEF";
-        std::string hex;
-        for (unsigned char byte : digest) {
-            hex.push_back(digits[byte >> 4]);
-            hex.push_back(digits[byte & 15]);
-        }
-        std::string blob = ScramblePasswordText(hex);
+        const std::string blob = RuvTest::StoredPassword(password);
         manager.SetAccountBlob(kAccountId, U("SrvLogPass"), blob.data(), static_cast<unsigned int>(blob.size()));
         manager.SetAccountString(kAccountId, U("SrvLogName"), U(login), false);
         manager.SetAccountString(kAccountId, U("SrvConServer"), U("127.0.0.1"), false);

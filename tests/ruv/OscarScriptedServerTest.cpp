@@ -1,7 +1,8 @@
 // A real account over real sockets against the scripted OSCAR server of
 // tests/peers: the MD5 login, the redirect with its cookie, the session's
-// sign-on up to the activation after a list in several parts, and the ways
-// the servers and the client end a connection. The server asserts every
+// sign-on up to the activation after a list in several parts, the ways
+// the servers and the client end a connection, and another login taking
+// over a session. The server asserts every
 // frame the account sends and reports SIGNED ON, DONE or FAIL.
 
 #include "CYolPath.h"
@@ -110,6 +111,39 @@ TEST_F(OscarScriptedServer, UsedOnAnotherComputerEndsWithoutReconnecting) {
     EXPECT_TRUE(account->WaitForText("Your account used on another computer"));
     EXPECT_EQ("DONE", Report()) << Log();
     EXPECT_TRUE(account->WaitForStatus(Protocols::Offline));
+}
+
+// Another login stored under a session (as the account's pages store it,
+// then have the account read it again): the session says goodbye and
+// closes before the account signs on as the new login, with the status it
+// had; its list is then the new login's alone.
+TEST_F(OscarScriptedServer, AnotherLoginStoredUnderASessionSignsItOffWithAGoodbyeAndOnAsTheNewOne) {
+    Start({"relogin", "--next", "100201", "--next-password", "secret3"});
+    EXPECT_EQ("SIGNED ON", Report()) << Log();
+    EXPECT_EQ("STATUS 100200 0000", Report()) << Log();
+    ASSERT_TRUE(account->WaitForStatus(Protocols::Online)) << Log();
+    account->SetStatus(Protocols::Away);
+    ASSERT_TRUE(account->WaitForStatus(Protocols::Away)) << Log();
+    const auto listed = [&](const std::string& contact) {
+        return account->Eventually([&] { return account->Contacts() == std::vector<std::string>{contact}; });
+    };
+    ASSERT_TRUE(listed("Friends/100300 '100300'")) << testing::PrintToString(account->Contacts());
+
+    const std::string password = RuvTest::StoredPassword("secret3");
+    account->manager.SetAccountString(LiveRuvAccount::kAccountId, XmppTest::U("SrvLogName"), XmppTest::U("100201"),
+                                      false);
+    account->manager.SetAccountBlob(LiveRuvAccount::kAccountId, XmppTest::U("SrvLogPass"), password.data(),
+                                    static_cast<unsigned int>(password.size()));
+    account->Command(Protocols::AccountCommand::ReloadSettings);
+    EXPECT_EQ("LEFT 100200 goodbye", Report()) << Log();
+    EXPECT_EQ("SIGNED ON", Report()) << Log();
+    EXPECT_EQ("STATUS 100201 0001", Report()) << Log();
+    EXPECT_TRUE(account->WaitForStatus(Protocols::Away)) << Log();
+    EXPECT_TRUE(listed("Others/100300 '100300'")) << testing::PrintToString(account->Contacts());
+
+    account->SetStatus(Protocols::Offline);
+    EXPECT_EQ("LEFT 100201 goodbye", Report()) << Log();
+    EXPECT_EQ("DONE", Report()) << Log();
 }
 
 // A client that vanishes with the server's frames unread resets the

@@ -4,10 +4,13 @@
 // sequence numbers, and builders of server frames written out byte by byte.
 
 #include "CFlapPacket.h"
+#include "CMD5.h"
+#include "CRuvSettings.h"
 #include "RuvFrame.h"
 #include "RuvPacketSink.h"
 #include "RuvRoutes.h"
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +62,17 @@ inline std::string Snac(uint16_t family, uint16_t subtype, std::string_view payl
 }
 
 inline std::string Hello() { return Flap(1, Bytes("00000001")); }
+
+// The stored form of a password ("SrvLogPass"), as the settings pane keeps
+// it: its MD5 digest in hex, scrambled.
+inline std::string StoredPassword(const std::string& password) {
+    unsigned char digest[16];
+    CMD5::Hash(password.data(), static_cast<unsigned int>(password.size()), digest);
+    std::string hex = Hex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+    for (char& c : hex)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ScramblePasswordText(hex);
+}
 
 // A whole frame of a test as the route table reads it.
 inline RuvFrame View(std::string_view frame) { return RuvFrame::Parse(frame).value(); }

@@ -3,7 +3,8 @@
 // contact-list model, contact changes the server keeps, a contact added and
 // asked for its presence, messages both ways, the peer's presence, a
 // subscription request, chat states, receipts and capabilities with the
-// peer's client, reconnection after the server restarts and a clean logout.
+// peer's client, reconnection after the server restarts, a clean logout
+// and another address taking over a session.
 
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
@@ -356,6 +357,57 @@ TEST_F(ProsodyEndToEnd, ReconnectsAfterTheServerRestarts) {
     // One attempt 15 seconds after the loss.
     EXPECT_TRUE(account->WaitForStatus(Protocols::Online, 40000));
     EXPECT_TRUE(account->Eventually([&] { return account->Contacts().size() == 2; }));
+}
+
+// Another address stored under a session (as the account's pages store
+// it, then have the account read it again): bob, in the roster of both
+// addresses, sees the old one leave and the new one arrive with the status
+// the account had. A message to the old address meanwhile is kept by the
+// server for it, neither receipted nor shown as the new address's, and
+// reaches it once the account is the old address again.
+TEST_F(ProsodyEndToEnd, AnotherAddressStoredUnderASessionSignsItOffAndOnAsTheNewOne) {
+    rig = std::make_unique<ProsodyRig>(ProsodyRig::Options{
+        {{"alice", kAliceNonAsciiPassword}, {"bob", kBobPassword}, {"carol", "carol-pw"}},
+        {},
+        {{"alice", "bob"}, {"carol", "bob"}}});
+    ASSERT_TRUE(rig->Ready()) << rig->Failure();
+    LogIn();
+    account->SetStatus(Protocols::Away);
+    auto bob = Peer();
+    ASSERT_TRUE(bob->Ready());
+    // bob sees `who` arrive away, or leave.
+    const auto sees = [&](const std::string& who, bool arrives) {
+        return bob->WaitFor([&](const PeerLine& l) {
+                      return l[0] == "PRESENCE" && l[1].rfind(rig->Jid(who) + "/", 0) == 0 &&
+                             l[2] == (arrives ? "away" : "unavailable");
+                  }).has_value();
+    };
+    ASSERT_TRUE(sees("alice", true)) << bob->Log();
+    // What bob saw so far is forgotten before each change.
+    const auto signOnAs = [&](const std::string& name, const std::string& password) {
+        while (bob->WaitFor([](const PeerLine&) { return true; }, 0)) {
+        }
+        account->manager.SetAccountString(LiveXmppAccount::kAccountId, U("SrvLogName"), U(rig->Jid(name)), false);
+        account->manager.SetAccountString(LiveXmppAccount::kAccountId, U("SrvLogPass"), U(password), false);
+        account->Command(AccountCommand::ReloadSettings);
+    };
+
+    signOnAs("carol", "carol-pw");
+    EXPECT_TRUE(sees("alice", false)) << bob->Log();
+    EXPECT_TRUE(sees("carol", true)) << bob->Log();
+    EXPECT_TRUE(account->Eventually([&] { return account->ContactOf(rig->Jid("bob")) != 0; }));
+    ASSERT_TRUE(bob->Do({"message", rig->Jid("alice"), "are you there?", "m1"}));
+    // bob's next request is answered once the server has taken his message.
+    EXPECT_TRUE(account->WaitForStatus(Protocols::Away));
+    ASSERT_TRUE(bob->Do({"roster"}));
+    EXPECT_EQ(account->log.WaitFor("message ", 0), "") << "shown as the new address's";
+
+    signOnAs("alice", kAliceNonAsciiPassword);
+    EXPECT_TRUE(sees("carol", false)) << bob->Log();
+    EXPECT_TRUE(sees("alice", true)) << bob->Log();
+    const std::string shown = account->log.WaitFor("message ");
+    EXPECT_NE(shown.find("are you there?"), std::string::npos) << shown;
+    EXPECT_TRUE(bob->WaitForKind("RECEIPT", rig->Jid("alice"))) << bob->Log();
 }
 
 TEST_F(ProsodyEndToEnd, LogoutIsSeenByThePeerAndEndsTheSession) {

@@ -35,6 +35,7 @@
 #include "CYolDatabaseImpl.h"
 #include "NullProtocolsManager.h"
 #include "RecordingSockets.h"
+#include "SessionTrail.h"
 #include "ProtocolsManagerEvents.h"
 #include "TestSupport.h"
 #include "YolGuids.h"
@@ -325,6 +326,19 @@ private:
     std::map<std::u16string, std::vector<uint8_t>> values;
     std::vector<AccountEventRecord> events;
 };
+
+// What an account told the program of its session, in order: each status
+// it reported (YolTest::StatusWord) and "cleared" for each list it emptied.
+inline std::vector<std::string> SessionTrail(const std::vector<AccountEventRecord>& events) {
+    std::vector<std::string> trail;
+    for (const AccountEventRecord& e : events) {
+        if (e.event == Protocols::AccountEvent::ClearContacts)
+            trail.push_back("cleared");
+        else if (e.event == Protocols::AccountEvent::StatusChanged)
+            trail.push_back(YolTest::StatusWord(e.status.status));
+    }
+    return trail;
+}
 
 // ------------------------------------------------------------ contact-list log
 

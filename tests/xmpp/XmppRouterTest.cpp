@@ -240,8 +240,10 @@ TEST_F(XmppRouterTest, KeepAliveSendsABlankEveryTwoMinutesOnTheAccountThread) {
     EXPECT_EQ(h.TakeSent(), " ");
     auto again = h.Events(Protocols::AccountEvent::SetTimer);
     ASSERT_EQ(again.size(), 1u);
-    // Offline: the timer is stopped and a late fire sends nothing.
+    // Offline: the stream ends, the timer is stopped and a late fire sends
+    // nothing.
     h.SetStatus(Protocols::Offline);
+    EXPECT_EQ(h.TakeSent(), "</stream:stream>");
     EXPECT_EQ(h.Events(Protocols::AccountEvent::KillTimer).size(), 1u);
     h.FireTimer(again[0].timer);
     EXPECT_EQ(h.TakeSent(), "");

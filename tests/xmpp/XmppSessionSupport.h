@@ -48,6 +48,10 @@ protected:
     // Connects and logs in; the roster request is left unanswered.
     void LogIn(Protocols::Status wanted = Protocols::Online) {
         h.SetStatus(wanted);
+        SignIn();
+    }
+    // The server's side of a login the account started, as far as LogIn.
+    void SignIn() {
         h.Connected();
         h.Receive(std::string(kServerHeader) +
                   "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"

@@ -1,7 +1,8 @@
 // The XMPP account-settings pages inside the program's settings dialog:
 // what they show of the stored settings, what an accepted dialog stores,
-// the password mask, the SSL port, refusals and a connected account's
-// locked fields.
+// the password mask, the SSL port, refusals, a connected account's locked
+// fields, and a session signed off and on again under settings changed
+// beneath it.
 
 #include "XmppPanesSupport.h"
 #include "SecretFieldSupport.h"
@@ -132,6 +133,109 @@ TEST_F(XmppSettingsPanes, WhatTheUserTypedIsStored) {
         h.SetStatus(Protocols::Offline);
         h.TakeSent();
     }
+}
+
+// Settings put in force under a session: what the login and the session's
+// first presence are made of (another address, the password, the resource,
+// SSL, the host connected to, compression, the priority) ends the stream
+// and signs on again with the new settings and the status the account had;
+// only another address (not the same one in other letters) empties the
+// list, and only once the old session is gone. What the session does not
+// use leaves it as it is.
+TEST_F(XmppSettingsPanes, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain) {
+    const auto store = [&](std::vector<std::pair<const char*, std::string>> values) {
+        return [this, values] {
+            for (const auto& [key, value] : values)
+                h.SetValue(key, value);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool signsOnAgain;
+        bool clears;
+        const char* host = "example.org";
+        unsigned int port = 5222;
+        unsigned int secure = 0;
+    } cases[] = {
+        {"another address", store({{"SrvLogName", "carol@example.org"}}), true, true},
+        {"the same address in other letters", store({{"SrvLogName", "Alice@Example.org"}}), false, false},
+        {"the password", store({{"SrvLogPass", "n3w"}}), true, false},
+        {"the resource", store({{"Account resource", "phone"}}), true, false},
+        {"SSL", [&] { h.SetByte("SrvSpecBool1", 1); }, true, false, "example.org", 5222, 1},
+        {"another host",
+         [&] {
+             h.SetByte("SrvSpecBool2", 1);
+             h.SetValue("SrvSpecString2", "xmpp.example.net");
+             h.SetDword("SrvSpecDword2", 5269);
+         },
+         true, false, "xmpp.example.net", 5269},
+        {"compression", [&] { h.SetByte("Compression", 1); }, true, false},
+        {"the priority", [&] { h.SetByte("Account priority", 5); }, true, false},
+        {"the client icons shown", [&] { h.SetByte("Accnt_ShowclientsIcons", 0); }, false, false},
+        {"the file-transfer proxy", store({{"SrvSetsBytestreamProxy", "proxy.example.org"}}), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store({{"SrvLogName", "alice@example.org"}, {"SrvLogPass", "secret"}, {"Account resource", "Yol PDA"},
+               {"SrvSpecString2", ""}, {"SrvSetsBytestreamProxy", ""}})();
+        for (const char* flag : {"SrvSpecBool1", "SrvSpecBool2", "Compression", "Account priority"})
+            h.SetByte(flag, 0);
+        h.SetByte("Accnt_ShowclientsIcons", 1);
+        h.SetDword("SrvSpecDword2", 0);
+        Reload();
+        LogIn(Protocols::Away);
+        ReceiveRoster("<item jid='bob@example.org' subscription='both'><group>Friends</group></item>");
+        h.TakeSent();
+        h.Events();
+        const size_t connects = h.sockets.connects.size();
+
+        c.change();
+        Reload();
+        const std::vector<std::string> trail = XmppTest::SessionTrail(h.Events());
+        if (!c.signsOnAgain) {
+            EXPECT_EQ(h.TakeSent(), "");
+            EXPECT_EQ(h.sockets.connects.size(), connects);
+            EXPECT_TRUE(trail.empty());
+            EXPECT_EQ(h.GetStatus(), Protocols::Away);
+            h.SetStatus(Protocols::Offline);
+            continue;
+        }
+        EXPECT_EQ(h.TakeSent(), "</stream:stream>");
+        EXPECT_EQ(trail, YolTest::SignedOffAndOn(c.clears));
+        ASSERT_EQ(h.sockets.connects.size(), connects + 1);
+        const Sockets::ConnectionSettings& to = h.sockets.connects.back().settings;
+        EXPECT_EQ(to.host.ToUtf8(), c.host);
+        EXPECT_EQ(to.port, c.port);
+        EXPECT_EQ(to.secure, c.secure);
+        // The session comes back as the user had it.
+        SignIn();
+        ReceiveRoster("");
+        EXPECT_EQ(h.GetStatus(), Protocols::Away);
+        h.SetStatus(Protocols::Offline);
+        h.TakeSent();
+    }
+}
+
+// The pages lock the connection fields of an account that is connected
+// when they open. One opened while it was offline may see it sign on
+// before OK: another address typed then signs the session off and on
+// again as that address, and the old address's roster goes.
+TEST_F(XmppSettingsPanes, AnAddressChangedOnPagesOpenedOfflineSignsOnAgainWhenTheAccountSignedOnMeanwhile) {
+    EXPECT_EQ(Open([&](SettingsDialog& d) {
+                  LogIn();
+                  ReceiveRoster("<item jid='bob@example.org' subscription='both'><group>Friends</group></item>");
+                  h.TakeSent();
+                  h.Events();
+                  SetText(Page(d, kAccountPage), 1015, "carol");
+                  windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+              }),
+              1);
+    EXPECT_EQ(Value("SrvLogName"), "carol@example.org");
+    EXPECT_EQ(XmppTest::SessionTrail(h.Events()), YolTest::SignedOffAndOn(true));
+    EXPECT_EQ(h.TakeSent(), "</stream:stream>");
+    EXPECT_EQ(h.sockets.connects.size(), 2u);
+    EXPECT_EQ(ContactOf("bob@example.org"), 0u);
 }
 
 // Account takes the name or the whole address, Server the server; what is

@@ -2,15 +2,10 @@
 // its own queue thread as the program drives it: events that a socket the
 // account no longer uses reports late.
 
-#include "CEventArgFactoryImpl.h"
-#include "CServicesManagerImpl.h"
-#include "CZemAccount.h"
-#include "NullProtocolsManager.h"
-#include "RecordingSockets.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
+#include "ZemAccountFixture.h"
 #include "ZemStatuses.h"
-#include "ZemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,76 +19,10 @@ namespace {
 using Services::CEventArg_Data;
 using ZemTest::U;
 
-// The manager side: takes the account's events, keeping its timer requests
-// and texts, and answers no setting, so the account runs on its defaults.
-class QuietManager final : public YolTest::NullProtocolsManager, public Services::CEventsClient {
-public:
-    int OnEvent(const YOL_GUID&, int event, Services::CEventArg*, Services::CEventArg* extra) override {
-        std::lock_guard guard(lock);
-        if (event == Protocols::AccountEvent::SetTimer && extra != nullptr)
-            timers.push_back(static_cast<CEventArg_Data<Protocols::TimerRequest>*>(extra)->data);
-        if (event == Protocols::AccountEvent::ShowText && extra != nullptr)
-            texts.push_back(static_cast<CEventArg_Data<CYolString>*>(extra)->data.ToUtf8());
-        return 1;
-    }
-
-    std::mutex lock;
-    std::vector<Protocols::TimerRequest> timers;
-    std::vector<std::string> texts;
-};
-
-class ZemAccountHarness : public ::testing::Test {
+// The account, its packets read back one by one, its timers and
+// reconnection on a clock the tests move.
+class ZemAccountHarness : public ZemTest::ZemAccountFixture {
 protected:
-    static constexpr unsigned int kAccountId = 0x30000003;
-
-    void SetUp() override {
-        services.RegisterService(Protocols::EventArgFactoryGuid, static_cast<Protocols::CEventArgFactory*>(&factory));
-        services.RegisterService(ProtocolsManagerGuid, static_cast<Protocols::CProtocolsManager*>(&manager));
-        services.RegisterService(SocketsManagerGuid, static_cast<Sockets::CSocketsManager*>(&sockets));
-        managerKey = services.RegisterEventsClient(&manager, U("Protocols manager"));
-        services.BroadcastStarted();
-        account = new CZemAccount(&services, kAccountId, managerKey);
-        Command(Protocols::AccountCommand::Init);
-    }
-    void TearDown() override {
-        Command(Protocols::AccountCommand::Shutdown);
-        account->Destroy();
-        services.StopAllQueues();
-    }
-
-    int Command(int event, Services::CEventArg* first = nullptr) {
-        return services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, event, first, nullptr, true);
-    }
-    size_t Connects() {
-        std::lock_guard guard(sockets.lock);
-        return sockets.connects.size();
-    }
-    Sockets::CYolSocket* Socket(size_t index) {
-        std::lock_guard guard(sockets.lock);
-        return sockets.connects.at(index).socket;
-    }
-    void SocketEvent(Sockets::CYolSocket* socket, int event, int value) {
-        services.SendEvent(account->GetClientId(), SocketsManagerGuid, event,
-                           new CEventArg_Data<Sockets::CYolSocket*>(socket), new CEventArg_Data<int>(value), true);
-    }
-    void Receive(Sockets::CYolSocket* socket, const std::string& bytes) {
-        sockets.Queue(bytes);
-        SocketEvent(socket, Sockets::SocketEvent::DataAvailable, static_cast<int>(bytes.size()));
-    }
-    // Goes online through the redirect to the session server's socket, whose
-    // connect succeeded; null when the account did not get that far.
-    Sockets::CYolSocket* ConnectSession() {
-        Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(Protocols::Online));
-        if (Connects() != 1u)
-            return nullptr;
-        SocketEvent(Socket(0), Sockets::SocketEvent::ConnectResult, 0);
-        Receive(Socket(0), "127.0.0.1:2041\n");
-        Settle();
-        if (Connects() != 2u)
-            return nullptr;
-        SocketEvent(Socket(1), Sockets::SocketEvent::ConnectResult, 0);
-        return Socket(1);
-    }
     // The packets sent since the last look, each as its type and body.
     std::vector<std::pair<uint32_t, std::string>> SentPackets() {
         const std::string bytes = sockets.TakeSent();
@@ -105,19 +34,8 @@ protected:
         }
         return packets;
     }
-    // Every event the account posted itself has been handled.
-    void Settle() { services.SendEvent(account->GetClientId(), ServicesManagerGuid, 0, nullptr, nullptr, true); }
-    // Every event the account posted to the manager has reached it: its
-    // queue takes them in order, before this one.
-    void SettleManager() { services.SendEvent(managerKey, ServicesManagerGuid, 0, nullptr, nullptr, true); }
 
     WatchedClock clock;
-    Services::CServicesManagerImpl services;
-    Protocols::CEventArgFactoryImpl factory;
-    QuietManager manager;
-    YolTest::RecordingSockets sockets;
-    unsigned int managerKey = 0;
-    CZemAccount* account = nullptr;
 };
 
 TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTouchNoSession) {
@@ -144,10 +62,7 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
     // The login greets the session server and waits for its answer: the
     // greeting's answer brings the credentials. (The redirect's late bytes
     // were never read; they go first.)
-    {
-        std::lock_guard guard(sockets.lock);
-        sockets.chunks.clear();
-    }
+    DropUnread();
     Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
     EXPECT_EQ(ToHex(sockets.TakeSent().substr(12, 4)), "38100000");
     EXPECT_TRUE(sockets.IsValidSocket(session));
@@ -183,23 +98,13 @@ TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
 TEST_F(ZemAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheUsersOffline) {
     using Protocols::Away, Protocols::Connecting, Protocols::Offline, Protocols::Online;
     const auto latest = [&] { return Socket(Connects() - 1); };
-    const auto setStatus = [&](Protocols::Status status) {
-        Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(status));
-    };
-    const auto signIn = [&](Sockets::CYolSocket* session, MrimPacketType answer, const std::string& body) {
-        Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
-        Receive(session, ZemTest::Packet(answer, 0, body));
-    };
     const auto refusedLogin = [&] {
-        SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, 0);
-        Receive(latest(), "127.0.0.1:2041\n");
-        Settle();
-        SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, 0);
-        signIn(latest(), MrimPacketType::LoginReject, MrimBodyWriter().LpsUtf8(U("Invalid login")).Take());
+        SignIn(Redirected(Connects() - 1), MrimPacketType::LoginReject,
+               MrimBodyWriter().LpsUtf8(U("Invalid login")).Take());
     };
     YolTest::WalkStatusSteps(
         {
-            {"online", [&] { signIn(ConnectSession(), MrimPacketType::LoginAck, {}); }, Online, Online},
+            {"online", [&] { SignIn(ConnectSession()); }, Online, Online},
             {"dropped, waiting to reconnect", [&] { SocketEvent(latest(), Sockets::SocketEvent::Closed, 0); }, Offline,
              Online},
             {"logging in again",
@@ -209,10 +114,10 @@ TEST_F(ZemAccountHarness, TheStatusToRestoreOutlivesAnOutageButNotARefusalOrTheU
              },
              Connecting, Online},
             {"that login refused", refusedLogin, Offline, Offline},
-            {"a login under way", [&] { setStatus(Away); }, Connecting, Away},
+            {"a login under way", [&] { SetStatus(Away); }, Connecting, Away},
             {"its connect failed", [&] { SocketEvent(latest(), Sockets::SocketEvent::ConnectResult, -1); }, Offline,
              Away},
-            {"the user's offline while waiting", [&] { setStatus(Offline); }, Offline, Offline},
+            {"the user's offline while waiting", [&] { SetStatus(Offline); }, Offline, Offline},
         },
         [&](int command) { return Command(command); });
 }

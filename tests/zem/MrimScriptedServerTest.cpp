@@ -8,8 +8,9 @@
 // authorization, list edits with every acknowledgement code and edits made
 // back to back while their acknowledgements wait, list changes made elsewhere, a refused login,
 // broken packets, contact details and the white-pages search,
-// reconnection after the server drops the session, and texts in flight when
-// it does, each acknowledged or reported not sent exactly once. The
+// reconnection after the server drops the session, texts in flight when
+// it does, each acknowledged or reported not sent exactly once, and another
+// login taking over a session. The
 // server asserts the layout of every packet it receives, and passes over a
 // well-formed one of a kind it does not serve.
 
@@ -268,6 +269,49 @@ TEST_F(MrimScriptedServer, OfflineMessagesArriveAtLoginAndAreDeleted) {
     EXPECT_EQ(server->WaitFor("DELETED bob"), "DELETED bob@mail.ru 2");
     // Offline messages get no receipt.
     EXPECT_EQ(server->WaitFor("RECEIPT", 0), "");
+}
+
+// Another login stored under a session (as the account's pages store it,
+// then have the account read it again): the old session is closed and the
+// account logs in as the new login with the status it had, its list the
+// new login's. A text written to the old login meanwhile is kept by the
+// server for it, neither receipted nor shown as the new login's, and
+// reaches it once the account is the old login again.
+TEST_F(MrimScriptedServer, AnotherLoginStoredUnderASessionSignsItOffAndOnAsTheNewOne) {
+    const auto signOnAs = [&](const char* login, const char* password) {
+        core->Manager().SetAccountString(alice, CYolString::FromUtf8("SrvLogName"), CYolString::FromUtf8(login),
+                                         false);
+        core->Manager().SetAccountString(alice, CYolString::FromUtf8("SrvLogPass"), CYolString::FromUtf8(password),
+                                         true);
+        core->Manager().ReloadAccountSettings(alice);
+    };
+    core->Manager().SetStatus(alice, Protocols::Away);
+    const std::string away = server->WaitFor("LOGIN alice");
+    ASSERT_EQ(away.rfind("LOGIN alice@mail.ru ", 0), 0u) << server->Log();
+    LogIn(bob, kBob);
+    ASSERT_TRUE(core->Eventually([&] { return core->ContactOf(alice, kBob) != 0; }));
+
+    signOnAs("dave@bk.ru", "dave-pw");
+    EXPECT_EQ(server->WaitFor("CLOSED "), "CLOSED alice@mail.ru");
+    EXPECT_EQ(server->WaitFor("LOGIN "), "LOGIN dave@bk.ru" + away.substr(19)) << server->Log();
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Away; }));
+    EXPECT_TRUE(core->Eventually([&] { return core->Contacts(alice).empty() && core->ContactOf(alice, kBob) == 0; }))
+        << testing::PrintToString(core->Contacts(alice));
+
+    Send(core->ContactOf(bob, kAlice), "are you there?");
+    ASSERT_FALSE(server->WaitFor("MESSAGE bob").empty());
+    Settled(alice);
+    EXPECT_FALSE(core->log.Has("message ")) << "shown as the new login's";
+    EXPECT_EQ(server->WaitFor("RECEIPT", 0), "");
+
+    signOnAs(kAlice, "секрет");
+    EXPECT_EQ(server->WaitFor("CLOSED "), "CLOSED dave@bk.ru");
+    EXPECT_EQ(server->WaitFor("LOGIN "), away);
+    unsigned int bobAtAlice = 0;
+    ASSERT_TRUE(core->Eventually([&] { return (bobAtAlice = core->ContactOf(alice, kBob)) != 0; }));
+    EXPECT_EQ(ShownFrom(bobAtAlice), "message " + std::to_string(bobAtAlice) +
+                                         " 1 Offline message (Mon, 1 Mar 2010 10:00:00 +0300)\r\nare you there?");
+    EXPECT_EQ(server->WaitFor("DELETED alice"), "DELETED alice@mail.ru 1");
 }
 
 TEST_F(MrimScriptedServer, TypingShowsAndEndsByItselfOrWithTheText) {

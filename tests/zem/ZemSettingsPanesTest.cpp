@@ -1,24 +1,20 @@
 // The MRIM account's settings pages inside the program's settings dialog:
 // what they show of the stored settings, what an accepted dialog stores,
-// the password mask and the domain list.
+// the password mask and the domain list, and a signed-on account signed off
+// and on again when they change what it signs on with.
 
 #include "CAuthReasonDlg.h"
-#include "CEventArgFactoryImpl.h"
-#include "CServicesManagerImpl.h"
 #include "CYolWMUI_SettingsControllerDlg.h"
 #include "CYolWMUI_TabPan.h"
-#include "CZemAccount.h"
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "DialogsTestSupport.h"
 #include "SecretFieldSupport.h"
-#include "NullProtocolsManager.h"
-#include "RecordingSockets.h"
 #include "TextDrawingSuppressions.h"
 #include "PluginHelpers.h"
+#include "ZemAccountFixture.h"
 #include "ZemDetailsPanes.h"
 #include "ZemPaneTemplates.h"
-#include "ZemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,55 +26,8 @@ namespace {
 using UI::CYolWMUI_BigDlg;
 using ZemTest::U;
 
-// Keeps the account's keys in memory and counts its events.
-class KeyManager final : public YolTest::NullProtocolsManager, public Services::CEventsClient {
-public:
-    int OnEvent(const YOL_GUID&, int event, Services::CEventArg*, Services::CEventArg*) override {
-        std::lock_guard guard(lock);
-        ++events[event];
-        return 1;
-    }
-    bool GetAccountString(unsigned int, const CYolString& key, CYolString& out, bool) override {
-        std::lock_guard guard(lock);
-        auto it = strings.find(key.ToUtf8());
-        if (it == strings.end())
-            return false;
-        out = U(it->second);
-        return true;
-    }
-    bool SetAccountString(unsigned int, const CYolString& key, const CYolString& value, bool) override {
-        std::lock_guard guard(lock);
-        strings[key.ToUtf8()] = value.ToUtf8();
-        return true;
-    }
-    bool GetAccountByte(unsigned int, const CYolString& key, unsigned char& out) override {
-        std::lock_guard guard(lock);
-        auto it = bytes.find(key.ToUtf8());
-        if (it == bytes.end())
-            return false;
-        out = it->second;
-        return true;
-    }
-    bool SetAccountByte(unsigned int, const CYolString& key, const unsigned char& value) override {
-        std::lock_guard guard(lock);
-        bytes[key.ToUtf8()] = value;
-        return true;
-    }
-    int Events(int event) {
-        std::lock_guard guard(lock);
-        return events[event];
-    }
-
-    std::mutex lock;
-    std::map<std::string, std::string> strings;
-    std::map<std::string, unsigned char> bytes;
-    std::map<int, int> events;
-};
-
-class ZemSettingsPanes : public ::testing::Test {
+class ZemSettingsPanes : public ZemTest::ZemAccountFixture {
 protected:
-    static constexpr unsigned int kAccountId = 0x30000007;
-
     // The program's settings dialog, whose pages the account makes.
     class Dialog : public UI::CYolWMUI_SettingsControllerDlg {
     public:
@@ -97,22 +46,11 @@ protected:
         windows.Start();
         manager.strings["SrvLogName"] = "alice@bk.ru";
         manager.strings["SrvLogPass"] = "secret";
-        services.RegisterService(Protocols::EventArgFactoryGuid, static_cast<Protocols::CEventArgFactory*>(&factory));
-        services.RegisterService(ProtocolsManagerGuid, static_cast<Protocols::CProtocolsManager*>(&manager));
-        services.RegisterService(SocketsManagerGuid, static_cast<Sockets::CSocketsManager*>(&sockets));
-        managerKey = services.RegisterEventsClient(&manager, U("Protocols manager"));
-        services.BroadcastStarted();
-        account = new CZemAccount(&services, kAccountId, managerKey);
-        Command(Protocols::AccountCommand::Init);
+        ZemAccountFixture::SetUp();
     }
     void TearDown() override {
-        Command(Protocols::AccountCommand::Shutdown);
-        account->Destroy();
-        services.StopAllQueues();
+        ZemAccountFixture::TearDown();
         windows.Stop();
-    }
-    int Command(int event) {
-        return services.SendEvent(account->GetClientId(), ProtocolsManagerGuid, event, nullptr, nullptr, true);
     }
     std::intptr_t Open(const std::function<void(Dialog&)>& script) {
         dialogs_test::Scripted<Dialog> dialog(*this);
@@ -125,21 +63,19 @@ protected:
         SetDlgItemText(page, id, U(text).c_str());
         Platform::PumpMessages();
     }
-    // The account's events reach the manager through its queue: a waited
-    // event queued behind them lets them all through first.
-    void DrainManager() { services.SendEvent(managerKey, ServicesManagerGuid, 0, nullptr, nullptr, true); }
+    // The pages hand what they stored to the account's queue, and the
+    // account's events reach the manager through its own: a waited event
+    // queued behind each lets them all through first.
+    void DrainManager() {
+        Settle();
+        SettleManager();
+    }
     std::string Stored(const char* key) {
         std::lock_guard guard(manager.lock);
         return manager.strings[key];
     }
 
     dialogs_test::DialogWindows windows;
-    Services::CServicesManagerImpl services;
-    Protocols::CEventArgFactoryImpl factory;
-    KeyManager manager;
-    YolTest::RecordingSockets sockets;
-    unsigned int managerKey = 0;
-    CZemAccount* account = nullptr;
 };
 
 TEST_F(ZemSettingsPanes, ThePagesShowTheStoredSettings) {
@@ -188,7 +124,9 @@ TEST_F(ZemSettingsPanes, WhatTheUserTypedIsStored) {
             manager.strings["SrvLogName"] = "alice@bk.ru";
             manager.strings["SrvLogPass"] = "secret";
         }
+        // Putting the last case's login back is itself another login.
         Command(Protocols::AccountCommand::ReloadSettings);
+        DrainManager();
         const int before = manager.Events(Protocols::AccountEvent::ClearContacts);
         EXPECT_EQ(Open([&](Dialog& d) {
                       HWND page = Page(d, 0);
@@ -278,6 +216,107 @@ TEST_F(ZemSettingsPanes, AcceptingUnchangedKeepsEverySettingAsStored) {
         EXPECT_EQ(manager.strings, strings);
         EXPECT_EQ(manager.bytes, bytes);
         EXPECT_EQ(manager.events[Protocols::AccountEvent::ClearContacts], before);
+    }
+}
+
+// OK on pages that changed what the sign-on uses (another address, the
+// password, the server or its port) while the account is signed on signs
+// the session off and on again with the new settings and the status the
+// account had: nothing more of the old session is read or receipted, and
+// only another address (not the same one in other letters) empties the
+// list, once the old session is gone. What the sign-on does not use leaves
+// the session as it is, and an account that is offline only keeps the
+// settings.
+TEST_F(ZemSettingsPanes, OkOnChangedSignOnSettingsSignsTheAccountOffAndOnAgain) {
+    const auto typed = [](int control, const char* text) {
+        return [=](Dialog& d) { SetText(Page(d, 0), control, text); };
+    };
+    const auto stored = [this](const char* key, const char* value, unsigned int port) {
+        return [=, this](Dialog&) {
+            std::lock_guard guard(manager.lock);  // the account's thread reads them
+            if (value != nullptr)
+                manager.strings[key] = value;
+            else
+                manager.dwords[key] = port;
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(Dialog&)> edit;
+        bool signedOn;
+        bool signsOnAgain;
+        bool clears;
+        const char* login = "alice@bk.ru";
+        const char* host = "mrim.mail.ru";
+        unsigned int port = 2042;
+    } cases[] = {
+        {"another address", typed(1015, "bob"), true, true, true, "bob@bk.ru"},
+        {"the same address in other letters", typed(1015, "ALICE"), true, false, false},
+        {"the password", typed(1016, "n3w"), true, true, false},
+        {"the server", stored("SrvConHost", "127.0.0.2", 0), true, true, false, "alice@bk.ru", "127.0.0.2"},
+        {"its port", stored("SrvConPort", nullptr, 2043), true, true, false, "alice@bk.ru", "mrim.mail.ru", 2043},
+        {"the mail notices",
+         [](Dialog& d) {
+             d.SelectTab(d.TabIdAt(1));
+             SendMessage(GetDlgItem(Page(d, 1), 1061), BM_CLICK, 0, 0);
+         },
+         true, false, false},
+        {"another address while offline", typed(1015, "bob"), false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard guard(manager.lock);  // the account's thread reads them
+            manager.strings = {{"SrvLogName", "alice@bk.ru"}, {"SrvLogPass", "secret"}};
+            manager.dwords.clear();
+            manager.bytes.clear();
+        }
+        Command(Protocols::AccountCommand::ReloadSettings);
+        Sockets::CYolSocket* session = nullptr;
+        if (c.signedOn) {
+            session = ConnectSession(Protocols::Away);
+            ASSERT_NE(session, nullptr);
+            SignIn(session);
+            ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Away);
+        }
+        DrainManager();
+        manager.TakeTrail();
+        sockets.TakeSent();
+        const size_t connects = Connects();
+
+        EXPECT_EQ(Open([&](Dialog& d) {
+                      c.edit(d);
+                      windows.SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        DrainManager();
+        const std::vector<std::string> trail = manager.TakeTrail();
+        if (!c.signsOnAgain) {
+            EXPECT_EQ(trail, c.clears ? std::vector<std::string>{"cleared"} : std::vector<std::string>());
+            EXPECT_EQ(Connects(), connects);
+            EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), c.signedOn ? Protocols::Away : Protocols::Offline);
+            SetStatus(Protocols::Offline);
+            continue;
+        }
+        EXPECT_EQ(trail, YolTest::SignedOffAndOn(c.clears));
+        ASSERT_EQ(Connects(), connects + 1);
+        EXPECT_EQ(sockets.connects.back().settings.host.ToUtf8(), c.host);
+        EXPECT_EQ(sockets.connects.back().settings.port, c.port);
+        // A message on the old session stays unread and unreceipted.
+        const std::string message = ZemTest::Packet(
+            MrimPacketType::IncomingMessage, 0,
+            MrimBodyWriter().UL(9).UL(0x00100000).LPS("carol@mail.ru").LPS(ToUtf16Bytes(U("hi"))).LPS({}).Take());
+        Receive(session, message);
+        EXPECT_EQ(sockets.Pending(), message.size());
+        DropUnread();
+        EXPECT_EQ(sockets.TakeSent(), "");
+        // The new session logs in with what is stored now, as the user had it.
+        Sockets::CYolSocket* again = Redirected(connects);
+        ASSERT_NE(again, nullptr);
+        SignIn(again);
+        EXPECT_NE(sockets.TakeSent().find(c.login), std::string::npos);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Away);
+        SetStatus(Protocols::Offline);
     }
 }
 
