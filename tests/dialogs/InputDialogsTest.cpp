@@ -105,7 +105,9 @@ TEST_F(InputDialogs, BaseAccountPromptTakesANewPasswordOverTheMask)
     for (SecretCase& c : SecretCases(u"n3w-pw"))
         cases.emplace_back(std::move(c), "secret");
     cases.push_back({{"nothing stored", [](HWND field) { TapAndType(field, u"n3w-pw"); }, "n3w-pw"}, ""});
-    for (const auto& [c, stored] : cases) {
+    for (const auto& entry : cases) {
+        const SecretCase& c = entry.first;
+        const char* stored = entry.second;
         SCOPED_TRACE(c.how);
         Scripted<UI::CYolWMUI_InputBaseAccountDlg> dialog;
         dialog.login = W("bob");
