@@ -3,6 +3,7 @@
 #include "ControlCaret.h"
 #include "ControlEditImpl.h"
 #include "ControlScrollBar.h"
+#include "Drawing/LineBreak.h"
 #include "Shell/ShellScreen.h"
 
 #include <algorithm>
@@ -42,46 +43,17 @@ bool IsLow(char16_t c)
 }
 
 // Breaks one paragraph (no line breaks in it) into lines of at most
-// `width` pixels, at the last space that fits, else at the last unit that
-// fits (at least one character a line).
+// `width` pixels where the shared rule lets a line end; spaces may hang
+// past the edge.
 void WrapParagraph(HDC dc, const std::u16string& shown, std::size_t start, std::size_t length, int width,
                    std::vector<EditLine>& out)
 {
-    if (length == 0) {
-        out.push_back({start, 0});
-        return;
-    }
     std::vector<int> extents(length);
-    GetTextExtentExPoint(dc, shown.c_str() + start, static_cast<int>(length), 0, nullptr, extents.data(), nullptr);
-    std::size_t i = 0;
-    while (i < length) {
-        const int base = i ? extents[i - 1] : 0;
-        std::size_t fit = i;
-        while (fit < length && extents[fit] - base <= width)
-            ++fit;
-        if (fit == length) {
-            out.push_back({start + i, length - i});
-            return;
-        }
-        std::size_t end;
-        if (shown[start + fit] == u' ') {
-            // Spaces may hang past the edge.
-            end = fit;
-            while (end < length && shown[start + end] == u' ')
-                ++end;
-        } else {
-            end = fit;
-            while (end > i && shown[start + end - 1] != u' ')
-                --end;
-            if (end == i) {
-                end = std::max(fit, i + 1);
-                if (end < length && IsLow(shown[start + end]))
-                    ++end;
-            }
-        }
-        out.push_back({start + i, end - i});
-        i = end;
-    }
+    if (length > 0)
+        GetTextExtentExPoint(dc, shown.c_str() + start, static_cast<int>(length), 0, nullptr, extents.data(),
+                             nullptr);
+    for (const TextLine& line : WrapLines(shown.c_str() + start, length, extents.data(), width))
+        out.push_back({start + line.start, line.length});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // ExtTextOut.
 
 #include "FontInternal.h"
+#include "LineBreak.h"
 #include "TextUtf.h"
 
 #include <algorithm>
@@ -119,6 +120,62 @@ std::u16string StripPrefixes(const char16_t* text, std::size_t length, std::vect
     return shown;
 }
 
+bool IsParagraphEnd(char16_t ch) {
+    return ch == u'\n' || ch == u'\r' || ch == 0x2028 || ch == 0x2029;
+}
+
+// The text with each paragraph broken into lines of at most width pixels
+// by the rule every wrapping place shares (LineBreak.h), measured with the
+// context's font, the lines joined by line feeds. Pango is left no choice
+// of its own: it would break after any "/" and let a word wider than the
+// line run out of it. The spaces a broken line ends in are left out, so
+// that they neither widen it nor shift it when it is centred. position
+// receives, for each unit of the text, where it went (-1: left out).
+std::u16string WrapParagraphs(DeviceContext* dc, const FontFace& face, const std::u16string& text, int width,
+                              bool tabStops, std::vector<int>& position) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 8);
+    position.assign(text.size(), -1);
+    PangoLayout* layout = PrepareLayout(dc, face);
+    std::vector<int> offsets;
+    std::vector<int> extents;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !IsParagraphEnd(text[end]))
+            ++end;
+        const char16_t* paragraph = text.data() + start;
+        const std::size_t units = end - start;
+        extents.assign(units, 0);
+        if (units > 0) {
+            const std::string utf8 = LayoutText(paragraph, units, &offsets, tabStops);
+            pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+            UnitExtents(layout, offsets, units, extents.data());
+        }
+        const std::vector<TextLine> lines = WrapLines(paragraph, units, extents.data(), width);
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            std::size_t kept = lines[l].length;
+            if (l + 1 < lines.size()) {
+                while (kept > 0 && IsBreakingSpace(paragraph[lines[l].start + kept - 1]))
+                    --kept;
+            }
+            for (std::size_t k = 0; k < kept; ++k) {
+                position[start + lines[l].start + k] = static_cast<int>(out.size());
+                out.push_back(paragraph[lines[l].start + k]);
+            }
+            if (l + 1 < lines.size())
+                out.push_back(u'\n');
+        }
+        if (end == text.size())
+            break;
+        // One break for "\r\n", as Pango takes it.
+        position[end] = static_cast<int>(out.size());
+        out.push_back(u'\n');
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return out;
+}
+
 void FillBackground(DeviceContext* dc, int left, int top, int right, int bottom) {
     SetSourceColor(dc->cr, dc->bkColor);
     FillPixels(dc->cr, left, top, right, bottom);
@@ -206,18 +263,28 @@ int DrawText(HDC dc, const char16_t* text, int length, RECT* rect, UINT format) 
 
     const bool singleLine = (format & DT_SINGLELINE) != 0;
     const bool wrap = (format & DT_WORDBREAK) && !singleLine;
+    const bool tabStops = (format & DT_EXPANDTABS) != 0;
     const FontFace& face = dc->font->Face(dc->dpiY);
     const TEXTMETRICW& metrics = face.metrics;
+    const int width = std::max(0, rect->right - rect->left);
+    std::u16string wrapped;
+    if (wrap) {
+        std::vector<int> position;
+        wrapped = WrapParagraphs(dc, face, shown, width, tabStops, position);
+        std::vector<std::size_t> kept;
+        for (std::size_t unit : underlined)
+            if (position[unit] >= 0)
+                kept.push_back(static_cast<std::size_t>(position[unit]));
+        underlined.swap(kept);
+    }
+    const std::u16string& laidOut = wrap ? wrapped : shown;
     PangoLayout* layout = PrepareLayout(dc, face, wrap);
     std::vector<int> offsets;
     const std::string utf8 =
-        LayoutText(shown.data(), shown.size(), underlined.empty() ? nullptr : &offsets, (format & DT_EXPANDTABS) != 0);
+        LayoutText(laidOut.data(), laidOut.size(), underlined.empty() ? nullptr : &offsets, tabStops);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
 
-    const int width = std::max(0, rect->right - rect->left);
     pango_layout_set_single_paragraph_mode(layout, singleLine);
-    if (wrap)
-        pango_layout_set_width(layout, width * PANGO_SCALE);
     if (format & DT_END_ELLIPSIS) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
@@ -230,7 +297,7 @@ int DrawText(HDC dc, const char16_t* text, int length, RECT* rect, UINT format) 
         for (std::size_t unit : underlined) {
             // The whole character: both units of a surrogate pair.
             std::size_t end = unit + 1;
-            while (end < shown.size() && offsets[end] == offsets[unit])
+            while (end < laidOut.size() && offsets[end] == offsets[unit])
                 ++end;
             PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
             underline->start_index = static_cast<guint>(offsets[unit]);

@@ -3,6 +3,7 @@
 
 #include "DesktopNotifications.h"
 #include "Drawing/Gdi.h"
+#include "Drawing/LineBreak.h"
 #include "ShellImpl.h"
 #include "ShellNotification.h"
 #include "ShellScreen.h"
@@ -110,39 +111,73 @@ void FillColour(HDC hdc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-// One piece of a body with pictures: a word (with the blank after it) or a
-// picture, as wide and high as it shows.
+// One piece of a body with pictures: a word (with the space or hyphen a
+// line may end after), a part of a word wider than the body, or a picture,
+// as wide and high as it shows. fit is the width that must fit on a line:
+// a word's trailing spaces may hang past the edge.
 struct Piece {
     std::u16string word;
     std::u16string picture;
     SIZE size{0, 0};
+    int fit = 0;
     bool lineBreak = false;
 };
+
+void AddWord(HDC hdc, const std::u16string& word, int width, bool lineBreak, std::vector<Piece>& pieces)
+{
+    if (word.empty()) {
+        if (lineBreak) {
+            Piece piece;
+            piece.lineBreak = true;
+            pieces.push_back(piece);
+        }
+        return;
+    }
+    std::vector<int> extents(word.size());
+    SIZE size{0, 0};
+    GetTextExtentExPoint(hdc, word.c_str(), static_cast<int>(word.size()), 0, nullptr, extents.data(), &size);
+    // A word wider than the whole body is cut where the body ends: its
+    // parts each fill a line.
+    const std::vector<TextLine> parts = WrapLines(word.c_str(), word.size(), extents.data(), width);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Piece piece;
+        piece.word = word.substr(parts[i].start, parts[i].length);
+        const int left = parts[i].start > 0 ? extents[parts[i].start - 1] : 0;
+        std::size_t inked = parts[i].length;
+        while (inked > 0 && IsBreakingSpace(piece.word[inked - 1]))
+            --inked;
+        piece.size = {extents[parts[i].start + parts[i].length - 1] - left, size.cy};
+        piece.fit = inked > 0 ? extents[parts[i].start + inked - 1] - left : 0;
+        piece.lineBreak = i + 1 < parts.size() || lineBreak;
+        pieces.push_back(piece);
+    }
+}
 
 // A body with pictures: words and pictures flow left to right and wrap at
 // the edge, each line as high as its highest piece, pieces centred on it.
 void DrawFlowing(HDC hdc, const std::vector<HtmlRun>& runs, const BubblePictureDrawer& pictures, const RECT& body)
 {
+    const int bodyWidth = body.right - body.left;
     std::vector<Piece> pieces;
     for (const HtmlRun& run : runs) {
         if (run.picture) {
             Piece piece;
             piece.picture = run.text;
-            if (pictures(run.text, nullptr, POINT{0, 0}, piece.size))
+            if (pictures(run.text, nullptr, POINT{0, 0}, piece.size)) {
+                piece.fit = piece.size.cx;
                 pieces.push_back(piece);
+            }
             continue;
         }
-        size_t start = 0;
-        for (size_t i = 0; i <= run.text.size(); ++i) {
-            const bool end = i == run.text.size();
-            if (!end && run.text[i] != u' ' && run.text[i] != u'\n')
+        const std::u16string& text = run.text;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            const bool lineBreak = !end && text[i] == u'\n';
+            if (!end && !lineBreak && !LineMayEndAfter(text.c_str(), text.size(), i))
                 continue;
-            Piece piece;
-            piece.word = run.text.substr(start, i - start) + (!end && run.text[i] == u' ' ? u" " : u"");
-            GetTextExtentPoint32(hdc, piece.word.c_str(), static_cast<int>(piece.word.size()), &piece.size);
-            piece.lineBreak = !end && run.text[i] == u'\n';
-            if (!piece.word.empty() || piece.lineBreak)
-                pieces.push_back(piece);
+            const std::size_t stop = end || lineBreak ? i : i + 1;
+            AddWord(hdc, text.substr(start, stop - start), bodyWidth, lineBreak, pieces);
             start = i + 1;
         }
     }
@@ -152,7 +187,7 @@ void DrawFlowing(HDC hdc, const std::vector<HtmlRun>& runs, const BubblePictureD
     for (size_t first = 0; first < pieces.size() && y < body.bottom;) {
         size_t last = first;
         int width = 0, height = blank.cy;
-        while (last < pieces.size() && (last == first || width + pieces[last].size.cx <= body.right - body.left)) {
+        while (last < pieces.size() && (last == first || width + pieces[last].fit <= bodyWidth)) {
             width += pieces[last].size.cx;
             height = std::max(height, static_cast<int>(pieces[last].size.cy));
             if (pieces[last++].lineBreak)

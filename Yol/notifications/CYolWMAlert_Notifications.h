@@ -97,6 +97,9 @@ public:
     // The contact's authorization request goes: the user answered it some
     // other way than from its bubble. Its other notifications stay.
     void RemoveAuthRequest(unsigned int contactId);
+    // The language changed: the soft keys of every notification take its
+    // captions.
+    void Relabel();
 
     const std::vector<SNtf>& Pending() const { return pending; }
     // The index in Pending of the one on screen; -1 when none.
@@ -123,6 +126,9 @@ private:
     // Hands the notification to the shell: as a bubble that pops up, or
     // straight to the area as a mark. False when the shell holds it already.
     bool Post(int index);
+    // The soft keys of a kind in the language in force; their captions are
+    // kept in `titles` for as long as the data is used.
+    void SetKeys(SHNOTIFICATIONDATA& data, int kind, CYolString (&titles)[2]) const;
     // The shell's notification takes its own icon again.
     void RestoreIcon(const SNtf& ntf);
     void Hide(bool answered);

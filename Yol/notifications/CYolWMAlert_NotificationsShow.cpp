@@ -119,11 +119,23 @@ void CYolWMAlert_Notifications::Show(int index) {
         SetTimer(target, kHideTimer, look.hideMs, nullptr);
 }
 
+void CYolWMAlert_Notifications::SetKeys(SHNOTIFICATIONDATA& data, int kind, CYolString (&titles)[2]) const {
+    const KindLook& look = kLooks[kind];
+    titles[0] = Ui(look.left);
+    titles[1] = look.right != 0 ? Ui(look.right) : CYolString();
+    data.rgskn[0].pszTitle = titles[0].c_str();
+    data.rgskn[0].skc.wpCmd = look.right != 0 ? LeftKey : SingleKey;
+    data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
+    if (look.right != 0) {
+        data.rgskn[1].pszTitle = titles[1].c_str();
+        data.rgskn[1].skc.wpCmd = RightKey;
+        data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
+    }
+}
+
 bool CYolWMAlert_Notifications::Post(int index) {
     const SNtf& n = pending[size_t(index)];
-    const KindLook& look = kLooks[n.kind];
-    const CYolString leftTitle = Ui(look.left);
-    const CYolString rightTitle = look.right != 0 ? Ui(look.right) : CYolString();
+    CYolString keyTitles[2];
     SHNOTIFICATIONDATA data;
     data.dwID = n.shellId;
     data.npPriority = SHNP_INFORM;
@@ -134,17 +146,24 @@ bool CYolWMAlert_Notifications::Post(int index) {
     data.hwndSink = target;
     data.pszHTML = n.body.c_str();
     data.pszTitle = n.title.c_str();
-    data.rgskn[0].pszTitle = leftTitle.c_str();
-    data.rgskn[0].skc.wpCmd = look.right != 0 ? LeftKey : SingleKey;
-    data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
-    if (look.right != 0) {
-        data.rgskn[1].pszTitle = rightTitle.c_str();
-        data.rgskn[1].skc.wpCmd = RightKey;
-        data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
-    }
+    SetKeys(data, n.kind, keyTitles);
     data.pszTodaySK = u"Yol";
     data.pszTodayExec = todayExec.c_str();
     return SHNotificationAdd(&data) == SHN_OK;
+}
+
+// A bubble shown again from its mark shows the keys the shell keeps for
+// it, so they follow the language; one the shell does not hold is labelled
+// when it is posted.
+void CYolWMAlert_Notifications::Relabel() {
+    for (const SNtf& n : pending) {
+        CYolString keyTitles[2];
+        SHNOTIFICATIONDATA data;
+        data.dwID = n.shellId;
+        data.clsid = NotificationsClassGuid;
+        SetKeys(data, n.kind, keyTitles);
+        SHNotificationUpdate(SHNUM_SOFTKEYS, &data);
+    }
 }
 
 // A blink may have left the mark empty.

@@ -222,6 +222,11 @@ void CYolProgramNotifications::RemoveAuthRequest(unsigned int contact) {
         bubbles->RemoveAuthRequest(contact);
 }
 
+void CYolProgramNotifications::Relabel() {
+    if (bubbles != nullptr)
+        bubbles->Relabel();
+}
+
 void CYolProgramDialogs::RunPreferences(TYolWMPrefs& prefs, const CYolArray<MYolWMUI_PrefsChangeObserver*>& observers,
                                         int page) {
     CYolWMApp* app = RunningProgramApp();

@@ -82,6 +82,7 @@ public:
     void ShowMessage(const CYolString& text, bool information) override;
     void RemoveContact(unsigned int contact) override;
     void RemoveAuthRequest(unsigned int contact) override;
+    void Relabel() override;
     void Release() override;
 
 private:

@@ -23,6 +23,9 @@ public:
     int status = 2;
     bool active = false;
     std::vector<TSmiley> smileys;
+    // Texts of the language in force where it has its own; English for the
+    // rest.
+    std::map<int, CYolString> language;
 
     bool GetGlobalStatus(int& out) override {
         out = status;
@@ -48,6 +51,8 @@ public:
         return out;
     }
     CYolString UiString(int id) override {
+        if (auto it = language.find(id); it != language.end())
+            return it->second;
         CYolString text;
         GetDefaultUiString(id, text);
         return text;
@@ -285,6 +290,39 @@ TEST_F(Notifications, AnAuthorizationRequestPutAsideIsAnsweredFromTheNotificatio
         EXPECT_TRUE(ntf->Pending().empty());
         EXPECT_TRUE(Platform::GetTrayItems().empty());
     }
+}
+
+// A language chosen while bubbles wait in the area gives their keys its
+// captions: the bubble a mark shows again, the one that shows, and those
+// posted later.
+TEST_F(Notifications, TheKeysTakeTheCaptionsOfALanguageChosenWhileTheyWait) {
+    ntf->ShowIncomingMessage(11, 5, 1, u"hello");
+    ntf->ShowAuthRequest(5, u"hi");
+    Wait(7000);
+    Wait(7000);
+    ASSERT_EQ(Marks().size(), 2u);
+    host.language = {{282, CYolString::FromUtf8("Открыть")},
+                     {283, CYolString::FromUtf8("Скрыть")},
+                     {58, CYolString::FromUtf8("Принять")},
+                     {59, CYolString::FromUtf8("Отклонить")},
+                     {276, CYolString::FromUtf8("ОК")}};
+    const std::map<std::u16string, std::u16string> russian = {
+        {u"Ann<1>", CYolString::FromUtf8("Открыть | Скрыть").ToU16()},
+        {u"Ann<5>", CYolString::FromUtf8("Принять | Отклонить").ToU16()},
+        {u"Warning", CYolString::FromUtf8("ОК | ").ToU16()}};
+    const auto keysOf = [](const Platform::ShellNotification& n) {
+        return n.keys[0].title + u" | " + n.keys[1].title;
+    };
+    ntf->Relabel();
+    PressAreaKey();
+    ASSERT_TRUE(Bubble().has_value());
+    EXPECT_EQ(keysOf(*Bubble()), russian.at(Bubble()->title)) << "shown again from its mark";
+
+    ntf->ShowMessage(u"Disk full", false);
+    std::map<std::u16string, std::u16string> keys;
+    for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
+        keys[n.title] = keysOf(n);
+    EXPECT_EQ(keys, russian);
 }
 
 // Three messages left until their bubbles go wait with a mark each; the

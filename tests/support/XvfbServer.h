@@ -250,3 +250,15 @@ private:
         case ::YolTest::SdlOnXServer::Result::Open:                   \
             break;                                                    \
     }
+
+// Xlib names plain words as macros ("Status", "None", "True"...), which
+// would rename them in every header a test includes after this one (in a
+// unity build, in the test files compiled after it too). This header's own
+// uses are expanded by now.
+#undef Status
+#undef Bool
+#undef True
+#undef False
+#undef None
+#undef Success
+#undef Always

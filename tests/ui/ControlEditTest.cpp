@@ -265,6 +265,13 @@ TEST_F(Edits, MultiLineWrapsAtSpacesAndBreaksAtLineEnds) {
     // A word longer than the width is broken where it stops fitting.
     SetWindowText(edit, u"wordwordwordwordword");
     EXPECT_GE(Lines(edit), 2);
+    // A hyphen between two words ends a line too; those of a date do not.
+    SetWindowText(edit, u"word well-known");
+    EXPECT_EQ(Lines(edit), 2);
+    EXPECT_EQ(LineStart(edit, 1), 10);
+    SetWindowText(edit, u"word 2026-12-15");
+    EXPECT_EQ(Lines(edit), 2);
+    EXPECT_EQ(LineStart(edit, 1), 5);
     // Text only: a single-line edit never wraps.
     EXPECT_EQ(Lines(probe), 1);
 }

@@ -6,7 +6,9 @@
 
 #include "WindowSystem/Dialog.h"
 #include "Drawing/Gdi.h"
+#include "Backends/Backend.h"
 #include "Shell/Shell.h"
+#include "Shell/ShellScreen.h"
 #include "Shell/ShellGesture.h"
 #include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
@@ -573,6 +575,51 @@ TEST_F(Notifications, BubbleBodyIsShownAsText) {
     EXPECT_EQ(Platform::HtmlToText(u"<center><B>[ Bob ]</B></center>&lt;3 &#1046;"), u"[ Bob ]<3 Ж");
     EXPECT_EQ(Platform::HtmlToText(u"a<img src=\"file:\\\\x.gif\" />b"), u"ab");
     EXPECT_EQ(Platform::HtmlToText(u"a &bogus; b"), u"a &bogus; b");
+}
+
+// A body with pictures flows word by word; a word wider than the body is
+// cut where the body ends and goes on below, never out over the bubble's
+// right margin.
+TEST_F(Notifications, AWordWiderThanTheBodyGoesOnBelowInsideIt) {
+    Platform::SetBubblePictureDrawer([](const std::u16string& source, HDC dc, POINT at, SIZE& size) {
+        size = {20, 20};
+        if (dc != nullptr) {
+            const RECT r{at.x, at.y, at.x + 20, at.y + 20};
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+        return source == u"p.gif";
+    });
+    Recorder rec;
+    HWND sink = Make(rec, WS_POPUP);
+    SHNOTIFICATIONDATA data = Bubble(sink, 1003);
+    const std::u16string html = u"hi <img src=\"p.gif\"> " + std::u16string(60, u'W');
+    data.pszHTML = html.c_str();
+    ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    HWND bubble = Platform::GetNotificationBubble();
+    ASSERT_NE(bubble, nullptr);
+    Platform::PumpMessages();
+    cairo_surface_t* picture = Platform::CaptureWindow(bubble);
+    ASSERT_NE(picture, nullptr);
+    RECT client;
+    GetClientRect(bubble, &client);
+    const int top = Platform::ScaleY(20);
+    const int bottom = client.bottom - GetSystemMetrics(SM_CYMENU);
+    const int margin = Platform::ScaleX(4);
+    // Lines of ink, each a band of rows with ink between bands without.
+    int lines = 0;
+    bool before = false;
+    for (int y = top + 1; y < bottom - 1; ++y) {
+        bool ink = false;
+        for (int x = 1; x < client.right - margin; ++x)
+            ink = ink || Platform::GetSurfacePixel(picture, x, y) != RGB(255, 255, 255);
+        lines += ink && !before ? 1 : 0;
+        before = ink;
+        for (int x = client.right - margin; x < client.right - 1; ++x)
+            ASSERT_EQ(Platform::GetSurfacePixel(picture, x, y), RGB(255, 255, 255)) << x << "," << y;
+    }
+    Platform::ReleaseSurface(picture);
+    Platform::SetBubblePictureDrawer(nullptr);
+    EXPECT_EQ(lines, 4) << "the picture's line, then the word's parts";
 }
 
 // The bubble lays out text and pictures apart: each <img> (any case) is a

@@ -179,6 +179,28 @@ TEST_F(GdiText, CalcRectFitsTheText) {
     EXPECT_EQ(doubled.right, Width(page.dc, u"A & B"));
 }
 
+// Wrapped text breaks where a line may end (after a space, or after a
+// hyphen between words), never inside a path or address while a space
+// serves, and cuts only a word wider than the whole rectangle, which then
+// stays inside it.
+TEST_F(GdiText, WrappedLinesEndAtSpacesAndOnlyAWordWiderThanTheRectangleIsCut) {
+    Page page(font, 400, 200);
+    TEXTMETRICW metrics;
+    GetTextMetrics(page.dc, &metrics);
+    const std::u16string path = u"http://example.org/path";
+    RECT byWords{0, 0, Width(page.dc, path) + 2, 0};
+    DrawText(page.dc, (u"see " + path).c_str(), -1, &byWords, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(byWords.bottom, 2 * metrics.tmHeight);
+    EXPECT_EQ(byWords.right, Width(page.dc, path)) << "the path on a line of its own";
+
+    const std::u16string word = u"Supercalifragilistic";
+    const int room = Width(page.dc, word) * 2 / 5;
+    RECT cut{0, 0, room, 0};
+    DrawText(page.dc, word.c_str(), -1, &cut, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_LE(cut.right, room);
+    EXPECT_EQ(cut.bottom, 3 * metrics.tmHeight);
+}
+
 TEST_F(GdiText, AlignmentMovesTheTextByItsSpareRoom) {
     TEXTMETRICW metrics;
     RECT reference{};

@@ -1,8 +1,9 @@
 #include "CYolWMRTE_ParaLayout.h"
 
-#include "CYolString.h"
+#include "Drawing/LineBreak.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace RTE {
 
@@ -10,20 +11,23 @@ namespace {
 
 constexpr int kSliceGrowStep = 10;
 
-// A line may break after a digit, a space or a punctuation character.
-bool BreaksAfter(char16_t ch)
-{
-    return CYolString::IsDigit(ch) || CYolString::IsSpace(ch) || CYolString::IsPunct(ch);
-}
-
 } // namespace
 
 // Places the runs of one paragraph line by line. x is the pen on the
 // current line, lineTop the current line's top; the slices of the current
 // line are those from lineFirst on.
+//
+// A line ends where the shared rule lets it (Drawing/LineBreak.h: after a
+// space, or after a hyphen between words), also where that place lies in
+// an earlier run of the line, and before or after a picture. A word, or a
+// link, is cut only when it alone fills a line; a space hangs past the
+// edge rather than open the next line.
 class CYolWMRTE_ParaLayout::CBreaker {
 public:
-    CBreaker(CYolArray<CYolWMRTE_ParaLayoutSlice*>& slices, int width) : m_slices(slices), m_width(width) {}
+    CBreaker(CYolArray<CYolWMRTE_ParaLayoutSlice*>& slices, int width, const char16_t* text, int textLength)
+        : m_slices(slices), m_width(width), m_text(text), m_textLength(textLength)
+    {
+    }
 
     void Picture(const TFormat& run)
     {
@@ -31,46 +35,58 @@ public:
         if (run.picture != nullptr)
             run.picture->GetSize(&size);
         // A picture wider than the line stays at the start of one.
-        if (m_x + size.cx > m_width && m_lineFirst < m_slices.Count())
+        if (m_x + size.cx > m_width && !LineEmpty())
             CloseLine();
         Add(run.start, 1, run.picture, run.kind, size.cx, size.cy);
         m_x += size.cx;
+        m_break = TBreak{m_slices.Count() - 1, run.start, m_x};
     }
 
-    void Text(const TFormat& run, const char16_t* text, HFONT font, MTextMeasurer& measurer)
+    void Text(const TFormat& run, HFONT font, MTextMeasurer& measurer)
     {
         const int n = run.length;
         if (n <= 0)
             return;
         std::vector<int> e(n);
         int h = 0;
-        measurer.Measure(font, text + run.start, n, e.data(), &h);
+        measurer.Measure(font, m_text + run.start, n, e.data(), &h);
         int c = 0;
         int lastBreak = -1;
+        const auto base = [&] { return c > 0 ? e[c - 1] : 0; };
         for (int i = 0; i < n; ++i) {
-            const char16_t ch = text[run.start + i];
-            const int base = c > 0 ? e[c - 1] : 0;
-            const bool separator = ch == kLineSeparator;
-            if (separator || m_x + e[i] - base > m_width) {
-                int keep = c - 1;  // nothing: the part goes to the next line
-                if (separator)
-                    keep = i - 1;
-                else if (lastBreak >= c)
-                    keep = lastBreak;
-                else if (m_x == 0)
-                    keep = i - 1;  // a word wider than the line is cut
-                if (keep >= c || separator)
-                    Add(run.start + c, keep - c + 1, nullptr, run.kind, keep >= c ? e[keep] - base : 0, h);
-                c = keep + 1 + (separator ? 1 : 0);
+            const char16_t ch = m_text[run.start + i];
+            if (ch == kLineSeparator) {
+                // The separator itself belongs to no slice.
+                Add(run.start + c, i - c, nullptr, run.kind, i > c ? e[i - 1] - base() : 0, h);
+                c = i + 1;
                 CloseLine();
+                continue;
             }
-            if (run.kind != kLinkKind && BreaksAfter(ch))
+            while (!Platform::IsBreakingSpace(ch) && m_x + e[i] - base() > m_width && !(i == c && LineEmpty())) {
+                if (lastBreak >= c) {
+                    Add(run.start + c, lastBreak - c + 1, nullptr, run.kind, e[lastBreak] - base(), h);
+                    c = lastBreak + 1;
+                    CloseLine();
+                } else if (m_break) {
+                    BreakEarlier();
+                } else if (i > c) {
+                    // A word wider than the line is cut.
+                    Add(run.start + c, i - c, nullptr, run.kind, e[i - 1] - base(), h);
+                    c = i;
+                    CloseLine();
+                } else {
+                    // The word began in an earlier run and fills the line.
+                    CloseLine();
+                }
+            }
+            if (run.kind != kLinkKind && Platform::LineMayEndAfter(m_text, m_textLength, run.start + i))
                 lastBreak = i;
         }
         if (c < n) {
-            const int base = c > 0 ? e[c - 1] : 0;
-            Add(run.start + c, n - c, nullptr, run.kind, e[n - 1] - base, h);
-            m_x += e[n - 1] - base;
+            Add(run.start + c, n - c, nullptr, run.kind, e[n - 1] - base(), h);
+            if (lastBreak >= c)
+                m_break = TBreak{m_slices.Count() - 1, run.start + lastBreak, m_x + e[lastBreak] - base()};
+            m_x += e[n - 1] - base();
         }
     }
 
@@ -86,21 +102,62 @@ public:
     // The pieces of a line are centred on one another, each inside the
     // line: an odd height rounds up, not out past the line's bottom. A line
     // without slices takes no room.
-    void CloseLine()
-    {
-        int tallest = 0;
-        for (int i = m_lineFirst; i < m_slices.Count(); ++i)
-            tallest = std::max(tallest, m_slices[i]->height);
-        for (int i = m_lineFirst; i < m_slices.Count(); ++i)
-            m_slices[i]->y = m_lineTop + (tallest - m_slices[i]->height) / 2;
-        m_lineTop += tallest;
-        m_lineFirst = m_slices.Count();
-        m_x = 0;
-    }
+    void CloseLine() { CloseLine(m_slices.Count()); }
 
     int Bottom() const { return m_lineTop; }
 
 private:
+    // A place on the current line where it may end: after character ch,
+    // the end of slice `slice` or inside it, with the pen at x after it.
+    struct TBreak {
+        int slice;
+        int ch;
+        int x;
+    };
+
+    bool LineEmpty() const { return m_lineFirst == m_slices.Count() && m_x == 0; }
+
+    // Closes the line at the slices before `end`; those from `end` on open
+    // the next one.
+    void CloseLine(int end)
+    {
+        int tallest = 0;
+        for (int i = m_lineFirst; i < end; ++i)
+            tallest = std::max(tallest, m_slices[i]->height);
+        for (int i = m_lineFirst; i < end; ++i)
+            m_slices[i]->y = m_lineTop + (tallest - m_slices[i]->height) / 2;
+        m_lineTop += tallest;
+        m_lineFirst = end;
+        m_x = 0;
+        m_break.reset();
+    }
+
+    // The line ends at the place an earlier run left: the slice holding it
+    // is split there, and what follows moves to the next line, where the
+    // current run's part goes on after it.
+    void BreakEarlier()
+    {
+        const TBreak at = *m_break;
+        CYolWMRTE_ParaLayoutSlice* held = m_slices[at.slice];
+        if (!held->IsPicture() && at.ch + 1 < held->End()) {
+            auto* rest = new CYolWMRTE_ParaLayoutSlice(*held);
+            rest->start = at.ch + 1;
+            rest->length = held->End() - rest->start;
+            rest->x = at.x;
+            rest->width = held->x + held->width - at.x;
+            held->length = at.ch + 1 - held->start;
+            held->width = at.x - held->x;
+            m_slices.InsertAt(at.slice + 1, rest);
+        }
+        const int pen = m_x;
+        CloseLine(at.slice + 1);
+        for (int i = m_lineFirst; i < m_slices.Count(); ++i) {
+            m_slices[i]->x -= at.x;
+            m_slices[i]->y = m_lineTop;
+        }
+        m_x = pen - at.x;
+    }
+
     void Add(int start, int length, CRTEPicture* picture, int kind, int width, int height)
     {
         auto* slice = new CYolWMRTE_ParaLayoutSlice;
@@ -117,9 +174,12 @@ private:
 
     CYolArray<CYolWMRTE_ParaLayoutSlice*>& m_slices;
     int m_width;
+    const char16_t* m_text;
+    int m_textLength;
     int m_x = 0;
     int m_lineTop = 0;
     int m_lineFirst = 0;
+    std::optional<TBreak> m_break;
 };
 
 CYolWMRTE_ParaLayout::CYolWMRTE_ParaLayout(int index, MParaLayoutObserver* observer)
@@ -146,10 +206,10 @@ void CYolWMRTE_ParaLayout::Layout()
     const char16_t* text = m_observer->GetParaText(m_index);
     const CYolArray<TFormat>& formats = m_observer->GetParaFormats(m_index);
     MTextMeasurer& measurer = m_observer->GetMeasurer();
-    CBreaker breaker(m_slices, m_observer->GetWidth());
     int textLength = 0;
     while (text != nullptr && text[textLength] != 0)
         ++textLength;
+    CBreaker breaker(m_slices, m_observer->GetWidth(), text, textLength);
     for (TFormat run : formats) {
         // Runs past the text would read beyond it.
         if (run.start < 0 || run.start >= textLength)
@@ -161,7 +221,7 @@ void CYolWMRTE_ParaLayout::Layout()
         }
         HFONT font = nullptr;
         m_observer->GetPartFont(font, run.kind);
-        breaker.Text(run, text, font, measurer);
+        breaker.Text(run, font, measurer);
     }
     if (m_slices.Count() == 0 && formats.Count() > 0) {
         HFONT font = nullptr;

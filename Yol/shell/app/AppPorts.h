@@ -81,6 +81,9 @@ public:
     // The contact's authorization request was answered some other way than
     // from its bubble: it goes, the contact's other notifications stay.
     virtual void RemoveAuthRequest(unsigned int contact) = 0;
+    // The language changed: the soft keys of the notifications shown or
+    // waiting take its captions.
+    virtual void Relabel() = 0;
     // The application is going: the bubbles are let go before the tool set
     // and the preferences they read.
     virtual void Release() {}

@@ -127,6 +127,8 @@ void CYolWMApp::OnPrefsChanged(int group) {
                 services.BroadcastEvent(languageChangedKey,
                                         new Services::CEventArg_Data<CYolString>(prefs.Lang), nullptr, false);
             RelabelSoftKeys(true);
+            if (ports.notifications != nullptr)
+                ports.notifications->Relabel();
             // The list's headers and the status bar draw their captions.
             if (clCtrl && clCtrl->GetWindow() != nullptr)
                 InvalidateRect(clCtrl->GetWindow(), nullptr, true);

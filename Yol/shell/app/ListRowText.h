@@ -11,7 +11,7 @@ inline CYolString ListRowText(const CL::CYol_CLItem& row) {
     if (auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&row))
         return contact->name;
     if (auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&row))
-        return group->caption;
+        return group->Caption();
     if (auto* account = dynamic_cast<const CL::CYol_CLAccountItem*>(&row))
         return account->login;
     return row.GetText();

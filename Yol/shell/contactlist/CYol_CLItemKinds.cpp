@@ -147,11 +147,15 @@ CYolString CYol_CLAccountItem::GetText() const { return CYol_CLEnvironment::Stri
 // ------------------------------------------------------------ groups
 
 CYol_CLGroupItem::CYol_CLGroupItem(unsigned int id, unsigned int index) : CYol_CLColumnsItem(id), groupIndex(index) {
-    if (id == 0)
-        caption = CYol_CLEnvironment::String(kTextNotInList);
-    else
+    if (id != 0)
         caption = CYol_CLEnvironment::ItemString(id, kAliasKey);
     expanded = ModelOpen(id);
+}
+
+// The row outside groups has no name of its own: it reads its caption in
+// the language in force whenever it shows.
+CYolString CYol_CLGroupItem::Caption() const {
+    return modelId == 0 ? CYol_CLEnvironment::String(kTextNotInList) : caption;
 }
 
 int CYol_CLGroupItem::Compare(const CYol_CLItem& other) const {
@@ -249,7 +253,7 @@ int CYol_CLGroupItem::OnlineCount() const {
 }
 
 void CYol_CLGroupItem::DrawRow(CYol_CLDrawContext& dc, int top, int left, int bottom, int right) {
-    dc.DrawGroupRow(top, left, bottom, right, expanded, caption, SelectedFor(dc, this), OnlineCount(), childCount);
+    dc.DrawGroupRow(top, left, bottom, right, expanded, Caption(), SelectedFor(dc, this), OnlineCount(), childCount);
 }
 
 int CYol_CLMetagroupItem::GetOwnHeight() const { return CYol_CLMetrics::RowHeight(CLRowKind::MetaGroup); }

@@ -119,6 +119,8 @@ public:
     void CallWithId(int commandId, YolMenuCallback callback, void* menuContext, void* entryContext) override;
 
     void RereadCaption();
+    // What the row shows: the group's name, or "Not in list".
+    CYolString Caption() const;
     // Stores the flag and applies it to every contact below; true when a
     // row was shown or hidden.
     bool ApplyShowOffline(bool show);
@@ -131,6 +133,7 @@ public:
     // Online children counted from the first; -1 for the row outside groups.
     int OnlineCount() const;
 
+    // The model group's name; empty for the row outside groups.
     CYolString caption;
     unsigned int groupIndex = 0;
     bool showOffline = true;

@@ -139,6 +139,7 @@ public:
     }
     void RemoveContact(unsigned int contact) override { Note("RemoveContact " + std::to_string(contact)); }
     void RemoveAuthRequest(unsigned int contact) override { Note("RemoveAuthRequest " + std::to_string(contact)); }
+    void Relabel() override { Note("Relabel"); }
 
     void RaiseAlert(int event) override { Note("RaiseAlert " + std::to_string(event)); }
     void OnPrefsChanged(int group) override { Note("AlertPrefs " + std::to_string(group)); }

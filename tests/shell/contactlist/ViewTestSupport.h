@@ -122,7 +122,7 @@ inline void DumpItem(const CL::CYol_CLItem& item, int depth, std::ostringstream&
         out << "header \"" << header->Caption().ToUtf8() << "\"";
     } else if (auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&item)) {
         out << (dynamic_cast<const CL::CYol_CLMetagroupItem*>(&item) ? "metagroup" : "group") << " \""
-            << group->caption.ToUtf8() << "\"";
+            << group->Caption().ToUtf8() << "\"";
         if (group->modelId != 0)
             out << " #" << group->groupIndex;
     } else if (auto* contact = dynamic_cast<const CL::CYol_CLContactItem*>(&item)) {

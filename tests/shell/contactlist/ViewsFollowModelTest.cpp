@@ -264,7 +264,7 @@ std::string UnreadPlaces(CL::CYol_CLRootItem& views, unsigned int contact, unsig
             if (row != nullptr && row->modelId == (isMeta ? meta : contact)) {
                 const auto* header = dynamic_cast<const CL::CYol_CLStatusItem*>(&item);
                 const auto* group = dynamic_cast<const CL::CYol_CLGroupItem*>(&item);
-                out += (header != nullptr ? header->Caption() : group->caption).ToUtf8() + " unread " +
+                out += (header != nullptr ? header->Caption() : group->Caption()).ToUtf8() + " unread " +
                        std::to_string(row->pending.Count()) + Flags(*row) + "; ";
             }
             self(self, *child);
