@@ -164,7 +164,7 @@ protected:
     CYolString previousAppDir;
 };
 
-TEST_F(AccountsPaneWithPeer, AddsAnXmppAccountThatConnectsAndDeletingItLeavesTheSettingsWithoutIt)
+TEST_F(AccountsPaneWithPeer, AddsAnXmppAccountThatConnectsAndDeletingItLeavesTheSettingsWithoutItEvenOnCancel)
 {
     StartCore();
     Protocols::CProtocolsManagerImpl& pm = *Core::g_protocolsManager;
@@ -211,9 +211,11 @@ TEST_F(AccountsPaneWithPeer, AddsAnXmppAccountThatConnectsAndDeletingItLeavesThe
         SaveGallery(d, "prefs_accounts_online");
         SendMessage(pane.Handle(), WM_COMMAND, MAKEWPARAM(UI::CYolWMUI_PrefsDlg::CAccountsPan::EDelete, 0), 0);
         EXPECT_EQ(pane.RowCount(), 0);
-        SoftKey(d, CYolWMUI_BigDlg::ELeft);
+        // A deletion takes effect at once: Cancel on Preferences does not
+        // bring the account back.
+        SoftKey(d, CYolWMUI_BigDlg::ERight);
     };
-    EXPECT_EQ(dialog.CYolWMUI_SettingsControllerDlg::Run(parent), 1);
+    EXPECT_NE(dialog.CYolWMUI_SettingsControllerDlg::Run(parent), 1);
     ASSERT_NE(account, 0u);
     // The deletion was queued on the manager's own events client; a call
     // waited on behind it returns once the account is gone.
