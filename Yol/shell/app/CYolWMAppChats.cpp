@@ -5,6 +5,7 @@
 #include "AppServices.h"
 #include "CHistoryKeeper.h"
 #include "CYolWMApp.h"
+#include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
 #include "CYolWMUI_Tools.h"
 #include "DrawnName.h"
@@ -103,6 +104,11 @@ void CYolWMApp::OpenChat(unsigned int id) {
 }
 
 void CYolWMApp::OnPrefsChanged(int group) {
+    // The accounts' threads keep messages by these copies: a history switch
+    // turned in the open dialog holds for the next message, as it did when
+    // the window wrote the history.
+    if (historyContext)
+        historyContext->FollowPreferences();
     switch (group) {
         case 0:
             if (ports.splashTray != nullptr)
