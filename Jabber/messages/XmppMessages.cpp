@@ -45,7 +45,7 @@ struct XmppMessages::Reading {
     ContactRecord* entry;
     std::optional<CYolString> text;
     bool invitation = false;
-    bool answeredDelivered = false;
+    bool deliveredAsked = false;
 };
 
 void XmppMessages::OnMessage(const MessageStanza& stanza) {
@@ -66,15 +66,17 @@ void XmppMessages::OnMessage(const MessageStanza& stanza) {
     if (!entry)
         entry = contacts.FindContact(ContactKindStranger, sender);
     LearnFeatures(stanza, entry, JidResource(sender));
-    AnswerReceiptRequest(stanza, sender);
     TakeReceipt(stanza, sender);
     TakeChatState(stanza, entry);
 
     Reading reading{stanza, sender, entry, std::move(text)};
     // An invitation is no text to show.
-    if (!ReadExtensions(reading) || reading.invitation || !reading.text)
-        return;
-    Show(sender, entry, *reading.text);
+    if (ReadExtensions(reading) && !reading.invitation && reading.text)
+        Show(sender, entry, *reading.text);
+    // The sender may forget a message it is told arrived: told only once
+    // the message is kept, which it is when Show returns.
+    AnswerReceiptRequest(stanza, sender);
+    AnswerDeliveredEvent(reading);
 }
 
 bool XmppMessages::ReadExtensions(Reading& reading) {
@@ -230,8 +232,8 @@ void XmppMessages::TakeChatState(const MessageStanza& stanza, const ContactRecor
 }
 
 // The older message events: a message with a body may ask for "delivered"
-// (answered once) and "composing" (remembered); one without a body reports
-// on a message of ours.
+// (answered once, with the receipt) and "composing" (remembered); one
+// without a body reports on a message of ours.
 void XmppMessages::HandleEvent(const XmlNode& x, Reading& reading) {
     const CYolString* id = reading.stanza.Head().id;
     if (!reading.stanza.HasBody()) {
@@ -240,18 +242,23 @@ void XmppMessages::HandleEvent(const XmlNode& x, Reading& reading) {
                 Acknowledge(ContactIdOf(reading.sender), *number);
         return;
     }
-    if (x.GetChild("delivered") && !reading.answeredDelivered) {
-        reading.answeredDelivered = true;
-        XmlNode answer("message");
-        answer.SetAttr("to", reading.sender);
-        XmlNode& event = answer.AddChild("x");
-        event.SetAttrNarrow("xmlns", JabberNs::Event);
-        event.AddChild("delivered");
-        event.AddWideTextChild("id", id ? *id : CYolString());
-        sink.SendStanza(answer);
-    }
+    if (x.GetChild("delivered"))
+        reading.deliveredAsked = true;
     if (x.GetChild("composing") && reading.entry)
         reading.entry->pendingEventId = id ? *id : CYolString();
+}
+
+void XmppMessages::AnswerDeliveredEvent(const Reading& reading) {
+    if (!reading.deliveredAsked)
+        return;
+    const CYolString* id = reading.stanza.Head().id;
+    XmlNode answer("message");
+    answer.SetAttr("to", reading.sender);
+    XmlNode& event = answer.AddChild("x");
+    event.SetAttrNarrow("xmlns", JabberNs::Event);
+    event.AddChild("delivered");
+    event.AddWideTextChild("id", id ? *id : CYolString());
+    sink.SendStanza(answer);
 }
 
 void XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CYolString& text) {

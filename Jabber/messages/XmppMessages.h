@@ -76,6 +76,7 @@ private:
     struct Reading;
     bool ReadExtensions(Reading& reading);
     void HandleEvent(const XmlNode& x, Reading& reading);
+    void AnswerDeliveredEvent(const Reading& reading);
     void Show(const CYolString& sender, ContactRecord* entry, const CYolString& text);
 
     unsigned int ContactOf(const CYolString& jid) override;

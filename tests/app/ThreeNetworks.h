@@ -81,6 +81,9 @@ public:
     // The MRIM server carries out one of its own commands (mrim_server.py):
     // "say bob@mail.ru alice@mail.ru HEX" has bob send alice a text.
     bool TellMrim(const std::string& command) { return Command("mrim " + command); }
+    // The same for the OSCAR server (oscar_server.py, scenario "answer"):
+    // "stored 3 HEX" leaves alice three messages from bob.
+    bool TellOscar(const std::string& command) { return Command("oscar " + command); }
 
     // The first report of the network's server, kept or coming within the
     // time, that starts with `prefix` and holds `part` ("" when none); it

@@ -1,7 +1,11 @@
 // Event scripts: the protocols manager's account notifications, update
 // brackets, the queued requests and the broadcasts they raise, in order.
 
+#include "CHistoryController.h"
 #include "ClTestSupport.h"
+
+#include <algorithm>
+#include <future>
 
 namespace ClTest {
 namespace {
@@ -486,6 +490,89 @@ TEST_F(EventsTest, MessagesCarryTheirMetaContactAndComeOnlyForListedContacts) {
                             "ContactTyping " + Hex(contact) + " false",
                             "MessageNotSent " + Hex(contact) + " " + Hex(meta) + ":draft\r\nline two",
                         }));
+}
+
+// The history as the program keeps it, its names answered by the model.
+class ModelHistoryContext final : public CHistoryContext {
+public:
+    explicit ModelHistoryContext(CL::CContactListImpl& model) : model(model) {}
+    unsigned int GetItemAccount(unsigned int id) override { return model.GetItemAccount(id); }
+    bool GetItemString(unsigned int id, const CYolString& name, CYolString& out) override {
+        return model.GetItemString(id, name, out);
+    }
+    unsigned int GetParentId(unsigned int id) override { return model.GetParentId(id); }
+    void GetMetaSubContacts(unsigned int metaContactId, CYolArray<unsigned int>& out) override {
+        model.GetMetaSubContacts(metaContactId, out);
+    }
+    CYolString GetAccountProtocolName(unsigned int) override { return W("Ruv"); }
+    CYolString GetAccountLogin(unsigned int accountId) override { return W(Hex(accountId)); }
+    unsigned char GetPreferenceByte(const CYolString&) override { return 1; }
+    CYolString GetOwnName() override { return W("me"); }
+    void TellDamagedHistory(unsigned int, const CYolString&) override {}
+
+private:
+    CL::CContactListImpl& model;
+};
+
+// A message is in its contact's history file by the time ReceiveMessage
+// returns, since the account tells its network right after that the
+// message arrived; a stranger's (a temporary contact's) is not kept, as it
+// is not shown. A kept message stays on its way until a window hears of it;
+// one whose contact went before the model raised it reaches no window, so
+// it is on its way no more.
+TEST_F(EventsTest, AMessageIsInItsContactsHistoryWhenReceiveMessageReturns) {
+    TempFolder files;
+    ModelHistoryContext context(*model);
+    CHistoryController history(context, W(files.Root()));
+    model->HistoryKeeper().Attach(&history);
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    const unsigned int gone = Contact(kAccountA, 0, "2");
+    const unsigned int stranger = model->FindOrAddTempContact(kAccountA, W("x"));
+    const CYolString goneFile = history.HistoryFilePath(gone);
+    Events();
+    auto kept = [&](unsigned int id) {
+        CYolArray<CHistoryController::CHistoryMessageRecord> records;
+        history.LoadContactHistory(id, 0, records);
+        std::vector<std::string> texts;
+        for (const auto& record : records)
+            texts.push_back(record.text.ToUtf8());
+        return texts;
+    };
+    MessageInfo message;
+    message.messageId = 7;
+    message.text = W("hello");
+    model->ReceiveMessage(contact, message);
+    EXPECT_EQ(kept(contact), std::vector<std::string>{"hello"});
+    model->ReceiveMessage(stranger, message);
+    EXPECT_TRUE(kept(stranger).empty());
+
+    // The model's thread stops while it tells of the removal, the contact
+    // still listed: a message comes in meanwhile.
+    std::promise<void> removing, removed;
+    std::shared_future<void> release = removed.get_future().share();
+    recorder.onEvent = [&](int event, unsigned int id) {
+        if (event == CL::ContactListEvent::ContactRemoved && id == gone) {
+            removing.set_value();
+            release.wait();
+        }
+    };
+    model->RemoveContact(gone);
+    removing.get_future().wait();
+    message.messageId = 8;
+    message.text = W("late");
+    model->ReceiveMessage(gone, message);
+    EXPECT_EQ(kept(gone), std::vector<std::string>{"late"});
+    EXPECT_TRUE(model->HistoryKeeper().OnItsWay(goneFile, 1));
+    removed.set_value();
+    const std::vector<std::string> events = Events();
+    recorder.onEvent = nullptr;
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
+              1)
+        << testing::PrintToString(events);
+    EXPECT_FALSE(model->HistoryKeeper().OnItsWay(goneFile, 1));
+    EXPECT_TRUE(model->HistoryKeeper().OnItsWay(history.HistoryFilePath(contact), 1));
+    model->HistoryKeeper().Attach(nullptr);
 }
 
 TEST_F(EventsTest, SendMessageToAContactFillsInItsMetaContact) {

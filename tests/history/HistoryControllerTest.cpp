@@ -4,6 +4,7 @@
 
 #include "CHistoryController.h"
 #include "CYolTimeZone.h"
+#include "HistoryTestSupport.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
 
@@ -20,74 +21,12 @@
 
 namespace {
 
-// The contact list, protocols manager, preferences and chat windows as the
-// controller sees them.
-class FakeContext : public CHistoryContext {
-public:
-    struct Contact {
-        unsigned int account = 0;
-        unsigned int parent = 0;
-        std::map<std::u16string, CYolString> strings;
-    };
-
-    unsigned int GetItemAccount(unsigned int id) override { return items.count(id) ? items[id].account : 0; }
-    bool GetItemString(unsigned int id, const CYolString& name, CYolString& out) override {
-        auto item = items.find(id);
-        if (item == items.end())
-            return false;
-        auto value = item->second.strings.find(name.ToU16());
-        if (value == item->second.strings.end())
-            return false;
-        out = value->second;
-        return true;
-    }
-    unsigned int GetParentId(unsigned int id) override { return items.count(id) ? items[id].parent : 0; }
-    void GetMetaSubContacts(unsigned int metaContactId, CYolArray<unsigned int>& out) override {
-        for (unsigned int sub : subContacts[metaContactId])
-            out.Add(sub);
-    }
-    CYolString GetAccountProtocolName(unsigned int accountId) override { return protocols[accountId]; }
-    CYolString GetAccountLogin(unsigned int accountId) override { return logins[accountId]; }
-    unsigned char GetPreferenceByte(const CYolString& name) override { return preferences[name.ToU16()]; }
-    CYolString GetOwnName() override { return ownName; }
-    void TellDamagedHistory(unsigned int, const CYolString& keptIn) override { told.push_back(keptIn.ToUtf8()); }
-
-    void AddContact(unsigned int id, unsigned int account, unsigned int parent, const std::string& login,
-                    const std::string& alias) {
-        items[id].account = account;
-        items[id].parent = parent;
-        items[id].strings[u"SrvLogName"] = W(login);
-        items[id].strings[u"CL Alias"] = W(alias);
-    }
-
-    std::map<unsigned int, Contact> items;
-    std::map<unsigned int, std::vector<unsigned int>> subContacts;
-    std::map<unsigned int, CYolString> protocols;
-    std::map<unsigned int, CYolString> logins;
-    std::map<std::u16string, unsigned char> preferences{{u"HistSaveHist", 1}, {u"HistSaveNotInList", 0}};
-    CYolString ownName = W("Me");
-    std::vector<std::string> told;
-};
-
-constexpr unsigned int kAccount = 0x10000001;
-constexpr unsigned int kOtherAccount = 0x10000002;
-constexpr unsigned int kAlice = 0x80000001;
-constexpr unsigned int kBob = 0x80000002;
-constexpr unsigned int kStranger = 0x80000003;
-constexpr unsigned int kMeta = 0xC0000001;
+using namespace HistoryTest;
 
 class HistoryControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        context.protocols[kAccount] = W("P");
-        context.logins[kAccount] = W("bob");
-        context.protocols[kOtherAccount] = W("J");
-        context.logins[kOtherAccount] = W("me@example.org");
-        context.AddContact(kAlice, kAccount, 1, "alice", "Alice");
-        context.AddContact(kBob, kOtherAccount, 2, "bob@example.org", "Bobby");
-        context.AddContact(kStranger, kAccount, 0, "stranger", "Stranger");
-        context.items[kMeta].strings[u"CL Alias"] = W("Meta Alice");
-        context.subContacts[kMeta] = {kAlice, kBob};
+        context.AddTheContacts();
         history = std::make_unique<CHistoryController>(context, W(folder));
     }
 

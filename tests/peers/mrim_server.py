@@ -44,7 +44,9 @@ server:
     mailbox LOGIN N                  a MailboxStatus with N unread letters
     newmail LOGIN SENDER SUBJECT     a NewMail notice (texts in hex UTF-8)
     userparams LOGIN N               UserParams with MESSAGES.UNREAD = N
-    offline TO FROM FLAGS DATE HEX   keeps an offline message in mail form
+    offline TO FROM FLAGS DATE HEX   keeps an offline message in mail form,
+                                     reported "STORED TO ID" (the id its
+                                     deletion is reported with)
     raw LOGIN HEX                    sends these bytes as they are
     say FROM TO HEX                  FROM sends TO (logged in) a text (hex UTF-8)
                                      as the server passes a message on
@@ -52,6 +54,10 @@ server:
                                      user does: passed on at once when TO
                                      is logged in ("DELIVERED TO"), else
                                      kept for TO's next login ("KEPT TO")
+    burst FROM TO N HEX              FROM sends TO (logged in) N texts at once,
+                                     the text (hex UTF-8), a blank and 1..N;
+                                     each reported "SAID FROM TO ID TEXTHEX",
+                                     ID the one its receipt names
     wakeup FROM TO                   FROM wakes TO (logged in) up, as the
                                      server passes a wake-up on
     offer FROM TO PATH [silent]      FROM, a user without a client, offers TO
@@ -341,14 +347,18 @@ class Server:
         return text.encode("cp1251") + base64.b64encode(raw) + b"\r\n"
 
     def deliver(self, sender, session, flags, raw, rich=b""):
-        """Hands SESSION a message of SENDER, as the server passes one on."""
+        """Hands SESSION a message of SENDER, as the server passes one on;
+        answers the message's id."""
         self.next_message_id += 1
         session.send(INCOMING, 0, ul(self.next_message_id) + ul(flags) + lps(sender.encode()) + lps(raw) + lps(rich))
+        return self.next_message_id
 
     def keep_offline(self, login, sender, flags, date, raw):
+        """Answers the kept message's id."""
         user = self.users[login]
         user.offline.append((struct.pack("<Q", self.next_offline_id), self.mail_form(sender, flags, date, raw)))
         self.next_offline_id += 1
+        return self.next_offline_id - 1
 
 
 class Answerer:
@@ -1106,7 +1116,9 @@ class Control:
         elif command == "userparams":
             self.session(args[0]).send(USER_PARAMS, 0, lps(b"MESSAGES.UNREAD") + lps(utf16(args[1])))
         elif command == "offline":
-            s.keep_offline(args[0], args[1], int(args[2], 16), bytes.fromhex(args[3]).decode(), bytes.fromhex(args[4]))
+            kept = s.keep_offline(args[0], args[1], int(args[2], 16), bytes.fromhex(args[3]).decode(),
+                                  bytes.fromhex(args[4]))
+            out("STORED %s %d" % (args[0], kept))
         elif command == "say":
             s.deliver(args[0], self.session(args[1]), FLAG_UTF16, utf16(bytes.fromhex(args[2]).decode()))
         elif command == "write":
@@ -1118,6 +1130,12 @@ class Control:
             else:
                 s.keep_offline(args[1], args[0], FLAG_UTF16, OFFLINE_DATE, text)
                 out("KEPT %s" % args[1])
+        elif command == "burst":
+            session, text = self.session(args[1]), bytes.fromhex(args[3]).decode()
+            for number in range(1, int(args[2]) + 1):
+                said = "%s %d" % (text, number)
+                out("SAID %s %s %d %s" % (args[0], args[1], s.deliver(args[0], session, FLAG_UTF16, utf16(said)),
+                                          shown(said)))
         elif command == "wakeup":
             s.deliver(args[0], self.session(args[1]), FLAG_WAKEUP | FLAG_RICH, b" ", b"\0")
         elif command == "offer":

@@ -139,7 +139,11 @@ Scenarios:
                   served all the same). Commands on standard input, each
                   answered "OK <command>": "down" closes the ports and
                   every connection (a server that went away), "up" opens
-                  the same ports again. Runs until its input ends.
+                  the same ports again, "stored N HEX" keeps N stored
+                  messages from --peer (the text, hex UTF-8, a blank and
+                  1..N), handed to every sign-on after its list until the
+                  client asks for their deletion, reported "STORED DELETED
+                  <how many>". Runs until its input ends.
   relogin         sign on as --user with --peer in "Friends"; once that
                   session ends, report "LEFT <user>" (with " goodbye" when
                   its last frame was the client's goodbye on the close
@@ -1199,6 +1203,32 @@ def channel1_fragments(text):
     return b"\x05\x01\x00\x01\x01" + b"\x01\x01" + struct.pack(">HHH", len(data) + 4, 2, 0) + data
 
 
+def send_meta_reply(link, own, kind, sequence, data, flags=0):
+    """A meta reply (15/03) to the user numbered `own`."""
+    meta = struct.pack("<HIHH", len(data) + 8, own, kind, sequence) + data
+    link.send_snac(0x15, 0x03, tlv(1, meta), flags=flags)
+
+
+def stored_message(sender, text):
+    """A stored message's reply data (0x0041): the sender's number, when it
+    was sent, and the text in code page 1251 with its NUL."""
+    data = text.encode("cp1251") + b"\0"
+    return struct.pack("<IHBBBBBBH", int(sender), 2024, 2, 29, 23, 59, 1, 0, len(data)) + data
+
+
+def read_meta_request(payload, own):
+    """A meta request (15/02) of the user numbered `own`: its type, its
+    sequence and the whole request."""
+    fields = tlvs(payload)
+    expect(list(fields) == [1], "meta request with TLVs %s" % list(fields))
+    meta = fields[1]
+    expect(len(meta) >= 10, "meta request cut short")
+    length, sender, kind, sequence = struct.unpack_from("<HIHH", meta)
+    expect(length == len(meta) - 2, "meta length %d for %d bytes" % (length, len(meta)))
+    expect(sender == own, "meta request from %d" % sender)
+    return kind, sequence, meta
+
+
 class Answerer:
     """One user signing on again and again, and a buddy of theirs who is
     always there and answers; the ports can be closed and opened again."""
@@ -1217,6 +1247,8 @@ class Answerer:
         self.mode = 4
         self.shown = None
         self.files = FileTaker(self.args.peer, server.proxy_port, self.args.files, self.args.timeout, self.deliver)
+        # The peer's stored messages, until the client asks for their deletion.
+        self.stored = []
 
     def deliver(self, subtype, payload):
         if self.link is not None:
@@ -1233,6 +1265,10 @@ class Answerer:
                     self.server.accepted.get_nowait().writer.transport.abort()
             elif command == "up":
                 await self.server.open_ports()
+            elif command.startswith("stored "):
+                _, count, text = command.split(" ")
+                text = bytes.fromhex(text).decode()
+                self.stored += ["%s %d" % (text, number) for number in range(1, int(count) + 1)]
             else:
                 print("FAIL command %s" % command, flush=True)
                 continue
@@ -1292,10 +1328,13 @@ class Answerer:
                     self.mode = mode
                 self.show_user()
                 self.show_peer()
+                self.hand_over_stored()
                 await self.link.writer.drain()
                 async for family, subtype, rid, payload in self.link.snacs():
                     if (family, subtype) == (0x04, 0x06):
                         await self.on_message(payload)
+                    elif (family, subtype) == (0x15, 0x02):
+                        self.on_meta(payload)
                     elif (family, subtype) == (0x04, 0x0B):
                         self.files.on_client_response(payload)
                     elif (family, subtype) == (0x01, 0x1E):
@@ -1319,6 +1358,24 @@ class Answerer:
                 self.link = None
             self.word = None
             self.show_user()
+
+    def hand_over_stored(self):
+        """The stored messages, then their end, which asks the client to
+        delete them."""
+        if not self.stored:
+            return
+        own = int(self.args.user)
+        for text in self.stored:
+            send_meta_reply(self.link, own, 0x0041, 0, stored_message(self.args.peer, text))
+        send_meta_reply(self.link, own, 0x0042, 0, b"\0")
+
+    def on_meta(self, payload):
+        """Only the deletion of the stored messages is served."""
+        kind, _, meta = read_meta_request(payload, int(self.args.user))
+        if kind == 0x003E:
+            expect(len(meta) == 10, "delete request with data")
+            print("STORED DELETED %d" % len(self.stored), flush=True)
+            self.stored = []
 
     async def on_message(self, data):
         channel = struct.unpack_from(">H", data, 8)[0]
@@ -1430,9 +1487,7 @@ class Meta:
         self.link = await self.server.session(items=items)
         # One stored message, then the end of them: the client must ask for
         # their deletion.
-        text = "Пока тебя не было".encode("cp1251") + b"\0"
-        stored = struct.pack("<IHBBBBBBH", int(peer), 2024, 2, 29, 23, 59, 1, 0, len(text)) + text
-        self.reply(0x0041, 0, stored)
+        self.reply(0x0041, 0, stored_message(peer, "Пока тебя не было"))
         self.reply(0x0042, 0, b"\0")
         async for family, subtype, rid, payload in self.link.snacs():
             if (family, subtype) == (0x15, 0x02):
@@ -1442,17 +1497,10 @@ class Meta:
         self.link.close()
 
     def reply(self, kind, sequence, data, flags=0):
-        meta = struct.pack("<HIHH", len(data) + 8, self.own, kind, sequence) + data
-        self.link.send_snac(0x15, 0x03, tlv(1, meta), flags=flags)
+        send_meta_reply(self.link, self.own, kind, sequence, data, flags)
 
     def on_meta(self, payload):
-        fields = tlvs(payload)
-        expect(list(fields) == [1], "meta request with TLVs %s" % list(fields))
-        meta = fields[1]
-        expect(len(meta) >= 10, "meta request cut short")
-        length, own, kind, sequence = struct.unpack_from("<HIHH", meta)
-        expect(length == len(meta) - 2, "meta length %d for %d bytes" % (length, len(meta)))
-        expect(own == self.own, "meta request from %d" % own)
+        kind, sequence, meta = read_meta_request(payload, self.own)
         if kind == 0x003E:
             expect(len(meta) == 10, "delete request with data")
             print("STORED DELETED", flush=True)

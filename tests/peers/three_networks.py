@@ -29,6 +29,9 @@ one line:
     mrim COMMAND    -> OK mrim COMMAND: the MRIM server carried out one of its
                        own commands (mrim_server.py), such as "say" for bob
                        to send alice a text | FAIL mrim COMMAND
+    oscar COMMAND   -> OK oscar COMMAND: the same for the OSCAR server's
+                       commands (oscar_server.py, scenario "answer"), such as
+                       "stored" for messages bob left alice | FAIL oscar COMMAND
 
 What the servers report comes as "LOG NETWORK LINE"; a scripted server
 that found a client's bytes out of layout says "LOG NETWORK FAIL ...". Each
@@ -196,9 +199,10 @@ class Networks:
         self.mrim_port = int(line.split()[1])
 
     def command(self, words):
-        if len(words) > 1 and words[0] == "mrim":
-            told = " ".join(words[1:])
-            return "OK mrim %s" % told if self.mrim.ask(told, "OK " + words[1]) else "FAIL mrim %s" % told
+        if len(words) > 1 and words[0] in ("mrim", "oscar"):
+            server, told = self.mrim if words[0] == "mrim" else self.oscar, " ".join(words[1:])
+            ok = server.ask(told, "OK " + words[1])
+            return "%s %s %s" % ("OK" if ok else "FAIL", words[0], told)
         if len(words) != 2 or words[0] not in ("stop", "start") or words[1] not in ("xmpp", "oscar", "mrim"):
             return "FAIL %s: not a command" % " ".join(words)
         verb, network = words

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -251,6 +252,8 @@ public:
     }
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         received.push_back({Name(contact), static_cast<unsigned int>(message.kind), message.text.ToUtf8()});
+        if (onReceive)
+            onReceive();
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Log("ack " + Name(contact) + " " + std::to_string(messageId));
@@ -265,6 +268,9 @@ public:
 
     std::map<unsigned int, Item> items;
     std::vector<Received> received;
+    // Called as each message is handed over (when the program's list keeps
+    // it in the history).
+    std::function<void()> onReceive;
     bool admitsUnlisted = false;
     AntispamCheck antispam;
     static constexpr unsigned int kFirstTemporary = 900000;

@@ -139,6 +139,24 @@ TEST_F(XmppMessageStanzaTest, ReceiptsAndDeliveryEventsAskedForAreAnswered) {
     EXPECT_EQ(sink.Take(), Sent{});
 }
 
+// The sender may forget a message once told it arrived: the receipt and the
+// delivered event go only after the message was handed to the contact list,
+// which has kept it in the history by the time it returns. A message that
+// is not shown is answered all the same.
+TEST_F(XmppMessageStanzaTest, ReceiptAndDeliveredEventGoOnlyOnceTheMessageIsHandedOver) {
+    std::vector<size_t> answersBefore;
+    list.onReceive = [&] { answersBefore.push_back(sink.sent.size()); };
+    Receive("<message from='bob@example.org/phone' id='m1'><body>hi</body><request xmlns='urn:xmpp:receipts'/>"
+            "<x xmlns='jabber:x:event'><delivered/></x></message>");
+    EXPECT_EQ(answersBefore, std::vector<size_t>{0});
+    EXPECT_EQ(sink.Take().size(), 2u);
+    Receive("<message from='bob@example.org/phone' id='m2'><body>join</body><request xmlns='urn:xmpp:receipts'/>"
+            "<x xmlns='jabber:x:conference' jid='r@c'/></message>");
+    EXPECT_EQ(answersBefore.size(), 1u);
+    EXPECT_EQ(sink.Take(), Sent{"<message to='bob@example.org/phone'><received xmlns='urn:xmpp:receipts' "
+                                "id='m2'/></message>"});
+}
+
 TEST_F(XmppMessageStanzaTest, SentMessageIsAcknowledgedOnceAndOnlyByItsContact) {
     const unsigned int bobId = list.ContactOf("bob@example.org");
     Protocols::MessageInfo message;

@@ -232,7 +232,18 @@ bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::Me
     return antispam.TakeHeldRequest(contactId, request);
 }
 
+// On the delivering account's thread, which tells its network the message
+// arrived as soon as this returns: the history file must hold it by then. A
+// contact that is not listed is not shown the message (OnRequest) and keeps
+// nothing either.
 void CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
+    bool listed = false;
+    {
+        Locked held(*this);
+        listed = FindListedContact(contactId) != nullptr;
+    }
+    if (listed)
+        historyKeeper.Keep(contactId, message);
     PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
 }
 

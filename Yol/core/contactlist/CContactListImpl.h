@@ -33,6 +33,7 @@
 #include "CContactListCache.h"
 #include "CEventArg.h"
 #include "CEventsClient.h"
+#include "CHistoryKeeper.h"
 #include "CIdList.h"
 #include "CIdSlots.h"
 #include "CInlineArray.h"
@@ -206,6 +207,7 @@ public:
     void SetContactStatus(unsigned int contactId, const Protocols::ContactStatusInfo& status) override;
     void NotifyContactChanged(unsigned int contactId) override;
     int CheckAntispam(unsigned int contactId, const Protocols::MessageInfo& message) override;
+    // Kept in the contact's history (HistoryKeeper) before it is queued.
     void ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) override;
     void NotifyMessageAck(unsigned int contactId, unsigned int messageId) override;
     void SetContactTyping(unsigned int contactId, bool typing) override;
@@ -283,6 +285,9 @@ public:
     // Not owned; null detaches. The core sets it once, before the services
     // start.
     void SetServerStore(MServerStoreLink* store);
+    // What keeps received messages in their history files; the application
+    // attaches its history to it.
+    CHistoryKeeper& HistoryKeeper() { return historyKeeper; }
 
     unsigned int GetEventsClientId() const { return clientId; }
     unsigned int GetServiceKey() const { return serviceKey; }
@@ -639,8 +644,8 @@ private:
     std::vector<unsigned int> ItemsToClear(unsigned int accountId, unsigned int below);
     void OnRequest(int request, Services::CEventArg* arg, Services::CEventArg* extra);
     // Raises a message event for a listed contact, the record's meta contact
-    // filled in; a temporary or unknown contact gets nothing.
-    void RaiseMessage(int event, unsigned int contactId, Services::CEventArg* message);
+    // filled in; a temporary or unknown contact gets nothing (false).
+    bool RaiseMessage(int event, unsigned int contactId, Services::CEventArg* message);
     void RemoveGroupNow(unsigned int groupId);
     void RemoveContactNow(unsigned int contactId);
     void MoveContactNow(unsigned int contactId, unsigned int groupId);
@@ -707,6 +712,7 @@ private:
     std::shared_ptr<StatusListBox> statusList;
 
     MServerStoreLink* serverStore = nullptr;
+    CHistoryKeeper historyKeeper;
     AntispamHost antispamHost{*this};
     CAntiSpamFilter antispam{antispamHost};
 

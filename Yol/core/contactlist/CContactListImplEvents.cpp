@@ -194,8 +194,11 @@ void CContactListImpl::OnRequest(int request, Services::CEventArg* arg, Services
     switch (request) {
         case ContactListRequest::ReceiveMessage:
             // Strangers' messages reach the windows through the plug-ins'
-            // own path (the anti-spam filter), never from here.
-            RaiseMessage(ContactListEvent::MessageReceived, id, extra);
+            // own path (the anti-spam filter), never from here. One that
+            // reaches no window is no longer on its way to a chat.
+            if (!RaiseMessage(ContactListEvent::MessageReceived, id, extra))
+                if (const Protocols::MessageInfo* message = ArgValue<Protocols::MessageInfo>(extra))
+                    historyKeeper.Arrived(id, message->messageId);
             break;
         case ContactListRequest::MessageNotSent:
             RaiseMessage(ContactListEvent::MessageNotSent, id, extra);
@@ -246,14 +249,15 @@ void CContactListImpl::OnRequest(int request, Services::CEventArg* arg, Services
     }
 }
 
-void CContactListImpl::RaiseMessage(int event, unsigned int contactId, Services::CEventArg* message) {
+bool CContactListImpl::RaiseMessage(int event, unsigned int contactId, Services::CEventArg* message) {
     const Protocols::MessageInfo* held = ArgValue<Protocols::MessageInfo>(message);
     if (held == nullptr || FindListedContact(contactId) == nullptr)
-        return;
+        return false;
     Protocols::MessageInfo copy = *held;
     if (MContact* meta = FindMetaContactOfContact(contactId))
         copy.metaContactId = meta->id;
     Raise(event, NewArg(contactId), NewArg(std::move(copy)));
+    return true;
 }
 
 void CContactListImpl::RemoveGroupNow(unsigned int groupId) {

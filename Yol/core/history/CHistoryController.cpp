@@ -183,7 +183,7 @@ CYolString CHistoryController::PrepareFilePath(unsigned int contactId, bool& fol
 
 int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte,
                                              unsigned char direction, unsigned char secondByte, unsigned int time,
-                                             const CYolString& text) const {
+                                             const CYolString& text, const Written& written) const {
     if (!context.GetPreferenceByte(CYolString(kSaveHistory)))
         return CHistoryFile::Ok;
     if (context.GetParentId(contactId) == 0 && !context.GetPreferenceByte(CYolString(kSaveNotInList)))
@@ -199,8 +199,11 @@ int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned ch
     if (!folderKept)
         return CHistoryFile::WriteFailed;
     CHistoryFile::SetAside aside;
+    CHistoryFile::Written inFile;
+    if (written)
+        inFile = [&](uint32_t number) { written(path, number); };
     int rc = CHistoryFile::Append(path, ItemString(contactId, kLogName).ToUtf8(),
-                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside);
+                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside, inFile);
     if (!aside.path.IsEmpty())
         ReportSetAside(contactId, path, aside);
     return rc;
@@ -224,9 +227,16 @@ void CHistoryController::ReportSetAside(unsigned int contactId, const CYolString
     context.TellDamagedHistory(contactId, aside.path);
 }
 
-int CHistoryController::LoadHistoryRecords(unsigned int contactId, unsigned int maxCount,
-                                           CYolArray<CTLVCol>& out) const {
-    return CHistoryFile::Load(HistoryFilePath(contactId), maxCount, out);
+CHistoryFile::PassOver CHistoryController::InFile(const CYolString& path, const PassOver& passOver) {
+    if (!passOver)
+        return {};
+    return [&passOver, path](uint32_t number) { return passOver(path, number); };
+}
+
+int CHistoryController::LoadHistoryRecords(unsigned int contactId, unsigned int maxCount, CYolArray<CTLVCol>& out,
+                                           const PassOver& passOver) const {
+    const CYolString path = HistoryFilePath(contactId);
+    return CHistoryFile::Load(path, maxCount, out, InFile(path, passOver));
 }
 
 CHistoryController::CHistoryMessageRecord CHistoryController::ToMessageRecord(const CTLVCol& tlvs,
@@ -257,9 +267,9 @@ CHistoryController::CHistoryMessageRecord CHistoryController::ToMessageRecord(co
 }
 
 int CHistoryController::LoadContactHistory(unsigned int contactId, unsigned int maxCount,
-                                           CYolArray<CHistoryMessageRecord>& out) const {
+                                           CYolArray<CHistoryMessageRecord>& out, const PassOver& passOver) const {
     CYolArray<CTLVCol> records;
-    if (int rc = LoadHistoryRecords(contactId, maxCount, records))
+    if (int rc = LoadHistoryRecords(contactId, maxCount, records, passOver))
         return rc;
     const CYolString name = CL::DrawnName(context, contactId);
     CYolString ownName = context.GetOwnName();
@@ -270,7 +280,8 @@ int CHistoryController::LoadContactHistory(unsigned int contactId, unsigned int 
 }
 
 int CHistoryController::LoadMetaContactHistory(unsigned int metaContactId, unsigned int maxCount,
-                                               CYolArray<CHistoryMessageRecord>& out) const {
+                                               CYolArray<CHistoryMessageRecord>& out,
+                                               const PassOver& passOver) const {
     CYolArray<unsigned int> subContacts;
     context.GetMetaSubContacts(metaContactId, subContacts);
 
@@ -283,7 +294,7 @@ int CHistoryController::LoadMetaContactHistory(unsigned int metaContactId, unsig
             continue;
         paths.push_back(path);
         loaded.emplace_back();
-        CHistoryFile::Load(path, maxCount, loaded.back());
+        CHistoryFile::Load(path, maxCount, loaded.back(), InFile(path, passOver));
     }
 
     // Every message is kept, also several in one second: equal times keep

@@ -17,6 +17,9 @@
 #include "CYolArray.h"
 #include "CYolString.h"
 
+#include <cstdint>
+#include <functional>
+
 class CHistoryController {
 public:
     // One message prepared for display.
@@ -28,6 +31,12 @@ public:
         CYolString timeCaption;     // "(" + time + ")"
         CYolString text;
     };
+
+    // Told where an append put its record (the file's full name and the
+    // record's message number), while the file is still held.
+    using Written = std::function<void(const CYolString& path, uint32_t number)>;
+    // Names, by file and message number, records the loaders leave out.
+    using PassOver = std::function<bool(const CYolString& path, uint32_t number)>;
 
     static constexpr unsigned int kIncomingIcon = 27;
     static constexpr unsigned int kOutgoingIcon = 28;
@@ -48,19 +57,23 @@ public:
     // moved aside; 4 a write failed, or the history folder could not be
     // made or flushed. Bytes of the file that could not be read and were
     // set aside are named in a log line and told to the user through the
-    // context.
+    // context. `written`, when given, hears of the record a write put in.
     int AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte, unsigned char direction,
-                             unsigned char secondByte, unsigned int time, const CYolString& text) const;
+                             unsigned char secondByte, unsigned int time, const CYolString& text,
+                             const Written& written = {}) const;
     // Appends to `out` the newest maxCount message records (all when 0),
-    // oldest first; 0, or 1, 2, 3 as above.
-    int LoadHistoryRecords(unsigned int contactId, unsigned int maxCount, CYolArray<CTLVCol>& out) const;
+    // oldest first; 0, or 1, 2, 3 as above. Records `passOver` names are
+    // left out and do not count.
+    int LoadHistoryRecords(unsigned int contactId, unsigned int maxCount, CYolArray<CTLVCol>& out,
+                           const PassOver& passOver = {}) const;
     // The same, converted for display and appended to `out`.
-    int LoadContactHistory(unsigned int contactId, unsigned int maxCount,
-                           CYolArray<CHistoryMessageRecord>& out) const;
+    int LoadContactHistory(unsigned int contactId, unsigned int maxCount, CYolArray<CHistoryMessageRecord>& out,
+                           const PassOver& passOver = {}) const;
     // The newest maxCount messages of all sub-contacts (all when 0), ordered
-    // by time and inserted before what `out` holds, oldest first. Always 0.
+    // by time and inserted before what `out` holds, oldest first; records
+    // `passOver` names are left out. Always 0.
     int LoadMetaContactHistory(unsigned int metaContactId, unsigned int maxCount,
-                               CYolArray<CHistoryMessageRecord>& out) const;
+                               CYolArray<CHistoryMessageRecord>& out, const PassOver& passOver = {}) const;
     // True when the file was deleted.
     bool DeleteHistoryFile(unsigned int contactId) const;
 
@@ -83,6 +96,8 @@ public:
                                                  const CYolString& ownName);
 
 private:
+    // The file's PassOver for CHistoryFile::Load; none when `passOver` is.
+    static CHistoryFile::PassOver InFile(const CYolString& path, const PassOver& passOver);
     CYolString HistoryFolder() const;
     void ReportSetAside(unsigned int contactId, const CYolString& path, const CHistoryFile::SetAside& aside) const;
     // HistoryFilePath, telling whether the folder is there and on disk.

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -244,7 +245,16 @@ bool ReadRecord(const Source& source, int64_t start, std::vector<unsigned char>&
     return true;
 }
 
-int LoadFrom(const Source& source, unsigned int maxCount, CYolArray<CTLVCol>& out) {
+// The message number of a record; none when it carries no 4-byte TLV 1.
+std::optional<uint32_t> RecordNumber(const CTLVCol& tlvs) {
+    const CTLV* number = tlvs.GetTLV(CHistoryFile::TlvNumber);
+    if (number == nullptr || number->GetLength() != 4)
+        return std::nullopt;
+    return CPacker::Unpack32(number->GetValue());
+}
+
+int LoadFrom(const Source& source, unsigned int maxCount, CYolArray<CTLVCol>& out,
+             const CHistoryFile::PassOver& passOver = {}) {
     CHistoryFile::Header header;
     int rc = ReadHeader(source, header);
     if (rc == kCutHeader)
@@ -259,8 +269,14 @@ int LoadFrom(const Source& source, unsigned int maxCount, CYolArray<CTLVCol>& ou
         if (maxCount != 0 && picked.size() >= maxCount)
             break;
         CTLVCol tlvs;
-        if (ReadRecord(source, *it, body, tlvs) && CHistoryFile::IsMessageRecord(tlvs))
-            picked.push_back(std::move(tlvs));
+        if (!ReadRecord(source, *it, body, tlvs) || !CHistoryFile::IsMessageRecord(tlvs))
+            continue;
+        if (passOver) {
+            const std::optional<uint32_t> number = RecordNumber(tlvs);
+            if (number && passOver(*number))
+                continue;
+        }
+        picked.push_back(std::move(tlvs));
     }
     out.Reserve(out.Count() + int(picked.size()));
     for (auto it = picked.rbegin(); it != picked.rend(); ++it)
@@ -350,11 +366,9 @@ int Reconcile(const CYolString& path, int fd, const Source& source, CHistoryFile
     uint32_t last = header.LastMessageNumber();
     std::vector<unsigned char> body;
     CTLVCol tlvs;
-    if (walk.last >= 0 && ReadRecord(source, walk.last, body, tlvs)) {
-        const CTLV* number = tlvs.GetTLV(CHistoryFile::TlvNumber);
-        if (number && number->GetLength() == 4)
-            last = std::max(last, CPacker::Unpack32(number->GetValue()));
-    }
+    if (walk.last >= 0 && ReadRecord(source, walk.last, body, tlvs))
+        if (const std::optional<uint32_t> number = RecordNumber(tlvs))
+            last = std::max(last, *number);
     if (walk.end < source.Size()) {
         aside.path = CopyTailAside(path, fd, walk.end, source.Size());
         if (aside.path.IsEmpty())
@@ -375,14 +389,14 @@ int Reconcile(const CYolString& path, int fd, const Source& source, CHistoryFile
 // Appends one record to a file whose header was read, bringing the
 // counters in line first when the file's size disagrees with them.
 int AppendRecord(const CYolString& path, int fd, const Source& source, CHistoryFile::Header& header,
-                 const CHistoryFile::Message& message, CHistoryFile::SetAside& aside) {
+                 const CHistoryFile::Message& message, CHistoryFile::SetAside& aside, uint32_t& number) {
     int64_t end = header.Size() + int64_t(header.TotalBytes());
     if (end != source.Size()) {
         if (int rc = Reconcile(path, fd, source, header, end, aside))
             return rc;
     }
 
-    uint32_t number = header.LastMessageNumber() + 1;
+    number = header.LastMessageNumber() + 1;
     std::vector<unsigned char> record = CHistoryFile::BuildRecord(number, message);
     uint64_t total = uint64_t(header.TotalBytes()) + record.size();
     if (total > UINT32_MAX)
@@ -497,7 +511,7 @@ CYolString CHistoryFile::AsideName(const CYolString& path, int attempt) {
 }
 
 int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                         const Message& message, SetAside* aside) {
+                         const Message& message, SetAside* aside, const Written& written) {
     SetAside ignored;
     SetAside& keptAside = aside ? *aside : ignored;
     keptAside = SetAside();
@@ -511,10 +525,14 @@ int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::
         FileSource source(file.Fd(), size);
         Header header;
         int rc = ReadHeader(source, header);
-        if (rc == kCutHeader)
-            return AppendFirst(file.file, size, logName, alias, message);
-        if (rc == Ok)
-            return AppendRecord(path, file.Fd(), source, header, message, keptAside);
+        if (rc == kCutHeader || rc == Ok) {
+            uint32_t number = 1;
+            rc = rc == kCutHeader ? AppendFirst(file.file, size, logName, alias, message)
+                                  : AppendRecord(path, file.Fd(), source, header, message, keptAside, number);
+            if (rc == Ok && written)
+                written(number);
+            return rc;
+        }
         if (!keptAside.path.IsEmpty())
             return rc;
         // Moved under the lock, so that an appender waiting for it opens the
@@ -561,12 +579,13 @@ bool CHistoryFile::Delete(const CYolString& path) {
 
 // -------------------------------------------------------------------- load
 
-int CHistoryFile::Load(const CYolString& path, unsigned int maxCount, CYolArray<CTLVCol>& out) {
+int CHistoryFile::Load(const CYolString& path, unsigned int maxCount, CYolArray<CTLVCol>& out,
+                       const PassOver& passOver) {
     OpenedFile file(path, CYolFile::ModeRead, false);
     int64_t size = file.Size();
     if (size < 0)
         return CannotOpen;
-    return LoadFrom(FileSource(file.Fd(), size), maxCount, out);
+    return LoadFrom(FileSource(file.Fd(), size), maxCount, out, passOver);
 }
 
 int CHistoryFile::LoadFromBytes(const unsigned char* data, size_t size, unsigned int maxCount,

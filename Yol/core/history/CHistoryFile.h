@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,14 @@ public:
     // How many "<name>.damaged-N" names an append tries before it gives up.
     static constexpr int kMaxAsideNames = 1000;
 
+    // Told the message number of the record an append wrote, while the file
+    // is still held: what it notes of the record is there before any loader
+    // can read the record.
+    using Written = std::function<void(uint32_t number)>;
+    // Names, by message number, records a load leaves out; asked while the
+    // file is held, so no append comes between the answer and the bytes.
+    using PassOver = std::function<bool(uint32_t number)>;
+
     // Appends one message to the file at `path`, creating the file (mode
     // 0600) with a fresh header for the two names when it holds no whole
     // fixed header; a new file is synced with its folder before Ok. A first
@@ -138,17 +147,19 @@ public:
     // message starts a new file; an unreadable tail is copied aside before
     // it is cut. `aside`, when given, says what was set aside. When setting
     // aside fails the file is left as it was: BadHeader, BadVersion or
-    // WriteFailed.
+    // WriteFailed. `written`, when given, hears of the record on Ok.
     static int Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                      const Message& message, SetAside* aside = nullptr);
+                      const Message& message, SetAside* aside = nullptr, const Written& written = {});
     // The name "<path>.damaged", or "<path>.damaged-N" for N = 2, 3, ...
     // (attempt = N - 1).
     static CYolString AsideName(const CYolString& path, int attempt);
 
     // Appends to `out` the newest `maxCount` message records (all when 0),
-    // oldest first. Records lacking TLV 2 (4 bytes), 3 or 4 are passed over.
+    // oldest first. Records lacking TLV 2 (4 bytes), 3 or 4 are passed over,
+    // and so are those `passOver` names, which do not count towards maxCount.
     // Ok with nothing for a file cut inside the fixed part of its header.
-    static int Load(const CYolString& path, unsigned int maxCount, CYolArray<CTLVCol>& out);
+    static int Load(const CYolString& path, unsigned int maxCount, CYolArray<CTLVCol>& out,
+                    const PassOver& passOver = {});
     // The same over the bytes of a whole file.
     static int LoadFromBytes(const unsigned char* data, size_t size, unsigned int maxCount, CYolArray<CTLVCol>& out);
 

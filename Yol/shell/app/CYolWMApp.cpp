@@ -4,6 +4,7 @@
 #include "CYolWMApp.h"
 
 #include "AppServices.h"
+#include "CContactListImpl.h"
 #include "CHistoryController.h"
 #include "CServicesManagerImpl.h"
 #include "CSkinManagerImpl.h"
@@ -78,6 +79,9 @@ CYolWMApp::~CYolWMApp() {
     prefs.Save(&services);
     clCtrl.reset();
     statusBar.reset();
+    // No account thread may still append through the history that goes.
+    if (CHistoryKeeper* keeper = history ? HistoryKeeper() : nullptr)
+        keeper->Attach(nullptr);
     history.reset();
     if (Core::g_skinManager != nullptr) {
         Core::g_skinManager->SetImageStore(nullptr);
@@ -144,6 +148,12 @@ void CYolWMApp::OnCreated() {
     historyContext = std::make_unique<CYolWMAppHistoryContext>(
         services, prefs, ports.messageWindows, [this](const CYolString& keptIn) { TellDamagedHistory(keptIn); });
     history = std::make_unique<CHistoryController>(*historyContext);
+    if (CHistoryKeeper* keeper = HistoryKeeper())
+        keeper->Attach(history.get());
+}
+
+CHistoryKeeper* CYolWMApp::HistoryKeeper() {
+    return Core::g_contactList != nullptr ? &Core::g_contactList->HistoryKeeper() : nullptr;
 }
 
 void CYolWMApp::SubscribeEvents() {

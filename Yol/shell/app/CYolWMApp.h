@@ -44,6 +44,7 @@ namespace UI_CL {
 class CYolWMCL_Ctrl;
 }
 class CHistoryController;
+class CHistoryKeeper;
 
 namespace UI {
 
@@ -269,7 +270,9 @@ private:
     void MsgTray(WPARAM wParam, LPARAM lParam);
     void MsgTimer(WPARAM wParam, LPARAM);
     void MsgRunOnUi(WPARAM, LPARAM lParam);
-    void AppendHistory(unsigned int contact, unsigned char direction, const Protocols::MessageInfo& message);
+    // The contact list's, which writes `history` on the delivering path;
+    // null without a contact list.
+    static CHistoryKeeper* HistoryKeeper();
     // A warning naming the file a damaged history was kept in; from any
     // thread that appends history.
     void TellDamagedHistory(const CYolString& keptIn);

@@ -3,8 +3,9 @@
 // opening a chat with the messages that waited for it. UI thread.
 
 #include "AppServices.h"
-#include "CHistoryController.h"
+#include "CHistoryKeeper.h"
 #include "CYolWMApp.h"
+#include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
 #include "CYolWMUI_Tools.h"
 #include "DrawnName.h"
@@ -46,7 +47,9 @@ void CYolWMApp::OnShowChats(int, int) {
 
 // The lines waiting for the chat are handed over in their order of arrival.
 // When the chat shows history instead, they are among its newest records;
-// when the history does not hold them all, they are shown as they are.
+// when the history does not hold them all, they are shown as they are. A
+// message kept on the delivering path but not arrived here yet is passed
+// over: it comes into the open chat when it arrives.
 // History is shown only by the opening that makes the tab: the tab already
 // shows it then, and loading it again (as a status text arriving for an
 // open chat asks for) would show every line twice.
@@ -71,8 +74,12 @@ void CYolWMApp::OpenChat(unsigned int id) {
     if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
         CYolArray<CHistoryController::CHistoryMessageRecord> records;
         unsigned int count = static_cast<unsigned int>(n) + prefs.HistMsgCountForShow;
-        int loaded = prefs.CLMeta != 0 && model->IsMetaContact(id) ? history->LoadMetaContactHistory(id, count, records)
-                                                                   : history->LoadContactHistory(id, count, records);
+        CHistoryKeeper* keeper = HistoryKeeper();
+        const CHistoryController::PassOver onItsWay =
+            keeper != nullptr ? keeper->PassOver() : CHistoryController::PassOver();
+        int loaded = prefs.CLMeta != 0 && model->IsMetaContact(id)
+                         ? history->LoadMetaContactHistory(id, count, records, onItsWay)
+                         : history->LoadContactHistory(id, count, records, onItsWay);
         if (loaded == 0 && static_cast<size_t>(records.Count()) >= n) {
             lines.clear();
             for (int i = 0; i < records.Count(); ++i) {
@@ -97,6 +104,11 @@ void CYolWMApp::OpenChat(unsigned int id) {
 }
 
 void CYolWMApp::OnPrefsChanged(int group) {
+    // The accounts' threads keep messages by these copies: a history switch
+    // turned in the open dialog holds for the next message, as it did when
+    // the window wrote the history.
+    if (historyContext)
+        historyContext->FollowPreferences();
     switch (group) {
         case 0:
             if (ports.splashTray != nullptr)

@@ -39,11 +39,16 @@ CYolString CYolWMAppHistoryContext::GetAccountLogin(unsigned int accountId) {
     return login;
 }
 
+void CYolWMAppHistoryContext::FollowPreferences() {
+    saveHistory = prefs.HistSaveHist;
+    saveNotInList = prefs.HistSaveNotInList;
+}
+
 unsigned char CYolWMAppHistoryContext::GetPreferenceByte(const CYolString& name) {
     if (name == CYolString(u"HistSaveHist"))
-        return prefs.HistSaveHist ? 1 : 0;
+        return saveHistory ? 1 : 0;
     if (name == CYolString(u"HistSaveNotInList"))
-        return prefs.HistSaveNotInList ? 1 : 0;
+        return saveNotInList ? 1 : 0;
     return 0;
 }
 

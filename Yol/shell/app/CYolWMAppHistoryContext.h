@@ -3,12 +3,15 @@
 // answered from the contact-list model and the protocols manager (looked up
 // on each call), the preferences and the message windows.
 //
-// Any thread may call it; the preferences it reads change only on the UI
-// thread, where the application appends and loads history.
+// Any thread may call it: messages are appended on the delivering account's
+// thread. The preferences it answers are copies, taken on the UI thread
+// whenever they may have changed (FollowPreferences), since the UI thread
+// writes the preferences themselves without a lock.
 
 #include "AppPorts.h"
 #include "CHistoryContext.h"
 
+#include <atomic>
 #include <functional>
 
 namespace Services {
@@ -26,7 +29,12 @@ public:
 
     CYolWMAppHistoryContext(Services::CServicesManager& services, const TYolWMPrefs& prefs,
                             MYolWMApp_MessageWindows* messageWindows, Teller tell)
-        : services(services), prefs(prefs), messageWindows(messageWindows), tell(std::move(tell)) {}
+        : services(services), prefs(prefs), messageWindows(messageWindows), tell(std::move(tell)) {
+        FollowPreferences();
+    }
+
+    // Takes the history preferences as they are now; UI thread.
+    void FollowPreferences();
 
     unsigned int GetItemAccount(unsigned int id) override;
     bool GetItemString(unsigned int id, const CYolString& name, CYolString& out) override;
@@ -41,6 +49,8 @@ public:
 private:
     Services::CServicesManager& services;
     const TYolWMPrefs& prefs;
+    std::atomic<bool> saveHistory{true};
+    std::atomic<bool> saveNotInList{true};
     MYolWMApp_MessageWindows* messageWindows;
     Teller tell;
 };

@@ -3,6 +3,7 @@
 
 #include "AppServices.h"
 #include "CYolWMApp.h"
+#include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
 #include "CYolWMUI_Menu.h"
 #include "CYolWMUI_Tools.h"
@@ -180,6 +181,8 @@ void CYolWMApp::OpenPreferences(int page) {
     // Saved however the dialog closed: a colour scheme accepted inside it
     // is in force even when the dialog itself was cancelled.
     SavePreferences();
+    if (historyContext)
+        historyContext->FollowPreferences();
 }
 
 // The account must be online and have a group to put the contact in.

@@ -3,7 +3,7 @@
 
 #include "AccountTitle.h"
 #include "AppServices.h"
-#include "CHistoryController.h"
+#include "CHistoryKeeper.h"
 #include "CYolPath.h"
 #include "CYolWMApp.h"
 #include "CYol_CLRootItem.h"
@@ -97,13 +97,6 @@ unsigned int CYolWMApp::TabOf(unsigned int contact) {
     return meta != 0 ? meta : contact;
 }
 
-void CYolWMApp::AppendHistory(unsigned int contact, unsigned char direction, const Protocols::MessageInfo& message) {
-    if (!history)
-        return;
-    CYolTime time = message.time;
-    history->AppendHistoryMessage(contact, 1, direction, 0, time.GetUnixTime(), message.text);
-}
-
 void CYolWMApp::TellDamagedHistory(const CYolString& keptIn) {
     OnUi([this, keptIn] {
         if (ports.notifications != nullptr)
@@ -130,7 +123,8 @@ void CYolWMApp::MsgMessageSent(WPARAM, LPARAM lParam) {
     const Protocols::MessageInfo* message = ArgValue<Protocols::MessageInfo>(ArgOf(lParam));
     if (message == nullptr)
         return;
-    AppendHistory(message->contactId, 1, *message);
+    if (CHistoryKeeper* keeper = HistoryKeeper())
+        keeper->KeepSent(message->contactId, *message);
     unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId
                                                                         : TabOf(message->contactId);
     if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabOpen(tab))
@@ -148,6 +142,10 @@ void CYolWMApp::MsgMessageReceived(WPARAM wParam, LPARAM lParam) {
     unsigned int contact = ArgIdOf(wParam);
     if (contact == 0)
         contact = message->contactId;
+    // Its history was written on the delivering path; a chat that opens
+    // from now on shows it from there.
+    if (CHistoryKeeper* keeper = HistoryKeeper())
+        keeper->Arrived(contact, message->messageId);
     unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
     if (message->kind == Protocols::MessageKind::Notice) {
         ReceiveNotice(contact, tab, *message);
@@ -163,7 +161,6 @@ void CYolWMApp::MsgMessageReceived(WPARAM wParam, LPARAM lParam) {
 }
 
 void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message) {
-    AppendHistory(contact, 0, message);
     char16_t power[32] = {};
     if (prefs.WakeUp && GetSystemPowerState(power, 32, nullptr) && CYolString::Comparei(power, u"on", -1) != 0)
         SetSystemPowerState(u"on", 0, POWER_FORCE);

@@ -12,6 +12,8 @@
 #include "ProtocolsManagerEvents.h"
 #include "YolGuids.h"
 
+#include <thread>
+
 namespace {
 
 using namespace AppTest;
@@ -141,26 +143,87 @@ TEST_F(AppMessages, AnUnreadMessageBlinksInItsRowWithTheIconOfItsLine) {
     EXPECT_EQ(icons, (std::vector<unsigned int>{27, 30, 5}));
 }
 
+// A listed contact of an account the application does not know, named
+// only by its login.
+unsigned int ListedContact(Services::CServicesManager& services, const char16_t* login) {
+    auto* model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
+    const unsigned int contact = model != nullptr ? model->AddContact(0x10000099, 0) : 0;
+    if (contact != 0)
+        model->SetItemString(contact, CYolString(u"SrvLogName"), CYolString(login));
+    return contact;
+}
+
+// Delivered as an account delivers it, the message is in the history before
+// the delivery returns; a damaged file met on the way is kept aside and the
+// user told.
 TEST_F(AppMessages, AHistoryFileThatCannotBeReadIsKeptAsideAndTheUserWarned) {
     Start();
     ASSERT_NE(app->History(), nullptr);
-    const std::string path = app->History()->HistoryFilePath(kContact).ToUtf8();
+    const unsigned int bob = ListedContact(services, u"bob@mail.ru");
+    ASSERT_NE(bob, 0u);
+    const std::string path = app->History()->HistoryFilePath(bob).ToUtf8();
     // Long enough to hold messages, with a login length that runs past the end.
     const Bytes damaged = Concat({Hex("59 48 46 01"), Bytes(40, 0), Hex("FF FF 61 6C"), Bytes(200, 0x5A)});
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), long(damaged.size()));
-    CEventArg_Data<unsigned int> contact(kContact);
-    CEventArg_Data<Protocols::MessageInfo> message(Message(0, -1, "hi"));
-    CallsOf(Msg::MessageReceived, W(contact), L(message), true, true);
+    Protocols::MessageInfo hi = Message(0, -1, "hi");
+    hi.contactId = bob;
+    static_cast<CL::CContactList*>(services.GetService(ContactListGuid))->ReceiveMessage(bob, hi);
+    CYolArray<CHistoryController::CHistoryMessageRecord> records;
+    ASSERT_EQ(app->History()->LoadContactHistory(bob, 0, records), 0);
+    ASSERT_EQ(records.Count(), 1);
+    EXPECT_EQ(records[0].text.ToUtf8(), "hi");
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
     const std::string warning = "Warning A message history could not be read whole and has been kept in " + path +
                                 ".damaged";
     EXPECT_TRUE(PumpUntil([&] {
         return std::find(ports.calls.begin(), ports.calls.end(), warning) != ports.calls.end();
     })) << testing::PrintToString(ports.calls);
-    EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
-    CYolArray<CHistoryController::CHistoryMessageRecord> records;
-    ASSERT_EQ(app->History()->LoadContactHistory(kContact, 0, records), 0);
-    ASSERT_EQ(records.Count(), 1);
-    EXPECT_EQ(records[0].text.ToUtf8(), "hi");
+}
+
+// Lets the window take what the application's queue thread sent it. The
+// send is handled inside a wait for posted messages, which it does not end,
+// so the test waits for the send itself.
+bool TakeTheSend() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Platform::PendingSends() == 0)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::yield();
+    Platform::PumpMessages();
+    return true;
+}
+
+// A chat that opens while a message of its contact is kept but not yet
+// handed to the windows shows the history without it, and the message once,
+// as it arrives.
+TEST_F(AppMessages, AChatOpenedWhileAMessageIsOnItsWayShowsItOnce) {
+    Start();
+    app->Prefs().CLMeta = 0;
+    auto* model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
+    const unsigned int bob = ListedContact(services, u"bob@mail.ru");
+    ASSERT_NE(bob, 0u);
+    auto said = [&](unsigned int id, const char* text) {
+        Protocols::MessageInfo m = Message(0, -1, text);
+        m.contactId = bob;
+        m.messageId = id;
+        return m;
+    };
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& [tab, line] : ports.lines)
+            if (tab == bob)
+                out.push_back(line.direction == MW::TYolWMMWMsg::ESeparator ? "--" : line.text.ToUtf8());
+        return out;
+    };
+    model->ReceiveMessage(bob, said(301, "first"));
+    ASSERT_TRUE(TakeTheSend());
+    ASSERT_EQ(app->PendingMessages().size(), 1u);
+    model->ReceiveMessage(bob, said(302, "second"));
+    app->OnItemActivated(bob, Protocols::ContactStatusInfo());
+    EXPECT_EQ(texts(), std::vector<std::string>{"first"});
+    ASSERT_TRUE(TakeTheSend());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(AppMessages, KindTwoOpensTheChatAndAddsTheLineAsOther) {
@@ -248,6 +311,9 @@ TEST_F(AppMessages, AChatOpenedAfterARestartShowsEachLineOnce) {
         ports.lines.clear();
         Protocols::MessageInfo waiting = Message(0, -1, c.waiting);
         waiting.messageId = ++messageId;
+        // Kept on the delivering path before the windows hear of it.
+        app->History()->AppendHistoryMessage(kContact, 1, 0, 0, 1700000000 + messageId,
+                                             CYolString::FromUtf8(c.waiting));
         CEventArg_Data<Protocols::MessageInfo> received(waiting);
         SendToApp(Msg::MessageReceived, W(contact), L(received));
         app->OnNotificationAnswer(waiting.messageId, 1);

@@ -1,0 +1,74 @@
+#pragma once
+// CHistoryKeeper: a message that arrives is in its history file before the
+// account that delivered it goes on. Right after it hands a message over,
+// the account tells its network that the message arrived (an MRIM receipt,
+// an XMPP receipt, the deletion of stored messages), and the network then
+// forgets it: written any later, a kill or a power cut in between would lose
+// it. So the contact list keeps each message here on the delivering
+// account's queue thread, and the windows, which hear of it afterwards, do
+// not write it again. An append reaches the disk (CHistoryFile syncs the
+// record) before Keep returns.
+//
+// Between the keep and the windows hearing of the message, its record is on
+// its way: a chat that opens and loads its history meanwhile passes over it
+// (PassOver), and shows the message once, when it comes. The windows say
+// Arrived for every message they hear of, and the contact list for one that
+// will never reach them.
+//
+// Any thread. Keeps on several accounts' threads run side by side (appends
+// to one file wait for each other in the file's lock); Attach waits for the
+// keeps in progress. The records on their way have a lock of their own, held
+// only around their table and never while calling out.
+
+#include "CHistoryController.h"
+#include "CYolString.h"
+#include "ProtocolRecords.h"
+
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+class CHistoryKeeper {
+public:
+    // The history appended to; null keeps nothing. Returns once no keep
+    // uses the one before, which may then go.
+    void Attach(const CHistoryController* history);
+
+    // A message of a kind the chats keep, from the contact, appended as an
+    // incoming one with its time, when history is kept for the contact.
+    void Keep(unsigned int contactId, const Protocols::MessageInfo& message);
+    // The windows have the message now, or it will never reach them.
+    void Arrived(unsigned int contactId, unsigned int messageId);
+    // A message the user sent to the contact, appended as an outgoing one
+    // with its time; the windows keep it once it went.
+    void KeepSent(unsigned int contactId, const Protocols::MessageInfo& message);
+
+    // Whether a message kept in that record has not arrived yet.
+    bool OnItsWay(const CYolString& path, uint32_t number) const;
+    // OnItsWay for the history loaders; valid while the keeper is.
+    CHistoryController::PassOver PassOver() const;
+
+    // The kinds a chat shows as lines and its history keeps: what the
+    // contact wrote, now or while the user was away; not notices nor
+    // authorization requests.
+    static bool Keeps(Protocols::MessageKind kind);
+
+private:
+    // Appends the message in the direction, when a history is attached.
+    void Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
+                const CHistoryController::Written& written);
+
+    struct Record {
+        unsigned int contactId;
+        unsigned int messageId;
+        std::string path; // UTF-8: no string buffer shared between threads
+        uint32_t number;
+    };
+
+    mutable std::shared_mutex attached; // shared by keeps, exclusive by Attach
+    const CHistoryController* history = nullptr;
+    mutable std::mutex tableLock;
+    std::vector<Record> onItsWay; // oldest first; only those not arrived
+};
