@@ -2,17 +2,14 @@
 
 #include "CContactList.h"
 #include "CJabberAccount.h"
-#include "CYolTime.h"
 #include "JabberDetailTables.h"
 #include "JabberPaneTemplates.h"
 #include "JabberStrings.h"
+#include "PluginHelpers.h"
 #include "XmppVCardFields.h"
 #include "YolGuids.h"
 
-#include <cstdio>
-
 namespace {
-
 
 using namespace DetailKey;
 using namespace JabberDetailTables;
@@ -29,18 +26,7 @@ enum : int { kGender = 1024, kAge = 1025, kBirthday = 1027, kNotes = 1029 };
 }  // namespace
 
 CYolString BirthdayText(unsigned int year, unsigned int month, unsigned int day) {
-    if (!IsShownBirthday(year, month, day))
-        return CYolString();
-    // The time record takes years after 1900 only; older dates show as
-    // digits instead of as today.
-    if (year > 1900) {
-        CYolTime date(year, month, day, 0, 0, 0);
-        if (date.Year() == static_cast<int>(year))
-            return date.ToString(CYolString(u"%c"));
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
-    return CYolString(text, -1, YOL_CP_UTF8);
+    return IsShownBirthday(year, month, day) ? Protocols::DateText(year, month, day) : CYolString();
 }
 
 CViewTextPan::CViewTextPan(CJabberAccount* account, unsigned int contact, int captionId, unsigned int templateId,
