@@ -81,6 +81,9 @@ public:
     // The MRIM server carries out one of its own commands (mrim_server.py):
     // "say bob@mail.ru alice@mail.ru HEX" has bob send alice a text.
     bool TellMrim(const std::string& command) { return Command("mrim " + command); }
+    // bob's XMPP client carries out one of its commands (xmpp_peer.py), the
+    // words after the second its last field: "presence dnd In a meeting".
+    bool TellXmpp(const std::string& command) { return Command("xmpp " + command); }
 
     // The first report of the network's server, kept or coming within the
     // time, that starts with `prefix` and holds `part` ("" when none); it
