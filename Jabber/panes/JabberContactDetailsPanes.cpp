@@ -21,7 +21,7 @@ constexpr DetailField kAboutFields[] = {{1028, About}, {1029, Notes}};
 
 constexpr CAccountSetsPan::TLabel kPersonalLabels[] = {{1052, 64}, {1053, 67}, {1054, 68}, {1055, 69}};
 
-enum : int { kGender = 1024, kAge = 1025, kBirthday = 1027, kNotes = 1029 };
+enum : int { kDisplayName = 1003, kGender = 1024, kAge = 1025, kBirthday = 1027, kNotes = 1029 };
 
 }  // namespace
 
@@ -83,6 +83,18 @@ int CViewTextPan::DoDataExchange(int save) {
 CViewGeneralPan::CViewGeneralPan(CJabberAccount* account, unsigned int contact)
     : CViewTextPan(account, contact, 38, kViewGeneralTemplate, kGeneralFields, std::size(kGeneralFields),
                    kGeneralLabels, std::size(kGeneralLabels)) {}
+
+// The card's nickname, else its full name: a card with no nickname (Yol
+// writes the display name as the full name alone) still shows one.
+int CViewGeneralPan::DoDataExchange(int save) {
+    if (save != 0 || CViewTextPan::DoDataExchange(save) == 0 || ContactList() == nullptr)
+        return 1;
+    CYolString nick;
+    CYolString full;
+    if ((!ReadText(NickName, nick) || nick.IsEmpty()) && ReadText(DisplayName, full))
+        SetItemText(kDisplayName, full);
+    return 1;
+}
 
 CViewHomePan::CViewHomePan(CJabberAccount* account, unsigned int contact)
     : CViewTextPan(account, contact, 39, kViewHomeTemplate, kHomeFields, std::size(kHomeFields), kHomeLabels,

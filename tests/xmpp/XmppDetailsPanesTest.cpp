@@ -211,6 +211,25 @@ TEST_F(XmppContactPanes, AContactsPagesShowItsDetailsAndAskForThemAgain) {
     EXPECT_NE(h.TakeSent().find("to='bob@example.org'"), std::string::npos);
 }
 
+// A card Yol wrote carries the display name as its full name alone: the
+// contact's Display name shows it when the card has no nickname.
+TEST_F(XmppContactPanes, TheDisplayNameIsTheNicknameElseTheFullName) {
+    const struct {
+        const char* nick;
+        const char* full;
+        const char* shown;
+    } cases[] = {{"Bobby", "Robert Smith", "Bobby"}, {"", "Robert Smith", "Robert Smith"}, {"Bobby", "", "Bobby"},
+                 {"", "", ""}};
+    for (const auto& c : cases) {
+        SetItem(bob, "Jabber: nick name", c.nick);
+        SetItem(bob, "Jabber: display name", c.full);
+        OpenContact(bob, [&](auto& d) {
+            EXPECT_EQ(Text(Page(d, kGeneral), 1003), c.shown) << c.nick << "/" << c.full;
+            windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+        });
+    }
+}
+
 TEST_F(XmppContactPanes, TheNoteIsStoredAndFreshDetailsOfAnotherContactChangeNothing) {
     SetItem(bob, "Jabber: nick name", "Bobby");
     OpenContact(bob, [&](auto& d) {
