@@ -128,21 +128,24 @@ void CAccountSetsPan::EnableItem(int control, bool enable) {
 }
 
 bool CAccountSetsPan::ReadNumber(int control, unsigned int min, unsigned int max, const CYolString& message,
-                                 unsigned int& out) {
-    // Ten digits hold every 32-bit value; a longer text is out of range.
-    const CYolString text = GetItemText(control, 11);
+                                 unsigned int& out, const CYolString& tooLong) {
+    // The whole text is read, so that letters after many digits still make
+    // no number; a value past `max` stops growing.
+    constexpr int kMostChars = 1024;
+    const CYolString text = GetItemText(control, kMostChars);
     unsigned long long value = 0;
-    bool valid = text.Length() > 0 && text.Length() <= 10;
-    for (int i = 0; valid && i < text.Length(); ++i) {
+    bool digits = text.Length() > 0;
+    for (int i = 0; digits && i < text.Length(); ++i) {
         const char16_t c = text.At(i);
-        valid = c >= u'0' && c <= u'9';
-        value = value * 10 + static_cast<unsigned int>(c - u'0');
+        digits = c >= u'0' && c <= u'9';
+        if (value <= max)
+            value = value * 10 + static_cast<unsigned int>(c - u'0');
     }
-    if (valid && value >= min && value <= max) {
+    if (digits && value >= min && value <= max) {
         out = static_cast<unsigned int>(value);
         return true;
     }
-    TellUser(message);
+    TellUser(digits && value > max && !tooLong.IsEmpty() ? tooLong : message);
     if (HWND item = GetDlgItem(control))
         SetFocus(item);
     return false;

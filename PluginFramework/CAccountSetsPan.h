@@ -96,10 +96,11 @@ protected:
     void EnableItem(int control, bool enable);
 
     // The control's text as a whole number from `min` to `max`. Anything else
-    // is refused: the user is told `message`, the control gets the focus and
-    // the answer is false, so the dialog stays open.
+    // is refused: the user is told `message` (or `tooLong`, when given, for
+    // digits alone that make more than `max`), the control gets the focus
+    // and the answer is false, so the dialog stays open.
     bool ReadNumber(int control, unsigned int min, unsigned int max, const CYolString& message,
-                    unsigned int& out);
+                    unsigned int& out, const CYolString& tooLong = CYolString());
     // Shows a text to the user through the program (AccountEvent::ShowText).
     void TellUser(const CYolString& text);
 

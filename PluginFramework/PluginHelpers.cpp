@@ -2,6 +2,7 @@
 
 #include "WindowSystem/WindowModule.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Protocols {
@@ -24,6 +25,12 @@ ProtocolInfo DescribeProtocol(const YOL_GUID& id, const char16_t* iconFile, cons
     info.authors = u"The Yol developers";
     info.pluginName = pluginName;
     return info;
+}
+
+CYolString DateText(unsigned int year, unsigned int month, unsigned int day) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02u.%02u.%04u", day, month, year);
+    return CYolString(text, -1, YOL_CP_UTF8);
 }
 
 bool FindStatusIn(const CYolArray<StatusInfo>& list, int status, StatusInfo& out) {

@@ -32,6 +32,11 @@ bool FindStatusIn(const CYolArray<StatusInfo>& list, int status, StatusInfo& out
 // the same server.
 bool SameHost(const CYolString& a, const CYolString& b);
 
+// A calendar date as the program's date fields show it, day and month in two
+// digits and the year in four ("04.05.1990"): a birthday is a day, with no
+// time of day to show.
+CYolString DateText(unsigned int year, unsigned int month, unsigned int day);
+
 // This plug-in library's module: one per library, since the framework is
 // linked into each one.
 HINSTANCE GetPluginModule();

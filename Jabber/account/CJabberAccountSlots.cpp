@@ -65,10 +65,12 @@ unsigned int CJabberAccount::ContactIdOf(const CYolString& jid) {
 
 // --- roster ------------------------------------------------------------------------------
 
+// A roster the server refuses leaves the stored list as it was; the
+// session is still online, and the cell says so: without the presence that
+// follows, contacts would see the account offline all the same.
 void CJabberAccount::OnRosterResult(const XmlNode& iq) {
     rosterRequest = -1;
-    if (!roster.OnResult(IqStanza(iq)))
-        return;
+    roster.OnResult(IqStanza(iq));
     presence.RosterArrived();
     ApplyStatus(status.Asked());
 }

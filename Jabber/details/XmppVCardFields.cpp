@@ -7,6 +7,7 @@
 #include "XmppStanzas.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -79,6 +80,10 @@ void ReadName(const XmlNode& n, Values& out) {
     PutTextOf(out, DetailKey::MiddleName, n.GetChild("MIDDLE"));
 }
 
+// An address marked neither HOME nor WORK, as most clients write it; it is
+// the home e-mail when the card marks none as HOME (ReadVCardDetails).
+constexpr char16_t kUnmarkedEmail[] = u"unmarked e-mail";
+
 void ReadEmail(const XmlNode& email, Values& out) {
     const XmlNode* userId = email.GetChild("USERID");
     const XmlNode* value = userId != nullptr ? userId : &email;
@@ -86,6 +91,23 @@ void ReadEmail(const XmlNode& email, Values& out) {
         PutTextOf(out, DetailKey::WorkEmail, value);
     else if (Has(email, "HOME"))
         PutTextOf(out, DetailKey::HomeEmail, value);
+    else if (!TextOf(value).IsEmpty())
+        out.push_back({kUnmarkedEmail, DetailType::Text, TextOf(value), Has(email, "PREF") ? 1u : 0u});
+}
+
+// The unmarked addresses give way to one marked HOME; of several, the
+// preferred one (PREF), else the first, is the home e-mail.
+void SettleUnmarkedEmail(Values& values) {
+    const auto unmarked = [](const DetailValue& v) { return v.key == kUnmarkedEmail; };
+    const bool home = std::any_of(values.begin(), values.end(),
+                                  [](const DetailValue& v) { return v.key == DetailKey::HomeEmail; });
+    auto chosen = std::find_if(values.begin(), values.end(),
+                               [](const DetailValue& v) { return v.key == kUnmarkedEmail && v.number != 0; });
+    if (chosen == values.end())
+        chosen = std::find_if(values.begin(), values.end(), unmarked);
+    if (!home && chosen != values.end())
+        *chosen = DetailValue{DetailKey::HomeEmail, DetailType::Text, chosen->text};
+    std::erase_if(values, unmarked);
 }
 
 // A piece of a date: its decimal value, 0 when it is no number, and never
@@ -214,6 +236,7 @@ std::vector<DetailValue> ReadVCardDetails(const XmlNode& vCard) {
             if (field.Name() == rule.name && (!rule.needsText || !field.Text().IsEmpty()))
                 rule.read(field, out);
     }
+    SettleUnmarkedEmail(out);
     return out;
 }
 
@@ -262,18 +285,21 @@ void AddAddress(XmlNode& vCard, std::string_view kind, const AddressKeys& keys, 
     AddField(adr, "COUNTRY", values, keys.country);
 }
 
+// The date as other clients read it: four-digit year, two-digit month and
+// day ("1990-05-04"); "1990-5-4" is no date to them.
+CYolString VCardDate(unsigned int year, unsigned int month, unsigned int day) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
+    return CYolString(text, -1, YOL_CP_UTF8);
+}
+
 void AddBirthday(XmlNode& vCard, XmppDetailReader& values) {
     unsigned int year = 0, month = 0, day = 0;
     if (!values.ReadNumber(DetailKey::BirthYear, DetailType::Word, year) ||
         !values.ReadNumber(DetailKey::BirthMonth, DetailType::Byte, month) ||
         !values.ReadNumber(DetailKey::BirthDay, DetailType::Byte, day) || year == 0 || month == 0 || day == 0)
         return;
-    CYolString text(year, false);
-    text += u"-";
-    text += CYolString(month, false);
-    text += u"-";
-    text += CYolString(day, false);
-    vCard.AddWideTextChild("BDAY", text);
+    vCard.AddWideTextChild("BDAY", VCardDate(year, month, day));
 }
 
 void AddEmail(XmlNode& vCard, std::string_view kind, XmppDetailReader& values, const char16_t* key) {

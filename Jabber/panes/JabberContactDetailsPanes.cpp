@@ -2,17 +2,14 @@
 
 #include "CContactList.h"
 #include "CJabberAccount.h"
-#include "CYolTime.h"
 #include "JabberDetailTables.h"
 #include "JabberPaneTemplates.h"
 #include "JabberStrings.h"
+#include "PluginHelpers.h"
 #include "XmppVCardFields.h"
 #include "YolGuids.h"
 
-#include <cstdio>
-
 namespace {
-
 
 using namespace DetailKey;
 using namespace JabberDetailTables;
@@ -24,23 +21,12 @@ constexpr DetailField kAboutFields[] = {{1028, About}, {1029, Notes}};
 
 constexpr CAccountSetsPan::TLabel kPersonalLabels[] = {{1052, 64}, {1053, 67}, {1054, 68}, {1055, 69}};
 
-enum : int { kGender = 1024, kAge = 1025, kBirthday = 1027, kNotes = 1029 };
+enum : int { kDisplayName = 1003, kGender = 1024, kAge = 1025, kBirthday = 1027, kNotes = 1029 };
 
 }  // namespace
 
 CYolString BirthdayText(unsigned int year, unsigned int month, unsigned int day) {
-    if (!IsShownBirthday(year, month, day))
-        return CYolString();
-    // The time record takes years after 1900 only; older dates show as
-    // digits instead of as today.
-    if (year > 1900) {
-        CYolTime date(year, month, day, 0, 0, 0);
-        if (date.Year() == static_cast<int>(year))
-            return date.ToString(CYolString(u"%c"));
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
-    return CYolString(text, -1, YOL_CP_UTF8);
+    return IsShownBirthday(year, month, day) ? Protocols::DateText(year, month, day) : CYolString();
 }
 
 CViewTextPan::CViewTextPan(CJabberAccount* account, unsigned int contact, int captionId, unsigned int templateId,
@@ -97,6 +83,18 @@ int CViewTextPan::DoDataExchange(int save) {
 CViewGeneralPan::CViewGeneralPan(CJabberAccount* account, unsigned int contact)
     : CViewTextPan(account, contact, 38, kViewGeneralTemplate, kGeneralFields, std::size(kGeneralFields),
                    kGeneralLabels, std::size(kGeneralLabels)) {}
+
+// The card's nickname, else its full name: a card with no nickname (Yol
+// writes the display name as the full name alone) still shows one.
+int CViewGeneralPan::DoDataExchange(int save) {
+    if (save != 0 || CViewTextPan::DoDataExchange(save) == 0 || ContactList() == nullptr)
+        return 1;
+    CYolString nick;
+    CYolString full;
+    if ((!ReadText(NickName, nick) || nick.IsEmpty()) && ReadText(DisplayName, full))
+        SetItemText(kDisplayName, full);
+    return 1;
+}
 
 CViewHomePan::CViewHomePan(CJabberAccount* account, unsigned int contact)
     : CViewTextPan(account, contact, 39, kViewHomeTemplate, kHomeFields, std::size(kHomeFields), kHomeLabels,

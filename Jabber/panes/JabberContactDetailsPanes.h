@@ -39,6 +39,7 @@ private:
 class CViewGeneralPan final : public CViewTextPan {
 public:
     CViewGeneralPan(CJabberAccount* account, unsigned int contact);
+    int DoDataExchange(int save) override;
 };
 
 class CViewHomePan final : public CViewTextPan {

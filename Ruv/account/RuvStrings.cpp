@@ -173,6 +173,8 @@ constexpr const char* kEnglish[] = {
     "The zip code must be a number",
     "The server does not answer",
     "The server refused the search",
+    "The Ruv# is too long: the largest is 4294967295",
+    "The zip code is too long: the largest is 4294967295",
 };
 
 }  // namespace

@@ -27,6 +27,8 @@ enum RuvStringId : int {
     RuvStrZipNumber = 162,
     RuvStrNoAnswer = 163,
     RuvStrSearchRefused = 164,
+    RuvStrNumberTooLong = 165,
+    RuvStrZipTooLong = 166,
 };
 
 // Fills `out` with text `id`; false for an id the table lacks.

@@ -4,10 +4,10 @@
 #include "CFlapPacket.h"
 #include "CProtocolsManager.h"
 #include "CRuvAccount.h"
-#include "CYolTime.h"
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlDatePicker.h"
 #include "Controls/ControlEdit.h"
+#include "PluginHelpers.h"
 #include "RuvDetailKeys.h"
 #include "RuvDetails.h"
 #include "RuvPaneTemplates.h"
@@ -332,11 +332,10 @@ CYolString CRuvViewPan::JoinLanguages(const CYolString (&texts)[3]) {
 }
 
 CYolString CRuvViewPan::BirthdayText(unsigned int year, unsigned int month, unsigned int day) {
-    // The calendar record takes no year before 1901: such a birthday shows
-    // no date rather than today's.
+    // No user was born before 1901: such a year is the server's filler.
     if (!ValidBirthday(year, month, day) || year <= 1900)
         return CYolString();
-    return CYolTime(year, month, day, 0, 0, 0).ToString(CYolString(u"%c"));
+    return Protocols::DateText(year, month, day);
 }
 
 int CRuvViewPan::DoDataExchange(int save) {
@@ -548,13 +547,10 @@ bool CRuvEditPan::Check() {
         if (r.kind != EditKind::Zip)
             continue;
         const int control = Field(r.row);
-        const CYolString typed = GetItemText(control, 11);
-        if (typed.IsEmpty() || RuvNumber(typed))
-            continue;
-        TellUser(PaneString(RuvStrZipNumber));
-        if (HWND item = GetDlgItem(control))
-            SetFocus(item);
-        return false;
+        unsigned int zip = 0;
+        if (!GetItemText(control, 1).IsEmpty() &&
+            !ReadNumber(control, 0, 0xFFFFFFFFu, PaneString(RuvStrZipNumber), zip, PaneString(RuvStrZipTooLong)))
+            return false;
     }
     return true;
 }

@@ -41,7 +41,7 @@ int CRuvSearchByNumberPan::DoDataExchange(int save) {
     // no number, anything else must be one.
     unsigned int number = 0;
     if (!GetItemText(kNumber, 1).IsEmpty() &&
-        !ReadNumber(kNumber, 0, 0xFFFFFFFFu, PaneString(RuvStrNumber), number))
+        !ReadNumber(kNumber, 0, 0xFFFFFFFFu, PaneString(RuvStrNumber), number, PaneString(RuvStrNumberTooLong)))
         return 0;
     request->number = number;
     Post();

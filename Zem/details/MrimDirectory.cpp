@@ -33,12 +33,11 @@ constexpr TextKey kTextKeys[] = {
 struct NumberKey {
     const char* field;
     const char16_t* key;
-    bool searchOnly;
 };
-constexpr NumberKey kNumberKeys[] = {{"city_id", kRegionId, false},
-                                     {"zodiac", kZodiacId, false},
-                                     {"country_id", kCountryId, true},
-                                     {"sex", kGenderId, true}};
+// A contact's details keep all of them, as a search result does: the
+// details pages show the gender and the country too.
+constexpr NumberKey kNumberKeys[] = {
+    {"city_id", kRegionId}, {"zodiac", kZodiacId}, {"country_id", kCountryId}, {"sex", kGenderId}};
 
 // A decimal number; false for anything else (sign, spaces, overflow).
 bool ParseDecimal(std::string_view text, uint32_t& out) {
@@ -244,9 +243,8 @@ void MrimDirectory::ApplyDetails(const std::map<std::string, CYolString>& row, c
         if (const CYolString* value = Field(row, key.field))
             model.SetValue(item, key.key, *value);
     for (const NumberKey& key : kNumberKeys)
-        if (!key.searchOnly)
-            if (const CYolString* value = Field(row, key.field))
-                model.SetNumber(item, key.key, NumberOf(*value));
+        if (const CYolString* value = Field(row, key.field))
+            model.SetNumber(item, key.key, NumberOf(*value));
     if (const CYolString* birthday = Field(row, "birthday"))
         ApplyBirthday(*birthday, [&](const char16_t* key, unsigned int value) { model.SetNumber(item, key, value); });
     owner.ContactDetailsReady(item);

@@ -21,7 +21,7 @@ constexpr TextField kGeneralFields[] = {
 constexpr TextField kHomeFields[] = {{1006, u"Zem: location"}};
 
 constexpr CAccountSetsPan::TLabel kGeneralLabels[] = {{1030, 42}, {1031, 43}, {1032, 44}, {1033, 45}};
-constexpr CAccountSetsPan::TLabel kHomeLabels[] = {{1034, 47}};
+constexpr CAccountSetsPan::TLabel kHomeLabels[] = {{1034, 47}, {1035, 48}};
 constexpr CAccountSetsPan::TLabel kPersonalLabels[] = {{1052, 49}, {1055, 50}, {1053, 51}};
 
 CYolString Padded(unsigned int value, int digits) {
@@ -58,6 +58,13 @@ bool CZemDetailsPan::ReadNumber(const char16_t* key, unsigned int& out) {
     return list != nullptr && item != 0 && list->GetItemDword(item, CYolString(key), &out);
 }
 
+void CZemDetailsPan::ShowNamed(int control, const char16_t* key, const std::map<unsigned int, unsigned int>& names) {
+    unsigned int id = 0;
+    unsigned int stringId = 0;
+    if (ReadNumber(key, id) && ZemIdMaps::Lookup(names, id, stringId))
+        SetItemString(control, static_cast<int>(stringId));
+}
+
 CZemDetailsGeneralPan::CZemDetailsGeneralPan(CZemAccount* account, unsigned int item)
     : CZemDetailsPan(account, item, 37, kZemDetailsGeneralTemplate) {}
 
@@ -82,6 +89,7 @@ void CZemDetailsHomePan::Fill() {
         if (ReadString(f.key, value))
             SetItemText(f.control, value);
     }
+    ShowNamed(1007, u"Zem: country id", ZemIdMaps::Shared().country);
 }
 
 CZemDetailsPersonalPan::CZemDetailsPersonalPan(CZemAccount* account, unsigned int item)
@@ -94,18 +102,8 @@ CYolString CZemDetailsPersonalPan::BirthdayText(unsigned int day, unsigned int m
 }
 
 void CZemDetailsPersonalPan::Fill() {
-    const ZemIdMaps& maps = ZemIdMaps::Shared();
-    const struct {
-        int control;
-        const char16_t* key;
-        const std::map<unsigned int, unsigned int>& map;
-    } named[] = {{1024, u"Zem: gender id", maps.gender}, {1026, u"Zem: zodiac id", maps.zodiac}};
-    for (const auto& n : named) {
-        unsigned int id = 0;
-        unsigned int stringId = 0;
-        if (ReadNumber(n.key, id) && ZemIdMaps::Lookup(n.map, id, stringId))
-            SetItemString(n.control, static_cast<int>(stringId));
-    }
+    ShowNamed(1024, u"Zem: gender id", ZemIdMaps::Shared().gender);
+    ShowNamed(1026, u"Zem: zodiac id", ZemIdMaps::Shared().zodiac);
     unsigned int day = 0;
     unsigned int month = 0;
     unsigned int year = 0;

@@ -8,6 +8,8 @@
 
 #include "CZemPan.h"
 
+#include <map>
+
 class CZemDetailsPan : public CZemPan {
 public:
     CZemDetailsPan(CZemAccount* account, unsigned int item, int captionId, unsigned int templateId);
@@ -20,6 +22,9 @@ protected:
     virtual void SetPageLabels() = 0;
     bool ReadString(const char16_t* key, CYolString& out);
     bool ReadNumber(const char16_t* key, unsigned int& out);
+    // The text the map names for the directory id under `key`; a missing id,
+    // or one the map lacks, leaves the field as it is.
+    void ShowNamed(int control, const char16_t* key, const std::map<unsigned int, unsigned int>& names);
     unsigned int Item() const { return item; }
 
 private:

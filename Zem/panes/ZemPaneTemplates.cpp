@@ -91,7 +91,7 @@ const PluginPaneTemplate kTemplates[] = {
          return Page({{Kind::Shown, 1030, 1002}, {Kind::Shown, 1031, 1003}, {Kind::Shown, 1032, 1004},
                       {Kind::Shown, 1033, 1005}});
      }},
-    {kZemDetailsHomeTemplate, [] { return Page({{Kind::Shown, 1034, 1006}}); }},
+    {kZemDetailsHomeTemplate, [] { return Page({{Kind::Shown, 1034, 1006}, {Kind::Shown, 1035, 1007}}); }},
     {kZemDetailsPersonalTemplate,
      [] { return Page({{Kind::Shown, 1052, 1024}, {Kind::Shown, 1055, 1027}, {Kind::Shown, 1053, 1026}}); }},
     {kZemSearchEmailTemplate, [] { return Page({{Kind::Text, 1108, 1109}}); }},

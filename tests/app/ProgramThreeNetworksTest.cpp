@@ -602,6 +602,23 @@ TEST_F(ProgramOnThreeNetworks, BobSeesAliceAsHerCellsShowHerLeavingInvisibleAfte
     EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("again.log"));
 }
 
+// bob turns Do not disturb, "In a meeting", while his chat shows: the chat
+// says it as the tab's picture changes, without being opened again.
+TEST_F(ProgramOnThreeNetworks, AnOpenChatShowsTheStatusTextBobChangesTo) {
+    auto yol = StartHeadless(folder, "status-text.log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Online(kXmpp)) << Logs("status-text.log");
+    const std::string opened = Ask("open-chat " + networks->Peer(kXmpp));
+    ASSERT_EQ(opened.rfind("OK ", 0), 0u) << opened;
+    const std::string tab = opened.substr(3);
+    ASSERT_EQ(Waited("wait-tab-text " + tab + " Happy to chat"), "OK") << Ask("tab-text " + tab);
+    ASSERT_TRUE(networks->TellXmpp("presence dnd In a meeting"));
+    EXPECT_EQ(Waited("wait-tab-text " + tab + " In a meeting"), "OK") << Ask("tab-text " + tab);
+    EXPECT_EQ(Ask("chat-screenshot " + ScreenPath("status-text-in-chat")), "OK");
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kThreeWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("status-text.log"));
+}
+
 // On each network the user types the account's password again, as users
 // told of it: the account taken offline, its settings opened from
 // Preferences' Accounts page, a tap on the saved password's asterisks, the

@@ -84,6 +84,9 @@ public:
     // The same for the OSCAR server (oscar_server.py, scenario "answer"):
     // "stored 3 HEX" leaves alice three messages from bob.
     bool TellOscar(const std::string& command) { return Command("oscar " + command); }
+    // bob's XMPP client carries out one of its commands (xmpp_peer.py), the
+    // words after the second its last field: "presence dnd In a meeting".
+    bool TellXmpp(const std::string& command) { return Command("xmpp " + command); }
 
     // The first report of the network's server, kept or coming within the
     // time, that starts with `prefix` and holds `part` ("" when none); it

@@ -32,6 +32,11 @@ one line:
     oscar COMMAND   -> OK oscar COMMAND: the same for the OSCAR server's
                        commands (oscar_server.py, scenario "answer"), such as
                        "stored" for messages bob left alice | FAIL oscar COMMAND
+    xmpp COMMAND ARG [TEXT]
+                    -> OK xmpp COMMAND ARG [TEXT]: bob's XMPP client carried
+                       out one of its commands (xmpp_peer.py), the rest of
+                       the line its last field: "xmpp presence dnd In a
+                       meeting" | FAIL xmpp ...
 
 What the servers report comes as "LOG NETWORK LINE"; a scripted server
 that found a client's bytes out of layout says "LOG NETWORK FAIL ...". Each
@@ -199,6 +204,10 @@ class Networks:
         self.mrim_port = int(line.split()[1])
 
     def command(self, words):
+        if len(words) > 2 and words[0] == "xmpp":
+            told = " ".join(words[1:])
+            fields = words[1:3] + ([" ".join(words[3:])] if len(words) > 3 else [])
+            return "OK xmpp %s" % told if self.bob.ask("\t".join(fields), "OK") else "FAIL xmpp %s" % told
         if len(words) > 1 and words[0] in ("mrim", "oscar"):
             server, told = self.mrim if words[0] == "mrim" else self.oscar, " ".join(words[1:])
             ok = server.ask(told, "OK " + words[1])

@@ -396,12 +396,14 @@ async def flood(c):
         await GiveWay()
 
 
-async def online(c, action=None):
+async def online(c, action=None, refuse_roster=False):
     """Serves a logged-in client until it leaves: the roster, disco and any
     other request get plain answers. The login counts only once the roster
     was asked for; `action` runs right after that answer and may end the
     session by returning a value. With --flood the answer to the roster is
-    followed by stanzas without end."""
+    followed by stanzas without end. With `refuse_roster` the roster is
+    answered with an error, and the client must still announce its
+    presence ("PRESENCE SHOW" is printed when it does)."""
     roster_asked = False
     state = {}
     flooding = None
@@ -421,8 +423,13 @@ async def online(c, action=None):
                         # Asked is enough: the client may leave before the answer reaches it.
                         first = not roster_asked
                         roster_asked = True
-                        await c.result(element, "<query xmlns='%s'>%s</query>" % (
-                            NS_ROSTER, roster_items(c.options.roster, c.options.domain)))
+                        if refuse_roster:
+                            await c.send("<iq type='error' id=%s><query xmlns='%s'/><error type='cancel'>"
+                                         "<service-unavailable xmlns='%s'/></error></iq>" % (
+                                             quoteattr(element.get("id")), NS_ROSTER, NS_STANZAS))
+                        else:
+                            await c.result(element, "<query xmlns='%s'>%s</query>" % (
+                                NS_ROSTER, roster_items(c.options.roster, c.options.domain)))
                         if first and c.options.flood:
                             flooding = asyncio.create_task(flood(c))
                         if first and action and await action(c, state):
@@ -432,6 +439,12 @@ async def online(c, action=None):
                                                 "<feature var='%s'/></query>" % (NS_DISCO_INFO, NS_DISCO_INFO))
                     else:
                         await c.result(element)
+                elif (refuse_roster and element.name == "presence" and element.get("type") is None
+                      and element.get("to") is None):
+                    show = element.child("show")
+                    state["presence"] = True
+                    print("PRESENCE %s" % (show.text if show is not None and show.text else "available"),
+                          flush=True)
                 elif element.name == "iq" and element.get("id") == LARGE_ID:
                     state["large_answered"] = element.get("type") == "error"
                     if state["large_answered"]:
@@ -448,6 +461,8 @@ async def online(c, action=None):
 
     if not roster_asked:
         raise Mismatch("the client never asked for its roster: it did not get online")
+    if refuse_roster and not state.get("presence"):
+        raise Mismatch("the roster was refused and the client never announced its presence")
     return state
 
 
@@ -634,6 +649,13 @@ async def run_mail_notices(c):
     await online(c, mail_action)
 
 
+async def run_roster_error(c):
+    await c.open_stream(features=mechanisms("PLAIN"))
+    await sasl_plain(c)
+    await bind(c)
+    await online(c, refuse_roster=True)
+
+
 async def run_stream_error(c):
     await c.open_stream(features=mechanisms("PLAIN"))
     await sasl_plain(c)
@@ -658,6 +680,8 @@ SCENARIOS = {
     "bind-error": (run_bind_error, "bind answered with an error"),
     "conflict": (run_conflict, "online, then stream error <conflict/>: client leaves"),
     "stream-error": (run_stream_error, "online, then stream error <system-shutdown/>: client ends the stream"),
+    "roster-error": (run_roster_error, "PLAIN, bind, session, the roster refused: the client's presence "
+                                       "must still come"),
     "mail-notices": (run_mail_notices, "online, then a mail notice from a contact, the unread count and a "
                                        "notice from the server"),
 }

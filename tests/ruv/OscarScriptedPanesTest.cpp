@@ -431,12 +431,22 @@ TEST_F(OscarScriptedSearchPages, EachPageStartsItsKindWithItsAgeRowsAndEmptyEntr
 }
 
 TEST_F(OscarScriptedSearchPages, ANumberThatIsNotOneIsRefusedOnItsField) {
+    const std::string notANumber = "The Ruv# must be a number";
+    const std::string tooLong = "The Ruv# is too long: the largest is 4294967295";
     const struct {
-        const char* typed;
+        std::string typed;
         bool refused;
         unsigned int number;  // 0: nothing to search for, nothing goes
-    } cases[] = {{"12ab", true, 0}, {"99999999999", true, 0}, {"-1", true, 0}, {"", false, 0},
-                 {"4294967295", false, 4294967295u}};
+        std::string told;
+    } cases[] = {{"12ab", true, 0, notANumber},
+                 {"99999999999", true, 0, tooLong},
+                 {"4294967296", true, 0, tooLong},
+                 {std::string(30, '7'), true, 0, tooLong},
+                 {std::string(30, '7') + "x", true, 0, notANumber},
+                 {"-1", true, 0, notANumber},
+                 {"", false, 0, ""},
+                 {"4294967295", false, 4294967295u, ""},
+                 {"000000000000100400", false, 100400u, ""}};
     for (const auto& c : cases) {
         Open([&](auto& d) {
             HWND page = Page(d, kByNumber);
@@ -470,7 +480,7 @@ TEST_F(OscarScriptedSearchPages, ANumberThatIsNotOneIsRefusedOnItsField) {
         seen.clear();
         ASSERT_EQ(told.size(), c.refused ? 1u : 0u) << c.typed;
         if (c.refused) {
-            EXPECT_EQ(told[0].text.ToUtf8(), "The Ruv# must be a number");
+            EXPECT_EQ(told[0].text.ToUtf8(), c.told);
         }
         if (c.number != 0) {
             EXPECT_EQ(Report().rfind("SEARCH number ", 0), 0u) << Log();

@@ -193,6 +193,8 @@ TEST_F(RuvDetailsPanes, BirthdaysShowOnlyAsValidDates) {
     for (const auto& c : cases)
         EXPECT_EQ(CRuvViewPan::BirthdayText(c.year, c.month, c.day).IsEmpty(), !c.shown) << c.year << "-" << c.month
                                                                                         << "-" << c.day;
+    // A day, with no time of day.
+    EXPECT_EQ(CRuvViewPan::BirthdayText(1984, 3, 9).ToUtf8(), "09.03.1984");
     // A missing birth day shows nothing at all.
     const unsigned int contact = Contact();
     SetItemWord(contact, "Ruv: birth year", 1984);
@@ -363,15 +365,18 @@ TEST_F(RuvDetailsPanes, TextsAreBoundedByTheirRecordFields) {
 }
 
 TEST_F(RuvDetailsPanes, AZipThatIsNotANumberIsRefusedOnItsField) {
+    const char* notANumber = "The zip code must be a number";
+    const char* tooLong = "The zip code is too long: the largest is 4294967295";
     const struct {
         int page;
         const char* typed;
         bool refused;
         const char* stored;
+        const char* told;
     } cases[] = {
-        {kHome, "12a45", true, "111"},    {kWork, "-5", true, "111"},
-        {kHome, "99999999999", true, "111"}, {kHome, "", false, ""},
-        {kWork, "4294967295", false, "4294967295"},
+        {kHome, "12a45", true, "111", notANumber},    {kWork, "-5", true, "111", notANumber},
+        {kHome, "99999999999", true, "111", tooLong}, {kWork, "4294967296", true, "111", tooLong},
+        {kHome, "", false, "", ""},                   {kWork, "4294967295", false, "4294967295", ""},
     };
     for (const auto& c : cases) {
         SetOwn("Ruv: home zip", "111");
@@ -390,7 +395,7 @@ TEST_F(RuvDetailsPanes, AZipThatIsNotANumberIsRefusedOnItsField) {
         const auto told = Told();
         ASSERT_EQ(told.size(), c.refused ? 1u : 0u) << c.typed;
         if (c.refused) {
-            EXPECT_EQ(told[0].text.ToUtf8(), "The zip code must be a number");
+            EXPECT_EQ(told[0].text.ToUtf8(), c.told);
         }
         EXPECT_EQ(Own(c.page == kHome ? "Ruv: home zip" : "Ruv: work zip"), c.stored) << c.typed;
     }

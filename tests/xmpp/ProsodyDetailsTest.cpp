@@ -86,6 +86,23 @@ TEST_F(ProsodyVCard, ThePeersPublishedCardIsWhatWeRead) {
     EXPECT_EQ(account->ItemString(bobContact, "Jabber: nick name").ToUtf8(), "Боб");
 }
 
+// As other clients write a card: the e-mail marked neither HOME nor WORK,
+// the birthday as an older Yol wrote it.
+TEST_F(ProsodyVCard, APeersUnmarkedEmailAndShortBirthdayAreRead) {
+    ASSERT_TRUE(bob->Do({"setvcardxml", "<vCard xmlns='vcard-temp'><FN>Bob</FN><EMAIL><INTERNET/><PREF/>"
+                                        "<USERID>bob@example.org</USERID></EMAIL><BDAY>1985-12-3</BDAY></vCard>"}))
+        << bob->Log();
+    account->Command(AccountCommand::CreateContactDetailsPanes, LiveXmppAccount::Arg(bobContact), NoPanes());
+    ASSERT_TRUE(WaitForEvent(AccountEvent::ContactDetailsReady));
+    EXPECT_EQ(account->ItemString(bobContact, "Jabber: home e-mail").ToUtf8(), "bob@example.org");
+    short year = 0;
+    unsigned char month = 0, day = 0;
+    account->contactList->GetItemWord(bobContact, U("Jabber: birth year"), &year);
+    account->contactList->GetItemByte(bobContact, U("Jabber: birth month"), &month);
+    account->contactList->GetItemByte(bobContact, U("Jabber: birth day"), &day);
+    EXPECT_EQ(std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day), "1985-12-3");
+}
+
 TEST_F(ProsodyVCard, OurOwnCardIsReadWhenTheServerHasNone) {
     ASSERT_TRUE(FetchOwnCard());
     EXPECT_EQ(Own("Jabber: display name"), "");
@@ -122,7 +139,8 @@ TEST_F(ProsodyVCard, OurPublishedCardIsWhatThePeerAndWeReadBack) {
             found = found || it->second == field.value;
         EXPECT_TRUE(found) << field.element << " " << field.value;
     }
-    EXPECT_EQ(Only(card, "BDAY"), "1990-4-12");
+    // The date as other clients read it.
+    EXPECT_EQ(Only(card, "BDAY"), "1990-04-12");
     EXPECT_EQ(Only(card, "PHOTO/BINVAL"), "iVBORw0KGgo=");
     EXPECT_EQ(Only(card, "PHOTO/TYPE"), "image/png");
     EXPECT_EQ(Only(card, "JABBERID"), "alice@localhost");

@@ -211,6 +211,25 @@ TEST_F(XmppContactPanes, AContactsPagesShowItsDetailsAndAskForThemAgain) {
     EXPECT_NE(h.TakeSent().find("to='bob@example.org'"), std::string::npos);
 }
 
+// A card Yol wrote carries the display name as its full name alone: the
+// contact's Display name shows it when the card has no nickname.
+TEST_F(XmppContactPanes, TheDisplayNameIsTheNicknameElseTheFullName) {
+    const struct {
+        const char* nick;
+        const char* full;
+        const char* shown;
+    } cases[] = {{"Bobby", "Robert Smith", "Bobby"}, {"", "Robert Smith", "Robert Smith"}, {"Bobby", "", "Bobby"},
+                 {"", "", ""}};
+    for (const auto& c : cases) {
+        SetItem(bob, "Jabber: nick name", c.nick);
+        SetItem(bob, "Jabber: display name", c.full);
+        OpenContact(bob, [&](auto& d) {
+            EXPECT_EQ(Text(Page(d, kGeneral), 1003), c.shown) << c.nick << "/" << c.full;
+            windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+        });
+    }
+}
+
 TEST_F(XmppContactPanes, TheNoteIsStoredAndFreshDetailsOfAnotherContactChangeNothing) {
     SetItem(bob, "Jabber: nick name", "Bobby");
     OpenContact(bob, [&](auto& d) {
@@ -250,18 +269,19 @@ TEST_F(XmppContactPanes, AVCardThatComesAfterTheDialogClosedIsKeptWithNoDialogTo
     EXPECT_EQ(ItemString(bob, "Jabber: nick name").ToUtf8(), "Bobby");
 }
 
+// A birthday is a day: it shows as the date fields show one, with no time.
 TEST_F(XmppContactPanes, BirthdaysShownOnlyWhenTheyAreDates) {
     const struct {
         unsigned int year, month, day;
-        bool shown;
-    } cases[] = {{1980, 5, 17, true}, {1980, 13, 1, false}, {0, 1, 1, false}, {2100, 1, 1, false},
-                 {1850, 2, 3, true}};
+        const char* shown;
+    } cases[] = {{1980, 5, 17, "17.05.1980"}, {1980, 13, 1, ""}, {0, 1, 1, ""}, {2100, 1, 1, ""},
+                 {1850, 2, 3, "03.02.1850"}};
     for (const auto& c : cases) {
         SetItemNumber(bob, "Jabber: birth year", c.year, true);
         SetItemNumber(bob, "Jabber: birth month", c.month, false);
         SetItemNumber(bob, "Jabber: birth day", c.day, false);
         OpenContact(bob, [&](auto& d) {
-            EXPECT_EQ(Text(Page(d, kPersonal), 1027).empty(), !c.shown) << c.year << "-" << c.month;
+            EXPECT_EQ(Text(Page(d, kPersonal), 1027), c.shown) << c.year << "-" << c.month;
             windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
         });
     }

@@ -1,8 +1,8 @@
 // A real account over real sockets against the scripted XMPP server of
 // tests/peers, for what Prosody cannot do: DIGEST-MD5 with the server's
 // proof checked, zlib stream compression with one large compressed stanza
-// followed by silence, the older iq-auth digest, refused logins, and mail
-// notices, which only the own server may send. The server asserts every
+// followed by silence, the older iq-auth digest, refused logins, a refused
+// roster, and mail notices, which only the own server may send. The server asserts every
 // element the account sends and reports DONE or FAIL.
 
 #include "LiveXmppAccount.h"
@@ -150,6 +150,16 @@ TEST_F(XmppScriptedServer, AServerWithNoSignInMethodWeKnowIsAFailedLogin) {
         EXPECT_FALSE(account->ReconnectPending());
         account.reset();
     }
+}
+
+// The cell says Online once the session is open: contacts see it online
+// too, even when the server will not give the roster.
+TEST_F(XmppScriptedServer, ARefusedRosterStillAnnouncesTheStatusTheAccountShows) {
+    Start("roster-error", false);
+    ASSERT_TRUE(account->WaitForStatus(Protocols::Online)) << Log();
+    EXPECT_EQ("PRESENCE available", Report()) << Log();
+    account->SetStatus(Protocols::Offline);
+    EXPECT_EQ("DONE", Report()) << Log();
 }
 
 TEST_F(XmppScriptedServer, MailNoticesAreTakenFromTheOwnServerOnly) {

@@ -39,9 +39,19 @@ TEST(XmppVCardFields, ReadsEachFieldByItsRule) {
         {"<BDAY>1980-05-07</BDAY>", {"birth year=1980", "birth month=5", "birth day=7"}},
         {"<BDAY>05-07</BDAY>", {"birth month=5", "birth day=7"}},
         {"<BDAY>1980</BDAY>", {"birth year=1980"}},
+        {"<BDAY>1990-5-4</BDAY>", {"birth year=1990", "birth month=5", "birth day=4"}},
+        {"<BDAY>1990-05-04T00:00:00Z</BDAY>", {"birth year=1990", "birth month=5", "birth day=4"}},
         {"<BDAY>0000-00-00</BDAY>", {}},
         {"<BDAY>99999-300-7</BDAY>", {"birth day=7"}},
-        {"<EMAIL><INTERNET/><USERID>a@b</USERID></EMAIL>", {}},
+        // Most clients mark an address neither HOME nor WORK: it is the
+        // home e-mail unless one is marked HOME, the preferred of several.
+        {"<EMAIL><INTERNET/><USERID>a@b</USERID></EMAIL>", {"home e-mail=a@b"}},
+        {"<EMAIL><USERID>u@b</USERID></EMAIL><FN>f</FN>", {"home e-mail=u@b", "display name=f"}},
+        {"<EMAIL><INTERNET/><USERID>a@b</USERID></EMAIL><EMAIL><HOME/><USERID>h@b</USERID></EMAIL>",
+         {"home e-mail=h@b"}},
+        {"<EMAIL><USERID>a@b</USERID></EMAIL><EMAIL><INTERNET/><PREF/><USERID>p@b</USERID></EMAIL>",
+         {"home e-mail=p@b"}},
+        {"<EMAIL><USERID/></EMAIL><EMAIL><WORK/><USERID>w@b</USERID></EMAIL>", {"work e-mail=w@b"}},
         {"<EMAIL><HOME/><USERID>a@b</USERID></EMAIL>", {"home e-mail=a@b"}},
         {"<EMAIL><WORK/><HOME/>w@b</EMAIL>", {"work e-mail=w@b"}},
         {"<TEL><CELL/><WORK/><NUMBER>1</NUMBER></TEL>", {"cell phone=1"}},
@@ -208,7 +218,7 @@ TEST_F(PublishFixture, PublishesOnlyChangesAndKeepsUnmodelledFields) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0],
               "<iq type='set' id='yol_2'><vCard xmlns='vcard-temp'><FN>Новое имя</FN><N><GIVEN/><MIDDLE/><FAMILY/></N>"
-              "<NICKNAME/><BDAY>1980-5-7</BDAY><GENDER/><EMAIL><USERID/><HOME/></EMAIL><EMAIL><USERID/><WORK/></EMAIL>"
+              "<NICKNAME/><BDAY>1980-05-07</BDAY><GENDER/><EMAIL><USERID/><HOME/></EMAIL><EMAIL><USERID/><WORK/></EMAIL>"
               "<ADR><HOME/><STREET/><LOCALITY/><REGION/><PCODE/><CTRY/><COUNTRY/></ADR>"
               "<ADR><WORK/><STREET/><LOCALITY/><REGION/><PCODE/><CTRY/><COUNTRY/></ADR>"
               "<ORG><ORGNAME/><ORGUNIT/></ORG><TITLE/><ROLE/><URL/><DESC/>"

@@ -189,9 +189,9 @@ TEST_F(MrimDirectoryTest, DetailsAnswerFillsTheContactsValues) {
     EXPECT_EQ(Value(bob, u"Zem: zodiac id"), "10");
     EXPECT_EQ(Value(bob, u"Zem: birth year") + Value(bob, u"Zem: birth month") + Value(bob, u"Zem: birth day"),
               "19901231");
-    // Country and gender are written from search results only.
-    EXPECT_EQ(model.values[bob].count(u"Zem: country id"), 0u);
-    EXPECT_EQ(model.values[bob].count(u"Zem: gender id"), 0u);
+    // The details pages show gender and country too.
+    EXPECT_EQ(Value(bob, u"Zem: gender id"), "1");
+    EXPECT_EQ(Value(bob, u"Zem: country id"), "24");
 }
 
 TEST_F(MrimDirectoryTest, AnswersThatFindNothingOrFail) {

@@ -170,9 +170,9 @@ TEST_F(MrimPanes, AContactsDetailsShowTheDirectorysEntryEvenWhenItCameAfterTheDi
         const char* text;
     } shown[] = {{0, 1030, "Account name"}, {0, 1002, kBob},   {0, 1003, "Бобби"},     {0, 1004, "Боб"},
                  {0, 1005, "Смит"},          {1, 1034, "Location"}, {1, 1006, "Москва"},
-                 {2, 1055, "Birthday"},      {2, 1027, "31/12/1990"}, {2, 1026, "Capricorn"},
-                 // A details answer carries no gender: that comes with search results.
-                 {2, 1024, ""}};
+                 {1, 1035, "Country"},       {1, 1007, "Russia"},   {2, 1055, "Birthday"},
+                 {2, 1027, "31/12/1990"},    {2, 1026, "Capricorn"}, {2, 1052, "Gender"},
+                 {2, 1024, "Male"}};
     OpenDetails(windows.Parent(), bob, [&](auto& d) {
         ShowDetailsWhenReady(bob);
         ASSERT_EQ(d.TabCount(), 3);

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <functional>
 #include <istream>
@@ -148,6 +149,8 @@ public:
     void OnShowContactDetails(unsigned int contact);
     void OnTypingNotify(unsigned int tab, bool typing);
     void OnTabSelected(unsigned int tab);
+    // The contact of an open tab changed its status (UI thread).
+    void FollowStatus(unsigned int tab);
     // Lines of a chat that closed before they were seen wait again, in
     // order, for the chat's next opening.
     void KeepUnread(unsigned int tab, const CYolArray<MW::TYolWMMWMsg>& lines);
@@ -352,6 +355,9 @@ private:
     // Messages notified while their chat was open behind, by message id,
     // with their tab: the notification's "Open" shows that chat.
     std::map<unsigned int, unsigned int> notifiedInOpenTabs;
+    // Open tabs whose contact's status changed while they did not show (UI
+    // thread).
+    std::set<unsigned int> statusChangedTabs;
     // Texts that did not go while their chat was closed, by tab, offered
     // when the chat opens again; with the newest message's id.
     std::map<unsigned int, std::pair<unsigned int, CYolString>> unsentForClosedTabs;

@@ -249,6 +249,8 @@ void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
 // chat shows what came from each of its contacts, and each of them was
 // notified as that contact's.
 void CYolWMApp::OnTabActivated(unsigned int tab) {
+    if (statusChangedTabs.count(tab) != 0)
+        OnTabSelected(tab);
     std::erase_if(notifiedInOpenTabs, [tab](const auto& shown) { return shown.second == tab; });
     MarkRead(tab, static_cast<unsigned int>(-1));
     CL::CContactList* model = ModelOf(services);
@@ -285,7 +287,23 @@ void CYolWMApp::KeepUnread(unsigned int tab, const CYolArray<MW::TYolWMMWMsg>& l
         pending.push_back({tab, lines[i]});
 }
 
+// What the chat shows of the contact's status and its text is what its
+// account last told when asked, as the tab was chosen: a change while the
+// chat shows is asked for at once, so the chat says what the list shows; one
+// while the chat is open out of sight, as the user sees the tab again.
+void CYolWMApp::FollowStatus(unsigned int tab) {
+    MYolWMApp_MessageWindows* windows = ports.messageWindows;
+    if (windows == nullptr || !windows->IsTabOpen(tab))
+        return;
+    if (!windows->IsTabShown(tab)) {
+        statusChangedTabs.insert(tab);
+        return;
+    }
+    OnTabSelected(tab);
+}
+
 void CYolWMApp::OnTabSelected(unsigned int tab) {
+    statusChangedTabs.erase(tab);
     if (CL::CContactList* model = ModelOf(services))
         model->RequestContactDetails(tab);
 }

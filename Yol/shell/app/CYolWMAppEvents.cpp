@@ -395,11 +395,15 @@ void CYolWMApp::ContactListReady() {
     NotifyCommandWaiters();
 }
 
-void CYolWMApp::EvTabIcons(int, CEventArg* arg, CEventArg* extra) {
+void CYolWMApp::EvTabIcons(int event, CEventArg* arg, CEventArg* extra) {
     if (const Protocols::ContactStatusInfo* status = ArgValue<Protocols::ContactStatusInfo>(extra)) {
         CYolArray<unsigned int> icons = FirstIcons(*status);
         Send(AppMsg::TabIcons, Id(arg), reinterpret_cast<LPARAM>(&icons));
     }
+    // The contact's own change, not its meta-contact's that follows from it:
+    // the chat asks once.
+    if (event == CLE::ContactStatusChanged)
+        OnUi([this, tab = TabOf(Id(arg))] { FollowStatus(tab); });
     NotifyCommandWaiters();
 }
 
