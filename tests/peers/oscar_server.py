@@ -131,6 +131,11 @@ Scenarios:
                   through the rendezvous proxy (started as with --proxy)
                   and keeps it in DIR (see FileTaker for what is
                   reported); without it he refuses each offer at once.
+                  The users of the meta service's directory (as the
+                  scenario "meta" knows them), none of them in the list,
+                  answer a channel-1 text the same way (reported
+                  "STRANGER <name> <text in hex UTF-8>"), and the meta
+                  service answers searches and details requests as there.
                   A message to anyone else ("UNDELIVERED <name> ch<n>")
                   and one on a channel bob does not read ("PASSED OVER
                   ch<n>") are passed over, the connection kept.
@@ -139,7 +144,10 @@ Scenarios:
                   served all the same). Commands on standard input, each
                   answered "OK <command>": "down" closes the ports and
                   every connection (a server that went away), "up" opens
-                  the same ports again. Runs until its input ends.
+                  the same ports again, "hold" leaves the meta service's
+                  requests unanswered (a server that does not answer a
+                  search) and "release" answers the ones kept and stops
+                  keeping. Runs until its input ends.
   relogin         sign on as --user with --peer in "Friends"; once that
                   session ends, report "LEFT <user>" (with " goodbye" when
                   its last frame was the client's goodbye on the close
@@ -1217,6 +1225,10 @@ class Answerer:
         self.mode = 4
         self.shown = None
         self.files = FileTaker(self.args.peer, server.proxy_port, self.args.files, self.args.timeout, self.deliver)
+        # The meta service on the session each sign-on opens, and its
+        # requests kept unanswered while the test holds them.
+        self.directory = Meta(server)
+        self.held = None
 
     def deliver(self, subtype, payload):
         if self.link is not None:
@@ -1233,6 +1245,13 @@ class Answerer:
                     self.server.accepted.get_nowait().writer.transport.abort()
             elif command == "up":
                 await self.server.open_ports()
+            elif command == "hold":
+                self.held = []
+            elif command == "release":
+                held, self.held = self.held or [], None
+                for payload in held:
+                    if self.link is not None:
+                        self.directory.on_meta(payload)
             else:
                 print("FAIL command %s" % command, flush=True)
                 continue
@@ -1286,6 +1305,7 @@ class Answerer:
                 await self.server.login()
                 print("LIST %s" % " ".join("%d:%s" % (kind, name) for name, _, _, kind, _ in self.items), flush=True)
                 self.link = await self.server.session(items=self.items)
+                self.directory.link = self.link
                 word, mode = burst_writes(self.link)
                 self.word = 0 if word is None else word
                 if mode is not None:
@@ -1296,6 +1316,11 @@ class Answerer:
                 async for family, subtype, rid, payload in self.link.snacs():
                     if (family, subtype) == (0x04, 0x06):
                         await self.on_message(payload)
+                    elif (family, subtype) == (0x15, 0x02):
+                        if self.held is not None:
+                            self.held.append(payload)
+                        else:
+                            self.directory.on_meta(payload)
                     elif (family, subtype) == (0x04, 0x0B):
                         self.files.on_client_response(payload)
                     elif (family, subtype) == (0x01, 0x1E):
@@ -1326,7 +1351,9 @@ class Answerer:
         fields = tlvs(data[at:])
         # Whatever the server does not script is passed over: a message to
         # anyone else, or one bob does not read, reaches nobody.
-        if target != self.args.peer:
+        stranger = target != self.args.peer and target.isdigit() and int(target) in DIRECTORY and \
+            target != self.args.user and channel == 1
+        if target != self.args.peer and not stranger:
             print("UNDELIVERED %s ch%d" % (target, channel), flush=True)
             return
         if channel == 2 and fields.get(5, b"")[10:26] == CAP_FILE:
@@ -1337,9 +1364,12 @@ class Answerer:
             return
         expect(2 in fields, "channel-1 message without its text")
         text = channel1_text(fields[2])
-        print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
+        if stranger:
+            print("STRANGER %s %s" % (target, text.encode().hex() or "-"), flush=True)
+        else:
+            print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
         if self.link is not None:
-            name = self.args.peer.encode()
+            name = target.encode()
             payload = bytes(8) + struct.pack(">H", 1) + bytes([len(name)]) + name + struct.pack(">HH", 0, 1)
             self.link.send_snac(0x04, 0x07, payload + tlv(1, b"\x00\x50") +
                                 tlv(2, channel1_fragments("You wrote: " + text)))
