@@ -151,6 +151,10 @@ public:
     // order, for the chat's next opening.
     void KeepUnread(unsigned int tab, const CYolArray<MW::TYolWMMWMsg>& lines);
 
+    // The chat the list opens for the contact: its meta contact's while
+    // meta contacts are shown.
+    void OpenContactChat(unsigned int contact);
+
     // --- the answers of the shell notifications ---
     void OnNotificationAnswer(unsigned int messageId, int answer);
     void OnUpdateAnswer(unsigned int version, bool install);
