@@ -259,6 +259,9 @@ private:
     void TellNotSentInChat(unsigned int tab, const Protocols::MessageInfo& message, const CYolString& why);
     // The list refused to send the chat's message.
     void TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message);
+    // Why a message to `contact` (the contact that carries it) did not go,
+    // as the chat says it.
+    CYolString NotSentReason(unsigned int contact);
     void MsgCloseTab(WPARAM wParam, LPARAM);
     void MsgAccountsPage(WPARAM, LPARAM);
     void MsgNotification(WPARAM wParam, LPARAM);
