@@ -68,8 +68,6 @@ public:
     virtual void RemoveContact(unsigned int contact) = 0;
     virtual void MoveContact(unsigned int contact, unsigned int group) = 0;
     virtual unsigned int ParentOf(unsigned int item) = 0;
-    // The item's "SrvLogName".
-    virtual CYolString Key(unsigned int item) = 0;
     virtual CYolString Alias(unsigned int contact) = 0;
     // Sets the alias and announces the change.
     virtual void SetAlias(unsigned int contact, const CYolString& alias) = 0;

@@ -15,9 +15,12 @@ unsigned int Receiver(PluginMessageList& list, PluginMessageSenders& senders, Pl
     if (temporary == 0)
         return 0;
     // The list holds the login already (a contact the account does not
-    // keep in its own tables): that contact hears it.
-    if (!list.IsTemporary(temporary))
+    // keep in its own tables): that contact hears it, and the account's
+    // answers go to it.
+    if (!list.IsTemporary(temporary)) {
+        senders.KeepListedContact(listing.login, temporary);
         return temporary;
+    }
     message.contactId = temporary;
     if (!list.PassesAntispam(temporary, message)) {
         // A right answer, never shown itself, may release the sender's
@@ -66,4 +69,14 @@ unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSender
     message.contactId = contact;
     list.ReceiveMessage(contact, message);
     return contact;
+}
+
+CYolString OutgoingReceiver(PluginMessageList& list, PluginMessageSenders& senders,
+                            const PluginAdmittedStrangers& admitted, unsigned int contact) {
+    CYolString login = list.Key(contact);
+    if (login.IsEmpty())
+        return admitted.SenderOf(contact);
+    if (!list.IsTemporary(contact))
+        senders.KeepListedContact(login, contact);
+    return login;
 }

@@ -10,7 +10,13 @@
 // the sender the question goes to, and the account's own tables stay as
 // they were. The right answer itself is never shown: when the check held
 // back an authorization request of the sender, that request is what the
-// stranger is let through with. Runs on the account's queue thread.
+// stranger is let through with.
+//
+// The list may hold a contact of the account that the account's own tables
+// lack: the program makes one outside groups for a user found by a search
+// whom the user writes to. Whoever the user writes to, and whoever writes,
+// through such a contact is the account's contact from then on, so that
+// the chat with it goes both ways. Runs on the account's queue thread.
 
 #include "CYolString.h"
 #include "CYolTime.h"
@@ -41,6 +47,9 @@ public:
     // right; false otherwise.
     virtual bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) = 0;
     virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
+    // The contact's "SrvLogName" (listed or temporary); empty for an item
+    // the list does not hold.
+    virtual CYolString Key(unsigned int item) = 0;
 };
 
 // How a stranger is listed while the anti-spam check talks to it.
@@ -62,6 +71,14 @@ public:
     // The anti-spam check let a stranger through: the sender becomes a
     // contact of the account outside groups. Its id; 0 drops the message.
     virtual unsigned int AdmitStranger(const CYolString& sender) = 0;
+    // The list's contact `contact` of that login, which the account's
+    // tables lack, becomes the account's own, outside groups. A network
+    // whose account reaches every contact of the list by its login alone
+    // keeps no table of them.
+    virtual void KeepListedContact(const CYolString& login, unsigned int contact) {
+        (void)login;
+        (void)contact;
+    }
 };
 
 struct PluginIncomingMessage {
@@ -94,6 +111,15 @@ private:
 
 // The contact the message went to; 0 when it was dropped (nothing to show,
 // no list, a stranger the list does not take or the anti-spam check
-// stopped). A stranger let through is remembered in `admitted`.
+// stopped). A stranger let through is remembered in `admitted`; a contact
+// of the list the account lacked is kept by the account.
 unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
                                     PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming);
+
+// Whom a message of the user to `contact` goes to when the account's own
+// tables lack the contact: the login of the list's contact (a stranger the
+// anti-spam check talks to, or a contact the account keeps from now on),
+// else the stranger let through since a reply to its temporary contact was
+// queued. Empty when the contact names nobody.
+CYolString OutgoingReceiver(PluginMessageList& list, PluginMessageSenders& senders,
+                            const PluginAdmittedStrangers& admitted, unsigned int contact);

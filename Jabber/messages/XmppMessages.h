@@ -81,6 +81,11 @@ private:
 
     unsigned int ContactOf(const CYolString& jid) override;
     unsigned int AdmitStranger(const CYolString& jid) override;
+    void KeepListedContact(const CYolString& jid, unsigned int contact) override;
+    // The roster entry of a contact the account keeps outside the roster
+    // (subscription none, named by the JID's node); null when the map has
+    // no room.
+    ContactRecord* OutsideRoster(const CYolString& jid);
     // A stranger writing from several resources is one temporary contact,
     // its bare JID, shown as the JID's node.
     PluginStrangerListing ListingOf(const CYolString& jid) override;

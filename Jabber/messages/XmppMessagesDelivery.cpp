@@ -23,22 +23,15 @@ unsigned int XmppMessages::ContactIdOf(const CYolString& jid) {
     return entry != nullptr ? entry->contactId : 0;
 }
 
+// The window checked that the account was online, but the connection may
+// have dropped since: what did not go is handed back, never lost.
 bool XmppMessages::Send(const Protocols::MessageInfo& message) {
     CYolString jid = list.Key(message.contactId);
-    // The window checked that the account was online, but the connection
-    // may have dropped since: what did not go is handed back, never lost.
-    bool known = !jid.IsEmpty() &&
-                 (contacts.FindContact(ContactKindRoster, jid) || contacts.FindContact(ContactKindRoom, jid) ||
-                  // A stranger the anti-spam check talks to has no entry
-                  // until the check lets the stranger through.
-                  list.IsTemporary(message.contactId));
-    if (!known) {
-        // The check's reply was queued before the stranger's next message
-        // let the stranger through and removed the temporary contact.
-        jid = BareJidCopy(admitted.SenderOf(message.contactId));
-        known = !jid.IsEmpty();
-    }
-    return known && SendChat(jid, message.text, message.messageId, false);
+    const bool entered =
+        !jid.IsEmpty() && (contacts.FindContact(ContactKindRoster, jid) || contacts.FindContact(ContactKindRoom, jid));
+    if (!entered)
+        jid = BareJidCopy(OutgoingReceiver(list, *this, admitted, message.contactId));
+    return !jid.IsEmpty() && SendChat(jid, message.text, message.messageId, false);
 }
 
 bool XmppMessages::SendChat(const CYolString& jid, const CYolString& text, unsigned int messageId, bool special) {
@@ -140,16 +133,29 @@ unsigned int XmppMessages::ContactOf(const CYolString& jid) { return ContactIdOf
 // A refused sender leaves no trace in the account's map: only a sender let
 // through gets an entry.
 unsigned int XmppMessages::AdmitStranger(const CYolString& jid) {
-    const CYolString bare = BareJidCopy(jid);
-    const CYolString name = JidNode(bare);
-    ContactRecord* entry = contacts.FindOrAddContact(ContactKindRoster, bare);
+    ContactRecord* entry = OutsideRoster(jid);
     if (!entry)
         return 0;
-    entry->name = name;
-    entry->subscription = 0;
-    if (const unsigned int id = ListRosterContact(list, statusOf, 0, bare, name, 0))
+    if (const unsigned int id = ListRosterContact(list, statusOf, 0, entry->jid, entry->name, 0))
         entry->contactId = id;
     return entry->contactId;
+}
+
+void XmppMessages::KeepListedContact(const CYolString& jid, unsigned int contact) {
+    ContactRecord* entry = OutsideRoster(jid);
+    if (entry != nullptr && entry->contactId == 0)
+        entry->contactId = contact;
+}
+
+// An entry already linked to the list keeps what the roster gave it.
+ContactRecord* XmppMessages::OutsideRoster(const CYolString& jid) {
+    const CYolString bare = BareJidCopy(jid);
+    ContactRecord* entry = contacts.FindOrAddContact(ContactKindRoster, bare);
+    if (entry != nullptr && entry->contactId == 0) {
+        entry->name = JidNode(bare);
+        entry->subscription = 0;
+    }
+    return entry;
 }
 
 PluginStrangerListing XmppMessages::ListingOf(const CYolString& jid) {

@@ -273,9 +273,7 @@ void CRuvServerList::Sync() {
             continue;
         }
         // Kept outside groups by the user: found again from now on.
-        CSsiItem local;
-        local.name = left.key;
-        Add(std::move(local), left.contact);
+        KeepOutsideGroups(left.key, left.contact);
     }
     for (const RuvListedItem& left : groups)
         model.RemoveGroup(left.group);
@@ -329,6 +327,17 @@ void CRuvServerList::SyncBuddy(CRuvListItem& buddy, size_t position, ListedConta
     }
     if (buddy.contactId != 0 && WriteListFlags(buddy))
         ShowStatus(buddy);
+}
+
+void CRuvServerList::KeepOutsideGroups(const CYolString& name, unsigned int contact) {
+    if (CRuvListItem* item = FindBuddy(name)) {
+        if (item->contactId == 0)
+            SetContact(*item, contact);
+        return;
+    }
+    CSsiItem local;
+    local.name = name;
+    Add(std::move(local), contact);
 }
 
 unsigned int CRuvServerList::AddToContactList(unsigned int group, const CYolString& name, const CYolString& alias) {

@@ -118,6 +118,11 @@ public:
     void ShowStatus(const CRuvListItem& item);
     // A contact in `group` (0: outside groups) with its status shown.
     unsigned int AddToContactList(unsigned int group, const CYolString& name, const CYolString& alias);
+    // The contact list's contact of that name outside groups, which the
+    // server's list does not hold, is found by its name from now on: a
+    // buddy item of the name with no contact takes it, else a plain item
+    // of the account's own is added for it.
+    void KeepOutsideGroups(const CYolString& name, unsigned int contact);
     // Writes the three list flags of the item's contact; true when any
     // changed. A fresh contact is known to have none yet.
     bool WriteListFlags(const CRuvListItem& item, bool fresh = false);

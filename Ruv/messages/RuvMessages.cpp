@@ -32,13 +32,11 @@ bool RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
         return false;
     const CRuvListItem* item = list.FindByContact(message.contactId);
     // A stranger the anti-spam check talks to has no item of the list
-    // until it lets the stranger through: the list's temporary contact
-    // names the receiver, and once the stranger is let through, the
-    // sender remembered for that contact does.
+    // until it lets the stranger through: a plain item of its name carries
+    // the message.
     CRuvListItem stranger;
     if (item == nullptr) {
-        stranger.name = model.IsTemporary(message.contactId) ? model.Key(message.contactId)
-                                                             : admitted.SenderOf(message.contactId);
+        stranger.name = OutgoingReceiver(model, *this, admitted, message.contactId);
         if (!stranger.name.IsEmpty()) {
             const CRuvListItem* listed = list.FindBuddy(stranger.name);
             item = listed != nullptr ? listed : &stranger;
@@ -86,16 +84,13 @@ unsigned int RuvMessages::ContactOf(const CYolString& sender) {
 
 unsigned int RuvMessages::AdmitStranger(const CYolString& sender) {
     const unsigned int contact = list.AddToContactList(0, sender, sender);
-    if (contact == 0)
-        return 0;
-    if (CRuvListItem* item = list.FindBuddy(sender)) {
-        list.SetContact(*item, contact);
-    } else {
-        CSsiItem stranger;
-        stranger.name = sender;
-        list.Add(std::move(stranger), contact);
-    }
+    if (contact != 0)
+        list.KeepOutsideGroups(sender, contact);
     return contact;
+}
+
+void RuvMessages::KeepListedContact(const CYolString& name, unsigned int contact) {
+    list.KeepOutsideGroups(name, contact);
 }
 
 void RuvMessages::Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,

@@ -70,6 +70,7 @@ private:
     bool SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text);
     unsigned int ContactOf(const CYolString& sender) override;
     unsigned int AdmitStranger(const CYolString& sender) override;
+    void KeepListedContact(const CYolString& name, unsigned int contact) override;
 
     RuvPacketSink& sink;
     CRuvServerList& list;

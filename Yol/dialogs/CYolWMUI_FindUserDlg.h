@@ -120,6 +120,10 @@ private:
     // The search could not be handed to the account.
     void SayNotSent();
     bool AccountConnected() const;
+    // The contact a row stands for now: the list's contact of the login it
+    // was found by, else the temporary contact that holds the login (the
+    // one it was found as, or a new one when that went).
+    unsigned int RowContact(int row);
     void SendMessageTo(int row);
     void AddToList(int row);
 

@@ -206,7 +206,7 @@ void CYolWMUI_FindUserDlg::RunResultCommand(int command, int row)
         SendMessageTo(row);
         break;
     case EDetails:
-        m_host.ShowContactDetails(Handle(), m_results[row].contactId);
+        m_host.ShowContactDetails(Handle(), RowContact(row));
         break;
     case EAddContact:
         AddToList(row);
@@ -216,11 +216,25 @@ void CYolWMUI_FindUserDlg::RunResultCommand(int command, int row)
     }
 }
 
+// A stranger found may have become a contact since the search (it wrote and
+// was let through, or was added): its row follows it, so that a chat opened
+// from the row is the chat with that contact, and a stranger is never
+// listed twice.
+unsigned int CYolWMUI_FindUserDlg::RowContact(int row)
+{
+    CL::CContactList* list = ContactList();
+    SearchedString& found = m_results[row];
+    if (list != nullptr && !found.texts[0].IsEmpty())
+        if (const unsigned int now = list->FindOrAddTempContact(m_account, found.texts[0]))
+            found.contactId = now;
+    return found.contactId;
+}
+
 void CYolWMUI_FindUserDlg::SendMessageTo(int row)
 {
     CL::CContactList* list = ContactList();
     Protocols::CProtocolsManager* manager = Manager();
-    unsigned int contact = m_results[row].contactId;
+    unsigned int contact = RowContact(row);
     if (list != nullptr && manager != nullptr && list->IsTempContact(contact)) {
         // A stranger found by the search becomes a contact of the account
         // before a chat can be opened with it.
@@ -254,7 +268,7 @@ void CYolWMUI_FindUserDlg::AddToList(int row)
         m_host.ShowWarning(DialogString(kCreateGroupFirstString));
         return;
     }
-    const unsigned int contact = m_results[row].contactId;
+    const unsigned int contact = RowContact(row);
     CYolString login, name;
     list->GetItemString(contact, kLoginKey, login);
     list->GetItemString(contact, kAliasKey, name);

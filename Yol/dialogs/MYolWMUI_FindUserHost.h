@@ -18,6 +18,7 @@ class MYolWMUI_FindUserHost {
 public:
     virtual void ShowWarning(const CYolString& text) = 0;
     virtual void ShowInformation(const CYolString& text) = 0;
+    // The chat the contact list opens for the contact.
     virtual void OpenChat(unsigned int contact) = 0;
     virtual void ShowContactDetails(HWND owner, unsigned int contact) = 0;
     // The add-contact dialog with the login and name filled in; true with

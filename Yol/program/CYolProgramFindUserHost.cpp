@@ -30,9 +30,11 @@ void CYolProgramFindUserHost::ShowInformation(const CYolString& text) {
         notifications->ShowMessage(text, true);
 }
 
+// The chat the list would open: where the contact's messages are shown
+// both ways.
 void CYolProgramFindUserHost::OpenChat(unsigned int contact) {
     if (CYolWMApp* app = RunningApplication())
-        app->OnItemActivated(contact, Protocols::ContactStatusInfo());
+        app->OpenContactChat(contact);
 }
 
 void CYolProgramFindUserHost::ShowContactDetails(HWND owner, unsigned int contact) {

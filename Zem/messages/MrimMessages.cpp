@@ -54,9 +54,7 @@ const ZemContact* MrimMessages::Reachable(unsigned int contact) const {
 CYolString MrimMessages::AddressOf(unsigned int contact) {
     if (const ZemContact* listed = list.FindByItem(contact))
         return listed->address;
-    if (CYolString login = model.Key(contact); !login.IsEmpty())
-        return login;
-    return admitted.SenderOf(contact);
+    return OutgoingReceiver(model, *this, admitted, contact);
 }
 
 bool MrimMessages::SendText(const Protocols::MessageInfo& message) {

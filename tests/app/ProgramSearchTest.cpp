@@ -1,15 +1,21 @@
 // The find-user dialog in the real program, on the three networks the demo
 // runs, driven with the keys: every search ends and says how. XMPP on a
 // server without a user directory says so, MRIM that found nobody says
-// "Nothing found", and OSCAR, whose scripted server leaves searches
-// unanswered, ends after the dialog's wait and says that the server did
-// not answer; its left key then reads "Search" and its next press searches
-// again. A search that finds a contact already in the list (bob on
+// "Nothing found", and OSCAR, whose scripted server is told to leave
+// searches unanswered, ends after the dialog's wait and says that the
+// server did not answer; its left key then reads "Search" and its next
+// press searches again. A search that finds a contact already in the list (bob on
 // MRIM, who keeps no nickname on the server) leaves his name as it was
 // wherever the program draws it: his chat's tab, his lines in it, as they
 // come and from the history, his message's bubble and its mark in the
 // notification area. The list shows each account's own contacts here, so
 // that bob's MRIM contact has a chat of its own.
+//
+// Someone found who is in nobody's list is written to from the result's
+// menu, as the user does, with the list showing meta-contacts as it does
+// from the start: on every network the message reaches that person, whose
+// answer comes into the same chat, and the chat the list opens for the
+// contact under "Not in list" is that chat and sends too.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -18,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,20 +103,70 @@ protected:
         return Ask("wait 30000 wait-tab-text " + tab + " " + text) == "OK";
     }
 
+    // The program, headless, once bob shows online on every network and the
+    // list's soft keys show, with the keys on the list, as a user looks
+    // before pressing.
+    std::unique_ptr<Child> StartWithBobOnline() {
+        std::unique_ptr<Child> yol = StartHeadless(folder, "yol.log");
+        for (size_t network = 0; network < 3; ++network)
+            EXPECT_EQ(Ask("wait-online " + networks->Peer(network) + " " + std::to_string(kSearchRigWaitMs)), "OK")
+                << ReadText(folder.PathOf("yol.log")) << Ask("rows");
+        EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u) << Ask("softkeys");
+        EXPECT_EQ(Ask("focus"), "OK main");
+        return yol;
+    }
+
     void Tailor(ProgramSeed& seed) override { seed.metaContactsShown = false; }
+};
+
+class ProgramOnThreeNetworksStrangers : public ProgramOnThreeNetworksSearch {
+protected:
+    void Tailor(ProgramSeed&) override {}
+
+    // Holds the first result until its menu opens, and chooses "Send
+    // message" with the keys; the chat that opens, "" when none did.
+    std::string SendMessageFromTheResult() {
+        const std::string place = Ask("wait 30000 item-place 1022 0");
+        std::istringstream corners(place.substr(std::min<size_t>(place.size(), 3)));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        corners >> left >> top >> right >> bottom;
+        EXPECT_EQ(place.rfind("OK ", 0), 0u) << place << "; " << Ask("notification") << "; " << Ask("softkeys");
+        if (place.rfind("OK ", 0) != 0)
+            return {};
+        EXPECT_EQ(Ask("hold " + std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2)), "OK");
+        const std::string menu = Ask("wait 10000 menu");
+        EXPECT_NE(menu.find("| Send message |"), std::string::npos) << menu;
+        for (const char* entry : {"Copy contact name", "Send message"}) {
+            Press("down");
+            Expect(std::string("YOLMENUWNDCLASS ") + entry);
+        }
+        Press("enter");
+        EXPECT_EQ(Ask("wait 30000 dialog Messages"), "OK Messages") << Ask("dialog");
+        // "OK ...*ID:TITLE:..." marks the current tab.
+        const std::string tabs = Ask("tabs");
+        const size_t current = tabs.find('*');
+        if (current == std::string::npos)
+            return {};
+        return tabs.substr(current + 1, tabs.find(':', current) - current - 1);
+    }
+    // What the network's server says its stranger read.
+    std::string StrangerRead(size_t network, const std::string& text) {
+        switch (network) {
+            case 0:
+                return networks->WaitForReport(0, "ERIN MESSAGE", "\t" + text + "\t");
+            case 1:
+                return networks->WaitForReport(1, "STRANGER", networks->Stranger(1) + " " + ToHex(text));
+            default:
+                return networks->WaitForReport(2, "MESSAGE", networks->Account(2) + " " + networks->Stranger(2));
+        }
+    }
 };
 
 TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHowAndAListedContactFoundKeepsItsName) {
     if (IsSkipped() || HasFatalFailure())
         return;
-    std::unique_ptr<Child> yol = StartHeadless(folder, "yol.log");
-    for (size_t network = 0; network < 3; ++network)
-        ASSERT_EQ(Ask("wait-online " + networks->Peer(network) + " " + std::to_string(kSearchRigWaitMs)), "OK")
-            << ReadText(folder.PathOf("yol.log")) << Ask("rows");
-    // The first key waits for the list's own soft keys, with the keys on the
-    // list, as a user looks before pressing.
-    ASSERT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u) << Ask("softkeys");
-    ASSERT_EQ(Ask("focus"), "OK main");
+    std::unique_ptr<Child> yol = StartWithBobOnline();
+    ASSERT_FALSE(HasFailure());
 
     {
         SCOPED_TRACE("xmpp by e-mail");
@@ -126,6 +184,7 @@ TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHowAndAListedContactF
     }
     {
         SCOPED_TRACE("oscar by number");
+        ASSERT_TRUE(networks->TellOscar("hold"));
         ASSERT_NO_FATAL_FAILURE(OpenFindUser(1, "By Ruv#"));
         // The dialog waits 30 s for an answer.
         ASSERT_NO_FATAL_FAILURE(
@@ -161,6 +220,44 @@ TEST_F(ProgramOnThreeNetworksSearch, EverySearchEndsAndSaysHowAndAListedContactF
         EXPECT_TRUE(Shows(tab, "Bob: You wrote: hello")) << Ask("tab-text " + tab);
         EXPECT_TRUE(Shows(tab, "Bob: Are you there?")) << Ask("tab-text " + tab);
         EXPECT_EQ(Ask("tab-text " + tab).find(" : "), std::string::npos) << "a line without a name";
+    }
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+}
+
+TEST_F(ProgramOnThreeNetworksStrangers, SomeoneFoundIsWrittenToFromTheResultAndAnswersIntoThatChat) {
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::unique_ptr<Child> yol = StartWithBobOnline();
+    ASSERT_FALSE(HasFailure());
+    const char* firstPages[] = {"By JID", "By Ruv#", "By Email"};
+    for (size_t network = 0; network < 3; ++network) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        const std::string stranger = networks->Stranger(network);
+        ASSERT_NO_FATAL_FAILURE(OpenFindUser(network, firstPages[network]));
+        ASSERT_NO_FATAL_FAILURE(Search(stranger));
+        const std::string tab = SendMessageFromTheResult();
+        ASSERT_FALSE(tab.empty()) << Ask("tabs") << "; " << Ask("dialog");
+        EXPECT_EQ(Ask("send " + tab + " hello there"), "OK");
+        EXPECT_NE(StrangerRead(network, "hello there"), "") << networks->ServersLog();
+        EXPECT_TRUE(Shows(tab, "You wrote: hello there")) << Ask("tab-text " + tab);
+        EXPECT_TRUE(Shows(tab, "I: hello there")) << "the user's own line: " << Ask("tab-text " + tab);
+
+        // Back to the dialog behind the chat, which closes; the contact
+        // now shows under "Not in list", and the chat its row opens is the
+        // same and sends as well.
+        Press("softkey1");
+        ASSERT_NO_FATAL_FAILURE(CloseIdle());
+        EXPECT_EQ(Ask("open-chat " + stranger), "OK " + tab) << Ask("tabs");
+        EXPECT_EQ(Ask("send " + tab + " still there?"), "OK");
+        EXPECT_NE(StrangerRead(network, "still there?"), "") << networks->ServersLog();
+        EXPECT_TRUE(Shows(tab, "You wrote: still there?")) << Ask("tab-text " + tab);
+        const std::string shown = Ask("tab-text " + tab);
+        EXPECT_EQ(shown.find("Not sent"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Message not sent"), std::string::npos) << shown;
+        // The last tab closed hides the chat: the list is in front again.
+        ASSERT_EQ(Ask("close-tab " + tab), "OK");
+        EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u) << Ask("softkeys");
     }
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));

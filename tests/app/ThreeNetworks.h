@@ -56,12 +56,16 @@ public:
                 words >> login;
                 peers.push_back(login);
                 bob.contacts.emplace_back(which, login);
+            } else if (kind == "STRANGER") {
+                std::string login;
+                words >> login;
+                strangers.push_back(login);
             } else if (kind == "READY") {
                 break;
             }
         }
         seed.metaContacts.push_back(bob);
-        ready = seed.accounts.size() == 3 && peers.size() == 3;
+        ready = seed.accounts.size() == 3 && peers.size() == 3 && strangers.size() == 3;
     }
 
     bool Ready() const { return ready; }
@@ -75,6 +79,10 @@ public:
     const std::string& Peer(size_t network) const { return peers[network]; }
     // alice's login on each network.
     const std::string& Account(size_t network) const { return seed.accounts[network].login; }
+    // On each network, someone alice's list does not hold who answers as
+    // bob does and whom the network's search finds (XMPP by JID, OSCAR by
+    // number, MRIM by address).
+    const std::string& Stranger(size_t network) const { return strangers[network]; }
 
     bool Stop(size_t network) { return Command("stop " + std::string(kNames[network])); }
     bool Start(size_t network) { return Command("start " + std::string(kNames[network])); }
@@ -82,7 +90,8 @@ public:
     // "say bob@mail.ru alice@mail.ru HEX" has bob send alice a text.
     bool TellMrim(const std::string& command) { return Command("mrim " + command); }
     // The same for the OSCAR server (oscar_server.py, scenario "answer"):
-    // "stored 3 HEX" leaves alice three messages from bob.
+    // "stored 3 HEX" leaves alice three messages from bob, "hold" leaves its
+    // searches unanswered.
     bool TellOscar(const std::string& command) { return Command("oscar " + command); }
     // bob's XMPP client carries out one of its commands (xmpp_peer.py), the
     // words after the second its last field: "presence dnd In a meeting".
@@ -131,6 +140,7 @@ private:
     std::unique_ptr<PeerProcess> rig;
     ProgramSeed seed;
     std::vector<std::string> peers;
+    std::vector<std::string> strangers;
     std::deque<std::string> lines;
     std::string failure;
     bool ready = false;

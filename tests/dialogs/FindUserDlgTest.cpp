@@ -468,6 +468,39 @@ TEST_F(FindUser, ChattingWithAStrangerMakesItAContactOfTheAccountFirst) {
     });
 }
 
+// The stranger found wrote, was let through and is a contact of the account
+// now (its temporary contact went): the row follows it, and the chat is
+// with that contact, none made twice. A stranger whose temporary contact
+// went while it stayed a stranger gets a contact made as any stranger does.
+TEST_F(FindUser, AResultWhoseStrangerBecameAContactChatsWithThatContact) {
+    const unsigned int found = model->FindOrAddTempContact(kAccount, W("erin@example.org"));
+    const unsigned int gone = model->FindOrAddTempContact(kAccount, W("dave@example.org"));
+    Open([&](auto& d) {
+        SearchAndFind(d, User(found, "erin@example.org"));
+        const Protocols::UserInfo dave = User(gone, "dave@example.org");
+        CYolWMUI_FindUserDlg::OnSearchResult(&dave);
+        CYolWMUI_FindUserDlg::OnSearchResult(nullptr);
+        model->RemoveTempContact(found);
+        model->RemoveTempContact(gone);
+        const unsigned int erin = model->AddContact(kAccount, 0);
+        model->SetItemString(erin, W("SrvLogName"), W("erin@example.org"));
+
+        d.RunResultCommand(CYolWMUI_FindUserDlg::ESendMessage, 0);
+        EXPECT_EQ(d.Result(0).contactId, erin);
+        d.RunResultCommand(CYolWMUI_FindUserDlg::EDetails, 0);
+        d.RunResultCommand(CYolWMUI_FindUserDlg::ESendMessage, 1);
+        const unsigned int made = d.Result(1).contactId;
+        EXPECT_FALSE(model->IsTempContact(made));
+        CYolString login;
+        model->GetItemString(made, W("SrvLogName"), login);
+        EXPECT_EQ(login.ToUtf8(), "dave@example.org");
+        EXPECT_EQ(host.log, (std::vector<std::string>{"chat " + std::to_string(erin), "details " + std::to_string(erin),
+                                                      "chat " + std::to_string(made)}));
+        EXPECT_EQ(manager.log, std::vector<std::string>{"contact80 " + std::to_string(made)});
+        Close(d);
+    });
+}
+
 TEST_F(FindUser, AddingNeedsAGroupAndAddsWhatTheDialogConfirmed) {
     const unsigned int stranger = model->FindOrAddTempContact(kAccount, W("bob@example.org"));
     model->SetItemString(stranger, W("CL Alias"), W("Bob"));

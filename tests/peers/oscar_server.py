@@ -131,6 +131,11 @@ Scenarios:
                   through the rendezvous proxy (started as with --proxy)
                   and keeps it in DIR (see FileTaker for what is
                   reported); without it he refuses each offer at once.
+                  The users of the meta service's directory (as the
+                  scenario "meta" knows them), none of them in the list,
+                  answer a channel-1 text the same way (reported
+                  "STRANGER <name> <text in hex UTF-8>"), and the meta
+                  service answers searches and details requests as there.
                   A message to anyone else ("UNDELIVERED <name> ch<n>")
                   and one on a channel bob does not read ("PASSED OVER
                   ch<n>") are passed over, the connection kept.
@@ -143,7 +148,10 @@ Scenarios:
                   messages from --peer (the text, hex UTF-8, a blank and
                   1..N), handed to every sign-on after its list until the
                   client asks for their deletion, reported "STORED DELETED
-                  <how many>". Runs until its input ends.
+                  <how many>", "hold" leaves the meta service's other
+                  requests unanswered (a server that does not answer a
+                  search) and "release" answers the ones kept and stops
+                  keeping. Runs until its input ends.
   relogin         sign on as --user with --peer in "Friends"; once that
                   session ends, report "LEFT <user>" (with " goodbye" when
                   its last frame was the client's goodbye on the close
@@ -1249,6 +1257,10 @@ class Answerer:
         self.files = FileTaker(self.args.peer, server.proxy_port, self.args.files, self.args.timeout, self.deliver)
         # The peer's stored messages, until the client asks for their deletion.
         self.stored = []
+        # The meta service on the session each sign-on opens, and its
+        # requests kept unanswered while the test holds them.
+        self.directory = Meta(server)
+        self.held = None
 
     def deliver(self, subtype, payload):
         if self.link is not None:
@@ -1269,6 +1281,13 @@ class Answerer:
                 _, count, text = command.split(" ")
                 text = bytes.fromhex(text).decode()
                 self.stored += ["%s %d" % (text, number) for number in range(1, int(count) + 1)]
+            elif command == "hold":
+                self.held = []
+            elif command == "release":
+                held, self.held = self.held or [], None
+                for payload in held:
+                    if self.link is not None:
+                        self.directory.on_meta(payload)
             else:
                 print("FAIL command %s" % command, flush=True)
                 continue
@@ -1322,6 +1341,7 @@ class Answerer:
                 await self.server.login()
                 print("LIST %s" % " ".join("%d:%s" % (kind, name) for name, _, _, kind, _ in self.items), flush=True)
                 self.link = await self.server.session(items=self.items)
+                self.directory.link = self.link
                 word, mode = burst_writes(self.link)
                 self.word = 0 if word is None else word
                 if mode is not None:
@@ -1370,12 +1390,18 @@ class Answerer:
         send_meta_reply(self.link, own, 0x0042, 0, b"\0")
 
     def on_meta(self, payload):
-        """Only the deletion of the stored messages is served."""
+        """The deletion of the stored messages is served here; searches
+        and details go to the directory, or wait while the test holds
+        them."""
         kind, _, meta = read_meta_request(payload, int(self.args.user))
         if kind == 0x003E:
             expect(len(meta) == 10, "delete request with data")
             print("STORED DELETED %d" % len(self.stored), flush=True)
             self.stored = []
+        elif self.held is not None:
+            self.held.append(payload)
+        else:
+            self.directory.on_meta(payload)
 
     async def on_message(self, data):
         channel = struct.unpack_from(">H", data, 8)[0]
@@ -1383,7 +1409,9 @@ class Answerer:
         fields = tlvs(data[at:])
         # Whatever the server does not script is passed over: a message to
         # anyone else, or one bob does not read, reaches nobody.
-        if target != self.args.peer:
+        stranger = target != self.args.peer and target.isdigit() and int(target) in DIRECTORY and \
+            target != self.args.user and channel == 1
+        if target != self.args.peer and not stranger:
             print("UNDELIVERED %s ch%d" % (target, channel), flush=True)
             return
         if channel == 2 and fields.get(5, b"")[10:26] == CAP_FILE:
@@ -1394,9 +1422,12 @@ class Answerer:
             return
         expect(2 in fields, "channel-1 message without its text")
         text = channel1_text(fields[2])
-        print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
+        if stranger:
+            print("STRANGER %s %s" % (target, text.encode().hex() or "-"), flush=True)
+        else:
+            print("MESSAGE %s" % (text.encode().hex() or "-"), flush=True)
         if self.link is not None:
-            name = self.args.peer.encode()
+            name = target.encode()
             payload = bytes(8) + struct.pack(">H", 1) + bytes([len(name)]) + name + struct.pack(">HH", 0, 1)
             self.link.send_snac(0x04, 0x07, payload + tlv(1, b"\x00\x50") +
                                 tlv(2, channel1_fragments("You wrote: " + text)))

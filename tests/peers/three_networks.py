@@ -8,7 +8,11 @@ wrote: TEXT" and takes every file offered to him (XMPP: in band or over
 SOCKS5, as offered; OSCAR: through the server's rendezvous proxy; MRIM: on a
 port he listens on), keeping it in a folder of the rig's; deleted from
 alice's list and added back, he shows online again (on XMPP he grants her
-request for his presence). alice's accounts are for the program.
+request for his presence). On each network there is also someone alice's
+list does not hold, online and answering the same way, whom the network's
+user search finds: erin on XMPP (by her JID; her vCard names her) and on
+MRIM (by her address), and the users of the OSCAR server's directory (by
+number). alice's accounts are for the program.
 
     three_networks.py
 
@@ -16,6 +20,7 @@ Once all three are up it prints, one per line:
 
     ACCOUNT NETWORK LOGIN PASSWORD HOST PORT   alice's account on each network
     PEER NETWORK LOGIN                         bob on each network
+    STRANGER NETWORK LOGIN                     the one not in alice's list
     READY
 
 (NETWORK: xmpp, oscar, mrim; the ACCOUNT fields are those of yol-account's
@@ -31,15 +36,17 @@ one line:
                        to send alice a text | FAIL mrim COMMAND
     oscar COMMAND   -> OK oscar COMMAND: the same for the OSCAR server's
                        commands (oscar_server.py, scenario "answer"), such as
-                       "stored" for messages bob left alice | FAIL oscar COMMAND
+                       "stored" for messages bob left alice, or "hold" to
+                       leave searches unanswered | FAIL oscar COMMAND
     xmpp COMMAND ARG [TEXT]
                     -> OK xmpp COMMAND ARG [TEXT]: bob's XMPP client carried
                        out one of its commands (xmpp_peer.py), the rest of
                        the line its last field: "xmpp presence dnd In a
                        meeting" | FAIL xmpp ...
 
-What the servers report comes as "LOG NETWORK LINE"; a scripted server
-that found a client's bytes out of layout says "LOG NETWORK FAIL ...". Each
+What the servers report comes as "LOG NETWORK LINE" (what erin's XMPP
+client reads as "LOG xmpp ERIN LINE"); a scripted server that found a
+client's bytes out of layout says "LOG NETWORK FAIL ...". Each
 file bob took whole is told, on every network alike, as
 
     LOG NETWORK RECEIVED SIZE SHA1 NAME
@@ -60,9 +67,9 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
 
-XMPP_ALICE, XMPP_BOB = ("alice", "alice-pw"), ("bob", "bob-pw")
-OSCAR_ALICE, OSCAR_BOB = ("100200", "alice-pw"), "100300"
-MRIM_ALICE, MRIM_BOB = ("alice@mail.ru", "alice-pw"), "bob@mail.ru"
+XMPP_ALICE, XMPP_BOB, XMPP_ERIN = ("alice", "alice-pw"), ("bob", "bob-pw"), ("erin", "erin-pw")
+OSCAR_ALICE, OSCAR_BOB, OSCAR_STRANGER = ("100200", "alice-pw"), "100300", "100400"
+MRIM_ALICE, MRIM_BOB, MRIM_ERIN = ("alice@mail.ru", "alice-pw"), "bob@mail.ru", "erin@mail.ru"
 # How long a server may take to come up or answer a command, in seconds.
 PATIENCE = 60
 
@@ -142,7 +149,7 @@ class Networks:
     def __init__(self, folder):
         self.folder = folder
         self.log = open(os.path.join(folder, "servers.log"), "w")
-        self.prosody = self.bob = self.oscar = self.mrim = None
+        self.prosody = self.bob = self.erin = self.oscar = self.mrim = None
         # Where bob keeps the files he takes on each network.
         self.files = {network: os.path.join(folder, "bob", network) for network in ("xmpp", "oscar", "mrim")}
         for path in self.files.values():
@@ -150,7 +157,8 @@ class Networks:
 
     def start_prosody(self):
         self.prosody = Child("xmpp", [PYTHON, os.path.join(HERE, "prosody_rig.py"), "--user", "%s:%s" % XMPP_ALICE,
-                                      "--user", "%s:%s" % XMPP_BOB, "--mutual", "alice:bob"], self.log)
+                                      "--user", "%s:%s" % XMPP_BOB, "--user", "%s:%s" % XMPP_ERIN,
+                                      "--mutual", "alice:bob"], self.log)
         fields = {}
         while True:
             line = self.prosody.wait_for("")
@@ -178,6 +186,19 @@ class Networks:
             if not self.bob.ask(command, "OK"):
                 raise RuntimeError("bob did not take " + command.split("\t")[0])
 
+    def start_erin(self):
+        """erin's XMPP client, which ends with the server's connection."""
+        if self.erin is not None:
+            self.erin.stop()
+        self.erin = Child("xmpp", [PYTHON, os.path.join(HERE, "xmpp_peer.py"), "erin@" + self.domain, XMPP_ERIN[1],
+                                   "127.0.0.1", str(self.xmpp_port), "--ca", self.ca, "--resource", "three"], self.log,
+                          lambda line: "ERIN " + line)
+        if self.erin.wait_for("READY") is None:
+            raise RuntimeError("erin could not log in to Prosody")
+        for command in ("setvcard\tErin Example\tErin", "autoanswer\ton"):
+            if not self.erin.ask(command, "OK"):
+                raise RuntimeError("erin did not take " + command.split("\t")[0])
+
     def start_oscar(self):
         self.oscar = Child("oscar", [PYTHON, os.path.join(HERE, "oscar_server.py"), "answer", "--user", OSCAR_ALICE[0],
                                      "--password", OSCAR_ALICE[1], "--peer", OSCAR_BOB, "--peer-nick", "Bob",
@@ -196,6 +217,7 @@ class Networks:
                 MRIM_BOB: {"password": "bob-pw", "groups": ["Friends"],
                            "contacts": [{"address": MRIM_ALICE[0], "nick": "Alice", "group": 0}], "answers": True,
                            "files": self.files["mrim"]},
+                MRIM_ERIN: {"password": "erin-pw", "answers": True, "details": {"Nickname": "Erin"}},
             }}, f)
         self.mrim = Child("mrim", [PYTHON, os.path.join(HERE, "mrim_server.py"), "--config", config], self.log)
         line = self.mrim.wait_for("REDIRECT ")
@@ -220,6 +242,7 @@ class Networks:
                 ok = self.prosody.ask(verb, "OK")
                 if ok and verb == "start":
                     self.start_bob()
+                    self.start_erin()
             else:
                 server = self.oscar if network == "oscar" else self.mrim
                 ok = server.ask("down" if verb == "stop" else "up", "OK")
@@ -228,7 +251,7 @@ class Networks:
         return "OK %s %s" % (verb, network) if ok else "FAIL %s %s no answer" % (verb, network)
 
     def stop(self):
-        for child in (self.bob, self.prosody, self.oscar, self.mrim):
+        for child in (self.bob, self.erin, self.prosody, self.oscar, self.mrim):
             if child is not None:
                 child.stop()
         self.log.close()
@@ -248,6 +271,7 @@ def main():
     try:
         networks.start_prosody()
         networks.start_bob()
+        networks.start_erin()
         networks.start_oscar()
         networks.start_mrim()
     except (RuntimeError, KeyError) as error:
@@ -261,6 +285,9 @@ def main():
     say("PEER xmpp bob@%s" % networks.domain)
     say("PEER oscar %s" % OSCAR_BOB)
     say("PEER mrim %s" % MRIM_BOB)
+    say("STRANGER xmpp erin@%s" % networks.domain)
+    say("STRANGER oscar %s" % OSCAR_STRANGER)
+    say("STRANGER mrim %s" % MRIM_ERIN)
     say("READY")
     for line in sys.stdin:
         words = line.split()

@@ -58,6 +58,12 @@ public:
         received.push_back(message);
         log.push_back("message " + std::to_string(contact) + " " + message.text.ToUtf8());
     }
+    CYolString Key(unsigned int contact) override {
+        for (const auto& [login, id] : logins)
+            if (id == contact)
+                return CYolString::FromUtf8(login);
+        return {};
+    }
 
     bool available = true;
     bool acceptsStrangers = true;
@@ -85,6 +91,10 @@ public:
         contacts[sender.ToUtf8()] = id;
         list.log.push_back("admit " + sender.ToUtf8() + " " + std::to_string(id));
         return id;
+    }
+    void KeepListedContact(const CYolString& login, unsigned int contact) override {
+        contacts[login.ToUtf8()] = contact;
+        list.log.push_back("keep " + login.ToUtf8() + " " + std::to_string(contact));
     }
     // Senders "name/place" are one stranger "name", shown as "Name".
     PluginStrangerListing ListingOf(const CYolString& sender) override {
@@ -240,10 +250,41 @@ TEST_F(MessageDelivery, AStrangerIsListedAsTheAccountListsIt) {
     EXPECT_EQ(admitted.SenderOf(100).ToUtf8(), "mallory/work");
 }
 
-TEST_F(MessageDelivery, ASenderTheListHoldsButTheAccountDoesNotIsHeardWithoutTheCheck) {
+// The program made a contact outside groups for someone the account does
+// not know (a user found by a search): what that someone writes reaches the
+// contact without the check, and the account keeps it, so that the chat's
+// answers go to it and the next message finds it at once.
+TEST_F(MessageDelivery, ASenderTheListHoldsButTheAccountDoesNotIsHeardWithoutTheCheckAndKept) {
     list.logins["bob"] = 42;
     EXPECT_EQ(Deliver("bob", "hello"), 42u);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"message 42 hello"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"keep bob 42", "message 42 hello"}));
+    EXPECT_EQ(Deliver("bob", "again"), 42u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"message 42 again"}));
+}
+
+// Whom a message of the user goes to when the account's tables lack the
+// contact.
+TEST_F(MessageDelivery, AMessageToAContactTheAccountLacksGoesToTheLoginTheListKnowsItBy) {
+    list.logins["carol"] = 7;   // a contact outside groups, made by the program
+    list.logins["mallory"] = 8;  // a stranger the anti-spam check talks to
+    list.temporary[8] = true;
+    admitted.Remember(9, CYolString::FromUtf8("trent"));  // let through since
+    const struct {
+        unsigned int contact;
+        const char* receiver;
+        std::vector<std::string> log;
+    } cases[] = {
+        {7, "carol", {"keep carol 7"}},
+        {8, "mallory", {}},
+        {9, "trent", {}},
+        {10, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contact);
+        EXPECT_EQ(OutgoingReceiver(list, senders, admitted, c.contact).ToUtf8(), c.receiver);
+        EXPECT_EQ(TakeLog(), c.log);
+    }
+    EXPECT_EQ(senders.contacts, (std::map<std::string, unsigned int>{{"carol", 7}}));
 }
 
 TEST_F(MessageDelivery, AnAccountContactLeftTemporaryGoesThroughTheCheck) {

@@ -4,8 +4,11 @@
 // after the dialog closed are kept for the next time it opens; a page's one
 // changed field goes out as one change; a search from the pages brings its
 // hit into the dialog's results and opens the hit's details, and carries
-// what the search pages hold; and a refused sign-on is put right on the
-// account-settings pages.
+// what the search pages hold; a refused sign-on is put right on the
+// account-settings pages; and a user found whom the list does not hold is
+// written to from the result's menu (the server's "answer" scenario, whose
+// directory users answer every text), each text reaching the server
+// addressed to that user and each answer the same contact.
 
 #include "RuvPanesSupport.h"
 
@@ -42,10 +45,10 @@ protected:
         if (server)
             SignOn();
     }
-    // Starts the server's meta scenario with `extra` arguments, and points
-    // the account at it as `login` with `password`.
+    // Starts the server's `scenario` with `extra` arguments, and points the
+    // account at it as `login` with `password`.
     void Serve(const std::vector<std::string>& extra, const std::string& login = "100200",
-               const std::string& password = "secret") {
+               const std::string& password = "secret", const std::string& scenario = "meta") {
         if (!HaveProgram(kPython))
             YOL_SKIP_MISSING_PEER("/usr/bin/python3 is missing");
         CRuvDictionaries::LoadFrom(CYolString::FromUtf8(YOL_ASSETS_DIR "/Ruv/"));
@@ -53,7 +56,7 @@ protected:
         a.manager.pagesServices = &a.services;
         a.manager.pagesClient = a.account->GetClientId();
         std::vector<std::string> args{kPython,   std::string(YOL_PEERS_DIR) + "/oscar_server.py",
-                                      "meta",    "--user",
+                                      scenario,  "--user",
                                       "100200",  "--password",
                                       "secret",  "--control"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -536,6 +539,67 @@ TEST_F(OscarScriptedSettingsPanes, ARefusedSignOnIsPutRightOnTheAccountPages) {
     SignOn();
     ASSERT_TRUE(a.Eventually([&] { return a.Contacts() == std::vector<std::string>{"Friends/100300 '100300'"}; }))
         << ::testing::PrintToString(a.Contacts());
+}
+
+class OscarScriptedStrangerChat : public OscarScriptedPanes {
+protected:
+    void SetUp() override {
+        Serve({"--peer", "100300"}, "100200", "secret", "answer");
+        if (!server)
+            return;
+        a.SetStatus(Protocols::Online);
+        ASSERT_EQ(Until("SIGNED ON"), "SIGNED ON") << Log();
+        ASSERT_TRUE(a.WaitForStatus(Protocols::Online)) << Log();
+        // What bob is shown of the user, once signed on.
+        ASSERT_EQ(Until("SHOWN"), "SHOWN 0000") << Log();
+    }
+    // The scenario runs on until its input ends: the server is not asked
+    // to end it.
+    void TearDown() override {
+        if (server)
+            a.SetStatus(Protocols::Offline);
+        windows.Stop();
+        CRuvDictionaries::Clear();
+    }
+    // The server's next report that starts with `prefix`; "" when it failed
+    // or fell silent first.
+    std::string Until(const std::string& prefix) {
+        for (std::string line = Report(); line != "(nothing)"; line = Report()) {
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+            if (line.rfind("FAIL", 0) == 0)
+                break;
+        }
+        return {};
+    }
+};
+
+TEST_F(OscarScriptedStrangerChat, AUserFoundIsWrittenToAndAnswersIntoTheSameChat) {
+    dialogs_test::DetailsHost host;
+    unsigned int chat = 0;
+    dialogs_test::Scripted<UI::CYolWMUI_FindUserDlg> dialog(&a.services, host, LiveRuvAccount::kAccountId);
+    dialog.script = [&](auto& d) {
+        SetText(Page(d, 0), 1107, "100400");
+        d.SelectTab(d.TabIdAt(0));
+        Search(d, "SEARCH number 1");
+        chat = dialogs_test::SendMessageFromTheOnlyResult(d);
+        windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+    };
+    UI::CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
+    ASSERT_NE(chat, 0u) << Log();
+    a.DrainList();
+    EXPECT_FALSE(a.contactList->IsTempContact(chat));
+    EXPECT_EQ(a.contactList->GetParentId(chat), 0u) << "outside groups";
+
+    const std::string id = std::to_string(chat);
+    for (const char* text : {"hello", "are you there?"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(dialogs_test::SendAsTheChat(*a.contactList, chat, text, 50));
+        EXPECT_EQ(Until("STRANGER"), "STRANGER 100400 " + ToHex(text)) << Log();
+        EXPECT_EQ(a.log.WaitFor("message "), "message " + id + " 0 You wrote: " + text);
+    }
+    EXPECT_EQ(a.log.WaitFor("notsent", 0), "");
+    EXPECT_EQ(a.ContactOf("100400"), chat) << "no second contact";
 }
 
 }  // namespace

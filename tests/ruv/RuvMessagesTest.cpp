@@ -549,6 +549,38 @@ TEST_F(RuvMessaging, AReplyQueuedBeforeTheStrangerWasLetThroughStillReachesIt) {
     EXPECT_FALSE(Send(u"Thank you", 7, temporary + 1000));
 }
 
+// The program makes a contact outside groups for a user found by a search
+// whom the user writes to; the server's list does not hold it, and the
+// account has no item for it until then. Whoever writes first, the user's
+// texts go to it and what it writes reaches that contact, with no second
+// one made.
+TEST_F(RuvMessaging, AContactTheProgramMadeOutsideGroupsIsWrittenToAndHeardAsItself) {
+    for (const bool userFirst : {true, false}) {
+        SCOPED_TRACE(userFirst ? "the user writes first" : "the contact writes first");
+        const std::string name = userFirst ? "100400" : "100401";
+        const unsigned int made = rig.model.PutContact(0, name);
+        const size_t items = rig.session.list.Items().size();
+        if (!userFirst)
+            rig.Receive(Icbm(1, name, Channel1(0, "hi alice")));
+        rig.sink.Take();
+        EXPECT_TRUE(Send(u"hello", 8, made));
+        const std::vector<std::string> sent = rig.sink.Take();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].find(Bytes("06") + name), std::string::npos);
+        if (userFirst)
+            rig.Receive(Icbm(1, name, Channel1(0, "hi alice")));
+        ASSERT_EQ(rig.model.messages.size(), 1u);
+        EXPECT_EQ(rig.model.messages[0].contactId, made);
+        rig.model.messages.clear();
+        const CRuvListItem* kept = rig.session.list.FindBuddy(CYolString::FromUtf8(name));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->contactId, made);
+        EXPECT_EQ(rig.session.list.Items().size(), items + 1);
+        for (const std::string& change : rig.model.Take())
+            EXPECT_EQ(change.rfind("contact+", 0), std::string::npos) << "no second contact: " << change;
+    }
+}
+
 TEST_F(RuvMessaging, DeliveryAcknowledgementsMatchTheMessageIdWord) {
     const std::string body = Bytes("00000042 00000000 0002 06") + "100300" + Bytes("0003") + Le16(27) + Le16(9) +
                              std::string(16, '\0') + std::string(9, '\0') + Le16(14) + std::string(14, '\0') +

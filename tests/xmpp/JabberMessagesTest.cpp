@@ -320,6 +320,41 @@ TEST_F(XmppMessagesTest, UnlistedSenderIsAddedOutsideGroupsBeforeTheMessage) {
     EXPECT_EQ(Drain(), std::vector<std::string>{"message " + id + " 0 again"});
 }
 
+// The program makes a contact outside groups for a user found by a search
+// whom the user writes to; the account has no entry for it until then.
+// Whoever writes first, the user's messages go to it, its receipts
+// acknowledge them, and what it writes reaches that contact, with no second
+// one made.
+TEST_F(XmppMessagesTest, AContactTheProgramMadeOutsideGroupsIsWrittenToAndHeardAsItself) {
+    for (const bool userFirst : {true, false}) {
+        SCOPED_TRACE(userFirst ? "the user writes first" : "the contact writes first");
+        const std::string jid = userFirst ? "erin@example.org" : "dave@example.org";
+        const unsigned int made = h.contactList->AddContact(XmppAccountHarness::kAccountId, 0);
+        ASSERT_NE(made, 0u);
+        h.contactList->SetItemString(made, CYolString(ValueName::SrvLogName), U(jid));
+        h.contactList->NotifyContactAdded(made, Protocols::ContactStatusInfo());
+        const std::string id = std::to_string(made);
+        EXPECT_EQ(Drain(), std::vector<std::string>{"added " + id});
+        const std::string written = "<message from='" + jid + "/home'><body>hi alice</body></message>";
+
+        if (!userFirst)
+            h.Receive(written);
+        SendToBob(h, made, "hello", 31);
+        const std::string sent = h.TakeSent();
+        EXPECT_EQ(WithoutNumbers(sent), "<message type='chat' to='" + jid + "' id='yol_N'><body>hello</body>"
+                                        "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>");
+        h.Receive("<message from='" + jid + "/home'><received xmlns='urn:xmpp:receipts' id='yol_" +
+                  std::to_string(LastNumber(sent)) + "'/></message>");
+        if (userFirst)
+            h.Receive(written);
+        const std::vector<std::string> heard{"message " + id + " 0 hi alice", "ack " + id + " 31"};
+        const std::vector<std::string> inTurn =
+            userFirst ? std::vector<std::string>{heard[1], heard[0]} : heard;
+        EXPECT_EQ(Drain(), inTurn);
+        EXPECT_EQ(h.ContactOf(jid), made);
+    }
+}
+
 // The question and the confirmation go to a stranger the account keeps no
 // entry for; the answer and the next message may arrive together, so the
 // next one is read before the queued confirmation goes.

@@ -4,6 +4,12 @@
 // the directory answers with a data form or in the plain form, reach the
 // contact list as temporary contacts and the search dialog as results,
 // ended by the end marker; without the directory the dialog says why.
+//
+// Someone the roster does not hold (erin, a slixmpp client, online and
+// answering every message), found by her JID and written to from the
+// result's menu, reads every message, and her answers reach the contact
+// outside groups that the dialog made of her, as what she writes first
+// does; a message to it goes just the same.
 
 #include "LiveXmppAccount.h"
 #include "ProsodyFixture.h"
@@ -14,6 +20,8 @@
 #include "FindUserHostSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -73,9 +81,11 @@ protected:
 
     // The find-user dialog: the criteria typed into `page`, the search
     // started from it; the results up to the end marker, false when it
-    // never came. What the dialog said at the end goes to `said`.
+    // never came. What the dialog said at the end goes to `said`; `then`
+    // acts on the results before the dialog closes.
     bool Search(int page, const Typed& criteria, std::vector<Protocols::UserInfo>& results,
-                std::vector<std::string>* said = nullptr) {
+                std::vector<std::string>* said = nullptr,
+                const std::function<void(UI::CYolWMUI_FindUserDlg&)>& then = {}) {
         using UI::CYolWMUI_FindUserDlg;
         dialogs_test::DetailsHost host;
         bool ended = false;
@@ -98,6 +108,8 @@ protected:
                 }
                 return false;
             });
+            if (then)
+                then(d);
             windows.SoftKey(d, UI::CYolWMUI_BigDlg::ERight);
         };
         CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
@@ -182,6 +194,68 @@ TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
         EXPECT_TRUE(results.empty());
         EXPECT_EQ(said, std::vector<std::string>{c.said});
     }
+}
+
+class ProsodyStrangerChat : public ProsodySearch {
+protected:
+    void SetUp() override {
+        ProsodySearch::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(rig->Register("erin", "erin-pw")) << rig->Failure();
+        erin = std::make_unique<XmppPeer>(*rig, "erin", "erin-pw");
+        ASSERT_TRUE(erin->Ready()) << erin->Log();
+        // Her vCard is what the search by JID finds.
+        ASSERT_TRUE(erin->Do({"setvcard", "Erin Example", "Erin"})) << erin->Log();
+        ASSERT_TRUE(erin->Do({"autoanswer", "on"})) << erin->Log();
+    }
+    void TearDown() override {
+        erin.reset();
+        ProsodySearch::TearDown();
+    }
+    // Found by her JID, "Send message" from the result: the chat's contact.
+    unsigned int ChatFromTheResult() {
+        std::vector<Protocols::UserInfo> results;
+        unsigned int chat = 0;
+        EXPECT_TRUE(Search(SearchByJid, {{1107, rig->Jid("erin")}}, results, nullptr,
+                           [&](auto& d) { chat = dialogs_test::SendMessageFromTheOnlyResult(d); }));
+        account->DrainList();
+        EXPECT_FALSE(account->contactList->IsTempContact(chat));
+        EXPECT_EQ(account->contactList->GetParentId(chat), 0u) << "outside groups";
+        return chat;
+    }
+    // What erin read next from alice; "" when nothing came.
+    std::string ErinRead() {
+        const std::optional<PeerLine> line = erin->WaitForKind("MESSAGE", rig->Jid("alice"));
+        return line && line->size() > 4 ? (*line)[4] : std::string();
+    }
+
+    std::unique_ptr<XmppPeer> erin;
+};
+
+TEST_F(ProsodyStrangerChat, AUserFoundIsWrittenToAndAnswersIntoTheSameChat) {
+    const unsigned int chat = ChatFromTheResult();
+    ASSERT_NE(chat, 0u) << "erin was not found";
+    const std::string id = std::to_string(chat);
+    for (const char* text : {"hello erin", "are you there?"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(dialogs_test::SendAsTheChat(*account->contactList, chat, text, 40));
+        EXPECT_EQ(ErinRead(), text) << erin->Log();
+        EXPECT_EQ(account->log.WaitFor("message "), "message " + id + " 0 You wrote: " + text);
+    }
+    EXPECT_EQ(account->log.WaitFor("notsent", 0), "");
+    EXPECT_EQ(account->ContactOf(rig->Jid("erin")), chat) << "no second contact of hers";
+}
+
+TEST_F(ProsodyStrangerChat, WhatSheWritesFirstReachesTheSameContactWhichIsAnswered) {
+    const unsigned int chat = ChatFromTheResult();
+    ASSERT_NE(chat, 0u) << "erin was not found";
+    ASSERT_TRUE(erin->Do({"autoanswer", "off"}));
+    ASSERT_TRUE(erin->Do({"message", rig->Jid("alice"), "hi alice, erin here"}));
+    EXPECT_EQ(account->log.WaitFor("message "), "message " + std::to_string(chat) + " 0 hi alice, erin here");
+    ASSERT_TRUE(dialogs_test::SendAsTheChat(*account->contactList, chat, "hi erin", 41));
+    EXPECT_EQ(ErinRead(), "hi erin") << erin->Log();
+    EXPECT_EQ(account->log.WaitFor("notsent", 0), "");
 }
 
 }  // namespace

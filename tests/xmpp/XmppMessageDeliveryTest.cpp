@@ -83,7 +83,7 @@ protected:
 
 // ---- what cannot be written comes back ----------------------------------------------
 
-enum class Obstacle { ConnectionDropped, LoggingInAgain, WriteFails, ContactUnknownToTheAccount };
+enum class Obstacle { ConnectionDropped, LoggingInAgain, WriteFails, ContactWithoutAnAddress };
 
 struct ObstacleCase {
     const char* label;
@@ -107,8 +107,10 @@ TEST_P(XmppUnsentMessage, ComesBackWholeAndWaitsForNoReceipt) {
             // The connection broke, and the account has not heard yet.
             h.sockets.sendLimit = 0;
             break;
-        case Obstacle::ContactUnknownToTheAccount:
-            contact = ListedContact(0, "carol@example.org");
+        case Obstacle::ContactWithoutAnAddress:
+            // (A contact of the list the account does not know is written
+            // to by its login: one without a login names nobody.)
+            contact = ListedContact(0, "");
             break;
     }
     h.TakeSent();
@@ -122,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, XmppUnsentMessage,
                          testing::Values(ObstacleCase{"connection dropped", Obstacle::ConnectionDropped},
                                          ObstacleCase{"logging in again", Obstacle::LoggingInAgain},
                                          ObstacleCase{"write fails", Obstacle::WriteFails},
-                                         ObstacleCase{"contact unknown to the account",
-                                                      Obstacle::ContactUnknownToTheAccount}),
+                                         ObstacleCase{"contact without an address",
+                                                      Obstacle::ContactWithoutAnAddress}),
                          [](const testing::TestParamInfo<ObstacleCase>& info) {
                              std::string name;
                              bool upper = true;

@@ -3,9 +3,11 @@
 // account pages change the login and password and the account reconnects
 // with them; the contact-details dialog shows the directory's entry, and an
 // entry that comes after the dialog closed is kept without a dialog to
-// show it; the find-user dialog searches by address and by fields and
-// opens a result's details; the own-details page opens the user's page on
-// the web, signed in with the key the server handed out.
+// show it; the find-user dialog searches by address and by fields, opens a
+// result's details, and opens the chat with a user found whom alice's list
+// does not hold (erin, who answers every text), which goes both ways; the
+// own-details page opens the user's page on the web, signed in with the
+// key the server handed out.
 
 #include "CYolWMUI_DetailsDlg.h"
 #include "CYolWMUI_FindUserDlg.h"
@@ -34,7 +36,8 @@ constexpr const char* kConfig = R"({"users": {
     "details": {"Nickname": "Бобби", "FirstName": "Боб", "LastName": "Смит", "Sex": "1",
                 "Birthday": "1990-12-31", "Location": "Москва", "Country_ID": "24", "Zodiac": "10"}},
   "dave@bk.ru": {"password": "dave-pw", "groups": ["Work"],
-    "contacts": [{"address": "alice@mail.ru", "nick": "Алиса", "group": 0}]}
+    "contacts": [{"address": "alice@mail.ru", "nick": "Алиса", "group": 0}]},
+  "erin@mail.ru": {"password": "erin-pw", "answers": true, "details": {"Nickname": "Erin"}}
 }})";
 
 constexpr const char* kAlice = "alice@mail.ru";
@@ -248,6 +251,40 @@ TEST_F(MrimFindUser, FindsByAddressAndOpensTheResultsDetails) {
     };
     UI::CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
     EXPECT_TRUE(opened);
+}
+
+// Written to from the result's menu, erin (outside alice's list) reads each
+// text, and her answers and the server's acknowledgements reach the chat's
+// contact, outside groups; nothing is handed back as not sent.
+TEST_F(MrimFindUser, AUserFoundIsWrittenToAndAnswersIntoTheSameChat) {
+    AddAlice();
+    LogIn(kAlice);
+    dialogs_test::DetailsHost host;
+    unsigned int chat = 0;
+    dialogs_test::Scripted<UI::CYolWMUI_FindUserDlg> dialog(&core->services, host, account);
+    dialog.script = [&](auto& d) {
+        d.SelectTab(d.TabIdAt(0));
+        SetText(Page(d, 0), 1109, "erin@mail.ru");
+        Search(d);
+        chat = dialogs_test::SendMessageFromTheOnlyResult(d);
+        windows.SoftKey(d, CYolWMUI_BigDlg::ERight);
+    };
+    UI::CYolWMUI_FindUserDlg::Run(windows.Parent(), dialog);
+    ASSERT_NE(chat, 0u) << server->Log();
+    core->Drain();
+    EXPECT_FALSE(core->List().IsTempContact(chat));
+    EXPECT_EQ(core->List().GetParentId(chat), 0u) << "outside groups";
+
+    const std::string id = std::to_string(chat);
+    for (const char* text : {"hello", "are you there?"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(dialogs_test::SendAsTheChat(core->List(), chat, text, 60));
+        EXPECT_NE(server->WaitFor("MESSAGE alice@mail.ru erin@mail.ru"), "") << server->Log();
+        EXPECT_EQ(core->log.WaitFor("message "), "message " + id + " 0 You wrote: " + text);
+        EXPECT_EQ(core->log.WaitFor("ack "), "ack " + id + " 60");
+    }
+    EXPECT_FALSE(core->log.Has("notsent"));
+    EXPECT_EQ(core->ContactOf(account, "erin@mail.ru"), chat);
 }
 
 TEST_F(MrimFindUser, TheGlobalPageSendsItsCriteriaAndRefusesAgesThatAreNotOne) {

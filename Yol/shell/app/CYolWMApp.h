@@ -155,6 +155,10 @@ public:
     // order, for the chat's next opening.
     void KeepUnread(unsigned int tab, const CYolArray<MW::TYolWMMWMsg>& lines);
 
+    // The chat the list opens for the contact: its meta contact's while
+    // meta contacts are shown.
+    void OpenContactChat(unsigned int contact);
+
     // --- the answers of the shell notifications ---
     void OnNotificationAnswer(unsigned int messageId, int answer);
     void OnUpdateAnswer(unsigned int version, bool install);
@@ -259,6 +263,9 @@ private:
     void TellNotSentInChat(unsigned int tab, const Protocols::MessageInfo& message, const CYolString& why);
     // The list refused to send the chat's message.
     void TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message);
+    // Why a message to `contact` (the contact that carries it) did not go,
+    // as the chat says it.
+    CYolString NotSentReason(unsigned int contact);
     void MsgCloseTab(WPARAM wParam, LPARAM);
     void MsgAccountsPage(WPARAM, LPARAM);
     void MsgNotification(WPARAM wParam, LPARAM);

@@ -33,6 +33,8 @@ CYolArray<unsigned int> FirstIconsOf(const Protocols::ContactStatusInfo& status)
 
 void CYolWMApp::OnItemActivated(unsigned int id, const Protocols::ContactStatusInfo&) { OpenChat(id); }
 
+void CYolWMApp::OpenContactChat(unsigned int contact) { OpenChat(TabOf(contact)); }
+
 void CYolWMApp::OnStatusBarTap(int digit) {
     if (statusBar)
         statusBar->OnStatusBarTap(digit);

@@ -62,6 +62,10 @@
 //   tap-control ID          taps the middle of the control of that id in the
 //                           window in front, as the stylus does
 //                                                -> OK once queued | ERR none
+//   item-place ID N         where item N (0 the first) of the list of that id
+//                           in the window in front shows on the screen (the
+//                           part within the list's width)
+//                                 -> OK LEFT TOP RIGHT BOTTOM | ERR none
 //   turn                    the screen turns between portrait and
 //                           landscape, as the F4 key turns it   -> OK WIDTH HEIGHT
 //   softkeys [main|other|bubble[: LEFT | RIGHT]]  the soft-key bar that
@@ -121,6 +125,7 @@
 #include "CYolTime.h"
 #include "Controls/Control.h"
 #include "Controls/ControlEdit.h"
+#include "Controls/ControlListView.h"
 #include "Controls/ControlScrollBar.h"
 #include "MainMenuCommands.h"
 #include "UiHelpers.h"
@@ -641,6 +646,33 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
             return "ERR none";
         Platform::InjectTap(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
         return "OK";
+    }
+    if (command == "item-place") {
+        int id = 0;
+        int item = -1;
+        words >> id >> item;
+        RECT place{};
+        bool shown = false;
+        RunOnUiAndWait([&] {
+            HWND list = ShownControl(GetActiveWindow(), id);
+            RECT client{};
+            if (list == nullptr || item < 0 || !ListView_GetItemRect(list, item, &place, LVIR_BOUNDS) ||
+                !GetClientRect(list, &client))
+                return;
+            // The part that shows: columns past the list's width are
+            // scrolled out of sight.
+            place.left = std::max(place.left, client.left);
+            place.right = std::min(place.right, client.right);
+            POINT corners[2] = {{place.left, place.top}, {place.right, place.bottom}};
+            ClientToScreen(list, &corners[0]);
+            ClientToScreen(list, &corners[1]);
+            place = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+            shown = true;
+        });
+        if (!shown)
+            return "ERR none";
+        return "OK " + std::to_string(place.left) + " " + std::to_string(place.top) + " " +
+               std::to_string(place.right) + " " + std::to_string(place.bottom);
     }
     if (command == "turn") {
         Platform::ScreenInfo turned;

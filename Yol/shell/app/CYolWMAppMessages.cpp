@@ -23,6 +23,8 @@ constexpr unsigned int kNotSentIcon = 68;
 constexpr int kNotSentText = 318;
 constexpr int kAccountOfflineText = 328;
 constexpr int kAccountConnectingText = 329;
+constexpr int kContactGoneText = 331;
+constexpr int kAccountFailedText = 332;
 constexpr unsigned int kAuthRequestIcon = 30;
 constexpr unsigned int kIncomingIcon = 27;
 constexpr int kFileLoadedText = 270;
@@ -263,9 +265,9 @@ void CYolWMApp::MsgAcknowledged(WPARAM wParam, LPARAM lParam) {
 
 // The history already holds the message as the user wrote it (it was
 // written there when the message was handed over), and keeps it so: what
-// did not go is shown in the chat, whose line is marked and whose text is
-// offered again, or, with the chat closed, in a warning that carries the
-// text, which the chat offers once it opens again.
+// did not go is shown in the chat, whose line says why and whose text is
+// offered again, or, with the chat closed, in a warning that says why and
+// carries the text, which the chat offers once it opens again.
 void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     const Protocols::MessageInfo* message = ArgValue<Protocols::MessageInfo>(ArgOf(lParam));
     if (message == nullptr || message->text.IsEmpty())
@@ -274,8 +276,9 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     if (contact == 0)
         contact = message->contactId;
     const unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
+    const CYolString why = NotSentReason(contact);
     if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab)) {
-        TellNotSentInChat(tab, *message, UiString(kNotSentText));
+        TellNotSentInChat(tab, *message, why);
         return;
     }
     auto [kept, fresh] = unsentForClosedTabs.try_emplace(tab, message->messageId, message->text);
@@ -288,7 +291,7 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
         name = CL::DrawnName(*model, contact);
     if (ports.notifications != nullptr)
         ports.notifications->ShowMessage(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
-                                             message->text,
+                                             why + CYolString(u"\r\n") + message->text,
                                          false);
     RaiseAlert(3);
     NotifyCommandWaiters();
@@ -304,25 +307,32 @@ void CYolWMApp::TellNotSentInChat(unsigned int tab, const Protocols::MessageInfo
 }
 
 // The list keeps a message back while the account that would carry it is
-// not connected: the chat tells so at once, as of any message that did not
-// go, naming that account and whether it is offline or still connecting.
+// not connected, or when the chat's contact has left the list: the chat
+// tells so at once, as of any message that did not go.
 void CYolWMApp::TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message) {
     if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabOpen(tab))
         return;
-    CYolString why = UiString(kNotSentText);
+    TellNotSentInChat(tab, message, NotSentReason(ActingContact(tab)));
+}
+
+// A contact gone from the list (or whose account went) has no account to go
+// through; an account that is not connected is named with whether it is
+// offline or still connecting; a connected account that could not send the
+// message (its connection failed as it wrote) is named too.
+CYolString CYolWMApp::NotSentReason(unsigned int contact) {
     CL::CContactList* model = ModelOf(services);
     Protocols::CProtocolsManager* manager = ManagerOf(services);
-    const unsigned int contact = ActingContact(tab);
     const unsigned int account = model != nullptr && contact != 0 ? model->GetItemAccount(contact) : 0;
+    const CYolString named =
+        manager != nullptr && account != 0 ? Protocols::AccountTitle(*manager, account) : CYolString();
+    if (named.IsEmpty())
+        return UiString(kContactGoneText);
     Protocols::Status status = Protocols::Offline;
-    if (manager != nullptr && account != 0 && manager->GetStatus(account, status) == 0 &&
-        !Protocols::IsConnectedStatus(status)) {
-        const CYolString named = Protocols::AccountTitle(*manager, account);
-        if (!named.IsEmpty())
-            why = Substitute(UiString(status == Protocols::Connecting ? kAccountConnectingText : kAccountOfflineText),
-                             named);
-    }
-    TellNotSentInChat(tab, message, why);
+    manager->GetStatus(account, status);
+    int text = kAccountFailedText;
+    if (!Protocols::IsConnectedStatus(status))
+        text = status == Protocols::Connecting ? kAccountConnectingText : kAccountOfflineText;
+    return Substitute(UiString(text), named);
 }
 
 void CYolWMApp::MsgCloseTab(WPARAM wParam, LPARAM) {

@@ -335,6 +335,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 328 */ "Not sent: the account %s is offline",
     /* 329 */ "Not sent: the account %s is connecting",
     /* 330 */ "This contact is already in the account's list",
+    /* 331 */ "Not sent: the contact is no longer in the list",
+    /* 332 */ "Not sent: the account %s could not send it to its server",
 };
 
 }  // namespace

@@ -2,8 +2,9 @@
 // headless, signed in to the scripted MRIM server of tests/peers: the chat
 // opens on a message kept for the user, the user writes while the server
 // takes texts without answering them, and the server drops the session.
-// The chat marks the message as not sent and offers its text again in the
-// editor; the history keeps it as it was written.
+// The chat marks the message as not sent, says why (the account lost its
+// server) and offers its text again in the editor; the history keeps it as
+// it was written.
 
 #include "MissingPeer.h"
 #include "PeerProcess.h"
@@ -99,12 +100,14 @@ TEST_F(ChatWithPeerServerLost, AMessageInFlightWhenTheSessionDropsIsMarkedAndOff
     EXPECT_EQ(Ask("editor-text " + tab), "OK ");
     ASSERT_TRUE(Server("drop alice@mail.ru"));
 
-    EXPECT_EQ(WaitFor("wait-tab-text " + tab + " Message not sent"), "OK")
+    // Offline, or connecting again already.
+    const std::string why = "Not sent: the account Zem alice@mail.ru is ";
+    EXPECT_EQ(WaitFor("wait-tab-text " + tab + " " + why), "OK")
         << Ask("tab-text " + tab) << ReadText(folder.PathOf("yol.log")) << ReadText(folder.PathOf("mrim.log"));
     EXPECT_EQ(Ask("editor-text " + tab), "OK are you there?");
     const std::string text = Ask("tab-text " + tab);
     const size_t written = text.find("are you there?");
-    const size_t marked = text.find("Message not sent");
+    const size_t marked = text.find(why);
     EXPECT_TRUE(written != std::string::npos && written < marked) << text;
     const std::string shot = folder.PathOf("unsent.png");
     EXPECT_EQ(Ask("chat-screenshot " + shot), "OK");

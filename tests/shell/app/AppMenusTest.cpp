@@ -1,7 +1,7 @@
 // The main menu as each preference shows it, what each choice does, the
 // account sub-menus of real XMPP accounts, and the extended-status menu.
 
-#include "AppTestSupport.h"
+#include "AppTestPluginSupport.h"
 #include "CProtocolsManagerImpl.h"
 #include "CYolDatabaseImpl.h"
 #include "CYolWMUI_Tools.h"
@@ -12,7 +12,6 @@
 #include "CYol_CLRootItem.h"
 #include "CoreServices.h"
 #include "Shell/ShellMenuBar.h"
-#include "TestPluginControl.h"
 #include "WindowSystem/Window.h"
 #include "WindowSystem/WindowKeys.h"
 #include "YolGuids.h"
@@ -284,30 +283,8 @@ TEST_F(AppAccountMenus, AccountsWithALoginGetTheirOwnEntriesNumberedByIndex) {
 
 // Adding a contact on an account on line with a group to put it in: the
 // account is the protocols manager's test plug-in, answering as scripted.
-class AppAddContact : public AppFixture {
+class AppAddContact : public AppOnTestPlugin {
 protected:
-    static constexpr const char* kGuid = "{5B0A3C21-7E4D-4F10-9C2B-3A1D6E8F0B47}";
-
-    void PrepareFolder() override {
-        std::filesystem::create_directories(PathOf("Protos/Test"));
-        std::filesystem::copy_file(TEST_PLUGIN_PATH, PathOf("Protos/Test/Test.so"));
-        std::ofstream(PathOf("Protos/Test/protocols.cfg"))
-            << kGuid << "|Test family|Test display|Test|icon.png|\n";
-    }
-    // The account, on line, its login given, with a group.
-    void StartOnLine() {
-        Start();
-        YOL_GUID guid;
-        guid.SetString(CYolString::FromUtf8(kGuid));
-        account = Core::g_protocolsManager->AddAccount(guid);
-        ASSERT_NE(account, 0u);
-        control = LoadedTestPluginControl(PathOf("Protos/Test/Test.so"));
-        ASSERT_NE(control, nullptr);
-        control->SetStatus(account, Protocols::Online);
-        control->SetLogin(account, CYolString(u"alice"));
-        group = Core::g_contactList->AddGroup(account);
-        ASSERT_NE(group, 0u);
-    }
     // What the account was asked to add: "login name group" each.
     std::vector<std::string> Additions() {
         std::vector<std::string> added;
@@ -320,10 +297,6 @@ protected:
             }
         return added;
     }
-
-    unsigned int account = 0;
-    unsigned int group = 0;
-    TestPlugin::Control* control = nullptr;
 };
 
 TEST_F(AppAddContact, WhatTheAccountsListHoldsAlreadyIsToldAndAStrangerFillsTheDialog) {

@@ -3,7 +3,7 @@
 // the dialogs and the update when the queue thread hands an event over.
 
 #include "AccountEvents.h"
-#include "AppTestSupport.h"
+#include "AppTestPluginSupport.h"
 #include "CYol_CLRootItem.h"
 #include "CHistoryController.h"
 #include "CContactList.h"
@@ -388,19 +388,22 @@ TEST_F(AppMessages, OutgoingMessageShowsUnderTheOwnName) {
     EXPECT_EQ(CallsOf(Msg::MessageSent, W(account), L(message), true), Calls{"AddMessage 4097 1 28 me|bye"});
 }
 
+// (The contact here is none of the list's: the chat says it is gone.)
 TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhenTheChatOpens) {
     Start();
     CEventArg_Data<unsigned int> contact(kContact);
     CEventArg_Data<Protocols::MessageInfo> message(Message(0, 28, "lost"));
-    // The chat says so under the line, marks it and offers the text again.
+    // The chat says why under the line, marks it and offers the text again.
     EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), true),
-              (Calls{"AddMessage 4097 2 68 Message not sent|", "OfferAgain 4097 77 68 lost"}));
+              (Calls{"AddMessage 4097 2 68 Not sent: the contact is no longer in the list|",
+                     "OfferAgain 4097 77 68 lost"}));
     EXPECT_EQ(ports.lines.back().second.messageId, 77u);
 
-    // With the chat closed: a warning that carries the text, and the texts
-    // kept for the chat, which offers them all when it opens.
+    // With the chat closed: a warning that says why and carries the text,
+    // and the texts kept for the chat, which offers them all when it opens.
     EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), false),
-              (Calls{"Warning Message not sent: \r\nlost", "RaiseAlert 3"}));
+              (Calls{"Warning Message not sent: \r\nNot sent: the contact is no longer in the list\r\nlost",
+                     "RaiseAlert 3"}));
     CEventArg_Data<Protocols::MessageInfo> second(Message(0, 28, "also lost"));
     second.data.messageId = 78;
     CallsOf(Msg::MessageNotSent, W(contact), L(second), false);
@@ -411,6 +414,66 @@ TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhe
     app->OnItemActivated(kContact, Protocols::ContactStatusInfo());
     for (const std::string& call : ports.calls)
         EXPECT_NE(call.rfind("OfferAgain", 0), 0u) << "offered once";
+}
+
+class AppNotSent : public AppOnTestPlugin {
+protected:
+    template <typename T>
+    static WPARAM W(CEventArg_Data<T>& arg) { return reinterpret_cast<WPARAM>(&arg); }
+    template <typename T>
+    static LPARAM L(CEventArg_Data<T>& arg) { return reinterpret_cast<LPARAM>(&arg); }
+};
+
+// Every message that did not go says why, in its chat and in the warning of
+// a closed chat: the account that carries it offline or still connecting,
+// the account connected but unable to send it (its connection failed as it
+// wrote), or the contact gone from the list. A chat whose contact is gone
+// says so as the user sends.
+TEST_F(AppNotSent, TheChatSaysWhyAMessageDidNotGo) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    app->Prefs().CLMeta = 0;
+    CL::CContactList& model = *Core::g_contactList;
+    const unsigned int bob = model.AddContact(account, 0);
+    model.SetItemString(bob, CYolString(u"SrvLogName"), CYolString(u"bob@test"));
+    const unsigned int gone = model.AddContact(account, 0);
+    model.RemoveContact(gone);
+    ASSERT_TRUE(PumpUntil([&] { return model.GetItemAccount(gone) == 0; }));
+    const struct {
+        const char* name;
+        Protocols::Status status;
+        unsigned int contact;
+        const char* why;
+    } cases[] = {
+        {"offline", Protocols::Offline, bob, "Not sent: the account Test display alice is offline"},
+        {"connecting", Protocols::Connecting, bob, "Not sent: the account Test display alice is connecting"},
+        {"connected", Protocols::Online, bob,
+         "Not sent: the account Test display alice could not send it to its server"},
+        {"gone", Protocols::Online, gone, "Not sent: the contact is no longer in the list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->SetStatus(account, c.status);
+        const std::string tab = std::to_string(c.contact);
+        Protocols::MessageInfo lost = Message(0, 28, "lost");
+        lost.contactId = c.contact;
+        CEventArg_Data<unsigned int> contact(c.contact);
+        CEventArg_Data<Protocols::MessageInfo> message(lost);
+        ports.calls.clear();
+        ports.openTabs = {c.contact};
+        SendToApp(Msg::MessageNotSent, W(contact), L(message));
+        EXPECT_EQ(ports.calls, (Calls{"AddMessage " + tab + " 2 68 " + c.why + "|", "OfferAgain " + tab + " 77 68 lost"}));
+
+        ports.calls.clear();
+        ports.openTabs.clear();
+        SendToApp(Msg::MessageNotSent, W(contact), L(message));
+        ASSERT_FALSE(ports.calls.empty());
+        EXPECT_NE(ports.calls[0].find(std::string("\r\n") + c.why + "\r\nlost"), std::string::npos) << ports.calls[0];
+    }
+    ports.calls.clear();
+    ports.openTabs = {gone};
+    EXPECT_FALSE(app->OnSendMessage(gone, CYolString(u"hello")));
+    EXPECT_EQ(ports.Starting("AddMessage"),
+              Calls{"AddMessage " + std::to_string(gone) + " 2 68 Not sent: the contact is no longer in the list|"});
 }
 
 using AppMessagesOnXmpp = AppXmppFixture;
