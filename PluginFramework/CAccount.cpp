@@ -183,8 +183,15 @@ struct CAccount::Dispatch {
          [](CAccount& c, A a, A b) {
              return c.OnSocketProgress(Held<Sockets::CYolSocket*>(a), Held<CYolString>(b));
          }},
+        // A transfer connection's failure is kept for the transfer's
+        // report; only the account's own connections reach the account.
         {SocketEvent::Error,
-         [](CAccount& c, A a, A b) { return c.OnSocketError(Held<Sockets::CYolSocket*>(a), Held<CYolString>(b)); }},
+         [](CAccount& c, A a, A b) {
+             Sockets::CYolSocket* socket = Held<Sockets::CYolSocket*>(a);
+             if (c.transferSlots != nullptr && c.transferSlots->ConnectFailure(socket, Held<CYolString>(b)))
+                 return 0;
+             return c.OnSocketError(socket, Held<CYolString>(b));
+         }},
     };
 
     static constexpr Row timers[] = {

@@ -73,11 +73,21 @@ bool CTransferSlots::SendResult(Sockets::CYolSocket* socket, int code) {
     return Route(socket, Sockets::SocketEvent::SendError, code);
 }
 
+bool CTransferSlots::ConnectFailure(Sockets::CYolSocket* socket, const CYolString& text) {
+    return sockets.NoteFailure(socket, text);
+}
+
 void CTransferSlots::ReportProgress(const Protocols::FTProgress& progress) {
     watch.Note(progress, Now());
     if (ending != nullptr && ending->contactId == progress.contactId && ending->fileName == progress.fileName)
         return;
-    Post(progress);
+    if (progress.state == kFailed && progress.text.IsEmpty() && !failedConnection.IsEmpty()) {
+        Protocols::FTProgress said = progress;
+        said.text = failedConnection;
+        Post(said);
+    } else {
+        Post(progress);
+    }
     Arm(&CTransferSlots::OnWatchTimer, watch.NextDue(Now()));
 }
 
@@ -119,13 +129,11 @@ unsigned int CTransferSlots::GiveUpSilentHandshakes() {
         // A transfer told of an earlier one may have closed this one.
         if (!sockets.Holds(silent.socket))
             continue;
+        const CYolString why = sockets.Describe(silent.socket) + u": no answer";
         // Closed before the list hears of it, so that nothing the socket
         // still reports reaches the list after it tried the next address.
         sockets.Close(silent.socket);
-        if (silent.connected)
-            list().OnSocketClosed(silent.socket, CTransferHandshakes::kTimedOut);
-        else
-            list().OnSocketConnected(silent.socket, CTransferHandshakes::kTimedOut);
+        TellFailed(silent.socket, silent.connected, CTransferHandshakes::kTimedOut, why);
     }
     return handshakes.NextDue(Now());
 }
@@ -153,12 +161,23 @@ void CTransferSlots::CloseAll() {
     sockets.CloseAll();
 }
 
-void CTransferSlots::OnSocketConnected(int socket, int code) {
-    if (code == 0)
-        handshakes.Connected(socket, Now());
+void CTransferSlots::TellFailed(int socket, bool connected, int code, const CYolString& why) {
+    failedConnection = why;
+    if (connected)
+        list().OnSocketClosed(socket, code);
     else
-        handshakes.End(socket);
-    list().OnSocketConnected(socket, code);
+        list().OnSocketConnected(socket, code);
+    failedConnection = CYolString();
+}
+
+void CTransferSlots::OnSocketConnected(int socket, int code) {
+    if (code == 0) {
+        handshakes.Connected(socket, Now());
+        list().OnSocketConnected(socket, code);
+        return;
+    }
+    handshakes.End(socket);
+    TellFailed(socket, false, code, sockets.Describe(socket));
 }
 
 void CTransferSlots::OnSocketData(int socket, const uint8_t* data, size_t size) {

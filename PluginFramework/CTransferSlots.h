@@ -23,6 +23,11 @@
 // failed connect, or a close, with CTransferHandshakes::kTimedOut), so that
 // it tries its next address, stream host or proxy.
 //
+// A transfer that fails because a connection could not be made (the user's
+// proxy refused it, the host was not there, nothing answered) says why: its
+// failure report carries the connection's host and port and what went wrong
+// there in its text.
+//
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives
 // there and none of them needs a lock. The silences are timed by account
@@ -106,6 +111,8 @@ public:
     bool Route(Sockets::CYolSocket* socket, int event, int value);
     // The result of a send on the socket, routed as above.
     bool SendResult(Sockets::CYolSocket* socket, int code);
+    // The words of a connect step that failed, routed as above.
+    bool ConnectFailure(Sockets::CYolSocket* socket, const CYolString& text);
     // Every socket the transfers still hold is closed.
     void CloseAll();
 
@@ -129,6 +136,9 @@ private:
     unsigned int EndSilentTransfers();
     unsigned int GiveUpSilentHandshakes();
     void NotOffered(unsigned int contact, const CYolString& path);
+    // Tells the list that the connection failed (not connected, or closed
+    // with `code`), a failure it reports meanwhile carrying `why`.
+    void TellFailed(int socket, bool connected, int code, const CYolString& why);
     void Post(const Protocols::FTProgress& progress);
     // Starts the timer unless it runs already; `due` 0: nothing to time.
     void Arm(Protocols::TimerCallback callback, uint32_t due);
@@ -143,4 +153,7 @@ private:
     // The transfer being stopped for its silence: the network's own report
     // of that stop gives way to the failure the user is told of.
     const Protocols::FTProgress* ending = nullptr;
+    // Why the connection the list is being told of failed: a transfer that
+    // fails of it meanwhile says so.
+    CYolString failedConnection;
 };

@@ -7,7 +7,13 @@
 
 Sockets::CYolSocket* CTransferSockets::Handle(int socket) const {
     auto found = live.find(socket);
-    return found == live.end() ? nullptr : found->second;
+    return found == live.end() ? nullptr : found->second.handle;
+}
+
+int CTransferSockets::IdOf(const Sockets::CYolSocket* socket) const {
+    auto found = std::find_if(live.begin(), live.end(),
+                              [socket](const auto& entry) { return entry.second.handle == socket; });
+    return socket == nullptr || found == live.end() ? 0 : found->first;
 }
 
 int CTransferSockets::Connect(unsigned int owner, const CYolString& host, uint32_t port) {
@@ -15,18 +21,19 @@ int CTransferSockets::Connect(unsigned int owner, const CYolString& host, uint32
     Sockets::CYolSocket* socket = service ? service->CreateSocket(owner) : nullptr;
     if (socket == nullptr)
         return 0;
+    // The user's proxy settings stay: a peer or a transfer proxy reached
+    // around the proxy would leave by a way the user closed, and a
+    // connection the proxy cannot carry fails with its words.
     Sockets::ConnectionSettings connection;
     service->GetSettings(connection);
     connection.host = host;
     connection.port = port;
-    // Peers and transfer proxies are reached directly, in plain TCP.
-    connection.proxyType = Sockets::ProxyType::None;
     connection.secure = 0;
     if (service->Connect(socket, connection) != 0) {
         service->DestroySocket(socket);
         return 0;
     }
-    live[++last] = socket;
+    live[++last] = Link{socket, host, port, CYolString()};
     return last;
 }
 
@@ -56,10 +63,9 @@ bool CTransferSockets::Route(Sockets::CYolSocket* socket, int event, int value, 
             closed.Release(socket);
         return true;
     }
-    auto found = std::find_if(live.begin(), live.end(), [socket](const auto& entry) { return entry.second == socket; });
-    if (socket == nullptr || found == live.end())
+    const int id = IdOf(socket);
+    if (id == 0)
         return false;
-    const int id = found->first;
     switch (event) {
     case Sockets::SocketEvent::ConnectResult: events.OnSocketConnected(id, value); break;
     case Sockets::SocketEvent::Closed:
@@ -85,4 +91,23 @@ bool CTransferSockets::Route(Sockets::CYolSocket* socket, int event, int value, 
     default: break;
     }
     return true;
+}
+
+bool CTransferSockets::NoteFailure(Sockets::CYolSocket* socket, const CYolString& text) {
+    if (closed.Holds(socket))
+        return true;
+    const int id = IdOf(socket);
+    if (id == 0)
+        return false;
+    live[id].failure = text;
+    return true;
+}
+
+CYolString CTransferSockets::Describe(int socket) const {
+    auto found = live.find(socket);
+    if (found == live.end())
+        return {};
+    const Link& link = found->second;
+    CYolString where = link.host + u":" + CYolString(static_cast<unsigned int>(link.port), false);
+    return link.failure.IsEmpty() ? where : where + u": " + link.failure;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // CTransferSockets: the plain TCP connections an account opens for its file
-// transfers, through the sockets service. Each gets a small number the
-// transfers name it by; a closed one is kept until its close is reported
+// transfers, through the sockets service and so through the proxy the user
+// set, as every other connection of the program. Each gets a small number
+// the transfers name it by; a closed one is kept until its close is reported
 // (CClosedSockets), so its late events are known as stale. The data of an
 // event is read whole, a bounded block at a time, and handed on block by
-// block.
+// block. Where a connection could not be made (the proxy refused it, the
+// host did not take it) is kept with the words the sockets service said, for
+// the report of the transfer it fails.
 //
 // Threads, for the file transfers of every network: everything a transfer
 // list and its sessions do runs on the account's queue thread, one handler
@@ -51,8 +54,8 @@ public:
     CTransferSockets& operator=(const CTransferSockets&) = delete;
     ~CTransferSockets() { CloseAll(); }
 
-    // A socket of the events client `owner` connecting to host:port directly
-    // in plain TCP; 0 when none could be made.
+    // A socket of the events client `owner` connecting to host:port in plain
+    // TCP; 0 when none could be made.
     int Connect(unsigned int owner, const CYolString& host, uint32_t port);
     bool Send(int socket, std::string_view bytes);
     // Closes the socket; no event reaches the transfers for it any more.
@@ -63,12 +66,26 @@ public:
     // Hands a socket event on when the socket is one of the transfers'; true
     // when it was (a closed one's events are swallowed).
     bool Route(Sockets::CYolSocket* socket, int event, int value, MTransferSocketEvents& events);
+    // Keeps what the sockets service said of a connect step that failed;
+    // true when the socket is one of the transfers' (as Route).
+    bool NoteFailure(Sockets::CYolSocket* socket, const CYolString& text);
+    // "host:port", and what failed there when the service said it.
+    CYolString Describe(int socket) const;
 
 private:
+    struct Link {
+        Sockets::CYolSocket* handle = nullptr;
+        CYolString host;
+        uint32_t port = 0;
+        CYolString failure;
+    };
+
     Sockets::CYolSocket* Handle(int socket) const;
+    // The live socket's number; 0 for any other.
+    int IdOf(const Sockets::CYolSocket* socket) const;
 
     SocketsLookup sockets;
-    std::map<int, Sockets::CYolSocket*> live;
+    std::map<int, Link> live;
     int last = 0;
     CClosedSockets closed;
 };

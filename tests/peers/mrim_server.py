@@ -25,17 +25,19 @@ answers every text "You wrote: TEXT" a moment later, as a person would; with
 client that listens does (FileTaker), and without it refuses each at once.
 Such a user offers a file when the test says so ("offer", FileGiver).
 
-Prints "REDIRECT <port>", "SESSION <port>" and "READY", then one line per
-thing the clients did (ADDRESS when a client asks the redirect port, ADDRESS
-closed when it hangs up a redirect connection that the server keeps open,
-HELLO, LOGIN, STATUS, MESSAGE, RECEIPT, AUTHORIZE, ADDGROUP, ADDCONTACT,
-MODIFYGROUP, MODIFYCONTACT, DELETED, SEARCH, MAILSESSION, OFFER, FTACK,
-PROXY, PROXYACK, PROXYPAIR, PROXYDONE, CLOSED, and a giver's SILENT, GIVEN
-and GIVECUT; UNSCRIPTED for a well-formed
-packet of a kind the server does not serve, UNDELIVERED for a transfer packet
-to someone not online: both passed over, the session kept) and
-"FAIL <reason>" for each packet that broke its layout (that session is then
-closed). Commands come on standard input, one a line; each
+Prints "REDIRECT <port>", "SESSION <port>", "FILEPROXY <port>" (the transfer
+proxy's) and "READY", then one line per thing the clients did (ADDRESS when
+a client asks the redirect port, ADDRESS closed when it hangs up a redirect
+connection that the server keeps open, HELLO, LOGIN, STATUS, MESSAGE,
+RECEIPT, AUTHORIZE, ADDGROUP, ADDCONTACT, MODIFYGROUP, MODIFYCONTACT,
+DELETED, SEARCH, MAILSESSION, OFFER, FTACK, PROXY, PROXYACK, PROXYPAIR,
+PROXYDONE, CLOSED, and a giver's SILENT, GIVEN and GIVECUT;
+"TRANSFERFROM <address>" for every connection the transfer proxy or a
+taker's port takes, with the address it came from; UNSCRIPTED for a
+well-formed packet of a kind the server does not serve, UNDELIVERED for a
+transfer packet to someone not online: both passed over, the session kept)
+and "FAIL <reason>" for each packet that broke its layout (that session is
+then closed). Commands come on standard input, one a line; each
 is answered "OK <command>" once done, and the end of the input ends the
 server:
 
@@ -830,6 +832,7 @@ class FileTaker:
         arrived = asyncio.get_running_loop().create_future()
 
         def arrive(reader, writer):
+            out("TRANSFERFROM %s" % writer.get_extra_info("peername")[0])
             if arrived.done():
                 writer.close()
             else:
@@ -992,6 +995,7 @@ class ProxySide:
 
 
 async def proxy_connection(server, reader, writer):
+    out("TRANSFERFROM %s" % writer.get_extra_info("peername")[0])
     try:
         head = await reader.readexactly(HEADER.size)
         magic, version, sequence, kind, length, _, _, reserved = HEADER.unpack(head)
@@ -1210,6 +1214,7 @@ async def main():
     server.transfers.proxy_port = proxy.sockets[0].getsockname()[1]
     out("REDIRECT %d" % ports["redirect"])
     out("SESSION %d" % server.session_port)
+    out("FILEPROXY %d" % server.transfers.proxy_port)
     out("READY")
 
     loop = asyncio.get_running_loop()

@@ -81,7 +81,9 @@ Scenarios:
                   there (command 2) and is told its number, which is also
                   the port the peer joins it on (command 4); once both are
                   in, each is told the session is ready and the proxy
-                  relays their bytes until either leaves. --proxy-drop N
+                  relays their bytes until either leaves; each
+                  connection it takes is reported "PROXY FROM <address>",
+                  the address it came from. --proxy-drop N
                   relays only the first N bytes that the creating side
                   receives, dropping the rest (a transfer that stalls).
   icons           sign on with the buddy --peer in the list, then tell its
@@ -638,6 +640,7 @@ class RendezvousProxy:
         return struct.pack(">H", len(body)) + body
 
     async def create(self, reader, writer):
+        print("PROXY FROM %s" % writer.get_extra_info("peername")[0], flush=True)
         try:
             command, name, body, at = await self.packet(reader)
             expect(command == 2, "proxy command %d where a create was due" % command)
@@ -646,6 +649,7 @@ class RendezvousProxy:
             joined = asyncio.get_running_loop().create_future()
 
             async def join(peer_reader, peer_writer):
+                print("PROXY FROM %s" % peer_writer.get_extra_info("peername")[0], flush=True)
                 try:
                     command, _, body, at = await self.packet(peer_reader)
                     expect(command == 4, "proxy command %d where a join was due" % command)

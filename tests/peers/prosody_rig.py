@@ -8,11 +8,13 @@ and the server's certificate signed by it. The server serves the virtual host
 port; clients trust the certificate by pointing SSL_CERT_FILE at the
 authority the rig prints.
 
-    prosody_rig.py [--user NAME:PASSWORD]... [--roster USER:COUNT]...
+    prosody_rig.py [--user NAME:PASSWORD]... [--roster USER:COUNT]... [--log-level LEVEL]
 
 --roster gives USER a roster of COUNT contacts ("contact00001@localhost",
 ...) with mutual subscriptions, spread over ten groups, written into the
-server's roster store before it starts.
+server's roster store before it starts. --log-level sets the least level
+the server logs (info unless YOL_RIG_LOG_LEVEL names another); at "debug"
+it logs every connection it takes, with both ends' addresses.
 
 Once the server accepts connections it prints, one per line:
 
@@ -22,6 +24,7 @@ Once the server accepts connections it prints, one per line:
     PROXY <the file-transfer proxy's JID> <its port>
     DIRECTORY <the user directory's JID> <the component port> <its secret>
     CA <path of the authority's certificate>
+    LOG <path of the server's log>
     READY
 
 and then reads commands on standard input, answering each with one line:
@@ -88,7 +91,8 @@ def accepts(port):
 
 
 class Rig:
-    def __init__(self):
+    def __init__(self, log_level):
+        self.log_level = log_level
         self.folder = tempfile.mkdtemp(prefix="yol-prosody-")
         self.data = os.path.join(self.folder, "data")
         os.makedirs(self.data, mode=0o700)
@@ -170,7 +174,7 @@ class Rig:
             "c2s_stanza_size_limit = 1024*1024*8",
             "ssl = %s" % ssl,
             "log = { { levels = { min = %s }; to = \"file\"; filename = %s; } }"
-            % (lua_string(os.environ.get("YOL_RIG_LOG_LEVEL", "info")), lua_string(self.log)),
+            % (lua_string(self.log_level), lua_string(self.log)),
             "",
             "VirtualHost %s" % lua_string(DOMAIN),
             "    ssl = %s" % ssl,
@@ -310,9 +314,10 @@ def main():
     parser.add_argument("--user", action="append", default=[])
     parser.add_argument("--roster", action="append", default=[])
     parser.add_argument("--mutual", action="append", default=[])
+    parser.add_argument("--log-level", default=os.environ.get("YOL_RIG_LOG_LEVEL", "info"))
     options = parser.parse_args()
 
-    rig = Rig()
+    rig = Rig(options.log_level)
 
     def end(*_):
         rig.cleanup()
@@ -357,6 +362,7 @@ def main():
         say("PROXY %s %d" % (PROXY, rig.proxy65_port))
         say("DIRECTORY %s %d %s" % (DIRECTORY, rig.component_port, DIRECTORY_SECRET))
         say("CA " + rig.ca)
+        say("LOG " + rig.log)
         say("READY")
 
         for line in sys.stdin:

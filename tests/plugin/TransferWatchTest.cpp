@@ -7,7 +7,8 @@
 // transfer either: one that does not connect, or whose far end does not
 // answer once connected, within the time-out on the clock is closed and
 // reported to its transfer as refused, while one that was answered is left
-// alone.
+// alone. Transfer connections go through the proxy the user set, and a
+// transfer that fails of its connection says where and why.
 
 #include "AccountEvents.h"
 #include "CAccount.h"
@@ -246,23 +247,34 @@ namespace {
 
 // A network's transfers reduced to their connections: each offer connects
 // to its peer, whose first bytes are its answer, and what the list hears
-// of its sockets is kept as text.
+// of its sockets is kept as text. A connection that fails fails its
+// transfer.
 class ConnectingList final : public MTransferList {
 public:
     explicit ConnectingList(MTransferLinks& links) : links(links) {}
 
-    int SendFile(unsigned int, const CYolString&) override {
-        return links.ConnectTransfer(CYolString(u"10.0.0.1"), 4000) != 0 ? 0 : -1;
+    int SendFile(unsigned int, const CYolString& path) override {
+        const int socket = links.ConnectTransfer(CYolString(u"10.0.0.1"), 4000);
+        files[socket] = path.ToUtf8();
+        return socket != 0 ? 0 : -1;
     }
     void AcceptFile(unsigned int, const CYolString&, const CYolString&) override {}
     void RefuseFile(unsigned int, const CYolString&) override {}
-    void OnSocketConnected(int socket, int code) override { Hear("connected", socket, code); }
+    void OnSocketConnected(int socket, int code) override {
+        Hear("connected", socket, code);
+        if (code != 0)
+            links.ReportProgress(Progress(7, files[socket], 4));
+    }
     void OnSocketData(int socket, const uint8_t*, size_t size) override {
         Hear("data", socket, static_cast<int>(size));
         links.HandshakeDone(socket);
     }
     void OnSocketSendResult(int, int) override {}
-    void OnSocketClosed(int socket, int code) override { Hear("closed", socket, code); }
+    void OnSocketClosed(int socket, int code) override {
+        Hear("closed", socket, code);
+        if (code != 0)
+            links.ReportProgress(Progress(7, files[socket], 4));
+    }
 
     // What the list heard; read by the test once its events were handled.
     std::vector<std::string> heard;
@@ -273,6 +285,7 @@ private:
     }
 
     MTransferLinks& links;
+    std::map<int, std::string> files;
 };
 
 class ConnectingAccount final : public TransferRoutingAccount {
@@ -303,6 +316,17 @@ protected:
         rig.services.SendEvent(account->GetClientId(), SocketsManagerGuid, event,
                                new Services::CEventArg_Data<Sockets::CYolSocket*>(handle),
                                new Services::CEventArg_Data<int>(value), true);
+    }
+    // The words the sockets service says of the nth socket's failed connect step.
+    void SocketError(size_t socket, const std::string& text) {
+        Sockets::CYolSocket* handle = nullptr;
+        {
+            std::lock_guard guard(account->sockets.lock);
+            handle = account->sockets.connects.at(socket - 1).socket;
+        }
+        rig.services.SendEvent(account->GetClientId(), SocketsManagerGuid, Sockets::SocketEvent::Error,
+                               new Services::CEventArg_Data<Sockets::CYolSocket*>(handle),
+                               new Services::CEventArg_Data<CYolString>(W(text)), true);
     }
     std::vector<std::string> Heard() {
         // The account's queue has handled everything before this.
@@ -357,6 +381,58 @@ TEST_F(HandshakeSlots, AConnectionWhoseFarEndStaysSilentIsGivenUpAsRefusedAndOne
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const ReceivedEvent& e) { return e.event == Protocols::AccountEvent::SetTimer; }),
               3);
+}
+
+// A transfer's connection goes through the proxy the user set, as every
+// connection of the program does; one that cannot be made fails its
+// transfer saying where and why: the words of the sockets service for a
+// proxy that refused it, "no answer" for a far end silent past its time.
+TEST_F(HandshakeSlots, ATransferConnectionGoesThroughTheUsersProxyAndOneThatFailsSaysWhereAndWhy) {
+    Sockets::ConnectionSettings users;
+    users.proxyType = Sockets::ProxyType::Socks5;
+    users.proxyHost = W("proxy.example");
+    users.proxyPort = 1080;
+    users.proxyAuth = 1;
+    users.proxyLogin = W("me");
+    users.proxyPassword = W("secret");
+    account->sockets.SetSettings(users);
+    Send(PathOf("refused.bin"));
+    Send(PathOf("silent.bin"));
+    {
+        std::lock_guard guard(account->sockets.lock);
+        ASSERT_EQ(account->sockets.connects.size(), 2u);
+        const Sockets::ConnectionSettings& used = account->sockets.connects[0].settings;
+        EXPECT_EQ(used.host.ToUtf8(), "10.0.0.1");
+        EXPECT_EQ(used.port, 4000u);
+        EXPECT_EQ(used.secure, 0u);
+        EXPECT_EQ(used.proxyType, Sockets::ProxyType::Socks5);
+        EXPECT_EQ(used.proxyHost.ToUtf8(), "proxy.example");
+        EXPECT_EQ(used.proxyPort, 1080u);
+        EXPECT_EQ(used.proxyAuth, 1u);
+        EXPECT_EQ(used.proxyLogin.ToUtf8(), "me");
+        EXPECT_EQ(used.proxyPassword.ToUtf8(), "secret");
+    }
+
+    SocketError(1, "SOCKS5 proxy server error: can't connect to destination host");
+    SocketEvent(1, Sockets::SocketEvent::ConnectResult, -1);
+    SocketEvent(2, Sockets::SocketEvent::ConnectResult, 0);
+    const std::optional<ReceivedEvent> timer = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(timer && timer->timerRequest);
+    clock.Advance(CTransferHandshakes::kTimeoutMs);
+    Fire(*timer->timerRequest);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"connected 1 -1", "connected 2 0", "closed 2 10060"}));
+
+    std::vector<std::string> said;
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<ReceivedEvent> got = Next(Protocols::AccountEvent::FileTransferProgress);
+        ASSERT_TRUE(got && got->progress);
+        const std::string name = got->progress->fileName.ToUtf8();
+        said.push_back(std::to_string(got->progress->state) + " " + name.substr(name.rfind('/') + 1) + ": " +
+                       got->progress->text.ToUtf8());
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "4 refused.bin: 10.0.0.1:4000: SOCKS5 proxy server error: can't connect to destination host",
+                        "4 silent.bin: 10.0.0.1:4000: no answer"}));
 }
 
 }  // namespace

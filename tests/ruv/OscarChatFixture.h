@@ -37,10 +37,10 @@ protected:
         if (std::find(extra.begin(), extra.end(), "--proxy") != extra.end()) {
             std::optional<std::string> proxy = server->NextLine(10000);
             ASSERT_TRUE(proxy && proxy->rfind("PROXY ", 0) == 0) << Log();
-            const auto proxyPort = static_cast<unsigned int>(std::stoul(proxy->substr(6)));
+            rendezvousPort = static_cast<unsigned int>(std::stoul(proxy->substr(6)));
             for (LiveRuvAccount* account : {&a, &b}) {
                 account->manager.SetAccountString(LiveRuvAccount::kAccountId, U("SrvFTProxy"), U("127.0.0.1"), false);
-                account->manager.SetAccountDword(LiveRuvAccount::kAccountId, U("SrvFTProxyPort"), proxyPort);
+                account->manager.SetAccountDword(LiveRuvAccount::kAccountId, U("SrvFTProxyPort"), rendezvousPort);
             }
         }
         a.Setup("100200", "secret", number);
@@ -75,6 +75,8 @@ protected:
     unsigned int aSeesB = 0;
     unsigned int bSeesA = 0;
     unsigned int loginPort = 0;
+    // The server's rendezvous proxy, with "--proxy".
+    unsigned int rendezvousPort = 0;
 };
 
 }  // namespace RuvPeers

@@ -1,9 +1,14 @@
 // File transfer between two real accounts over real sockets, through the
 // scripted OSCAR server of tests/peers and its rendezvous proxy: a large
 // file each way arrives byte for byte with its progress reported, and a
-// refused and a cancelled transfer leave no file behind.
+// refused and a cancelled transfer leave no file behind. With a proxy set
+// (dante's SOCKS5, tinyproxy's HTTP CONNECT) every transfer connection goes
+// through it and the rendezvous proxy sees none come from anywhere else;
+// where the proxy refuses the rendezvous proxy's port, the transfer fails
+// saying so.
 
 #include "OscarChatFixture.h"
+#include "UsersProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,55 @@ struct Reports {
 
 class OscarScriptedTransfer : public OscarChatFixture {
 protected:
+    // One way a file goes: from an account to the contact it holds of the
+    // other, who takes it into a folder of the files folder.
+    struct Way {
+        LiveRuvAccount& from;
+        Reports& fromReports;
+        unsigned int contact;
+        LiveRuvAccount& to;
+        Reports& toReports;
+        unsigned int contactAtReceiver;
+        std::string name;
+        std::string folder;
+    };
+    Way AToB(const std::string& name) { return {a, aReports, aSeesB, b, bReports, bSeesA, name, "at-b"}; }
+    Way BToA(const std::string& name) { return {b, bReports, bSeesA, a, aReports, aSeesB, name, "at-a"}; }
+
+    // Offers a file of `size` bytes, which the other side accepts; answers
+    // its path once both sides reported it complete and it arrived whole.
+    std::string Carry(const Way& way, size_t size, unsigned int seed) {
+        way.fromReports.seen.clear();
+        way.toReports.seen.clear();
+        std::filesystem::create_directories(files.PathOf(way.folder));
+        const std::string path = MakeFile(way.name, size, seed);
+        SendFile(way.from, way.contact, path);
+        EXPECT_TRUE(way.toReports.WaitForState(0)) << Log();
+        const Progress* offer = way.toReports.Last(0);
+        if (offer == nullptr)
+            return path;
+        EXPECT_EQ(offer->contactId, way.contactAtReceiver);
+        EXPECT_EQ(offer->fileName.ToUtf8(), way.name);
+        EXPECT_EQ(offer->totalSize, size);
+        const std::string target = files.PathOf(way.folder + "/" + way.name);
+        AcceptFile(way.to, way.contactAtReceiver, way.name, target);
+        EXPECT_TRUE(way.toReports.WaitForState(2)) << Log();
+        EXPECT_TRUE(way.fromReports.WaitForState(2)) << Log();
+        EXPECT_TRUE(ReadText(target) == ReadText(path));
+        return path;
+    }
+    // The addresses the rendezvous proxy's next `count` connections came
+    // from (fewer when no more came).
+    std::vector<std::string> RendezvousSources(size_t count) {
+        std::vector<std::string> sources;
+        while (sources.size() < count)
+            if (const std::string line = Report(); line.rfind("PROXY FROM ", 0) == 0)
+                sources.push_back(line.substr(11));
+            else if (line == "(nothing)")
+                break;
+        return sources;
+    }
+
     // A file of `size` pseudo-random bytes in the files folder.
     std::string MakeFile(const std::string& name, size_t size, unsigned int seed) {
         std::string bytes(size, '\0');
@@ -79,39 +133,13 @@ protected:
 TEST_F(OscarScriptedTransfer, TenMegabytesEachWayThroughTheProxy) {
     Start({"--proxy", "--timeout", "120"});
     constexpr size_t kSize = 10 * 1024 * 1024;
-    std::filesystem::create_directories(files.PathOf("at-a"));
-    std::filesystem::create_directories(files.PathOf("at-b"));
-    const struct {
-        LiveRuvAccount& from;
-        Reports& fromReports;
-        unsigned int contact;
-        LiveRuvAccount& to;
-        Reports& toReports;
-        unsigned int contactAtReceiver;
-        std::string name;
-        std::string folder;
-    } ways[] = {
-        {a, aReports, aSeesB, b, bReports, bSeesA, "to-b.bin", "at-b"},
-        {b, bReports, bSeesA, a, aReports, aSeesB, "to-a.bin", "at-a"},
-    };
     unsigned int seed = 1;
-    for (const auto& way : ways) {
+    for (const Way& way : {AToB("to-b.bin"), BToA("to-a.bin")}) {
         SCOPED_TRACE(way.name);
-        way.fromReports.seen.clear();
-        way.toReports.seen.clear();
-        const std::string path = MakeFile(way.name, kSize, seed++);
-        SendFile(way.from, way.contact, path);
-        ASSERT_TRUE(way.toReports.WaitForState(0)) << Log();
-        const Progress offer = *way.toReports.Last(0);
-        EXPECT_EQ(offer.contactId, way.contactAtReceiver);
-        EXPECT_EQ(offer.fileName.ToUtf8(), way.name);
-        EXPECT_EQ(offer.totalSize, kSize);
+        Carry(way, kSize, seed++);
+        if (HasFailure())
+            return;
         const std::string target = files.PathOf(way.folder + "/" + way.name);
-        AcceptFile(way.to, way.contactAtReceiver, way.name, target);
-
-        ASSERT_TRUE(way.toReports.WaitForState(2)) << Log();
-        ASSERT_TRUE(way.fromReports.WaitForState(2)) << Log();
-        EXPECT_EQ(ReadText(target), ReadText(path));
         // Progress came on both sides, growing to the whole file.
         for (const Reports* side : {&way.fromReports, &way.toReports}) {
             EXPECT_GT(side->Count(1), 1u);
@@ -157,6 +185,62 @@ TEST_F(OscarScriptedTransfer, RefusedAndCancelledTransfersLeaveNoFile) {
     EXPECT_EQ(bReports.Count(2), 0u);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(std::filesystem::is_empty(files.PathOf("in")));
+}
+
+// With a proxy set in Preferences, both accounts sign on through it and
+// every transfer connection goes through it too: the rendezvous proxy sees
+// the sessions made and joined come from the proxy, none from the program.
+class OscarTransferThroughTheUsersProxy : public OscarScriptedTransfer,
+                                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(OscarTransferThroughTheUsersProxy, AFileEachWayGoesThroughTheProxyAndNeverAroundIt) {
+    YolTest::UsersProxy proxy = YolTest::StartUsersProxy(GetParam());
+    START_PEER_OR_SKIP(*proxy.peer);
+    for (LiveRuvAccount* account : {&a, &b})
+        account->sockets->SetSettings(proxy.settings);
+    Start({"--proxy"});
+    Carry(AToB("to-b.bin"), 200000, 1);
+    Carry(BToA("to-a.bin"), 200000, 2);
+    EXPECT_TRUE(proxy.peer->Carried(rendezvousPort)) << proxy.peer->Log();
+    // Each transfer's session made by its receiver and joined by its sender.
+    EXPECT_EQ(RendezvousSources(4), std::vector<std::string>(4, YolTest::kProxyOutgoing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, OscarTransferThroughTheUsersProxy, testing::Values("socks5", "http"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Behind a proxy that carries nothing to the rendezvous proxy (an HTTP proxy
+// that only tunnels to 443) a transfer cannot be made either way: it fails
+// saying that the proxy refused it and where to, and nothing goes around it.
+TEST_F(OscarScriptedTransfer, AProxyThatRefusesTheRendezvousProxyFailsTheTransferSayingWhy) {
+    Start({"--proxy"});
+    YolTest::UsersProxy proxy = YolTest::StartUsersProxy("http", {.connectPorts = {443}});
+    START_PEER_OR_SKIP(*proxy.peer);
+    a.sockets->SetSettings(proxy.settings);
+    const std::string why = "127.0.0.1:" + std::to_string(rendezvousPort) + ": HTTP proxy server error 403";
+    std::filesystem::create_directories(files.PathOf("in"));
+
+    // b makes the session and names it; a can neither join it nor make one.
+    const std::string sent = MakeFile("sent.bin", 1000, 3);
+    SendFile(a, aSeesB, sent);
+    ASSERT_TRUE(bReports.WaitForState(0)) << Log();
+    AcceptFile(b, bSeesA, "sent.bin", files.PathOf("in/sent.bin"));
+    ASSERT_TRUE(aReports.WaitForState(4)) << Log();
+    EXPECT_EQ(aReports.Last(4)->fileName.ToUtf8(), sent);
+    EXPECT_EQ(aReports.Last(4)->text.ToUtf8(), why);
+
+    // Offered to a, who cannot make the session.
+    SendFile(b, bSeesA, MakeFile("taken.bin", 1000, 4));
+    ASSERT_TRUE(aReports.WaitFor([](const Progress& p) { return p.state == 0 && p.fileName.ToUtf8() == "taken.bin"; }))
+        << Log();
+    const std::string target = files.PathOf("in/taken.bin");
+    AcceptFile(a, aSeesB, "taken.bin", target);
+    ASSERT_TRUE(aReports.WaitFor([&](const Progress& p) { return p.state == 4 && p.fileName.ToUtf8() == target; }))
+        << Log();
+    EXPECT_EQ(aReports.Last(4)->text.ToUtf8(), why);
+
+    EXPECT_TRUE(proxy.peer->Refused(rendezvousPort)) << proxy.peer->Log();
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ public:
                 return;
             if (line->rfind("REDIRECT ", 0) == 0)
                 redirectPort = static_cast<unsigned int>(std::stoul(line->substr(9)));
+            else if (line->rfind("FILEPROXY ", 0) == 0)
+                fileProxyPort = static_cast<unsigned int>(std::stoul(line->substr(10)));
             else if (*line == "READY")
                 break;
         }
@@ -49,6 +51,8 @@ public:
 
     bool Ready() const { return ready; }
     unsigned int RedirectPort() const { return redirectPort; }
+    // Where the server's transfer proxy listens.
+    unsigned int FileProxyPort() const { return fileProxyPort; }
     std::string Log() const { return ReadText(folder.PathOf("mrim.log")); }
 
     // Runs one command and waits for the server's "OK".
@@ -104,6 +108,7 @@ private:
     std::deque<std::string> lines;
     std::vector<std::string> failures;
     unsigned int redirectPort = 0;
+    unsigned int fileProxyPort = 0;
     bool ready = false;
 };
 

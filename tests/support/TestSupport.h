@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -94,6 +95,18 @@ inline ::Bytes ReadBytes(const std::string& path) {
 inline std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `size` bytes that look random and are the same on every run: a file's
+// content that a transfer cannot get right by chance.
+inline std::string PseudoRandomText(size_t size) {
+    std::string out(size, '\0');
+    uint32_t state = 12345;
+    for (char& c : out) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return out;
 }
 
 // Whether the dynamic loader still has the library at that path mapped.

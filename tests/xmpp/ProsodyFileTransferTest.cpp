@@ -1,32 +1,29 @@
 // Files between the XMPP account and a real other party (slixmpp) on a real
 // server (Prosody): through the server's SOCKS5 proxy and in band, in both
 // directions, byte for byte, with progress reported; an offer refused at
-// once or after a while, and one never answered.
+// once or after a while, and one never answered. With a proxy set (dante's
+// SOCKS5, tinyproxy's HTTP CONNECT) the bytestreams go through it and the
+// server's file proxy sees none of ours come from anywhere else; where the
+// proxy refuses the file proxy's port, the transfer fails saying so.
 
 #include "CTransferWatch.h"
 #include "CYolClock.h"
 #include "ProsodyWithBob.h"
+#include "UsersProxy.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 namespace {
 
 using namespace XmppPeers;
 namespace AccountCommand = Protocols::AccountCommand;
 
-struct Method {
-    const char* name;  // the peer's name of the method
-    bool proxy;        // whether our offers list the proxy (SOCKS5 is then taken)
-    size_t size;
-};
-void PrintTo(const Method& method, std::ostream* out) { *out << method.name; }
-
-class ProsodyFileTransfer : public ProsodyWithBob, public testing::WithParamInterface<Method> {
+class ProsodyTransfers : public ProsodyWithBob {
 protected:
-    void SetUp() override { Start(GetParam().proxy); }
-
     // Transfer reports until one has state `last` or ends the transfer
     // otherwise (kept with the rest): a transfer that failed is seen at once.
     std::vector<Protocols::FTProgress> ReportsUntil(unsigned int last, int timeoutMs = 60000) {
@@ -55,50 +52,72 @@ protected:
         EXPECT_EQ(reports.back().doneSize, size);
     }
 
+    // We offer bob a file of `size` bytes, which he takes: answers the
+    // account's reports from the offer to the end.
+    std::vector<Protocols::FTProgress> WeSend(size_t size) {
+        const std::string content = PseudoRandomText(size);
+        const std::string path = files.Put("Отчёт за год.bin", content);
+        files.Put("received/.keep");
+        EXPECT_TRUE(bob->Do({"files", "accept", files.PathOf("received")}));
+        account->Command(AccountCommand::SendFile, LiveXmppAccount::Arg(bobContact), LiveXmppAccount::Arg(path));
+        // Our last byte is out before bob has it: our end first, then his file.
+        const std::vector<Protocols::FTProgress> reports = ReportsUntil(2, 120000);
+        if (reports.empty() || reports.back().state != 2u)
+            return reports;
+        const auto arrived = bob->WaitForKind("FILE", {}, 120000);
+        EXPECT_TRUE(arrived) << bob->Log();
+        EXPECT_EQ(arrived ? (*arrived)[1] : "", "Отчёт за год.bin");
+        EXPECT_TRUE(ReadText(files.PathOf("received/Отчёт за год.bin")) == content);
+        std::filesystem::remove(files.PathOf("received/Отчёт за год.bin"));
+        return reports;
+    }
+    // bob offers a file of `size` bytes by `method`, which we accept:
+    // answers the account's reports from the acceptance to the end.
+    std::vector<Protocols::FTProgress> BobSends(size_t size, const std::string& method) {
+        const std::string content = PseudoRandomText(size);
+        const std::string path = files.Put("from-bob/photo.jpg", content);
+        EXPECT_TRUE(bob->Do({"sendfile", aliceFullJid, path, method}));
+        const std::vector<Protocols::FTProgress> offered = ReportsUntil(0);
+        if (offered.empty() || offered.back().state != 0u) {
+            ADD_FAILURE() << "no offer: " << bob->Log();
+            return offered;
+        }
+        EXPECT_EQ(offered.back().fileName.ToUtf8(), "photo.jpg");
+        EXPECT_EQ(offered.back().totalSize, content.size());
+        const std::string target = files.PathOf("photo.jpg");
+        account->Command(AccountCommand::AcceptFile, LiveXmppAccount::Arg(bobContact),
+                         new Services::CEventArg_Data<Protocols::StringPair>(
+                             Protocols::StringPair(U("photo.jpg"), U(target))));
+        const std::vector<Protocols::FTProgress> reports = ReportsUntil(2, 120000);
+        if (reports.empty() || reports.back().state != 2u)
+            return reports;
+        EXPECT_TRUE(ReadText(target) == content);
+        EXPECT_TRUE(bob->WaitForKind("SENT")) << bob->Log();
+        std::filesystem::remove(target);
+        return reports;
+    }
+
     TempFolder files;
 };
 
-std::string Content(size_t size) {
-    std::string out(size, '\0');
-    uint32_t state = 12345;
-    for (char& c : out) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return out;
-}
+struct Method {
+    const char* name;  // the peer's name of the method
+    bool proxy;        // whether our offers list the proxy (SOCKS5 is then taken)
+    size_t size;
+};
+void PrintTo(const Method& method, std::ostream* out) { *out << method.name; }
+
+class ProsodyFileTransfer : public ProsodyTransfers, public testing::WithParamInterface<Method> {
+protected:
+    void SetUp() override { Start(GetParam().proxy); }
+};
 
 TEST_P(ProsodyFileTransfer, AFileWeSendArrivesWhole) {
-    const std::string content = Content(GetParam().size);
-    const std::string path = files.Put("Отчёт за год.bin", content);
-    files.Put("received/.keep");
-    ASSERT_TRUE(bob->Do({"files", "accept", files.PathOf("received")}));
-    account->Command(AccountCommand::SendFile, LiveXmppAccount::Arg(bobContact), LiveXmppAccount::Arg(path));
-    // Our last byte is out before bob has it: our end first, then his file.
-    const std::vector<Protocols::FTProgress> reports = ReportsUntil(2, 120000);
-    ASSERT_TRUE(!reports.empty() && reports.back().state == 2u) << bob->Log();
-    ExpectProgressToTheEnd(reports, content.size(), true);
-    const auto arrived = bob->WaitForKind("FILE", {}, 120000);
-    ASSERT_TRUE(arrived) << bob->Log();
-    EXPECT_EQ((*arrived)[1], "Отчёт за год.bin");
-    EXPECT_TRUE(ReadText(files.PathOf("received/Отчёт за год.bin")) == content);
+    ExpectProgressToTheEnd(WeSend(GetParam().size), GetParam().size, true);
 }
 
 TEST_P(ProsodyFileTransfer, AFileThePeerSendsArrivesWhole) {
-    const std::string content = Content(GetParam().size);
-    const std::string path = files.Put("from-bob/photo.jpg", content);
-    ASSERT_TRUE(bob->Do({"sendfile", aliceFullJid, path, GetParam().name}));
-    const std::vector<Protocols::FTProgress> offered = ReportsUntil(0);
-    ASSERT_FALSE(offered.empty()) << bob->Log();
-    EXPECT_EQ(offered.back().fileName.ToUtf8(), "photo.jpg");
-    EXPECT_EQ(offered.back().totalSize, content.size());
-    const std::string target = files.PathOf("photo.jpg");
-    account->Command(AccountCommand::AcceptFile, LiveXmppAccount::Arg(bobContact),
-                     new Services::CEventArg_Data<Protocols::StringPair>(
-                         Protocols::StringPair(U("photo.jpg"), U(target))));
-    ExpectProgressToTheEnd(ReportsUntil(2, 120000), content.size(), false);
-    EXPECT_TRUE(ReadText(target) == content);
-    EXPECT_TRUE(bob->WaitForKind("SENT")) << bob->Log();
+    ExpectProgressToTheEnd(BobSends(GetParam().size, GetParam().name), GetParam().size, false);
 }
 
 // The offer is listed (brought forward, nothing moved yet) until the peer
@@ -168,5 +187,70 @@ TEST_P(ProsodyFileTransfer, AnOfferThePeerNeverAnswersEndsFailedAfterTheWait) {
 INSTANTIATE_TEST_SUITE_P(ProsodyMethods, ProsodyFileTransfer,
                          testing::Values(Method{"socks5", true, 10u << 20}, Method{"ibb", false, 200u << 10}),
                          [](const testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
+
+// With a proxy set in Preferences the account signs on through it, and its
+// SOCKS5 bytestreams go through it to the server's file proxy in both
+// directions: the server sees bob's connections to its file proxy come from
+// bob and ours from the proxy, none of ours from the program itself.
+class ProsodyTransferThroughTheUsersProxy : public ProsodyTransfers, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        proxy = YolTest::StartUsersProxy(GetParam());
+        START_PEER_OR_SKIP(*proxy.peer);
+        Start(true, &proxy.settings);
+    }
+
+    // The addresses the server's file proxy took connections from, as its
+    // log says from `since` on.
+    std::vector<std::string> FileProxySources(size_t since) {
+        const std::string log = rig->ServerLog().substr(since);
+        const std::regex taken("New connection FD [0-9]+ \\(([0-9.]+), [0-9]+, [0-9.]+, " +
+                               std::to_string(rig->ProxyPort()) + "\\)");
+        std::vector<std::string> sources;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), taken); it != std::sregex_iterator(); ++it)
+            sources.push_back((*it)[1]);
+        std::sort(sources.begin(), sources.end());
+        return sources;
+    }
+
+    YolTest::UsersProxy proxy;
+};
+
+TEST_P(ProsodyTransferThroughTheUsersProxy, AFileEachWayGoesThroughTheProxyAndNeverAroundIt) {
+    const size_t since = rig->ServerLog().size();
+    ExpectProgressToTheEnd(WeSend(300000), 300000, true);
+    ExpectProgressToTheEnd(BobSends(300000, "socks5"), 300000, false);
+    EXPECT_TRUE(proxy.peer->Carried(rig->ProxyPort())) << proxy.peer->Log();
+    EXPECT_EQ(FileProxySources(since), (std::vector<std::string>{"127.0.0.1", "127.0.0.1", YolTest::kProxyOutgoing,
+                                                                 YolTest::kProxyOutgoing}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, ProsodyTransferThroughTheUsersProxy, testing::Values("socks5", "http"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Behind a proxy that carries nothing to the server's file proxy (an HTTP
+// proxy that only tunnels to 443) a bytestream cannot be made either way:
+// the transfer fails saying that the proxy refused it and where to.
+class ProsodyTransferBehindARefusingProxy : public ProsodyTransfers {
+protected:
+    void SetUp() override { Start(true); }
+};
+
+TEST_F(ProsodyTransferBehindARefusingProxy, TheTransferFailsSayingWhy) {
+    YolTest::UsersProxy proxy = YolTest::StartUsersProxy("http", {.connectPorts = {443}});
+    START_PEER_OR_SKIP(*proxy.peer);
+    account->sockets->SetSettings(proxy.settings);
+    const std::string why = "127.0.0.1:" + std::to_string(rig->ProxyPort()) + ": HTTP proxy server error 403";
+    for (const bool weSend : {true, false}) {
+        SCOPED_TRACE(weSend ? "we send" : "bob sends");
+        const std::vector<Protocols::FTProgress> reports = weSend ? WeSend(1000) : BobSends(1000, "socks5");
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().state, 4u);
+        EXPECT_EQ(reports.back().outgoing, weSend ? 1u : 0u);
+        EXPECT_EQ(reports.back().text.ToUtf8(), why);
+    }
+    EXPECT_TRUE(proxy.peer->Refused(rig->ProxyPort())) << proxy.peer->Log();
+    EXPECT_FALSE(std::filesystem::exists(files.PathOf("photo.jpg")));
+}
 
 }  // namespace

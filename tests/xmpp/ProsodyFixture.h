@@ -60,6 +60,8 @@ public:
         std::vector<std::pair<std::string, int>> rosters;
         // Pairs of users in each other's roster with a mutual subscription.
         std::vector<std::pair<std::string, std::string>> mutual = {};
+        // The least level the server logs; empty: the rig's own choice.
+        std::string logLevel = {};
     };
 
     explicit ProsodyRig(const Options& options) {
@@ -76,6 +78,8 @@ public:
             args.push_back("--roster");
             args.push_back(name + ":" + std::to_string(count));
         }
+        if (!options.logLevel.empty())
+            args.insert(args.end(), {"--log-level", options.logLevel});
         process = std::make_unique<PeerProcess>(args, logs.PathOf("rig.log"), true, true);
         for (;;) {
             std::optional<std::string> line = process->NextLine(60000);
@@ -99,6 +103,8 @@ public:
                 tlsPort = static_cast<unsigned int>(std::stoul(value));
             else if (key == "CA")
                 authority = value;
+            else if (key == "LOG")
+                serverLog = value;
             else if (key == "PROXY") {
                 const size_t space = value.find(' ');
                 proxyJid = value.substr(0, space);
@@ -133,6 +139,8 @@ public:
     const std::string& ComponentSecret() const { return componentSecret; }
     const std::string& Authority() const { return authority; }
     std::string Jid(const std::string& user) const { return user + "@" + domain; }
+    // The server's log as it stands.
+    std::string ServerLog() const { return ReadText(serverLog); }
 
     // Stops the server and starts it again on the same ports.
     bool Restart() { return Command("restart"); }
@@ -166,6 +174,7 @@ private:
     unsigned int plainPort = 0;
     unsigned int tlsPort = 0;
     std::string authority;
+    std::string serverLog;
     std::string proxyJid;
     std::string directoryJid;
     unsigned int componentPort = 0;

@@ -18,14 +18,21 @@ inline constexpr const char* kBobPassword = "bob-pw";
 
 class ProsodyWithBob : public testing::Test {
 protected:
-    // `proxy`: whether our file offers list the server's SOCKS5 proxy.
-    void Start(bool proxy) {
+    // `proxy`: whether our file offers list the server's SOCKS5 proxy. With
+    // `usersProxy` every connection of the account goes through that proxy,
+    // as when the user set it in Preferences, and the server logs every
+    // connection it takes with the address it came from.
+    void Start(bool proxy, const Sockets::ConnectionSettings* usersProxy = nullptr) {
         if (!RigAvailable())
             YOL_SKIP_MISSING_PEER("prosody, openssl or /usr/bin/python3 is missing");
-        rig = std::make_unique<ProsodyRig>(
-            ProsodyRig::Options{{{"alice", kAlicePassword}, {"bob", kBobPassword}}, {}, {{"alice", "bob"}}});
+        rig = std::make_unique<ProsodyRig>(ProsodyRig::Options{{{"alice", kAlicePassword}, {"bob", kBobPassword}},
+                                                               {},
+                                                               {{"alice", "bob"}},
+                                                               usersProxy != nullptr ? "debug" : ""});
         ASSERT_TRUE(rig->Ready()) << rig->Failure();
         account = std::make_unique<LiveXmppAccount>();
+        if (usersProxy != nullptr)
+            account->sockets->SetSettings(*usersProxy);
         account->manager.SetAccountByte(LiveXmppAccount::kAccountId, U("SrvSetsProxyEnabled"), proxy ? 1 : 0);
         account->manager.SetAccountString(LiveXmppAccount::kAccountId, U("SrvSetsBytestreamProxy"),
                                           U(rig->ProxyJid()), false);

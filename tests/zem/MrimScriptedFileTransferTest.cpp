@@ -10,9 +10,14 @@
 // word is listed from its acceptance, given up there after the time-out on
 // the program's clock, and comes through the proxy; while such a transfer
 // is stuck, the peer's new offer of the file is answered, and the user can
-// cancel it.
+// cancel it. With a proxy set (dante's SOCKS5, tinyproxy's HTTP CONNECT)
+// every transfer connection goes through it and the server sees none come
+// from anywhere else; where the proxy refuses the transfer proxy's port, the
+// transfer fails on both sides saying so.
 
+#include "CSocketsManagerImpl.h"
 #include "CTransferHandshakes.h"
+#include "UsersProxy.h"
 #include "TestSupport.h"
 #include "ZemPeerRig.h"
 
@@ -40,24 +45,19 @@ std::string TransferConfig(const std::string& carolsFolder) {
 }})";
 }
 
-std::string Content(size_t size) {
-    std::string out(size, '\0');
-    uint32_t state = 12345;
-    for (char& c : out) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return out;
-}
-
 class MrimScriptedFileTransfer : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { SignOn(); }
+    // Starts the server and signs alice and bob on; with `proxy`, through
+    // the proxy the user set, as every connection of the program.
+    void SignOn(const Sockets::ConnectionSettings* proxy = nullptr) {
         if (::access(kPython, X_OK) != 0)
             YOL_SKIP_MISSING_PEER("/usr/bin/python3 is missing");
         server = std::make_unique<MrimServer>(folder, TransferConfig(files.PathOf("carol")));
         ASSERT_TRUE(server->Ready()) << server->Log();
         core = std::make_unique<ZemCore>(folder);
+        if (proxy != nullptr)
+            Core::g_socketsManager->SetSettings(*proxy);
         alice = core->AddAccount("alice@mail.ru", "a", server->RedirectPort());
         bob = core->AddAccount("bob@mail.ru", "b", server->RedirectPort());
         for (unsigned int account : {alice, bob}) {
@@ -83,7 +83,7 @@ protected:
     // names ("silent": one that takes the connection and never answers);
     // she accepts it into the folder "in". Answers the content.
     std::string DaveOffersAndAliceAccepts(const std::string& name, bool silent) {
-        const std::string content = Content(100000);
+        const std::string content = PseudoRandomText(100000);
         const std::string path = files.Put("dave/" + name, content);
         files.Put("in/.keep");
         unsigned int dave = 0;
@@ -93,6 +93,14 @@ protected:
         core->log.ForgetProgress();
         core->Manager().AcceptFile(alice, dave, U(name), U(files.PathOf("in/" + name)));
         return content;
+    }
+    // The addresses the next `count` connections the transfer proxy and the
+    // takers' ports took came from (fewer when no more came).
+    std::vector<std::string> TransferSources(size_t count) {
+        std::vector<std::string> sources;
+        for (std::string line; sources.size() < count && !(line = server->WaitFor("TRANSFERFROM ")).empty();)
+            sources.push_back(line.substr(13));
+        return sources;
     }
     // dave's file went whole through the proxy and alice has it.
     void ExpectGivenThroughTheProxy(const std::string& name, const std::string& content) {
@@ -129,7 +137,7 @@ protected:
 };
 
 TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideAnExistingFile) {
-    const std::string content = Content(size_t{10} << 20);
+    const std::string content = PseudoRandomText(size_t{10} << 20);
     struct Way {
         unsigned int from, contactAtSender, to, contactAtReceiver;
         std::string name;
@@ -164,7 +172,7 @@ TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideA
 // online: the server passes the one to nobody@ over, dave refuses his at
 // once, and carol takes hers on the port she listens on and keeps it whole.
 TEST_F(MrimScriptedFileTransfer, UsersWithoutAClientAnswerAtOnceAndAnOfferToNobodyIsPassedOver) {
-    const std::string content = Content(100000);
+    const std::string content = PseudoRandomText(100000);
     const std::string size = std::to_string(content.size());
     const struct {
         std::string to;
@@ -242,7 +250,7 @@ TEST_F(MrimScriptedFileTransfer, ARefusedOfferEndsOnBothSidesWithNothingWritten)
 }
 
 TEST_F(MrimScriptedFileTransfer, ACancelHalfWayEndsBothSidesAndLeavesNoPartialFile) {
-    const std::string content = Content(size_t{10} << 20);
+    const std::string content = PseudoRandomText(size_t{10} << 20);
     Offer(alice, bobAtAlice, bob, "big.bin", content);
     files.Put("in/.keep");
     core->Manager().AcceptFile(bob, aliceAtBob, U("big.bin"), U(files.PathOf("in/big.bin")));
@@ -256,6 +264,73 @@ TEST_F(MrimScriptedFileTransfer, ACancelHalfWayEndsBothSidesAndLeavesNoPartialFi
                core->log.Has("ft " + std::to_string(alice) + " 4 1 ");
     }));
     EXPECT_FALSE(std::filesystem::exists(files.PathOf("in/big.bin")));
+}
+
+// With a proxy set in Preferences, every transfer connection goes through
+// it, as the sign-on did: to the server's transfer proxy and to a user's
+// listening port alike; the server sees each of them come from the proxy,
+// none from the program itself.
+class MrimTransferThroughTheUsersProxy : public MrimScriptedFileTransfer,
+                                         public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        proxy = YolTest::StartUsersProxy(GetParam());
+        START_PEER_OR_SKIP(*proxy.peer);
+        SignOn(&proxy.settings);
+    }
+
+    YolTest::UsersProxy proxy;
+};
+
+TEST_P(MrimTransferThroughTheUsersProxy, FilesEachWayAndToAListeningUserGoThroughTheProxyAndNeverAroundIt) {
+    const std::string content = PseudoRandomText(200000);
+    const std::string size = std::to_string(content.size());
+    files.Put("in/.keep");
+    struct Way {
+        unsigned int from, contactAtSender, to, contactAtReceiver;
+        std::string name;
+    } ways[] = {{alice, bobAtAlice, bob, aliceAtBob, "to-bob.bin"}, {bob, aliceAtBob, alice, bobAtAlice, "to-alice.bin"}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Offer(way.from, way.contactAtSender, way.to, way.name, content);
+        core->Manager().AcceptFile(way.to, way.contactAtReceiver, U(way.name), U(files.PathOf("in/" + way.name)));
+        EXPECT_EQ(Report(way.to, 2, false), "ft " + std::to_string(way.to) + " 2 0 " + way.name + " " + size + "/" + size);
+        EXPECT_EQ(Report(way.from, 2, true),
+                  "ft " + std::to_string(way.from) + " 2 1 " + way.name + " " + size + "/" + size);
+        EXPECT_TRUE(ReadText(files.PathOf("in/" + way.name)) == content);
+    }
+    // carol takes hers on the port she listens on.
+    unsigned int carol = 0;
+    ASSERT_TRUE(core->Eventually([&] { return (carol = core->ContactOf(alice, "carol@mail.ru")) != 0; }));
+    core->Manager().SendFile(alice, carol, U(files.Put("out/to-carol.bin", content)));
+    EXPECT_EQ(server->WaitFor("RECEIVED"), ReceivedReport(content, "to-carol.bin")) << server->Log();
+    EXPECT_EQ(Report(alice, 2, true), "ft " + std::to_string(alice) + " 2 1 to-carol.bin " + size + "/" + size);
+
+    EXPECT_TRUE(proxy.peer->Carried(server->FileProxyPort())) << proxy.peer->Log();
+    // Both ends of each transfer between alice and bob at the transfer
+    // proxy, and alice at carol's port.
+    EXPECT_EQ(TransferSources(5), std::vector<std::string>(5, YolTest::kProxyOutgoing)) << server->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, MrimTransferThroughTheUsersProxy, testing::Values("socks5", "http"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A proxy that carries no connection to the transfer proxy's port (an HTTP
+// proxy that only tunnels to 443) fails the transfer on both sides, each
+// saying that the proxy refused it and where to; nothing goes around it.
+TEST_F(MrimScriptedFileTransfer, AProxyThatRefusesTheTransferFailsItOnBothSidesSayingWhy) {
+    YolTest::UsersProxy proxy = YolTest::StartUsersProxy("http", {.connectPorts = {443}});
+    START_PEER_OR_SKIP(*proxy.peer);
+    Core::g_socketsManager->SetSettings(proxy.settings);
+    Offer(alice, bobAtAlice, bob, "notes.txt", "some notes");
+    files.Put("in/.keep");
+    core->Manager().AcceptFile(bob, aliceAtBob, U("notes.txt"), U(files.PathOf("in/notes.txt")));
+    const std::string why =
+        " | 127.0.0.1:" + std::to_string(server->FileProxyPort()) + ": HTTP proxy server error 403";
+    EXPECT_EQ(Report(bob, 4, false), "ft " + std::to_string(bob) + " 4 0 notes.txt 0/10" + why);
+    EXPECT_EQ(Report(alice, 4, true), "ft " + std::to_string(alice) + " 4 1 notes.txt 0/10" + why);
+    EXPECT_TRUE(proxy.peer->Refused(server->FileProxyPort())) << proxy.peer->Log();
+    EXPECT_FALSE(std::filesystem::exists(files.PathOf("in/notes.txt")));
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ struct ManualTime {
 //   "found <account> <login> <nick> <gender> <age> <icons>" (a search
 //   result), "searchend <account>", "own <account>" (own details ready),
 //   "url <account> <address>" (a page to open), "ft <account> <state> <outgoing>
-//   <name> <done>/<total>" (a transfer report other than progress; the
-//   progress reports are counted per account instead).
+//   <name> <done>/<total>" (a transfer report other than progress, followed by
+//   " | <text>" when it says why; the progress reports are counted per
+//   account instead).
 class BroadcastLog final : public Services::CEventsClient {
 public:
     void Attach(Services::CServicesManager& manager) {
@@ -101,7 +102,8 @@ public:
             } else {
                 lines.push_back("ft " + std::to_string(account) + " " + std::to_string(report.state) + " " +
                                 std::to_string(report.outgoing) + " " + report.fileName.ToUtf8() + " " +
-                                std::to_string(report.doneSize) + "/" + std::to_string(report.totalSize));
+                                std::to_string(report.doneSize) + "/" + std::to_string(report.totalSize) +
+                                (report.text.IsEmpty() ? "" : " | " + report.text.ToUtf8()));
             }
             ++changes;
             wake.notify_all();

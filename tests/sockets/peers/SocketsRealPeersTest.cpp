@@ -5,6 +5,7 @@
 // A test skips only when the peer's program is not installed.
 
 #include "PeerSupport.h"
+#include "RealProxies.h"
 
 #include <gtest/gtest.h>
 
@@ -12,76 +13,11 @@
 
 using namespace Sockets;
 using namespace SocketsTest;
+using namespace YolTest;
 
 namespace {
 
 ::testing::Environment* const pki = ::testing::AddGlobalTestEnvironment(new TestPkiEnvironment);
-
-// A peer program on a port of its own.
-struct RealPeer {
-    TempFolder dir;
-    std::unique_ptr<PeerProcess> process;
-    unsigned int port = 0;
-    std::string missing;  // the program is not installed
-    std::string log;
-
-    // Starts `args` (after the program path) and waits for its port.
-    void Start(const std::string& program, std::vector<std::string> args) {
-        std::string path = FindProgram(program);
-        if (path.empty()) {
-            missing = program + " is not installed";
-            return;
-        }
-        args.insert(args.begin(), path);
-        log = dir.PathOf("peer.log");
-        process = std::make_unique<PeerProcess>(args, log);
-        if (!process->WaitForPort(port))
-            port = 0;
-    }
-    std::string Log() const { return ReadText(log); }
-};
-
-#define START_OR_SKIP(peer)                                                 \
-    do {                                                                    \
-        if (!(peer).missing.empty())                                        \
-            YOL_SKIP_MISSING_PEER((peer).missing);                            \
-        ASSERT_NE((peer).port, 0u) << "peer did not start:\n" << (peer).Log(); \
-    } while (0)
-
-std::unique_ptr<RealPeer> Tinyproxy(bool basicAuth) {
-    auto peer = std::make_unique<RealPeer>();
-    peer->port = FreePort();
-    std::string config = "Port " + std::to_string(peer->port) +
-                         "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nLogLevel Info\nAllow 127.0.0.1\n";
-    if (basicAuth)
-        config += "BasicAuth bob secret\n";
-    peer->Start("tinyproxy", {"-d", "-c", peer->dir.Put("tinyproxy.conf", config)});
-    return peer;
-}
-
-std::unique_ptr<RealPeer> Dante() {
-    auto peer = std::make_unique<RealPeer>();
-    peer->port = FreePort();
-    std::string config = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(peer->port) +
-                         "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n";
-    if (::geteuid() == 0)
-        config += "user.privileged: root\nuser.unprivileged: nobody\n";
-    config +=
-        "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-        "socks pass {\n  from: 127.0.0.0/8 to: 127.0.0.0/8\n  protocol: tcp\n  command: connect\n}\n";
-    peer->Start("danted", {"-f", peer->dir.Put("danted.conf", config), "-N", "1"});
-    return peer;
-}
-
-std::unique_ptr<RealPeer> Microsocks(bool password) {
-    auto peer = std::make_unique<RealPeer>();
-    peer->port = FreePort();
-    std::vector<std::string> args = {"-i", "127.0.0.1", "-p", std::to_string(peer->port)};
-    if (password)
-        args.insert(args.end(), {"-u", "bob", "-P", "secret"});
-    peer->Start("microsocks", args);
-    return peer;
-}
 
 // openssl s_server answering each line reversed, with one of the test PKI's
 // server certificates; with `forLocalhost`, that one is shown only to clients
@@ -146,8 +82,8 @@ ConnectionSettings WithLogin(ConnectionSettings settings, const char16_t* login,
 // --- HTTP CONNECT: tinyproxy --------------------------------------------------------------
 
 TEST(SocketsRealPeers, TinyproxyTunnelsAndKeepsTheBytesBehindItsReply) {
-    auto proxy = Tinyproxy(false);
-    START_OR_SKIP(*proxy);
+    auto proxy = Tinyproxy();
+    START_PEER_OR_SKIP(*proxy);
     LoopbackServer destination(GreetAndEcho());
     Attempt attempt(ServiceRig::Via(ProxyType::Http, proxy->port, "127.0.0.1", destination.Port()));
     EXPECT_EQ(attempt.Sequence(), Plus(viaProxy, {"2 0"}));
@@ -156,8 +92,8 @@ TEST(SocketsRealPeers, TinyproxyTunnelsAndKeepsTheBytesBehindItsReply) {
 }
 
 TEST(SocketsRealPeers, TinyproxyWithBasicAuthentication) {
-    auto proxy = Tinyproxy(true);
-    START_OR_SKIP(*proxy);
+    auto proxy = Tinyproxy({true});
+    START_PEER_OR_SKIP(*proxy);
     LoopbackServer destination(GreetAndEcho());
     auto settings = ServiceRig::Via(ProxyType::Http, proxy->port, "127.0.0.1", destination.Port());
     struct Case {
@@ -180,7 +116,7 @@ TEST(SocketsRealPeers, TinyproxyWithBasicAuthentication) {
 
 TEST(SocketsRealPeers, DanteSocks4GrantsAndRefuses) {
     auto proxy = Dante();
-    START_OR_SKIP(*proxy);
+    START_PEER_OR_SKIP(*proxy);
     LoopbackServer destination(GreetAndEcho());
     LoopbackServer gone(nullptr);
     unsigned int closedPort = gone.Port();
@@ -201,7 +137,7 @@ TEST(SocketsRealPeers, DanteSocks4GrantsAndRefuses) {
 
 TEST(SocketsRealPeers, DanteSocks5WithoutAuthentication) {
     auto proxy = Dante();
-    START_OR_SKIP(*proxy);
+    START_PEER_OR_SKIP(*proxy);
     LoopbackServer destination(GreetAndEcho());
     Attempt attempt(ServiceRig::Via(ProxyType::Socks5, proxy->port, "127.0.0.1", destination.Port()));
     EXPECT_EQ(attempt.Sequence(), Plus(viaProxy, {"2 0"}));
@@ -213,9 +149,9 @@ TEST(SocketsRealPeers, DanteSocks5WithoutAuthentication) {
 
 TEST(SocketsRealPeers, MicrosocksSocks5UserAndPassword) {
     auto open = Microsocks(false);
-    START_OR_SKIP(*open);
+    START_PEER_OR_SKIP(*open);
     auto guarded = Microsocks(true);
-    START_OR_SKIP(*guarded);
+    START_PEER_OR_SKIP(*guarded);
     LoopbackServer destination(GreetAndEcho());
     struct Case {
         const char* name;
@@ -248,13 +184,13 @@ TEST(SocketsRealPeers, MicrosocksSocks5UserAndPassword) {
 
 TEST(SocketsRealPeers, TlsVerifiesChainAndHostName) {
     auto good = TlsServer("good");
-    START_OR_SKIP(*good);
+    START_PEER_OR_SKIP(*good);
     auto wrongHost = TlsServer("wronghost");
-    START_OR_SKIP(*wrongHost);
+    START_PEER_OR_SKIP(*wrongHost);
     auto untrusted = TlsServer("untrusted");
-    START_OR_SKIP(*untrusted);
+    START_PEER_OR_SKIP(*untrusted);
     auto byName = TlsServer("wronghost", "good");
-    START_OR_SKIP(*byName);
+    START_PEER_OR_SKIP(*byName);
     const std::vector<std::string> direct = {"8 Connect to network", "8 Address translation", "8 Connect to localhost",
                                              "8 Init secure connection"};
     struct Case {
@@ -288,11 +224,11 @@ TEST(SocketsRealPeers, TlsVerifiesChainAndHostName) {
 
 TEST(SocketsRealPeers, TlsStartsInsideEachKindOfProxyTunnel) {
     auto server = TlsServer("good");
-    START_OR_SKIP(*server);
-    auto http = Tinyproxy(false);
-    START_OR_SKIP(*http);
+    START_PEER_OR_SKIP(*server);
+    auto http = Tinyproxy();
+    START_PEER_OR_SKIP(*http);
     auto socks = Dante();
-    START_OR_SKIP(*socks);
+    START_PEER_OR_SKIP(*socks);
     for (auto [type, port] : {std::pair{ProxyType::Http, http->port}, std::pair{ProxyType::Socks4, socks->port},
                               std::pair{ProxyType::Socks5, socks->port}}) {
         ConnectionSettings settings = ServiceRig::Via(type, port, "localhost", server->port);
@@ -307,7 +243,7 @@ TEST(SocketsRealPeers, TlsStartsInsideEachKindOfProxyTunnel) {
 // the receive loop must hand out bytes the engine already holds.
 TEST(SocketsRealPeers, TlsCarriesAMegabyteBothWays) {
     auto server = TlsServer("good");
-    START_OR_SKIP(*server);
+    START_PEER_OR_SKIP(*server);
     ConnectionSettings settings = ServiceRig::Direct("localhost", server->port);
     settings.secure = 1;
     Attempt attempt(settings);
