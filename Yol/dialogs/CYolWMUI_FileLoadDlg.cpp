@@ -17,6 +17,7 @@ constexpr int kListId = 1014;
 constexpr int kBarId = 1200;
 constexpr int kCancelId = 1019;
 constexpr int kStatusId = 1201;
+constexpr int kReasonId = 1202;
 
 // The row state of each reported transfer state (0 offered ... 4 failed).
 constexpr unsigned int kRowStateOf[] = {CYolWMUI_FileLoadDlg::ERunning, CYolWMUI_FileLoadDlg::ERunning,
@@ -173,6 +174,8 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
         return;
     }
     row.state = RowStateOf(progress.state);
+    if (row.state == ETerminated)
+        row.reason = progress.text;
     row.totalSize = progress.totalSize;
     row.doneSize = progress.doneSize;
     if (progress.activate) {
@@ -209,6 +212,7 @@ void CYolWMUI_FileLoadDlg::RestartRow(int index, const Protocols::FTProgress& pr
     row.state = ERunning;
     row.totalSize = progress.totalSize;
     row.doneSize = progress.doneSize;
+    row.reason = CYolString();
     const HWND list = GetDlgItem(kListId);
     const CYolString line = RowLine(m_host.ContactLogin(row.contactId), row.fileName, row.outgoing != 0);
     SendMessage(list, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
@@ -236,6 +240,11 @@ CYolString CYolWMUI_FileLoadDlg::StatusText() const
     return GetDlgItemString(m_hWnd, kStatusId);
 }
 
+CYolString CYolWMUI_FileLoadDlg::ReasonText() const
+{
+    return GetDlgItemString(m_hWnd, kReasonId);
+}
+
 void CYolWMUI_FileLoadDlg::Select(int index)
 {
     m_selected = index >= 0 && index < m_rows.Count() ? index : -1;
@@ -249,6 +258,7 @@ void CYolWMUI_FileLoadDlg::UpdateDisplay()
     const HWND button = GetDlgItem(kCancelId);
     if (m_selected < 0 || m_selected >= m_rows.Count()) {
         SetDlgItemString(m_hWnd, kStatusId, CYolString());
+        SetDlgItemString(m_hWnd, kReasonId, CYolString());
         SendMessage(bar, PBM_SETPOS, 0, 0);
         EnableWindow(bar, false);
         EnableWindow(button, false);
@@ -262,6 +272,7 @@ void CYolWMUI_FileLoadDlg::UpdateDisplay()
         SetDlgItemString(m_hWnd, kStatusId, SizeText(row.doneSize, row.totalSize));
     else
         SetDlgItemString(m_hWnd, kStatusId, row.state == ECompleted ? 267 : 268);
+    SetDlgItemString(m_hWnd, kReasonId, row.reason);
 }
 
 void CYolWMUI_FileLoadDlg::CancelSelected()

@@ -4,8 +4,9 @@
 // cancels it. One modeless window, made on first need and kept hidden when
 // not shown; the application feeds it every file-transfer progress report.
 // Finished rows stay until the window is hidden, or until a new transfer of
-// the same file takes the row over. Hidden again, it hands the keys back to
-// the window it came forward over.
+// the same file takes the row over; a row whose transfer failed shows below
+// the button why, when the report said it. Hidden again, it hands the keys
+// back to the window it came forward over.
 //
 // UI thread only.
 
@@ -27,6 +28,8 @@ public:
         unsigned int state = ERunning;
         unsigned int totalSize = 0;
         unsigned int doneSize = 0;
+        // Why the transfer failed, as its report said.
+        CYolString reason;
     };
 
     // The host serves every window made afterwards and must outlive it.
@@ -53,6 +56,7 @@ public:
     // name"), and the status text of the selected row.
     CYolString Line(int index) const;
     CYolString StatusText() const;
+    CYolString ReasonText() const;
 
     void OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
 

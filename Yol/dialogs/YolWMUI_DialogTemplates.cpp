@@ -86,6 +86,7 @@ DialogTemplate FileLoad()
         {PROGRESS_CLASS, 1200, 4, 22, 142, 10, kVisible, u""},
         {WC_STATIC, 1201, 4, 36, 142, 10, kVisible, u""},
         {WC_BUTTON, 1019, 50, 52, 50, 14, kTab, u""},
+        {WC_STATIC, 1202, 4, 72, 142, 50, kVisible, u""},
     });
 }
 

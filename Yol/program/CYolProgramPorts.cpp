@@ -387,7 +387,9 @@ std::string CYolProgramFileTransfers::Command(const std::string& line) {
     std::string answer = window != nullptr && IsWindowVisible(*window) ? "OK shown" : "OK hidden";
     for (int i = 0; window != nullptr && i < window->Rows().Count(); ++i)
         answer += " | " + std::string(i == window->Selected() ? "*" : "") + window->Line(i).ToUtf8();
-    return answer + " | status: " + status;
+    answer += " | status: " + status;
+    const std::string why = window != nullptr ? window->ReasonText().ToUtf8() : std::string();
+    return why.empty() ? answer : answer + " | why: " + why;
 }
 
 void CYolProgramFileTransfers::Show(bool show) {

@@ -1,7 +1,8 @@
 // The file-transfers window: rows made and updated from progress reports,
-// the status line and bar of the selected row, cancelling, and dropping
-// finished rows on hide; and the host over the core's services, which hands
-// cancel, accept and decline to the contact's account.
+// the status line and bar of the selected row and why a failed one failed,
+// cancelling, and dropping finished rows on hide; and the host over the
+// core's services, which hands cancel, accept and decline to the contact's
+// account.
 
 #include "DialogsTestSupport.h"
 
@@ -199,6 +200,33 @@ TEST_F(FileLoadWindow, EndStatesMapToRowStates)
         EXPECT_EQ(States(), std::vector<unsigned int>{c.row}) << c.reported;
         EXPECT_EQ(Status(), c.status) << c.reported;
     }
+}
+
+// A failed transfer whose report says why shows it below the button until
+// a new transfer of the file takes the row over; picking another row shows
+// that one's.
+TEST_F(FileLoadWindow, AFailedTransferShowsWhyItFailed)
+{
+    const std::string why = "127.0.0.1:5190: HTTP proxy server error 403";
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", 1, 100, 10, 1, 1));
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(8, "b.bin", 1, 100, 10));
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), "");
+    Protocols::FTProgress failed = Report(7, "/tmp/a.bin", 4, 100, 10, 0, 1);
+    failed.text = W(why);
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(failed);
+    EXPECT_EQ(Status(), "Loading terminated");
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), why);
+    SaveGallery(Window(), "file_transfers_failed");
+
+    const HWND list = GetDlgItem(Window(), 1014);
+    SetFocus(list);
+    Key(VK_DOWN);
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), "");
+    Key(VK_UP);
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), why);
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", 1, 100, 0, 1, 1));
+    EXPECT_EQ(Status(), "0 / 100 b");
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), "");
 }
 
 TEST_F(FileLoadWindow, CancelStopsTheSelectedTransferAtOnce)

@@ -572,6 +572,12 @@ void DialogFit::WalkEverything() {
     UI::CYolWMUI_FileLoadDlg::Show(true);
     UI::CYolWMUI_FileLoadDlg* transfers = UI::CYolWMUI_FileLoadDlg::Instance();
     check->Dialog(transfers != nullptr ? transfers->Handle() : nullptr, "file-transfers");
+    // The same transfer failed, with the longest reason a connection gives.
+    transfer.state = 4;
+    transfer.text = CYolString(u"rendezvous.proxy.example.org:5190: SOCKS5 proxy server error: can't connect to "
+                               u"destination host");
+    UI::CYolWMUI_FileLoadDlg::HandleTransferEvent(transfer);
+    check->Dialog(transfers != nullptr ? transfers->Handle() : nullptr, "file-transfers-failed");
     UI::CYolWMUI_FileLoadDlg::Destroy();
 }
 

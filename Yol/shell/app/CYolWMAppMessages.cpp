@@ -403,8 +403,13 @@ void CYolWMApp::MsgFileTransfer(WPARAM, LPARAM lParam) {
         if (ending.state != progress->state)
             continue;
         CYolString name = CYolPath::ExtractFileNameFromPath(progress->fileName);
+        CYolString said = Substitute(UiString(ending.text), name);
+        // A failure says why when the plug-in knew it (a proxy refused the
+        // connection, a host did not answer).
+        if (progress->state == 4 && !progress->text.IsEmpty())
+            said += u"\r\n" + progress->text;
         if (ports.notifications != nullptr)
-            ports.notifications->ShowMessage(Substitute(UiString(ending.text), name), ending.information);
+            ports.notifications->ShowMessage(said, ending.information);
         RaiseAlert(ending.alert);
     }
 }

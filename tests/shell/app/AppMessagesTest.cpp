@@ -584,4 +584,17 @@ TEST_F(AppMessages, FileTransferStatesNotifyWithTheBareFileName) {
     }
 }
 
+// A failure whose report says why shows it under the file's line.
+TEST_F(AppMessages, AFailedTransferSaysWhyWhenItsReportDoes) {
+    Start();
+    CEventArg_Data<unsigned int> account(3);
+    Protocols::FTProgress failed = Transfer(4, "/in/a.txt");
+    failed.text = CYolString::FromUtf8("127.0.0.1:5190: HTTP proxy server error 403 %s");
+    CEventArg_Data<Protocols::FTProgress> progress(failed);
+    EXPECT_EQ(CallsOf(Msg::FileTransfer, W(account), L(progress), false),
+              (Calls{"HandleTransferEvent 4",
+                     "Warning Error during loading of file 'a.txt'\r\n127.0.0.1:5190: HTTP proxy server error 403 %s",
+                     "RaiseAlert 3"}));
+}
+
 }  // namespace
