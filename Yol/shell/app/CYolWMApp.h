@@ -357,6 +357,9 @@ private:
     CYolString lastPowerState;
     bool unattended = false;
     unsigned int messageCounter = 1;
+    // The session's version check was asked for (by the first account to
+    // come online); on the queue thread only.
+    bool versionCheckAsked = false;
     // The main window as the queue thread may use it; null once destroyed.
     std::atomic<HWND> uiWindow{nullptr};
     std::atomic<bool> running{false};

@@ -15,6 +15,8 @@
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowFocus.h"
 
+#include <utility>
+
 namespace UI {
 
 namespace {
@@ -276,7 +278,9 @@ void CYolWMApp::EvStatusChanged(int, CEventArg* arg, CEventArg* extra) {
         return;
     unsigned int account = Id(arg);
     CYolArray<unsigned int> icons = info->icon;
-    if (account != 0 && Protocols::IsConnectedStatus(info->status))
+    // One check a session, at its first sign-on: each further sign-on,
+    // and each reconnection, would only ask the same again.
+    if (account != 0 && Protocols::IsConnectedStatus(info->status) && !std::exchange(versionCheckAsked, true))
         Post(AppMsg::StartVersionCheck, 0, 0);
     OnUi([this, account, icons] {
         if (statusBar && account != 0)

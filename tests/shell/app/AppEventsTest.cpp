@@ -71,7 +71,7 @@ TEST_F(AppEvents, TypingShowsThePenOnTheOpenTab) {
     EXPECT_EQ(ports.calls, std::vector<std::string>{"SetTabIcons 4097 {53}"});
 }
 
-TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndAConnectedAccountStartsAVersionCheck) {
+TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndTheFirstConnectedAccountStartsTheSessionsVersionCheck) {
     Start();
     ports.calls.clear();
     Protocols::StatusInfo online(Protocols::Online, CYolString());
@@ -88,6 +88,12 @@ TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndAConnectedAccountStartsAVersionCh
     Protocols::StatusInfo connecting(Protocols::Connecting, CYolString());
     CEventArg_Data<Protocols::StatusInfo> status2(connecting);
     Event(ProtocolsManagerGuid, PM::StatusChanged, &account, &status2);
+    EXPECT_TRUE(ports.calls.empty());
+    // Another account signing on, and the first one back after a lost
+    // connection, ask nothing more.
+    CEventArg_Data<int> other(8);
+    Event(ProtocolsManagerGuid, PM::StatusChanged, &other, &status);
+    Event(ProtocolsManagerGuid, PM::StatusChanged, &account, &status);
     EXPECT_TRUE(ports.calls.empty());
 }
 
