@@ -1,7 +1,9 @@
 // The program on the three networks behind a proxy. Its connections go to
 // the accounts' servers and nowhere else: with no version server set it
 // asks none, and with one set it asks that one once a session, however
-// many sign-ons the session has.
+// many sign-ons the session has. A proxy nothing listens at is said once,
+// naming the proxy, for all the accounts it keeps offline, and not again as
+// they try again.
 
 #include "ProgramTestSupport.h"
 #include "ThreeNetworks.h"
@@ -150,6 +152,27 @@ TEST_F(ProgramWithAVersionServer, IsAskedOnceASession) {
     for (const std::string& tunnel : Tunnels())
         tunnels += tunnel == "127.0.0.1:" + std::to_string(versionPort);
     EXPECT_EQ(tunnels, 1);
+}
+
+// A proxy set at a port nobody listens at: every account fails there.
+class ProgramBehindADeadProxy : public ProgramBehindProxy {
+protected:
+    ProgramBehindADeadProxy() { proxyPort = FreePort(); }
+};
+
+TEST_F(ProgramBehindADeadProxy, OneWarningNamesTheProxyForAllTheAccounts) {
+    auto yol = StartHeadless(folder, "yol.log");
+    // Each account tries, fails at the proxy, and tries again 15 s later:
+    // by then every first failure has been said.
+    for (size_t network = 0; network < 3; ++network) {
+        const std::string login = networks->Account(network);
+        const std::string first = Waited("attempted " + login);
+        ASSERT_EQ(first.rfind("OK ", 0), 0u) << first << Logs();
+        ASSERT_EQ(Waited("attempted " + login + " " + first.substr(3)).rfind("OK ", 0), 0u) << Logs();
+    }
+    EXPECT_EQ(Ask("warnings"), "OK 1 | The proxy server 127.0.0.1:" + std::to_string(proxyPort) +
+                                   " cannot be reached: connection refused. No account connects until it can.")
+        << Logs();
 }
 
 }  // namespace

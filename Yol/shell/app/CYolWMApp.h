@@ -14,6 +14,7 @@
 
 #include "AppPorts.h"
 #include "CEventsClient.h"
+#include "CProxyWarnings.h"
 #include "CServicesManagerImpl.h"
 #include "CYolWMAppBase.h"
 #include "CYolWMCL_StatusBar.h"
@@ -223,6 +224,9 @@ private:
     void EvStatusIcon(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvSendOn(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvShowText(int, Services::CEventArg* arg, Services::CEventArg* extra);
+    void EvProxyUnreachable(Services::CEventArg* arg);
+    // The warning bubble, kept for the "warnings" command; on the UI thread.
+    void ShowWarning(const CYolString& text);
     void EvNotification(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvOpenUrl(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvAuthorizationAnswered(int, Services::CEventArg* arg, Services::CEventArg* extra);
@@ -360,6 +364,8 @@ private:
     // The session's version check was asked for (by the first account to
     // come online); on the queue thread only.
     bool versionCheckAsked = false;
+    // On the queue thread only.
+    CProxyWarnings proxyWarnings;
     // The main window as the queue thread may use it; null once destroyed.
     std::atomic<HWND> uiWindow{nullptr};
     std::atomic<bool> running{false};

@@ -335,6 +335,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 328 */ "Not sent: the account %s is offline",
     /* 329 */ "Not sent: the account %s is connecting",
     /* 330 */ "This contact is already in the account's list",
+    /* 331 */ "The proxy server <proxy> cannot be reached: <reason>. No account connects until it can.",
 };
 
 }  // namespace
