@@ -44,10 +44,10 @@ struct ProgramSeed {
     // The proxy every connection goes through, as Preferences -> Connection
     // sets it: type 0 none, 1 HTTP, 2 SOCKS4, 3 SOCKS5.
     unsigned int proxyType = 0;
-    std::string proxyHost;
+    std::string proxyHost{};
     unsigned int proxyPort = 0;
     // The version server ("VerCheckHost", "VerCheckPort"); none when empty.
-    std::string versionServerHost;
+    std::string versionServerHost{};
     unsigned int versionServerPort = 0;
 
     // Writes the settings file into the data folder `folder`, which must

@@ -27,13 +27,6 @@ std::string WithVersion(std::string path, unsigned int version) {
 // one kept for names that must never resolve.
 constexpr std::string_view kNoServerDomains[] = {"example", "invalid", "example.com", "example.net", "example.org"};
 
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool UnderDomain(std::string_view host, std::string_view domain) {
     if (host == domain)
         return true;
@@ -120,7 +113,9 @@ int64_t CYolUpdateSettings::FileSize(const CYolString& path) {
 bool CYolUpdateSettings::NamesAServer(const std::string& host) {
     if (!UpdateWire::IsRequestHost(host))
         return false;
-    std::string name = Lowered(host);
+    CYolString lowered = CYolString::FromUtf8(host);
+    lowered.ToLower();
+    std::string name = lowered.ToUtf8();
     if (name.back() == '.')
         name.pop_back();
     for (std::string_view domain : kNoServerDomains)

@@ -373,8 +373,8 @@ private:
     std::mutex commandLock;
     std::condition_variable commandWake;
     unsigned long long changes = 0;
-    // Every text an account had shown, as shown, for the "warnings" command
-    // (under commandLock).
+    // Every text an account had shown, as shown, a proxy's warning for them
+    // all among them, for the "warnings" command (under commandLock).
     std::vector<std::string> accountWarnings;
     bool commandsReleased = false;
     // Jobs of other threads for the UI thread, run at AppMsg::RunOnUi.
