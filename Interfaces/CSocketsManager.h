@@ -50,6 +50,20 @@ enum : int {
 // counters changed.
 inline constexpr int SocketsTrafficChanged = 1;
 
+// Broadcast on SocketsManagerGuid, argument a
+// Services::CEventArg_Data<Sockets::ProxyFailure>, whenever a connection
+// could not reach the proxy it was to go through (the proxy's name was not
+// found, or nothing took the connection there), before the socket's owner
+// gets its Error text. Every connection through that proxy meets the same
+// failure, so the program can tell it once for all of them.
+inline constexpr int ProxyUnreachable = 10;
+
+struct ProxyFailure {
+    CYolString proxy;   // "host:port", an IPv6 address in brackets
+    CYolString reason;  // what went wrong, in words: "connection refused"
+    CYolString text;    // the Error text the socket's owner gets
+};
+
 // Result of Connect when the connect thread cannot be started.
 inline constexpr int E_FAIL_RESULT = static_cast<int>(0x80004005u);
 

@@ -95,10 +95,12 @@ public:
         rows.push_back({RecordedRow::Selection, RECT{left, top, right, bottom}, {}, {}, {}, Skins::SKIN_CLR_SEL_TOP,
                         Skins::SKIN_CLR_SEL_BOTTOM, Skins::SKIN_CLR_SEL_FRAME});
     }
-    void DrawAccountRow(int top, int left, int bottom, int right, bool expanded, int icon, const CYolString& caption,
-                        bool) override {
-        rows.push_back({RecordedRow::Account, RECT{left, top, right, bottom}, caption.ToUtf8(), {},
-                        {expanded ? Skins::SKIN_IMG_CL_ROOT_OPENED : Skins::SKIN_IMG_CL_ROOT_CLOSED, icon},
+    void DrawAccountRow(int top, int left, int bottom, int right, bool expanded,
+                        const CYolArray<unsigned int>& picture, const CYolString& caption, bool) override {
+        std::vector<int> images{expanded ? Skins::SKIN_IMG_CL_ROOT_OPENED : Skins::SKIN_IMG_CL_ROOT_CLOSED};
+        for (unsigned int id : picture)
+            images.push_back(static_cast<int>(id));
+        rows.push_back({RecordedRow::Account, RECT{left, top, right, bottom}, caption.ToUtf8(), {}, images,
                         Skins::SKIN_CLR_ACCOUNT_TOP, Skins::SKIN_CLR_ACCOUNT_BOTTOM, Skins::SKIN_CLR_ACCOUNT_TEXT});
     }
     void DrawGroupRow(int top, int left, int bottom, int right, bool expanded, const CYolString& caption, bool,
@@ -310,7 +312,8 @@ struct PlainPainter {
                 case RecordedRow::Account:
                     Gradient(r, Skins::GetSkinColor(row.top), Skins::GetSkinColor(row.bottom));
                     Picture(row.images[0], r.left + 3 * scale, middle - 7 * scale, 14.0 * scale);
-                    Picture(row.images[1], r.left + 20 * scale, middle - icon / 2, icon);
+                    for (size_t i = 1; i < row.images.size(); ++i)
+                        Picture(row.images[i], r.left + 20 * scale, middle - icon / 2, icon);
                     Text(row.text, r.left + 37 * scale, r, Skins::GetSkinColor(row.textColor));
                     break;
                 case RecordedRow::Group: {

@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     YolTest::RecordingSockets sockets;
     MemoryDatabase database;
     services.RegisterService(DatabaseGuid, static_cast<Database::CYolDatabase*>(&database));
+    database.SetString(ServicesManagerGuid, u"VerCheckHost", CYolString(u"127.0.0.1"));
     services.RegisterService(SocketsManagerGuid, static_cast<Sockets::CSocketsManager*>(&sockets));
     Requester requester;
     const unsigned int requesterKey = services.RegisterEventsClient(&requester, CYolString(u"Requester"));

@@ -15,9 +15,9 @@ using Protocols::Status;
 // The order of the kinds follows the enumeration; the descriptions use their
 // own order below.
 const JabberFlavour kFlavours[kJabberKindCount] = {
-    {&JabberYolProtocolGuid, u"Yol", u"Yol", u"xmpyol_stconnect.png", 19, {kYolDomain, nullptr}, kYolHost,
+    {&JabberYolProtocolGuid, u"Yol", u"Yol", u"xmpyol_stonline.png", 19, {kYolDomain, nullptr}, kYolHost,
      kYolFileTransferProxy},
-    {&JabberProtocolGuid, u"Jabber", u"XMPP(Jabber)", u"xmpxmpp_stconnect.png", 0, {nullptr, nullptr}, nullptr,
+    {&JabberProtocolGuid, u"Jabber", u"XMPP(Jabber)", u"xmpxmpp_stonline.png", 0, {nullptr, nullptr}, nullptr,
      nullptr},
     {&JabberYandexProtocolGuid, u"Yandex Online", u"Yandex Online", u"xmpyandex_stonline.png", 24,
      {kYandexDomain, kYandexSecondDomain}, kYandexHost, nullptr},

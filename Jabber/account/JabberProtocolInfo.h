@@ -39,7 +39,7 @@ struct JabberFlavour {
     const YOL_GUID* protocol;
     const char16_t* protocolName;    // what the account's GetProtocolName answers
     const char16_t* displayName;     // the name in the protocol description
-    const char16_t* iconFile;        // the description's icon, in the plug-in's folder
+    const char16_t* iconFile;        // the description's icon, the network's own (online) picture
     int firstStatusImage;            // index of the flavour's five status images in the image table
     const char16_t* domains[2];      // the service's login domains, the first is the default server
     const char16_t* connectionHost;  // where the service is reached; null: the server itself

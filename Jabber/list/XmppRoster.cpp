@@ -6,6 +6,7 @@
 
 #include "JabberNamespaces.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +72,60 @@ CYolString ItemGroup(const CYolString& named) { return named.IsEmpty() ? CYolStr
 const CYolString* ItemJid(const XmlNode& item) {
     const CYolString* jid = item.GetAttr("jid");
     return item.Name() == "item" && jid != nullptr && !jid->IsEmpty() ? jid : nullptr;
+}
+
+// Whether name `a` comes before `b` as a user reads names: letters alike in
+// either case, and a run of digits by the number it writes ("Group 9"
+// before "Group 10").
+bool ReadsBefore(const CYolString& a, const CYolString& b) {
+    const char16_t* x = a.c_str();
+    const char16_t* y = b.c_str();
+    const size_t xEnd = static_cast<size_t>(a.Length());
+    const size_t yEnd = static_cast<size_t>(b.Length());
+    size_t i = 0, j = 0;
+    while (i < xEnd && j < yEnd) {
+        if (CYolString::IsDigit(x[i]) && CYolString::IsDigit(y[j])) {
+            while (i < xEnd && x[i] == u'0')
+                ++i;
+            while (j < yEnd && y[j] == u'0')
+                ++j;
+            size_t xDigits = 0, yDigits = 0;
+            while (i + xDigits < xEnd && CYolString::IsDigit(x[i + xDigits]))
+                ++xDigits;
+            while (j + yDigits < yEnd && CYolString::IsDigit(y[j + yDigits]))
+                ++yDigits;
+            if (xDigits != yDigits)
+                return xDigits < yDigits;
+            if (const int order = CYolString::Compare(x + i, y + j, static_cast<int>(xDigits)); order != 0)
+                return order < 0;
+            i += xDigits;
+            j += yDigits;
+            continue;
+        }
+        if (const int order = CYolString::Comparei(x + i, y + j, 1); order != 0)
+            return order < 0;
+        ++i;
+        ++j;
+    }
+    return xEnd - i < yEnd - j;
+}
+
+// A roster gives its groups no order. Its items are taken group by group,
+// the groups by name as a user reads names, so that the groups new to the
+// list, each placed after the last, and the meta groups made for their
+// contacts come in that order; within a group the roster's order stays.
+std::vector<const XmlNode*> ItemsByGroup(const XmlNode& query) {
+    std::vector<std::pair<CYolString, const XmlNode*>> items;
+    items.reserve(static_cast<size_t>(query.ChildCount()));
+    for (int i = 0; i < query.ChildCount(); ++i)
+        items.emplace_back(ItemGroup(NamedGroup(query.ChildAt(i))), &query.ChildAt(i));
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return ReadsBefore(a.first, b.first); });
+    std::vector<const XmlNode*> ordered;
+    ordered.reserve(items.size());
+    for (const auto& item : items)
+        ordered.push_back(item.second);
+    return ordered;
 }
 
 // JIDs compare ignoring case; the maps of the synchronisation key them so.
@@ -166,8 +221,8 @@ bool XmppRoster::OnResult(const IqStanza& iq) {
 
     list.BeginUpdate();
     madeGroups.clear();
-    for (int i = 0; i < query->ChildCount(); ++i)
-        SyncItem(query->ChildAt(i), sync);
+    for (const XmlNode* item : ItemsByGroup(*query))
+        SyncItem(*item, sync);
     DropUnnamed(sync);
     groupsBeforeRoster.clear();
     list.EndUpdate();

@@ -7,6 +7,7 @@
 #include "CMD5.h"
 #include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
+#include "CSocketsManagerImpl.h"
 #include "CYolDatabaseImpl.h"
 #include "CYolPath.h"
 #include "CoreServices.h"
@@ -149,6 +150,19 @@ bool ProgramSeed::WriteInto(const std::string& folder, const std::string& progra
         Core::g_database->SetString(PreferencesGuid, U("Lang"), U(language));
         if (!metaContactsShown)
             Core::g_database->SetByte(PreferencesGuid, U("CLMeta"), 0);
+        // The sockets service keeps its settings and writes them as it ends.
+        if (proxyType != 0) {
+            Sockets::ConnectionSettings connection;
+            Core::g_socketsManager->GetSettings(connection);
+            connection.proxyType = proxyType;
+            connection.proxyHost = U(proxyHost);
+            connection.proxyPort = proxyPort;
+            Core::g_socketsManager->SetSettings(connection);
+        }
+        if (!versionServerHost.empty()) {
+            Core::g_database->SetString(ServicesManagerGuid, U("VerCheckHost"), U(versionServerHost));
+            Core::g_database->SetDword(ServicesManagerGuid, U("VerCheckPort"), versionServerPort);
+        }
         // The contact list writes the meta-contacts as it goes.
         Core::DestroyServices(manager);
     }

@@ -41,6 +41,14 @@ struct ProgramSeed {
     // The list's view: meta-contacts (the program's default) or the
     // accounts' own contacts, each chatted with in a tab of its own.
     bool metaContactsShown = true;
+    // The proxy every connection goes through, as Preferences -> Connection
+    // sets it: type 0 none, 1 HTTP, 2 SOCKS4, 3 SOCKS5.
+    unsigned int proxyType = 0;
+    std::string proxyHost{};
+    unsigned int proxyPort = 0;
+    // The version server ("VerCheckHost", "VerCheckPort"); none when empty.
+    std::string versionServerHost{};
+    unsigned int versionServerPort = 0;
 
     // Writes the settings file into the data folder `folder`, which must
     // exist, with the plug-ins of the seed's networks taken from

@@ -4,8 +4,10 @@
 //       one XMPP account;
 //   yol-account [--data-dir] FOLDER [--account NETWORK LOGIN PASSWORD HOST PORT]...
 //                                   [--meta NAME GROUP NETWORK:LOGIN...]...
-//       accounts of the networks xmpp, oscar and mrim, and meta-contacts
-//       that join one person's contacts on those accounts.
+//                                   [--version-server HOST PORT]
+//       accounts of the networks xmpp, oscar and mrim, meta-contacts that
+//       join one person's contacts on those accounts, and the server the
+//       program asks for a newer version of itself.
 //
 // The plug-ins come from the build or install this tool belongs to; the
 // folder is made when it is missing.
@@ -27,6 +29,7 @@ int Usage() {
                  "usage: yol-account [--data-dir] FOLDER JID PASSWORD HOST PORT\n"
                  "       yol-account [--data-dir] FOLDER [--account NETWORK LOGIN PASSWORD HOST PORT]...\n"
                  "                                       [--meta NAME GROUP NETWORK:LOGIN...]...\n"
+                 "                                       [--version-server HOST PORT]\n"
                  "NETWORK: xmpp, oscar or mrim\n");
     return 2;
 }
@@ -63,6 +66,11 @@ bool Parse(const std::vector<std::string>& args, ProgramSeed& seed) {
                 return false;
             seed.accounts.push_back(account);
             i += 6;
+        } else if (args[i] == "--version-server" && i + 2 < args.size()) {
+            seed.versionServerHost = args[i + 1];
+            if (!ReadPort(args[i + 2], seed.versionServerPort))
+                return false;
+            i += 3;
         } else if (args[i] == "--meta" && i + 3 < args.size()) {
             MetaContactSeed meta{args[i + 1], args[i + 2], {}};
             for (i += 3; i < args.size() && args[i].rfind("--", 0) != 0; ++i) {

@@ -29,6 +29,12 @@ std::string CYolHttpExchange::DescribeRoute(const Sockets::ConnectionSettings& s
 bool CYolHttpExchange::Connect(const std::string& host, unsigned int port) {
     Sockets::CSocketsManager* sockets = Sockets();
     route = host + ":" + std::to_string(port);
+    // No server set: nothing goes on the network, not even a name look-up.
+    if (host.empty()) {
+        SetOutcome(TUpdateOutcome::ConnectFailed, "no server is set");
+        ended = true;
+        return false;
+    }
     if (sockets == nullptr) {
         SetOutcome(TUpdateOutcome::ConnectFailed, "no network service to reach " + route);
         return false;

@@ -68,7 +68,8 @@ protected:
     virtual ~CYolHttpExchange();
 
     // Registers the client, makes the socket and connects; false (outcome
-    // ConnectFailed) when any step fails at once.
+    // ConnectFailed) when any step fails at once, and without a socket when
+    // the host is empty (no server is set).
     bool Connect(const std::string& host, unsigned int port);
     // Unregisters (no handler runs afterwards) and gives the socket back.
     void Shutdown();

@@ -26,8 +26,9 @@ namespace UI {
 
 class CYolProgramUpdate final : public CYolHttpExchange {
 public:
-    // Starts the download of `version`; null when one is running already or
-    // it could not start (the requester is told nothing then). A package
+    // Starts the download of `version`; null when one is running already,
+    // no download server is set or it could not start (the requester is
+    // told nothing then). A package
     // that is complete already is reported at once, without a connection.
     static CYolProgramUpdate* Start(Services::CServicesManager* services, unsigned int requester,
                                     unsigned int version);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <string_view>
 
 namespace UI {
 
@@ -22,15 +23,26 @@ std::string WithVersion(std::string path, unsigned int version) {
     return path;
 }
 
+// Names that stand for no server: the domains kept for examples and the
+// one kept for names that must never resolve.
+constexpr std::string_view kNoServerDomains[] = {"example", "invalid", "example.com", "example.net", "example.org"};
+
+bool UnderDomain(std::string_view host, std::string_view domain) {
+    if (host == domain)
+        return true;
+    return host.size() > domain.size() && host.substr(host.size() - domain.size()) == domain &&
+           host[host.size() - domain.size() - 1] == '.';
+}
+
 }  // namespace
 
 TUpdateServer CYolUpdateSettings::Server(const char16_t* hostKey, const char16_t* portKey, const char16_t* pathKey,
                                          const char* defaultPath) const {
-    TUpdateServer server{kDefaultHost, kDefaultPort, defaultPath};
+    TUpdateServer server{std::string(), kDefaultPort, defaultPath};
     if (db == nullptr)
         return server;
     CYolString text;
-    if (db->GetString(ServicesManagerGuid, CYolString(hostKey), text) && UpdateWire::IsRequestHost(text.ToUtf8()))
+    if (db->GetString(ServicesManagerGuid, CYolString(hostKey), text) && NamesAServer(text.ToUtf8()))
         server.host = text.ToUtf8();
     unsigned long port = 0;
     if (db->GetDword(ServicesManagerGuid, CYolString(portKey), port) && port > 0 && port <= 65535)
@@ -46,6 +58,11 @@ TUpdateServer CYolUpdateSettings::VersionServer() const {
 
 TUpdateServer CYolUpdateSettings::DownloadServer(unsigned int version) const {
     TUpdateServer server = Server(u"UpdateHost", u"UpdatePort", u"UpdatePath", kDefaultUpdatePath);
+    if (!server.IsSet()) {
+        const TUpdateServer versions = VersionServer();
+        server.host = versions.host;
+        server.port = versions.port;
+    }
     server.path = WithVersion(server.path, version);
     return server;
 }
@@ -91,6 +108,20 @@ int64_t CYolUpdateSettings::FileSize(const CYolString& path) {
     if (::stat(CYolPath::ToNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return int64_t(st.st_size);
+}
+
+bool CYolUpdateSettings::NamesAServer(const std::string& host) {
+    if (!UpdateWire::IsRequestHost(host))
+        return false;
+    CYolString lowered = CYolString::FromUtf8(host);
+    lowered.ToLower();
+    std::string name = lowered.ToUtf8();
+    if (name.back() == '.')
+        name.pop_back();
+    for (std::string_view domain : kNoServerDomains)
+        if (UnderDomain(name, domain))
+            return false;
+    return !name.empty();
 }
 
 int64_t CYolUpdateSettings::LocalMidnight(int64_t now) {

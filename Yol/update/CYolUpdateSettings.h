@@ -7,7 +7,11 @@
 //   "VerCheckTime"      Unix time of the last version answer evaluated
 //   "NewVersionNumber"  the version whose package is being or was downloaded
 //   "NewcabSize"        that package's full size as the server announced it
-// A missing or unusable server setting takes its default below.
+// There is no version server unless "VerCheckHost" names one: the program
+// has no maker's server to ask, and a host name kept for examples
+// (example.org, *.example, *.invalid) stands for none either. The download
+// server is "UpdateHost" when that names one, else the version server. A
+// missing or unusable port or path takes its default below.
 //
 // The package is kept as "yolpda.cab" in the user's data folder.
 
@@ -23,19 +27,20 @@ class CYolDatabase;
 namespace UI {
 
 struct TUpdateServer {
-    std::string host;
+    std::string host;  // empty: no server is set
     unsigned int port = 80;
     std::string path;  // ready for the request line
+
+    bool IsSet() const { return !host.empty(); }
 };
 
 class CYolUpdateSettings {
 public:
-    static constexpr const char* kDefaultHost = "yol.example.org";
     static constexpr unsigned int kDefaultPort = 80;
     static constexpr const char* kDefaultCheckPath = "/newpda_ppc.php";
     static constexpr const char* kDefaultUpdatePath = "/pda/yolpda%d.cab";
 
-    // Without a database every value is its default and nothing is kept.
+    // Without a database no server is set and nothing is kept.
     explicit CYolUpdateSettings(Database::CYolDatabase* db) : db(db) {}
 
     TUpdateServer VersionServer() const;
@@ -57,6 +62,9 @@ public:
     // The file's size, -1 when it does not exist.
     static int64_t FileSize(const CYolString& path);
     static int64_t LocalMidnight(int64_t now);
+    // A name that can be put in a request and may name a server: not one
+    // kept for examples or for names that never resolve.
+    static bool NamesAServer(const std::string& host);
 
 private:
     TUpdateServer Server(const char16_t* hostKey, const char16_t* portKey, const char16_t* pathKey,

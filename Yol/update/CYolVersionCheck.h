@@ -22,10 +22,10 @@ enum : int { NewVersionAvailable = 2, UpdateReady = 3, VersionCheckDone = 4, Pro
 
 class CYolVersionCheck final : public CYolHttpExchange {
 public:
-    // Starts one check for the requester; the check, or null when it could
-    // not even start (the requester is told nothing then). The first Start
-    // of the process forgets a package of a version not above the running
-    // one: it was installed.
+    // Starts one check for the requester; the check, or null when no
+    // version server is set or it could not even start (the requester is
+    // told nothing then). The first Start of the process forgets a package
+    // of a version not above the running one: it was installed.
     static CYolVersionCheck* Start(Services::CServicesManager* services, unsigned int requester);
     // Ends the check and frees it; null stops every running check.
     static void Stop(CYolVersionCheck* check);

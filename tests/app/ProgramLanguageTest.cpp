@@ -14,14 +14,14 @@ namespace {
 using namespace ProgramTest;
 using namespace XmppPeers;
 
-constexpr int kWaitMs = 60000;
+constexpr int kLanguageWaitMs = 60000;
 // The Interface page's language drop-down list.
 constexpr int kLanguageList = 1034;
 
 class ProgramWithPeerLanguage : public WithAliceAndBob<testing::Test> {
 protected:
-    std::string Ask(const std::string& line) { return folder.Ask(line, kWaitMs + 10000).value_or("no answer"); }
-    std::string WaitFor(const std::string& line) { return Ask("wait " + std::to_string(kWaitMs) + " " + line); }
+    std::string Ask(const std::string& line) { return folder.Ask(line, kLanguageWaitMs + 10000).value_or("no answer"); }
+    std::string WaitFor(const std::string& line) { return Ask("wait " + std::to_string(kLanguageWaitMs) + " " + line); }
 
     // Main menu, Preferences, Interface; the list's second language; OK.
     void ChooseRussian() {
@@ -44,7 +44,7 @@ TEST_F(ProgramWithPeerLanguage, ALanguageChosenWhileRunningReachesWhatAlreadySho
     const std::unique_ptr<Child> yol = StartHeadless(folder, "yol.log");
     ASSERT_FALSE(HasFatalFailure());
     const std::string aliceJid = rig->Jid("alice");
-    ASSERT_EQ(Ask("wait-online " + rig->Jid("bob") + " " + std::to_string(kWaitMs)), "OK")
+    ASSERT_EQ(Ask("wait-online " + rig->Jid("bob") + " " + std::to_string(kLanguageWaitMs)), "OK")
         << ReadText(folder.PathOf("yol.log"));
     ASSERT_TRUE(bob->Do({"message", aliceJid, "hello"}));
     ASSERT_EQ(WaitFor("tray n:Bob").rfind("OK", 0), 0u) << ReadText(folder.PathOf("yol.log"));
@@ -61,7 +61,7 @@ TEST_F(ProgramWithPeerLanguage, ALanguageChosenWhileRunningReachesWhatAlreadySho
     EXPECT_EQ(WaitFor("softkeys bubble"), "OK bubble: Открыть | Скрыть") << "the keys of the bubble put aside";
 
     EXPECT_EQ(Ask("close"), "OK");
-    EXPECT_EQ(yol->Wait(kWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+    EXPECT_EQ(yol->Wait(kLanguageWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
 }
 
 }  // namespace

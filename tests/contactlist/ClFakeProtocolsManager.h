@@ -176,6 +176,12 @@ public:
         Record("MoveContact " + Hex(account) + " " + Hex(contact) + " " + Hex(group));
         return true;
     }
+    // Each status's picture: one image, numbered 100 + the status.
+    int GetStatusInfo(unsigned int, Protocols::Status status, Protocols::StatusInfo& out) override {
+        out = Protocols::StatusInfo(status, CYolString());
+        out.icon.Add(100u + static_cast<unsigned int>(status));
+        return 0;
+    }
     int GetStatus(unsigned int account, Protocols::Status& out) override {
         std::lock_guard<std::mutex> guard(mutex);
         auto it = accountStatuses.find(account);

@@ -222,7 +222,7 @@ protected:
     void SetUp() override {
         database = std::make_unique<Database::CYolDatabaseImpl>(&services, W(SettingsPath()));
         services.RegisterService(ProtocolsManagerGuid, static_cast<Protocols::CProtocolsManager*>(&manager));
-        for (int event : {1, 3, 4, 6})
+        for (int event : {1, 3, 4, 6, 7})
             managerEvents[event] = services.RegisterEvent(ProtocolsManagerGuid, event);
         manager.AddAccount(kAccountA, "alice", "Ruv1");
         manager.AddAccount(kAccountB, "bob", "Ruv2");

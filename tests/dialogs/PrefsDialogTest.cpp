@@ -513,6 +513,34 @@ TEST_F(PrefsDialog, AccountRowsShowProtocolAndLoginAndMoveWithTheManager)
     EXPECT_TRUE(host.manager.accounts.empty());
 }
 
+// A row shows the picture of its account's status, as the account's status
+// cell does, not its network's own picture, which may stand for a status
+// the account is not in.
+TEST_F(PrefsDialog, AccountRowsShowThePictureOfTheAccountsStatus)
+{
+    host.manager.accounts = {1, 2, 3};
+    host.manager.statuses = {{1, Protocols::Online}, {2, Protocols::Invisible}};
+    Run(Accounts, [&](Dialog& d) {
+        AccountsPan& pane = AccountsOf(d);
+        const HWND list = GetDlgItem(pane.Handle(), AccountsPan::kListId);
+        const HDC dc = GetDC(list);
+        std::vector<std::vector<int>> rows;
+        for (UINT row = 0; row < 3; ++row) {
+            host.drawn.clear();
+            DRAWITEMSTRUCT item;
+            item.itemID = row;
+            item.hwndItem = list;
+            item.hDC = dc;
+            item.rcItem = RECT{0, 0, 200, 20};
+            pane.OnDrawItem(AccountsPan::kListId, &item);
+            rows.push_back(host.drawn);
+        }
+        ReleaseDC(list, dc);
+        EXPECT_EQ(rows, (std::vector<std::vector<int>>{{102}, {103, 5}, {100}}));
+        SoftKey(d, CYolWMUI_BigDlg::ERight);
+    });
+}
+
 // "Enable" has no action, so it shows as unavailable: greyed, passed over by
 // the keys, and the pen's tap does not take the keys to it.
 TEST_F(PrefsDialog, EnableHasNoActionAndShowsUnavailable)

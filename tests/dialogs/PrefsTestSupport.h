@@ -13,6 +13,7 @@
 #include "YolWMUI_Dialogs.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,14 @@ private:
     std::string& login;
 };
 
-// Accounts with ids 1, 2, 3 ... in list order; protocols "Alpha", "Beta".
+// Accounts with ids 1, 2, 3 ... in list order, offline unless `statuses`
+// says otherwise, each status's picture image 100 + the status (invisible
+// with image 5 over it), told with 1 as the Zem plug-in tells it; protocols
+// "Alpha", "Beta", whose picture is image 9.
 class AccountsManager final : public YolTest::NullProtocolsManager {
 public:
     std::vector<unsigned int> accounts;
+    std::map<unsigned int, Protocols::Status> statuses;
     std::vector<std::string> logins{"", "alice@example.org", "bob@example.org", "", "", ""};
     std::vector<unsigned int> deleted;
     unsigned int nextId = 1;
@@ -85,7 +90,22 @@ public:
         if (index < 0 || index > 1)
             return;
         out.id.Data1 = static_cast<unsigned int>(index + 1);
+        out.imageId = 9;
         out.displayName = index == 0 ? u"Alpha" : u"Beta";
+    }
+    int GetStatus(unsigned int account, Protocols::Status& out) override
+    {
+        const auto found = statuses.find(account);
+        out = found != statuses.end() ? found->second : Protocols::Offline;
+        return 0;
+    }
+    int GetStatusInfo(unsigned int, Protocols::Status status, Protocols::StatusInfo& out) override
+    {
+        out = Protocols::StatusInfo(status, CYolString());
+        out.icon.Add(100u + static_cast<unsigned int>(status));
+        if (status == Protocols::Invisible)
+            out.icon.Add(5);
+        return 1;
     }
     unsigned int AddAccount(const YOL_GUID& protocol) override
     {
@@ -160,7 +180,8 @@ public:
     void SetAntispamQuestion(const CYolString& text) override { antispam.push_back("question=" + text.ToUtf8()); }
     void SetAntispamAnswer(const CYolString& text) override { antispam.push_back("answer=" + text.ToUtf8()); }
     void SetAntispamConfirm(const CYolString& text) override { antispam.push_back("confirm=" + text.ToUtf8()); }
-    void DrawImage(int, HDC, const RECT&) override {}
+    std::vector<int> drawn;  // the pictures drawn, in order
+    void DrawImage(int image, HDC, const RECT&) override { drawn.push_back(image); }
     void PreviewAlert(const Alert::TYolWMAlertSettings& settings) override { previews.push_back(settings.vibra); }
     unsigned int LedCount() override { return leds; }
     bool ChooseFile(HWND, const CYolString&, CYolString& path) override

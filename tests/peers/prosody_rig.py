@@ -8,13 +8,14 @@ and the server's certificate signed by it. The server serves the virtual host
 port; clients trust the certificate by pointing SSL_CERT_FILE at the
 authority the rig prints.
 
-    prosody_rig.py [--user NAME:PASSWORD]... [--roster USER:COUNT]... [--log-level LEVEL]
+    prosody_rig.py [--user NAME:PASSWORD]... [--roster USER:COUNT]... [--groups N] [--log-level LEVEL]
 
 --roster gives USER a roster of COUNT contacts ("contact00001@localhost",
-...) with mutual subscriptions, spread over ten groups, written into the
-server's roster store before it starts. --log-level sets the least level
-the server logs (info unless YOL_RIG_LOG_LEVEL names another); at "debug"
-it logs every connection it takes, with both ends' addresses.
+...) with mutual subscriptions, spread over N groups ("Group 0" ...; ten
+unless --groups says), written into the server's roster store before it
+starts. --log-level sets the least level the server logs (info unless
+YOL_RIG_LOG_LEVEL names another); at "debug" it logs every connection it
+takes, with both ends' addresses.
 
 Once the server accepts connections it prints, one per line:
 
@@ -199,9 +200,10 @@ class Rig:
     def register(self, name, password):
         return self.prosodyctl("register", name, DOMAIN, password)
 
-    def write_roster(self, user, count, friends=()):
+    def write_roster(self, user, count, friends=(), groups=GROUPS):
         """The user's roster in the internal store's own form, as the roster module keeps it:
-        `count` generated contacts, then `friends` (user names) in "Friends"."""
+        `count` generated contacts spread over `groups` groups, then `friends` (user names) in
+        "Friends"."""
         folder = os.path.join(self.data, DOMAIN, "roster")
         os.makedirs(folder, exist_ok=True)
         lines = ["return {", "\t[false] = {", "\t\t[\"version\"] = 1;", "\t\t[\"pending\"] = {};", "\t};"]
@@ -210,7 +212,7 @@ class Rig:
             lines.append("\t[%s] = {" % lua_string(jid))
             lines.append("\t\t[\"subscription\"] = \"both\";")
             lines.append("\t\t[\"name\"] = %s;" % lua_string("Contact %05d" % i))
-            lines.append("\t\t[\"groups\"] = { [%s] = true; };" % lua_string("Group %d" % (i % GROUPS)))
+            lines.append("\t\t[\"groups\"] = { [%s] = true; };" % lua_string("Group %d" % (i % groups)))
             lines.append("\t};")
         for friend in friends:
             lines.append("\t[%s] = {" % lua_string("%s@%s" % (friend, DOMAIN)))
@@ -315,6 +317,7 @@ def main():
     parser.add_argument("--roster", action="append", default=[])
     parser.add_argument("--mutual", action="append", default=[])
     parser.add_argument("--log-level", default=os.environ.get("YOL_RIG_LOG_LEVEL", "info"))
+    parser.add_argument("--groups", type=int, default=GROUPS)
     options = parser.parse_args()
 
     rig = Rig(options.log_level)
@@ -343,7 +346,7 @@ def main():
             friends.setdefault(one, []).append(other)
             friends.setdefault(other, []).append(one)
         for name in set(counts) | set(friends):
-            rig.write_roster(name, counts.get(name, 0), friends.get(name, []))
+            rig.write_roster(name, counts.get(name, 0), friends.get(name, []), max(1, options.groups))
         # Another program may take a port between choosing and binding it:
         # then the server cannot listen, and new ports are chosen.
         for attempt in range(3):

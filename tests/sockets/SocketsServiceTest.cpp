@@ -188,9 +188,6 @@ TEST(SocketsService, ConnectFailuresReportTextAndWinsockCode) {
         {ServiceRig::Direct("127.0.0.1", 70000),
          {"8 Connect to network", "8 Address translation", "9 Can't look up 127.0.0.1: port out of range", "2 10109"}},
         {ServiceRig::Via(7, 1080, "127.0.0.1", 80), {"8 Connect to network", "2 -1"}},
-        {ServiceRig::Via(ProxyType::Http, closed.port, "example.org", 443),
-         {"8 Connect to network", "8 Address translation", "8 Connect to 127.0.0.1",
-          "9 Can't connect to 127.0.0.1: connection refused", "2 10061"}},
     };
     for (const auto& c : cases) {
         rig.services.ClearEvents();  // a new socket may reuse the address of the last one
@@ -199,6 +196,65 @@ TEST(SocketsService, ConnectFailuresReportTextAndWinsockCode) {
         ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::ConnectResult));
         rig.sockets->Close(socket);
         EXPECT_EQ(rig.Sequence(socket), c.sequence);
+        rig.sockets->DestroySocket(socket);
+    }
+}
+
+// A dead proxy fails every connection through it whatever their servers:
+// its failure names the proxy, and the program is told it is the proxy's.
+TEST(SocketsService, AProxyThatCannotBeReachedIsNamedAndToldToTheProgram) {
+    ClosedPort closed;
+    const std::string proxy = "127.0.0.1:" + std::to_string(closed.port);
+    SocketOptions options = ServiceRig::QuickOptions();
+    // Addresses need no look-up; every name is unknown.
+    options.resolve = [](const std::string&, const std::string&, int, std::vector<SocketAddress>&) {
+        return EAI_NONAME;
+    };
+    ServiceRig rig(options);
+    ConnectionSettings named = ServiceRig::Via(ProxyType::Socks4, 3128, "127.0.0.1", 80);
+    named.proxyHost = u"no.such.proxy";
+    struct Case {
+        const char* what;
+        ConnectionSettings settings;
+        std::vector<std::string> tail;
+        std::string proxy;  // "" when the failure is not the proxy's
+        std::string reason;
+    } cases[] = {
+        {"HTTP", ServiceRig::Via(ProxyType::Http, closed.port, "example.org", 443),
+         {"8 Connect to 127.0.0.1", "9 Can't connect to proxy server " + proxy + ": connection refused", "2 10061"},
+         proxy, "connection refused"},
+        {"SOCKS5", ServiceRig::Via(ProxyType::Socks5, closed.port, "127.0.0.1", 5222),
+         {"8 Connect to 127.0.0.1", "9 Can't connect to proxy server " + proxy + ": connection refused", "2 10061"},
+         proxy, "connection refused"},
+        {"a proxy name not found", named,
+         {"8 Address translation", "9 Can't connect to proxy server no.such.proxy:3128: host not found", "2 11001"},
+         "no.such.proxy:3128", "host not found"},
+        {"no proxy: the server's own text", ServiceRig::Direct("127.0.0.1", closed.port),
+         {"8 Connect to 127.0.0.1", "9 Can't connect to 127.0.0.1: connection refused", "2 10061"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const size_t before = rig.services.CarriedBroadcasts().size();
+        rig.services.ClearEvents();
+        CYolSocket* socket = rig.sockets->CreateSocket(ServiceRig::Owner);
+        rig.sockets->Connect(socket, c.settings);
+        ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::ConnectResult)) << c.what;
+        rig.sockets->Close(socket);
+        const auto sequence = rig.Sequence(socket);
+        ASSERT_GE(sequence.size(), c.tail.size()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(sequence.end() - static_cast<std::ptrdiff_t>(c.tail.size()), sequence.end()),
+                  c.tail)
+            << c.what;
+        const auto told = rig.services.CarriedBroadcasts();
+        ASSERT_EQ(told.size() - before, c.proxy.empty() ? 0u : 1u) << c.what;
+        if (!c.proxy.empty()) {
+            EXPECT_EQ(told.back().channel, SocketsManagerGuid);
+            EXPECT_EQ(told.back().event, ProxyUnreachable);
+            const ProxyFailure* failure = told.back().Arg<ProxyFailure>();
+            ASSERT_NE(failure, nullptr) << c.what;
+            EXPECT_EQ(failure->proxy.ToUtf8(), c.proxy) << c.what;
+            EXPECT_EQ(failure->reason.ToUtf8(), c.reason) << c.what;
+            EXPECT_EQ("9 " + failure->text.ToUtf8(), c.tail[1]) << c.what << ": the owner's text";
+        }
         rig.sockets->DestroySocket(socket);
     }
 }

@@ -107,12 +107,18 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return registeredEvents.erase(key) ? 0 : -2;
     }
-    // Counts the broadcast and gives its arguments up, as when nobody is
-    // subscribed.
+    // Counts the broadcast, keeps it when it carries an argument, and gives
+    // its arguments up, as when nobody is subscribed.
     int BroadcastEvent(unsigned int eventKey, Services::CEventArg* arg, Services::CEventArg* extra, bool) override {
         std::shared_ptr<Services::CEventArg> given[] = {Hold(arg), Hold(extra)};
         std::lock_guard<std::mutex> hold(lock);
         ++broadcasts[eventKey];
+        if (given[0] || given[1]) {
+            const auto registered = registeredEvents.find(eventKey);
+            if (registered != registeredEvents.end())
+                carried.push_back({0, registered->second.first, registered->second.second, given[0], given[1]});
+            changed.notify_all();
+        }
         return 0;
     }
     unsigned int Subscribe(const YOL_GUID&, int, unsigned int) override { return 0; }
@@ -133,6 +139,11 @@ public:
     std::vector<RecordedEvent> Events() {
         std::lock_guard<std::mutex> hold(lock);
         return events;
+    }
+    // The broadcasts that carried an argument, in order (client 0).
+    std::vector<RecordedEvent> CarriedBroadcasts() {
+        std::lock_guard<std::mutex> hold(lock);
+        return carried;
     }
     // Waits until `done` holds for the events recorded so far; false when
     // the time ran out first.
@@ -159,6 +170,7 @@ private:
     std::condition_variable changed;
     std::map<YOL_GUID, void*> services;
     std::vector<RecordedEvent> events;
+    std::vector<RecordedEvent> carried;
     std::map<unsigned int, std::pair<YOL_GUID, int>> registeredEvents;
     std::map<unsigned int, int> broadcasts;
     unsigned int nextEventKey = 0x30000001;

@@ -8,6 +8,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// Xlib names its result type with a macro; the program's headers use the
+// name for their own (CYolFile::Status), and a test program compiled in
+// unity batches may include them after this one.
+#undef Status
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>

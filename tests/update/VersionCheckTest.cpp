@@ -119,3 +119,48 @@ TEST_F(VersionCheckPeer, AServerThatIsNotThereEndsTheCheck) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].check->Outcome(), TUpdateOutcome::ConnectFailed);
 }
+
+// Which servers the check and the download go to. There is no maker's
+// server: without one set, or with a name kept for examples, the check
+// starts nothing, and no socket is made, so not even a name is looked up.
+class UpdateServerSetting : public UpdateRig {};
+
+TEST_F(UpdateServerSetting, NoServerOrAnExampleNameStartsNoCheck) {
+    struct Case {
+        const char* what;
+        const char16_t* host;  // null: "VerCheckHost" absent
+    } cases[] = {
+        {"nothing set", nullptr},
+        {"the old placeholder", u"yol.example.org"},
+        {"an example domain in capitals, fully qualified", u"updates.EXAMPLE.com."},
+        {"the example top-level domain", u"updates.example"},
+        {"a name that never resolves", u"updates.invalid"},
+        {"not a host name", u"updates server"},
+    };
+    for (const Case& c : cases) {
+        if (c.host != nullptr)
+            database.SetString(ServicesManagerGuid, u"VerCheckHost", CYolString(c.host));
+        database.SetDword(ServicesManagerGuid, u"VerCheckPort", 8080);
+        EXPECT_FALSE(Settings().VersionServer().IsSet()) << c.what;
+        EXPECT_EQ(UI::CYolVersionCheck::Start(&services, requesterKey), nullptr) << c.what;
+        EXPECT_FALSE(Settings().DownloadServer(2200).IsSet()) << c.what;
+        EXPECT_EQ(UI::CYolProgramUpdate::Start(&services, requesterKey, 2200), nullptr) << c.what;
+        EXPECT_EQ(UI::CYolVersionCheck::RunningCount(), 0) << c.what;
+        EXPECT_EQ(sockets->SocketCount(), 0u) << c.what;
+        EXPECT_EQ(requester.Count(), 0u) << c.what;
+    }
+}
+
+TEST_F(UpdateServerSetting, TheDownloadGoesToTheVersionServerUnlessOneOfItsOwnIsSet) {
+    database.SetString(ServicesManagerGuid, u"VerCheckHost", CYolString(u"updates.yol.test"));
+    database.SetDword(ServicesManagerGuid, u"VerCheckPort", 8080);
+    UI::TUpdateServer check = Settings().VersionServer();
+    EXPECT_EQ(check.host + ":" + std::to_string(check.port) + check.path, "updates.yol.test:8080/newpda_ppc.php");
+    UI::TUpdateServer download = Settings().DownloadServer(2200);
+    EXPECT_EQ(download.host + ":" + std::to_string(download.port) + download.path,
+              "updates.yol.test:8080/pda/yolpda2200.cab");
+    database.SetString(ServicesManagerGuid, u"UpdateHost", CYolString(u"files.yol.test"));
+    download = Settings().DownloadServer(2200);
+    EXPECT_EQ(download.host + ":" + std::to_string(download.port) + download.path,
+              "files.yol.test:80/pda/yolpda2200.cab");
+}

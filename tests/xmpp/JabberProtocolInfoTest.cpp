@@ -62,12 +62,12 @@ TEST(JabberProtocolInfo, DescriptionsComeInListingOrderAfterWhatTheCallerHad) {
         std::vector<std::string> suffixes;
     };
     const Row rows[] = {
-        {JabberYolProtocolGuid, "Yol", "xmpyol_stconnect.png", {"@yol.im"}},
+        {JabberYolProtocolGuid, "Yol", "xmpyol_stonline.png", {"@yol.im"}},
         {JabberYandexProtocolGuid, "Yandex Online", "xmpyandex_stonline.png", {"@ya.ru", "@yandex.ru"}},
         {JabberGoogleTalkProtocolGuid, "Google Talk", "xmpgoogle_stonline.png", {"@gmail.com"}},
         {JabberLiveJournalProtocolGuid, "Live Journal", "xmplj_stonline.png", {"@livejournal.com"}},
         {JabberVKontakteProtocolGuid, "VKontakte", "xmpvk_stonline.png", {"@vk.com", "@vkontakte.ru"}},
-        {JabberProtocolGuid, "XMPP(Jabber)", "xmpxmpp_stconnect.png", {}},
+        {JabberProtocolGuid, "XMPP(Jabber)", "xmpxmpp_stonline.png", {}},
     };
     ASSERT_EQ(out.Count(), 7);
     EXPECT_EQ(Utf8Of(out[0].displayName), "Other plug-in");

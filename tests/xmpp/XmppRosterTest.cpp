@@ -44,6 +44,44 @@ TEST_F(XmppRosterTest, RosterFillsTheContactListAndThenAnnouncesPresence) {
     EXPECT_EQ(Shown(bob).status, Protocols::Online);
 }
 
+// A roster gives its groups no order: the groups it brings are made in the
+// order a user reads their names, as are the meta groups of their
+// contacts, whatever order the server lists the items in. A group the list
+// holds keeps its place.
+TEST_F(XmppRosterTest, NewGroupsComeInTheOrderTheirNamesRead) {
+    const unsigned int kept = ListedGroup("Zoo");
+    LogIn();
+    ReceiveRoster("<item jid='a@example.org' subscription='both'><group>Group 10</group></item>"
+                  "<item jid='b@example.org' subscription='both'><group>group 2</group></item>"
+                  "<item jid='c@example.org' subscription='both'><group>Zoo</group></item>"
+                  "<item jid='d@example.org' subscription='both'><group>Group 9</group></item>"
+                  "<item jid='e@example.org' subscription='both'/>"
+                  "<item jid='f@example.org' subscription='both'><group>Friends</group></item>"
+                  "<item jid='g@example.org' subscription='both'><group>Group 10</group></item>"
+                  "<item jid='h@example.org' subscription='both'><group>Group 1</group></item>");
+    const Strings order = {"Friends", "General", "Group 1", "group 2", "Group 9", "Group 10"};
+    std::vector<std::pair<unsigned int, std::string>> made;
+    for (const std::string& name : order)
+        made.emplace_back(GroupNamed(name.c_str()), name);
+    std::sort(made.begin(), made.end());
+    Strings byCreation;
+    for (const auto& [id, name] : made)
+        byCreation.push_back(name);
+    EXPECT_EQ(byCreation, order);
+    EXPECT_LT(kept, made.front().first) << "the list's own group stays first";
+    DrainList();
+    CYolArray<CL::CLItemInfo> meta;
+    List().GetMetaItems(meta);
+    Strings metaGroups;
+    for (int i = 0; i < meta.Count(); ++i)
+        if (meta[i].itemId == 0 && meta[i].parentId != 0) {
+            CYolString name;
+            List().GetItemString(meta[i].parentId, U("CL Alias"), name);
+            metaGroups.push_back(name.ToUtf8());
+        }
+    EXPECT_EQ(metaGroups, (Strings{"Friends", "General", "Group 1", "group 2", "Group 9", "Group 10", "Zoo"}));
+}
+
 TEST_F(XmppRosterTest, SynchronisationKeepsTheRosterGroupsCopyAndDropsWhatTheRosterDoesNotName) {
     unsigned int friends = ListedGroup("Friends");
     unsigned int work = ListedGroup("Work");
@@ -316,12 +354,12 @@ struct StrangerCase {
 class XmppAcceptedStrangerTest : public XmppSession, public ::testing::WithParamInterface<StrangerCase> {};
 
 const StrangerCase kStrangerCases[] = {
-    // The group adding offers first, not the one the list made for an item
-    // without a group.
+    // The group adding offers first (the roster's groups come by name), not
+    // the one the list made for an item without a group.
     {"<item jid='bob@example.org' name='Bob' subscription='both'><group>Work</group></item>"
      "<item jid='zed@example.org' subscription='both'/><item jid='dan@example.org' subscription='both'>"
      "<group>Friends</group></item>",
-     "Work",
+     "Friends",
      {"Friends/dan@example.org 'dan' 3", "General/zed@example.org 'zed' 3", "Work/bob@example.org 'Bob' 3",
       "group Friends", "group General", "group Work"}},
     // Without groups, the list's default one, named so that the server

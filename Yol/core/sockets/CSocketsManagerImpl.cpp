@@ -26,6 +26,7 @@ CSocketsManagerImpl::CSocketsManagerImpl(Services::CServicesManager* manager,
     if (manager) {
         serviceKey = manager->RegisterService(SocketsManagerGuid, static_cast<CSocketsManager*>(this));
         trafficEventKey = manager->RegisterEvent(SocketsManagerGuid, SocketsTrafficChanged);
+        proxyEventKey = manager->RegisterEvent(SocketsManagerGuid, ProxyUnreachable);
     }
     LoadSettings();
 }
@@ -35,6 +36,7 @@ CSocketsManagerImpl::~CSocketsManagerImpl() {
     if (manager) {
         manager->UnregisterService(serviceKey);
         manager->UnregisterEvent(trafficEventKey);
+        manager->UnregisterEvent(proxyEventKey);
     }
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -160,6 +162,12 @@ void CSocketsManagerImpl::OnSocketText(CYolSocket* socket, int event, const CYol
     auto* arg = new (std::nothrow) Services::CEventArg_Data<CYolSocket*>(socket);
     auto* extra = new (std::nothrow) Services::CEventArg_Data<CYolString>(text);
     manager->SendEvent(socket->GetOwner(), SocketsManagerGuid, event, arg, extra, false);
+}
+
+void CSocketsManagerImpl::OnProxyUnreachable(CYolSocket*, const ProxyFailure& failure) {
+    if (manager)
+        manager->BroadcastEvent(proxyEventKey, new (std::nothrow) Services::CEventArg_Data<ProxyFailure>(failure),
+                                nullptr, false);
 }
 
 void CSocketsManagerImpl::TrafficChanged() {

@@ -1,8 +1,9 @@
 #pragma once
 // Sockets::CSocketsManagerImpl: the sockets service. It owns the sockets,
-// forwards their events to their owners through the services manager, counts
-// the traffic of all of them and keeps the connection settings (access point
-// and proxy) in the settings database, section SocketsManagerGuid.
+// forwards their events to their owners through the services manager, tells
+// the program of a proxy its sockets cannot reach, counts the traffic of all
+// of them and keeps the connection settings (access point and proxy) in the
+// settings database, section SocketsManagerGuid.
 //
 // Sockets are validated against the socket set on every call; a call that is
 // using a socket (a Send waiting for room) keeps it alive while another
@@ -62,6 +63,7 @@ public:
 private:
     void OnSocketEvent(CYolSocket* socket, int event, int code) override;
     void OnSocketText(CYolSocket* socket, int event, const CYolString& text) override;
+    void OnProxyUnreachable(CYolSocket* socket, const ProxyFailure& failure) override;
     std::shared_ptr<CYolSocket> Find(CYolSocket* socket);
     void TrafficChanged();
     void LoadSettings();
@@ -73,6 +75,7 @@ private:
     CLookupWorkers lookups;
     unsigned int serviceKey = 0;
     unsigned int trafficEventKey = 0;
+    unsigned int proxyEventKey = 0;
 
     std::mutex lock;  // the socket set
     std::map<CYolSocket*, std::shared_ptr<CYolSocket>> sockets;

@@ -279,11 +279,31 @@ void CYolSocket::ReportProgress(const CYolString& text) { events.OnSocketText(th
 
 void CYolSocket::ReportError(const CYolString& text) { events.OnSocketText(this, SocketEvent::Error, text); }
 
+// A close ends a step too; that is no failure to tell the user about.
+bool CYolSocket::CutShort(int code) const { return stopping || code == SocketError::Interrupted; }
+
 int CYolSocket::Fail(const CYolString& text, int code) {
-    // A close ends a step too; that is no failure to tell the user about.
-    if (stopping || code == SocketError::Interrupted)
+    if (CutShort(code))
         return SocketError::Interrupted;
     ReportError(text);
+    return code;
+}
+
+// A proxy that cannot be reached fails every connection through it, each
+// server's alike: told as the proxy's, with its address, so that it does
+// not read as the server's own failure.
+int CYolSocket::FailAtProxy(int code) {
+    if (CutShort(code))
+        return SocketError::Interrupted;
+    const CYolString host = settings.proxyHost.Find(0, CYolString(u":")) >= 0
+                                ? u"[" + settings.proxyHost + u"]"
+                                : settings.proxyHost;
+    ProxyFailure failure;
+    failure.proxy = host + CYolString::FromUtf8(":" + std::to_string(settings.proxyPort));
+    failure.reason = CYolString::FromUtf8(SocketErrorWords(code));
+    failure.text = u"Can't connect to proxy server " + failure.proxy + Reason(code);
+    events.OnProxyUnreachable(this, failure);
+    ReportError(failure.text);
     return code;
 }
 
@@ -357,13 +377,13 @@ int CYolSocket::Open(int& fd) {
     }
 }
 
-int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
+int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd, bool toProxy) {
     fd = -1;
     ReportProgress(u"Address translation");
     std::vector<SocketAddress> addresses;
     int result = lookups.Resolve(ToCodePage(host), port, AF_UNSPEC, wakeFd, options.connectTimeoutMs, addresses);
     if (result != 0)
-        return Fail(u"Can't look up " + host + Reason(result), result);
+        return toProxy ? FailAtProxy(result) : Fail(u"Can't look up " + host + Reason(result), result);
     // Setting TLS up (the trust store is read) takes its time before the
     // attempts' schedule starts; a failure is told after the step began.
     if (settings.secure != 0 && !pendingChannel)
@@ -378,7 +398,9 @@ int CYolSocket::ConnectTcp(const CYolString& host, unsigned int port, int& fd) {
                                    }),
                     addresses.end());
     result = ConnectFirst(addresses, wakeFd, start, options.connectTimeoutMs, options.attemptDelayMs, fd);
-    return result == 0 ? 0 : Fail(u"Can't connect to " + host + Reason(result), result);
+    if (result == 0)
+        return 0;
+    return toProxy ? FailAtProxy(result) : Fail(u"Can't connect to " + host + Reason(result), result);
 }
 
 int CYolSocket::ResolveIPv4(const CYolString& host, uint32_t& address) {
@@ -396,7 +418,7 @@ int CYolSocket::ResolveIPv4(const CYolString& host, uint32_t& address) {
 }
 
 int CYolSocket::OpenHttp(int& fd) {
-    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd);
+    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd, true);
     if (result != 0)
         return result;
     ReportProgress(u"Init proxy server");
@@ -416,7 +438,7 @@ int CYolSocket::OpenHttp(int& fd) {
 // Both SOCKS versions connect to the proxy and name the destination by its
 // IPv4 address, which the client resolves itself.
 int CYolSocket::ConnectSocksProxy(int& fd, uint32_t& address) {
-    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd);
+    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd, true);
     if (result != 0)
         return result;
     ReportProgress(u"Init proxy server");

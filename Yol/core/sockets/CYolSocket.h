@@ -59,6 +59,8 @@ class MSocketEvents {
 public:
     virtual void OnSocketEvent(CYolSocket* socket, int event, int code) = 0;
     virtual void OnSocketText(CYolSocket* socket, int event, const CYolString& text) = 0;
+    // The socket could not reach its proxy; its Error text follows.
+    virtual void OnProxyUnreachable(CYolSocket* socket, const ProxyFailure& failure) = 0;
 
 protected:
     ~MSocketEvents() = default;
@@ -122,7 +124,9 @@ private:
     // With `control` held: wakes the thread and waits until its run is over.
     void StopThread();
     int Open(int& fd);
-    int ConnectTcp(const CYolString& host, unsigned int port, int& fd);
+    // Looks the host up and connects; with `toProxy` a failure of either
+    // is the proxy's.
+    int ConnectTcp(const CYolString& host, unsigned int port, int& fd, bool toProxy = false);
     int OpenHttp(int& fd);
     int ConnectSocksProxy(int& fd, uint32_t& address);
     int OpenSocks4(int& fd);
@@ -151,8 +155,13 @@ private:
     void Ended(int code);
     bool QueueFull() const;
 
+    // A close caused the step's end, not the network.
+    bool CutShort(int code) const;
     // A failure of a connect step: the text, unless a close caused it.
     int Fail(const CYolString& text, int code);
+    // The look-up or connect of the proxy failed with `code`: told as the
+    // proxy's failure, then as the step's text.
+    int FailAtProxy(int code);
     void ReportProgress(const CYolString& text) override;
     void ReportError(const CYolString& text) override;
     void Event(int event, int code);

@@ -1,5 +1,6 @@
 #include "CYolWMUI_PrefsAccountsPan.h"
 
+#include "AccountPicture.h"
 #include "AccountTitle.h"
 #include "CProtocolsManager.h"
 #include "CYolMenuInfo.h"
@@ -120,10 +121,8 @@ void CYolWMUI_PrefsDlg::CAccountsPan::OnDrawItem(unsigned int id, DRAWITEMSTRUCT
     const int centre = (row.top + row.bottom) / 2;
     RECT icon{row.left, centre - (dpiY + 6) * 8 / 96, row.left + (dpiX + 3) * 16 / 96, 0};
     icon.bottom = icon.top + (dpiY + 3) * 16 / 96;
-    Protocols::ProtocolRecord record;
-    manager->GetAccountProtocolInfo(record, account);
-    if (record.imageId >= 0)
-        Host().DrawImage(record.imageId, dc, icon);
+    for (unsigned int image : Protocols::AccountPicture(*manager, account))
+        Host().DrawImage(static_cast<int>(image), dc, icon);
     RECT text{icon.right + (dpiX + 24) * 2 / 96, icon.top, row.right, icon.bottom};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Skins::GetSkinColor(Skins::SKIN_CLR_TEXT));

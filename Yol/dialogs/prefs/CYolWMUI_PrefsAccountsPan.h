@@ -1,6 +1,7 @@
 #pragma once
 // The accounts pane: the protocols manager's accounts in its order, each
-// row drawn as the protocol's icon, its name and the login. Adding,
+// row drawn as the picture of the account's status, the protocol's name and
+// the login. Adding,
 // deleting and moving act on the manager at once (the dialog's Cancel does
 // not undo them); a new account's settings dialog opens as soon as it is
 // made: once those settings are accepted the account connects, and when

@@ -164,6 +164,7 @@ void CYolWMApp::SubscribeEvents() {
         services.Subscribe(ProtocolsManagerGuid, event, clientId);
     for (int event : kModelEvents)
         services.Subscribe(ContactListGuid, event, clientId);
+    services.Subscribe(SocketsManagerGuid, Sockets::ProxyUnreachable, clientId);
 }
 
 void CYolWMApp::CreateWindows(const RECT& client) {

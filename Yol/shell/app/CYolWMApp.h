@@ -14,6 +14,7 @@
 
 #include "AppPorts.h"
 #include "CEventsClient.h"
+#include "CProxyWarnings.h"
 #include "CServicesManagerImpl.h"
 #include "CYolWMAppBase.h"
 #include "CYolWMCL_StatusBar.h"
@@ -231,6 +232,9 @@ private:
     void EvStatusIcon(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvSendOn(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvShowText(int, Services::CEventArg* arg, Services::CEventArg* extra);
+    void EvProxyUnreachable(Services::CEventArg* arg);
+    // The warning bubble, kept for the "warnings" command; on the UI thread.
+    void ShowWarning(const CYolString& text);
     void EvNotification(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvOpenUrl(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvAuthorizationAnswered(int, Services::CEventArg* arg, Services::CEventArg* extra);
@@ -373,6 +377,11 @@ private:
     CYolString lastPowerState;
     bool unattended = false;
     unsigned int messageCounter = 1;
+    // The session's version check was asked for (by the first account to
+    // come online); on the queue thread only.
+    bool versionCheckAsked = false;
+    // On the queue thread only.
+    CProxyWarnings proxyWarnings;
     // The main window as the queue thread may use it; null once destroyed.
     std::atomic<HWND> uiWindow{nullptr};
     std::atomic<bool> running{false};
@@ -380,8 +389,8 @@ private:
     std::mutex commandLock;
     std::condition_variable commandWake;
     unsigned long long changes = 0;
-    // Every text an account had shown, as shown, for the "warnings" command
-    // (under commandLock).
+    // Every text an account had shown, as shown, a proxy's warning for them
+    // all among them, for the "warnings" command (under commandLock).
     std::vector<std::string> accountWarnings;
     bool commandsReleased = false;
     // Jobs of other threads for the UI thread, run at AppMsg::RunOnUi.

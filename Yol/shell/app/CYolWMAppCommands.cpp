@@ -94,8 +94,9 @@
 //                           is later than AFTER     -> OK SECONDS | ERR none
 //                           (no attempt after AFTER) | ERR unknown account
 //   warnings                every text the accounts had shown since the
-//                           start, as the bubble said it (lines joined by
-//                           " "): -> OK COUNT[ | TEXT]...
+//                           start (a proxy's, once for all, among them), as
+//                           the bubble said it (lines joined by " "):
+//                           -> OK COUNT[ | TEXT]...
 //   close                   the program ends as by "Quit"       -> OK
 //   toggle offline|mode|sound   the main menu's choice that shows or hides
 //                           offline contacts, switches the list's mode or

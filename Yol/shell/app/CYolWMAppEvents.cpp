@@ -15,6 +15,8 @@
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowFocus.h"
 
+#include <utility>
+
 namespace UI {
 
 namespace {
@@ -48,6 +50,7 @@ constexpr int kGlobalStatusCaption = 15;
 constexpr unsigned int kTypingImage = 53;
 constexpr int kAccountsLoadingText = 274;
 constexpr int kMetacontactsLoadingText = 275;
+constexpr int kProxyUnreachableText = 333;
 
 unsigned int Id(CEventArg* arg) {
     if (const unsigned int* id = ArgValue<unsigned int>(arg))
@@ -151,6 +154,10 @@ int CYolWMApp::OnEvent(const YOL_GUID& channel, int event, CEventArg* arg, CEven
     } else if (channel == kViewJobsGuid) {
         if (auto* job = ArgValue<std::function<void()>>(arg); job != nullptr && *job)
             (*job)();
+        return 0;
+    } else if (channel == SocketsManagerGuid) {
+        if (event == Sockets::ProxyUnreachable)
+            EvProxyUnreachable(arg);
         return 0;
     } else if (channel == PreferencesGuid) {
         // The update's reports: new version, update ready, check done,
@@ -276,8 +283,13 @@ void CYolWMApp::EvStatusChanged(int, CEventArg* arg, CEventArg* extra) {
         return;
     unsigned int account = Id(arg);
     CYolArray<unsigned int> icons = info->icon;
-    if (account != 0 && Protocols::IsConnectedStatus(info->status))
-        Post(AppMsg::StartVersionCheck, 0, 0);
+    if (account != 0 && Protocols::IsConnectedStatus(info->status)) {
+        proxyWarnings.Connected();
+        // One check a session, at its first sign-on: each further sign-on,
+        // and each reconnection, would only ask the same again.
+        if (!std::exchange(versionCheckAsked, true))
+            Post(AppMsg::StartVersionCheck, 0, 0);
+    }
     OnUi([this, account, icons] {
         if (statusBar && account != 0)
             statusBar->SetAccountIcon(account, 0, icons);
@@ -316,16 +328,41 @@ void CYolWMApp::EvStatusIcon(int event, CEventArg* arg, CEventArg* extra) {
 // The account is asked for its login on the UI thread, as the menus ask it:
 // this queue thread may be what the account itself waits for.
 void CYolWMApp::EvShowText(int, CEventArg* arg, CEventArg* extra) {
-    if (const CYolString* text = ArgValue<CYolString>(extra))
-        OnUi([this, account = Id(arg), text = *text] {
-            CYolString named = NamedForAccount(ManagerOf(services), account, text);
-            MsgShowText(reinterpret_cast<WPARAM>(&named), 3);
-            {
-                std::lock_guard<std::mutex> hold(commandLock);
-                accountWarnings.push_back(named.ToUtf8());
-            }
-            NotifyCommandWaiters();
+    const CYolString* text = ArgValue<CYolString>(extra);
+    if (text == nullptr)
+        return;
+    const unsigned int account = Id(arg);
+    Sockets::ProxyFailure failure;
+    switch (proxyWarnings.Told(account, *text, failure)) {
+    case CProxyWarnings::Verdict::Covered:
+        return;
+    case CProxyWarnings::Verdict::Show:
+        // The proxy's warning is every account's: it names none.
+        OnUi([this, failure] {
+            CYolFormatString warning(UiString(kProxyUnreachableText));
+            warning.AddParam(CYolString(u"proxy"), failure.proxy);
+            warning.AddParam(CYolString(u"reason"), failure.reason);
+            ShowWarning(warning.GetLocalized());
         });
+        return;
+    case CProxyWarnings::Verdict::Account:
+        OnUi([this, account, text = *text] { ShowWarning(NamedForAccount(ManagerOf(services), account, text)); });
+        return;
+    }
+}
+
+void CYolWMApp::EvProxyUnreachable(CEventArg* arg) {
+    if (const Sockets::ProxyFailure* failure = ArgValue<Sockets::ProxyFailure>(arg))
+        proxyWarnings.Unreachable(*failure);
+}
+
+void CYolWMApp::ShowWarning(const CYolString& text) {
+    MsgShowText(reinterpret_cast<WPARAM>(&text), 3);
+    {
+        std::lock_guard<std::mutex> hold(commandLock);
+        accountWarnings.push_back(text.ToUtf8());
+    }
+    NotifyCommandWaiters();
 }
 
 void CYolWMApp::EvNotification(int, CEventArg*, CEventArg* extra) {

@@ -80,8 +80,9 @@ void CYolWMCL_DrawContext::DrawSelection(int top, int left, int bottom, int righ
     DeleteObject(pen);
 }
 
-void CYolWMCL_DrawContext::DrawAccountRow(int top, int left, int bottom, int right, bool expanded, int icon,
-                                          const CYolString& caption, bool highlighted) {
+void CYolWMCL_DrawContext::DrawAccountRow(int top, int left, int bottom, int right, bool expanded,
+                                          const CYolArray<unsigned int>& picture, const CYolString& caption,
+                                          bool highlighted) {
     RECT rect{left, top, right, bottom};
     if (highlighted)
         Gradient(rect, Skin(Skins::SKIN_CLR_ACCOUNT_BOTTOM), Skin(Skins::SKIN_CLR_SEL_TOP));
@@ -91,7 +92,7 @@ void CYolWMCL_DrawContext::DrawAccountRow(int top, int left, int bottom, int rig
     int middle = (top + bottom) / 2;
     images.DrawRect(expanded ? Skins::SKIN_IMG_CL_ROOT_OPENED : Skins::SKIN_IMG_CL_ROOT_CLOSED, dc, left + ScaleX(3),
                     middle - ScaleY(7), left + ScaleX(17), middle + ScaleY(7), true, 255);
-    Image(icon, left + ScaleX(20), middle);
+    Images(picture, left + ScaleX(20), middle);
     Text(caption, left + ScaleX(37), top, right, bottom - 1, Skin(Skins::SKIN_CLR_ACCOUNT_TEXT),
          DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS);
 }

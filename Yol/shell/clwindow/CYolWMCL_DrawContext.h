@@ -19,8 +19,8 @@ public:
     CYolWMCL_DrawContext(HDC dc, Skins::CYolWMSkins_ImageManager& images, bool dontShowIcons, unsigned int tickCount);
 
     void DrawSelection(int top, int left, int bottom, int right) override;
-    void DrawAccountRow(int top, int left, int bottom, int right, bool expanded, int icon, const CYolString& caption,
-                        bool highlighted) override;
+    void DrawAccountRow(int top, int left, int bottom, int right, bool expanded, const CYolArray<unsigned int>& picture,
+                        const CYolString& caption, bool highlighted) override;
     void DrawGroupRow(int top, int left, int bottom, int right, bool expanded, const CYolString& caption,
                       bool selected, int online, int total) override;
     void DrawContactRow(int top, int left, int bottom, int right, const CL::CYol_CLContactRow& row) override;

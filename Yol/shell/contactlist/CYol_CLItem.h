@@ -182,8 +182,9 @@ class CYol_CLDrawContext {
 public:
     virtual ~CYol_CLDrawContext() = default;
     virtual void DrawSelection(int top, int left, int bottom, int right) = 0;
-    virtual void DrawAccountRow(int top, int left, int bottom, int right, bool expanded, int icon,
-                                const CYolString& caption, bool highlighted) = 0;
+    virtual void DrawAccountRow(int top, int left, int bottom, int right, bool expanded,
+                                const CYolArray<unsigned int>& picture, const CYolString& caption,
+                                bool highlighted) = 0;
     virtual void DrawGroupRow(int top, int left, int bottom, int right, bool expanded, const CYolString& caption,
                               bool selected, int online, int total) = 0;
     virtual void DrawContactRow(int top, int left, int bottom, int right, const CYol_CLContactRow& row) = 0;

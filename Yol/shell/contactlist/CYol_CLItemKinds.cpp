@@ -113,7 +113,8 @@ CYol_CLAccountItem::CYol_CLAccountItem(unsigned int accountId) : CYol_CLModelIte
         manager->GetAccountLogin(login, accountId, false);
         Protocols::ProtocolRecord record;
         manager->GetAccountProtocolInfo(record, accountId);
-        icon = record.imageId;
+        if (record.imageId >= 0)
+            picture.Add(static_cast<unsigned int>(record.imageId));
         unsigned char open = 1;
         if (manager->GetAccountByte(accountId, CYolString(kOpenKey), open))
             expanded = open != 0;
@@ -130,7 +131,7 @@ bool CYol_CLAccountItem::Draw(CYol_CLDrawContext& dc, int left, int top, int wid
     // The heading fills its row with its own gradient, over the selection
     // the base drew: chosen, it draws its own highlight whoever paints the
     // selection.
-    dc.DrawAccountRow(top, left, top + GetOwnHeight(), left + width, expanded, icon, login, dc.selected == this);
+    dc.DrawAccountRow(top, left, top + GetOwnHeight(), left + width, expanded, picture, login, dc.selected == this);
     return goOn;
 }
 

@@ -104,7 +104,9 @@ public:
     void BuildMenu(CYolMenuInfo& menu, int x, int width, CYol_CLCtrlBase* control) override;
     void CallWithId(int commandId, YolMenuCallback callback, void* menuContext, void* entryContext) override;
 
-    int icon = -1;
+    // The picture of the account's status (Protocols::AccountPicture); the
+    // network's until the view set gives it.
+    CYolArray<unsigned int> picture;
     CYolString login;
 };
 

@@ -85,8 +85,12 @@ int CYol_CLModelFollower::OnEvent(const YOL_GUID& channel, int event, CEventArg*
         // comes once the settings it was given are in force.
         else if (event == ClearContacts)
             views.AccountLoginChanged(Id(arg));
-        else if (event == StatusChanged && AccountOfStatus(arg) != 0)
-            views.AccountLoginChanged(AccountOfStatus(arg));
+        else if (event == StatusChanged && AccountOfStatus(arg) != 0) {
+            if (const auto* status = Value<Protocols::StatusInfo>(extra))
+                views.AccountStatusChanged(AccountOfStatus(arg), status->icon);
+            else
+                views.AccountLoginChanged(AccountOfStatus(arg));
+        }
     } else if (channel == ContactListGuid) {
         OnModelEvent(event, arg, extra);
     } else {

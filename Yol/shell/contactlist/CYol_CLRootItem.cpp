@@ -1,5 +1,6 @@
 #include "CYol_CLRootItem.h"
 
+#include "AccountPicture.h"
 #include "CProtocolsManager.h"
 #include "CYol_CLEnvironment.h"
 
@@ -308,10 +309,17 @@ CYol_CLGroupItem* CYol_CLRootItem::MetaGroupOf(unsigned int metaGroup) {
 // ---------------------------------------------------------------- accounts
 
 void CYol_CLRootItem::AccountAdded(unsigned int account) {
+    // Asked of the account before the lock: the answers come from its own thread.
+    CYolArray<unsigned int> picture;
+    if (Protocols::CProtocolsManager* manager = CYol_CLEnvironment::Manager())
+        picture = Protocols::AccountPicture(*manager, account);
     std::lock_guard<std::mutex> held(mutex);
     if (Find<CYol_CLAccountItem>(grouped, account) != nullptr)
         return;
-    (new CYol_CLAccountItem(account))->InsertInto(grouped, grouped->childCount);
+    auto* item = new CYol_CLAccountItem(account);
+    if (picture.Count() > 0)
+        item->picture = picture;
+    item->InsertInto(grouped, grouped->childCount);
     grouped->Changed(true);
 }
 
@@ -332,7 +340,13 @@ void CYol_CLRootItem::AccountMoved(unsigned int account, int index) {
     }
 }
 
-void CYol_CLRootItem::AccountLoginChanged(unsigned int account) {
+void CYol_CLRootItem::AccountLoginChanged(unsigned int account) { AccountChanged(account, nullptr); }
+
+void CYol_CLRootItem::AccountStatusChanged(unsigned int account, const CYolArray<unsigned int>& picture) {
+    AccountChanged(account, &picture);
+}
+
+void CYol_CLRootItem::AccountChanged(unsigned int account, const CYolArray<unsigned int>* picture) {
     Protocols::CProtocolsManager* manager = CYol_CLEnvironment::Manager();
     if (manager == nullptr)
         return;
@@ -341,9 +355,13 @@ void CYol_CLRootItem::AccountLoginChanged(unsigned int account) {
     manager->GetAccountLogin(login, account, false);
     std::lock_guard<std::mutex> held(mutex);
     CYol_CLAccountItem* item = Find<CYol_CLAccountItem>(grouped, account);
-    if (item == nullptr || item->login == login)
+    if (item == nullptr)
+        return;
+    if (item->login == login && picture == nullptr)
         return;
     item->login = login;
+    if (picture != nullptr && picture->Count() > 0)
+        item->picture = *picture;
     item->Changed(false);
 }
 

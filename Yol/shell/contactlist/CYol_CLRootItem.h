@@ -32,6 +32,9 @@ public:
     // The account's heading reads its login again: a new account has none
     // until its settings are accepted, and the user may change it.
     void AccountLoginChanged(unsigned int account);
+    // The same, and the heading takes the picture of the account's new
+    // status.
+    void AccountStatusChanged(unsigned int account, const CYolArray<unsigned int>& picture);
 
     // --- groups and meta groups ---
     void GroupAdded(unsigned int account, unsigned int group, bool showOffline);
@@ -72,6 +75,8 @@ public:
     CYol_CLMetaSimpleViewItem* flatMeta = nullptr;
 
 private:
+    // Login read again; with a picture, that too.
+    void AccountChanged(unsigned int account, const CYolArray<unsigned int>* picture);
     CYol_CLGroupItem* GroupOf(unsigned int account, unsigned int group);
     CYol_CLGroupItem* MetaGroupOf(unsigned int metaGroup);
 

@@ -337,6 +337,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 330 */ "This contact is already in the account's list",
     /* 331 */ "Not sent: the contact is no longer in the list",
     /* 332 */ "Not sent: the account %s could not send it to its server",
+    /* 333 */ "The proxy server <proxy> cannot be reached: <reason>. No account connects until it can.",
 };
 
 }  // namespace

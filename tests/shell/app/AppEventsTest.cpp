@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "CYolWMCL_StatusBar.h"
 #include "CEventArg.h"
+#include "CSocketsManager.h"
 #include "ContactListEvents.h"
 #include "ProtocolsManagerEvents.h"
 #include "YolGuids.h"
@@ -71,7 +72,7 @@ TEST_F(AppEvents, TypingShowsThePenOnTheOpenTab) {
     EXPECT_EQ(ports.calls, std::vector<std::string>{"SetTabIcons 4097 {53}"});
 }
 
-TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndAConnectedAccountStartsAVersionCheck) {
+TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndTheFirstConnectedAccountStartsTheSessionsVersionCheck) {
     Start();
     ports.calls.clear();
     Protocols::StatusInfo online(Protocols::Online, CYolString());
@@ -89,6 +90,57 @@ TEST_F(AppEvents, GlobalStatusUpdatesTheTrayAndAConnectedAccountStartsAVersionCh
     CEventArg_Data<Protocols::StatusInfo> status2(connecting);
     Event(ProtocolsManagerGuid, PM::StatusChanged, &account, &status2);
     EXPECT_TRUE(ports.calls.empty());
+    // Another account signing on, and the first one back after a lost
+    // connection, ask nothing more.
+    CEventArg_Data<int> other(8);
+    Event(ProtocolsManagerGuid, PM::StatusChanged, &other, &status);
+    Event(ProtocolsManagerGuid, PM::StatusChanged, &account, &status);
+    EXPECT_TRUE(ports.calls.empty());
+}
+
+// A dead proxy fails every account alike: one warning names the proxy for
+// all of them, as each account tells a failure once until it gets in or is
+// asked again. Other failures stay each account's own.
+TEST_F(AppEvents, OneWarningNamesAProxyThatNoAccountCanReach) {
+    Start();
+    ports.calls.clear();
+    Sockets::ProxyFailure dead;
+    dead.proxy = u"127.0.0.1:3128";
+    dead.reason = u"connection refused";
+    dead.text = u"Can't connect to proxy server 127.0.0.1:3128: connection refused";
+    const std::string shown =
+        "Warning The proxy server 127.0.0.1:3128 cannot be reached: connection refused. No account connects until it "
+        "can.";
+    CEventArg_Data<Sockets::ProxyFailure> failure(dead);
+    CEventArg_Data<CYolString> text(dead.text);
+    const auto tell = [&](unsigned int id) {
+        CEventArg_Data<unsigned int> account(id);
+        Event(SocketsManagerGuid, Sockets::ProxyUnreachable, &failure, nullptr);
+        Event(ProtocolsManagerGuid, PM::ShowText, &account, &text);
+    };
+    tell(7);
+    tell(8);
+    tell(9);
+    EXPECT_EQ(ports.calls, (std::vector<std::string>{shown, "RaiseAlert 3"})) << "one warning for three accounts";
+    ports.calls.clear();
+    tell(8);
+    EXPECT_EQ(ports.calls, (std::vector<std::string>{shown, "RaiseAlert 3"})) << "told again: asked to connect again";
+    ports.calls.clear();
+    tell(7);
+    EXPECT_TRUE(ports.calls.empty());
+    Protocols::StatusInfo online(Protocols::Online, CYolString());
+    CEventArg_Data<int> connected(9);
+    CEventArg_Data<Protocols::StatusInfo> status(online);
+    Event(ProtocolsManagerGuid, PM::StatusChanged, &connected, &status);
+    ports.calls.clear();
+    tell(9);
+    EXPECT_EQ(ports.calls, (std::vector<std::string>{shown, "RaiseAlert 3"})) << "dead again after an account got in";
+    ports.calls.clear();
+    CEventArg_Data<unsigned int> account(7);
+    CEventArg_Data<CYolString> server(CYolString(u"Can't connect to 127.0.0.1: connection refused"));
+    Event(ProtocolsManagerGuid, PM::ShowText, &account, &server);
+    EXPECT_EQ(ports.calls,
+              (std::vector<std::string>{"Warning Can't connect to 127.0.0.1: connection refused", "RaiseAlert 3"}));
 }
 
 // The status bar holds the cells an account adds and no other, so the

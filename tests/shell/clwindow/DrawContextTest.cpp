@@ -160,7 +160,10 @@ TEST_F(DrawContextTest, AccountRowShowsItsStateStatusAndCaption) {
         {false, true, SKIN_IMG_CL_ROOT_CLOSED, RGB(100, 100, 100), RGB(10, 10, 10)},
     };
     for (const Case& c : cases) {
-        Context().DrawAccountRow(0, 0, kRow, kWidth, c.expanded, 4, CYolString(u"alice@example.org"), c.highlighted);
+        CYolArray<unsigned int> picture;
+        picture.Add(4);
+        Context().DrawAccountRow(0, 0, kRow, kWidth, c.expanded, picture, CYolString(u"alice@example.org"),
+                                 c.highlighted);
         EXPECT_EQ(At(10, 10), ImageColor(c.rootImage));
         EXPECT_EQ(At(28, 10), ImageColor(4));
         EXPECT_LT(Distance(At(150, 3), c.topShade), 60);

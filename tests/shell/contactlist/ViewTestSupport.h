@@ -81,8 +81,8 @@ public:
     std::vector<std::string> rows;
 
     void DrawSelection(int top, int left, int bottom, int right) override { Add("selection", top, left, bottom, right, ""); }
-    void DrawAccountRow(int top, int left, int bottom, int right, bool, int, const CYolString& caption,
-                        bool) override {
+    void DrawAccountRow(int top, int left, int bottom, int right, bool, const CYolArray<unsigned int>&,
+                        const CYolString& caption, bool) override {
         Add("account", top, left, bottom, right, caption.ToUtf8());
     }
     void DrawGroupRow(int top, int left, int bottom, int right, bool, const CYolString& caption, bool, int online,

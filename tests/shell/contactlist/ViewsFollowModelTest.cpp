@@ -101,6 +101,42 @@ TEST_F(ViewsTest, AnAccountsHeadingFollowsItsLogin) {
     EXPECT_EQ(heading(kAccountB), "bob");
 }
 
+// An account's heading shows the picture of the account's status, as its
+// status cell does: from the status it is in when the heading is made, then
+// from each status it reports.
+TEST_F(ViewsTest, AnAccountsHeadingShowsThePictureOfItsStatus) {
+    auto picture = [&](unsigned int account) {
+        auto held = views.Lock();
+        for (CL::CYol_CLItem* row = views.grouped->FirstChild(); row != nullptr; row = row->next)
+            if (auto* item = dynamic_cast<CL::CYol_CLAccountItem*>(row); item != nullptr && item->modelId == account) {
+                std::string ids;
+                for (unsigned int id : item->picture)
+                    ids += (ids.empty() ? "" : ",") + std::to_string(id);
+                return ids;
+            }
+        return std::string("(no heading)");
+    };
+    const auto report = [&](unsigned int account, Protocols::Status status, std::vector<unsigned int> icons) {
+        Protocols::StatusInfo info(status, CYolString());
+        for (unsigned int id : icons)
+            info.icon.Add(id);
+        services.BroadcastEvent(managerEvents[Protocols::ProtocolsManagerEvent::StatusChanged], new Services::CEventArg_Data<int>(static_cast<int>(account)),
+                                new Services::CEventArg_Data<Protocols::StatusInfo>(info), false);
+        Settle();
+    };
+    manager.SetAccountStatus(kAccountA, Protocols::Online);
+    AddAccounts();
+    EXPECT_EQ(picture(kAccountA), "102");
+    EXPECT_EQ(picture(kAccountB), "100");
+    report(kAccountB, Protocols::Connecting, {21});
+    EXPECT_EQ(picture(kAccountB), "21");
+    report(kAccountB, Protocols::Invisible, {22, 5});
+    EXPECT_EQ(picture(kAccountB), "22,5");
+    report(kAccountA, Protocols::Offline, {19});
+    EXPECT_EQ(picture(kAccountA), "19");
+    EXPECT_EQ(picture(kAccountB), "22,5");
+}
+
 // Whoever waits for the views to show something (the control socket's
 // waits) is told on the views' thread once each change is in the trees: a
 // status change it hears of is already shown when it looks.
