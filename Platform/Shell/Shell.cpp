@@ -64,7 +64,7 @@ bool PressCommandButton()
     const int button = GetCommandButton(active);
     if (!button)
         return false;
-    return PostMessage(active, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(button), 0), 0);
+    return PostMessage(active, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(button), kCommandButtonCode), 0);
 }
 
 RECT GetWorkArea()

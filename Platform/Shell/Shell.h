@@ -67,8 +67,13 @@ YOL_API std::uint32_t GetFullScreenState(HWND hwnd);
 // The command button SHInitDialog gave the window: IDOK (done), IDCANCEL,
 // or 0 for none.
 YOL_API int GetCommandButton(HWND hwnd);
-// Presses the active window's command button: WM_COMMAND with its id is
-// posted to it. False when it has none.
+// The notification code of the WM_COMMAND the command button sends. Enter
+// and Escape give the same ids (IDOK, IDCANCEL) with code 0, and a dialog
+// may take those for itself (Enter opens the chosen file, starts a search);
+// the code tells the title bar's button from them.
+constexpr unsigned short kCommandButtonCode = 0xF003;
+// Presses the active window's command button: WM_COMMAND with its id and
+// kCommandButtonCode is posted to it. False when it has none.
 YOL_API bool PressCommandButton();
 // The screen less the notification area's strip at the top and the menu
 // bar's at the bottom, in screen coordinates: where windows go. The one

@@ -1,6 +1,7 @@
 #include "CYolWMUI_MoveContactDlg.h"
 
 #include "CContactList.h"
+#include "CProtocolsManager.h"
 #include "Controls/ControlTreeView.h"
 #include "DrawnName.h"
 #include "WindowSystem/Messages.h"
@@ -37,11 +38,12 @@ std::intptr_t CYolWMUI_MoveContactDlg::DoModal(HWND parent)
     return CYolWMUI_Dlg::DoModal(kMoveContactDlgTemplate, GetYolDialogsInstance(), parent);
 }
 
-bool CYolWMUI_MoveContactDlg::Run(HWND parent, CL::CContactList* list, unsigned int current, unsigned int& chosen)
+bool CYolWMUI_MoveContactDlg::Run(HWND parent, CL::CContactList* list, unsigned int current, unsigned int& chosen,
+                                  Protocols::CProtocolsManager* manager)
 {
     if (list == nullptr)
         return false;
-    CYolWMUI_MoveContactDlg dialog(list, current);
+    CYolWMUI_MoveContactDlg dialog(list, current, manager);
     if (dialog.DoModal(parent) != 1)
         return false;
     chosen = dialog.Chosen();
@@ -59,6 +61,31 @@ void CYolWMUI_MoveContactDlg::OnInitDialog()
 CYolString CYolWMUI_MoveContactDlg::Name(unsigned int id) const
 {
     return CL::DrawnName(*m_list, id);
+}
+
+CYolString CYolWMUI_MoveContactDlg::MetaContactLabel(unsigned int id) const
+{
+    const CYolString name = Name(id);
+    if (m_manager == nullptr)
+        return name;
+    CYolArray<unsigned int> subs;
+    m_list->GetMetaSubContacts(id, subs);
+    CYolArray<unsigned int> accounts;
+    CYolString logins;
+    for (unsigned int sub : subs) {
+        const unsigned int account = m_list->GetItemAccount(sub);
+        if (account == 0 || std::find(accounts.begin(), accounts.end(), account) != accounts.end())
+            continue;
+        accounts.Add(account);
+        CYolString login;
+        m_manager->GetAccountLogin(login, account, false);
+        if (login.IsEmpty())
+            continue;
+        if (!logins.IsEmpty())
+            logins += u", ";
+        logins += login;
+    }
+    return logins.IsEmpty() ? name : name + u" (" + logins + u")";
 }
 
 void CYolWMUI_MoveContactDlg::Fill()
@@ -83,7 +110,7 @@ void CYolWMUI_MoveContactDlg::Fill()
         }
         // A metacontact before any group has no branch to go under.
         if (lastTop != nullptr)
-            InsertItem(tree, lastTop, Name(entry.itemId), static_cast<LPARAM>(entry.itemId));
+            InsertItem(tree, lastTop, MetaContactLabel(entry.itemId), static_cast<LPARAM>(entry.itemId));
     }
 }
 
@@ -95,8 +122,12 @@ int CYolWMUI_MoveContactDlg::DoDataExchange(int save)
     TVITEM item;
     item.mask = TVIF_PARAM | TVIF_HANDLE;
     item.hItem = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    if (item.hItem == nullptr || SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)) == 0
-        || item.lParam == kMetaGroupValue) {
+    // Nothing chosen yet: there is nothing to refuse or explain.
+    if (item.hItem == nullptr || SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)) == 0) {
+        SetFocus(tree);
+        return 0;
+    }
+    if (item.lParam == kMetaGroupValue) {
         // A group cannot take the contact by itself: the user is told so,
         // rather than finding that OK does nothing.
         if (HWND hint = GetDlgItem(kMetaHintId)) {

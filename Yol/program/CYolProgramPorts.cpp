@@ -341,7 +341,8 @@ void CYolProgramDialogs::RefreshContactDetails(unsigned int contact) { CYolWMUI_
 bool CYolProgramDialogs::RunMoveContact(unsigned int current, unsigned int& chosen) {
     CYolWMApp* app = RunningProgramApp();
     auto* list = static_cast<CL::CContactList*>(Services::CServicesManagerImpl::Instance().GetService(ContactListGuid));
-    return CYolWMUI_MoveContactDlg::Run(app != nullptr ? app->GetWindow() : nullptr, list, current, chosen);
+    return CYolWMUI_MoveContactDlg::Run(app != nullptr ? app->GetWindow() : nullptr, list, current, chosen,
+                                        ManagerOf(Services::CServicesManagerImpl::Instance()));
 }
 
 void CYolProgramUpdates::StartVersionCheck(unsigned int clientId) {

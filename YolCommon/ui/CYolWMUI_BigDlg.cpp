@@ -80,6 +80,15 @@ int CYolWMUI_BigDlg::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam)
     case kLanguageChangedMessage:
         OnLanguageChanged();
         return 0;
+    case WM_COMMAND:
+        // Only the title bar's button comes here (CYolWMUI_WndBase::Dispatch):
+        // it does the same in every dialog, whatever the dialog makes of Enter
+        // or Escape.
+        if (HIWORD(wParam) == Platform::kCommandButtonCode) {
+            OnCommandButton();
+            return 0;
+        }
+        return CYolWMUI_Dlg::OnMessage(msg, wParam, lParam);
     default:
         return CYolWMUI_Dlg::OnMessage(msg, wParam, lParam);
     }

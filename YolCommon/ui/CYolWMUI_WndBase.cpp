@@ -1,5 +1,6 @@
 #include "CYolWMUI_WndBase.h"
 
+#include "Shell/Shell.h"
 #include "WindowSystem/Dialog.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowKeys.h"
@@ -224,6 +225,11 @@ bool CYolWMUI_WndBase::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool dia
         OnChar(static_cast<char16_t>(wParam), static_cast<long>(lParam));
         return true;
     case WM_COMMAND:
+        // The title bar's button is offered to OnMessage first: a full-screen
+        // dialog answers it the same way whatever its OnCommand makes of the
+        // ids it shares with Enter and Escape.
+        if (HIWORD(wParam) == Platform::kCommandButtonCode && OnMessage(msg, wParam, lParam) == 0)
+            return true;
         OnCommand(static_cast<unsigned short>(HIWORD(wParam)), static_cast<unsigned short>(LOWORD(wParam)),
                   reinterpret_cast<HWND>(lParam));
         return true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <initializer_list>
 
 namespace ClTest {
 namespace {
@@ -234,21 +235,30 @@ protected:
         mg2 = model->GetParentId(meta[2]);
         Events();
     }
-    std::vector<std::string> RemovalEvents() {
-        return {
+    // The meta groups the filing made for G1 and G2 go with their last meta
+    // contacts; G1's stays while a meta contact of another login holds it.
+    std::vector<std::string> RemovalEvents(bool g1MetaGroupGoes = true) {
+        std::vector<std::string> events{
             "UpdateBegin -",
             "MetaContactRemoved " + Hex(meta[0]) + " " + Hex(mg1),
             "ContactRemoved " + Hex(c1) + " -",
             "MetaContactRemoved " + Hex(meta[1]) + " " + Hex(mg1),
-            "ContactRemoved " + Hex(c2) + " -",
-            "GroupRemoved " + Hex(g1) + " -",
-            "MetaContactRemoved " + Hex(meta[2]) + " " + Hex(mg2),
-            "ContactRemoved " + Hex(c3) + " -",
-            "GroupRemoved " + Hex(g2) + " -",
-            "MetaContactRemoved " + Hex(meta[3]) + " 0",
-            "ContactRemoved " + Hex(c4) + " 0",
-            "UpdateEnd -",
         };
+        if (g1MetaGroupGoes)
+            events.push_back("MetaGroupRemoved " + Hex(mg1) + " -");
+        for (const std::string& event : std::initializer_list<std::string>{
+                 "ContactRemoved " + Hex(c2) + " -",
+                 "GroupRemoved " + Hex(g1) + " -",
+                 "MetaContactRemoved " + Hex(meta[2]) + " " + Hex(mg2),
+                 "MetaGroupRemoved " + Hex(mg2) + " -",
+                 "ContactRemoved " + Hex(c3) + " -",
+                 "GroupRemoved " + Hex(g2) + " -",
+                 "MetaContactRemoved " + Hex(meta[3]) + " 0",
+                 "ContactRemoved " + Hex(c4) + " 0",
+                 "UpdateEnd -",
+             })
+            events.push_back(event);
+        return events;
     }
     unsigned int g1 = 0, g2 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, mg1 = 0, mg2 = 0;
     std::vector<unsigned int> meta;
@@ -311,7 +321,7 @@ TEST_F(AccountRemovalTest, WhatTheAccountAddsAfterRetiringItsListOutlivesTheClea
     Events();
 
     ManagerEvent(ClearContacts, kAccountA, generation);
-    EXPECT_EQ(Events(), RemovalEvents());
+    EXPECT_EQ(Events(), RemovalEvents(false));
     using Row = std::pair<unsigned int, unsigned int>;
     EXPECT_EQ(Rows(*model, kAccountA), (std::vector<Row>{{group, 0}, {group, n1}, {0, n5}}));
     EXPECT_EQ(model->GetItemAccount(c1), 0u);
@@ -399,6 +409,7 @@ TEST_F(AccountRemovalTest, SubscribersMayCallBackWhileASynchronousRemovalWaits) 
                             "MetaContactRemoved " + Hex(meta[0]) + " " + Hex(mg1),
                             "ContactRemoved " + Hex(c1) + " -",
                             "MetaContactRemoved " + Hex(meta[1]) + " " + Hex(mg1),
+                            "MetaGroupRemoved " + Hex(mg1) + " -",
                             "ContactRemoved " + Hex(c2) + " -",
                             "GroupRemoved " + Hex(g1) + " -",
                         }));

@@ -3,6 +3,8 @@
 
 #include "ClTestSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -664,6 +666,65 @@ TEST_F(MetaTest, RemovingAMetaGroupRemovesItsMetaContactsWithoutAskingTheAccount
     model->GetMetaItems(items);
     ASSERT_EQ(items.Count(), 1);
     EXPECT_EQ(items[0].parentId, 0u);
+}
+
+// A meta group the filing made for a group's contacts goes with its last
+// meta contact, whichever way it leaves (its contact removed, as when an
+// account's login changes; joined to another meta contact; moved to another
+// meta group; deleted), and the server's copy with it. A meta group the user
+// made stays empty, as does a made one the user renamed.
+TEST_F(MetaTest, AMetaGroupMadeForAGroupGoesWithItsLastMetaContact) {
+    const unsigned int own = model->AddMetaGroup(W("Own"), 0, true);
+    const unsigned int keep = Contact(kAccountB, 0, "9");
+    const unsigned int keepMeta = model->GetMetaContactOf(keep);
+    struct Case {
+        const char* how;
+        std::function<void(unsigned int contact, unsigned int meta)> leave;
+    };
+    const Case cases[] = {
+        {"its contact removed", [&](unsigned int contact, unsigned int) { model->RemoveContact(contact); }},
+        {"joined to another", [&](unsigned int contact, unsigned int) {
+             model->MoveContactToMetaContact(contact, keepMeta);
+         }},
+        {"moved to the user's meta group", [&](unsigned int, unsigned int meta) { model->MoveMetaContact(meta, own); }},
+        {"deleted", [&](unsigned int, unsigned int meta) { model->RemoveMetaContact(meta); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string name = "General" + std::to_string(++n);
+        const unsigned int group = Group(kAccountA, name);
+        const unsigned int first = Contact(kAccountA, group, "1" + std::to_string(n));
+        const unsigned int second = Contact(kAccountA, group, "2" + std::to_string(n));
+        const unsigned int made = model->GetParentId(model->GetMetaContactOf(first));
+        ASSERT_NE(made, 0u);
+        c.leave(first, model->GetMetaContactOf(first));
+        Flush();
+        EXPECT_EQ(Text(made, "CL Alias"), name) << "one meta contact is still in it";
+        Events();
+        store.calls.clear();
+        c.leave(second, model->GetMetaContactOf(second));
+        Flush();
+        EXPECT_EQ(Text(made, "CL Alias"), "") << "gone with its last meta contact";
+        const std::vector<std::string> events = Events();
+        EXPECT_NE(std::find(events.begin(), events.end(), "MetaGroupRemoved " + Hex(made) + " -"), events.end());
+        const std::vector<std::string> calls = store.calls;
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "GroupDeleted " + name), calls.end());
+    }
+
+    // The user's own meta group, and a made one the user named, stay empty.
+    const unsigned int mine = model->AddMetaGroup(W("Mine"), 0, true);
+    const unsigned int moved = Contact(kAccountA, Group(kAccountA, "Elsewhere"), "30");
+    model->MoveMetaContact(model->GetMetaContactOf(moved), mine);
+    const unsigned int work = Contact(kAccountA, Group(kAccountA, "Work"), "31");
+    const unsigned int named = model->GetParentId(model->GetMetaContactOf(work));
+    model->RenameMetaGroup(named, W("Job"));
+    Flush();
+    model->RemoveContact(moved);
+    model->RemoveContact(work);
+    Flush();
+    EXPECT_EQ(Text(mine, "CL Alias"), "Mine");
+    EXPECT_EQ(Text(named, "CL Alias"), "Job");
 }
 
 // ---------------------------------------------------------- meta contacts

@@ -1,6 +1,6 @@
 // The move-to-metacontact dialog over the real contact-list model: the
-// tree of meta groups and metacontacts it offers a contact, and the choice
-// OK takes or refuses.
+// tree of meta groups and metacontacts it offers a contact, each named with
+// the accounts it is on, and the choice OK takes, refuses, or waits for.
 
 #include "ClTestSupport.h"
 #include "DialogsTestSupport.h"
@@ -90,11 +90,11 @@ TEST_F(MoveContact, OffersOtherMetacontactsAndANewOneOnlyToAContactWithCompanion
         unsigned int* current;
         std::vector<std::string> tree;
     } cases[] = {
-        {"seven", &seven, {"New metacontact", "Work", "Home", "  Eight"}},
-        {"eight", &eight, {"Work", "  Seven", "Home"}},
+        {"seven", &seven, {"New metacontact", "Work", "Home", "  Eight (alice)"}},
+        {"eight", &eight, {"Work", "  Seven (alice, bob)", "Home"}},
     };
     for (const auto& c : cases) {
-        dialogs_test::Scripted<CYolWMUI_MoveContactDlg> dialog(model.get(), *c.current);
+        dialogs_test::Scripted<CYolWMUI_MoveContactDlg> dialog(model.get(), *c.current, &manager);
         dialog.script = [&](auto& d) {
             HWND tree = d.GetDlgItem(UI::kMetaTreeId);
             EXPECT_EQ(Tree(tree), c.tree) << c.name;
@@ -107,15 +107,19 @@ TEST_F(MoveContact, OffersOtherMetacontactsAndANewOneOnlyToAContactWithCompanion
 }
 
 // A refused OK says why, on a line of its own below the tree; until then
-// the tree has the whole dialog.
+// the tree has the whole dialog. OK before anything is chosen is no choice
+// of a group: the dialog waits, and says nothing.
 TEST_F(MoveContact, OkTakesAMetacontactOrANewOneAndRefusesAGroupSayingWhy) {
     const struct {
         const char* line;
         bool accepted;
-        unsigned int chosen;
-    } cases[] = {{"  Eight", true, 0}, {"New metacontact", true, 0}, {"Home", false, 0}, {"", false, 0}};
+        bool saysWhy;
+    } cases[] = {{"  Eight (alice)", true, false},
+                 {"New metacontact", true, false},
+                 {"Home", false, true},
+                 {"", false, false}};
     for (const auto& c : cases) {
-        dialogs_test::Scripted<CYolWMUI_MoveContactDlg> dialog(model.get(), seven);
+        dialogs_test::Scripted<CYolWMUI_MoveContactDlg> dialog(model.get(), seven, &manager);
         bool refused = false;
         dialog.script = [&](auto& d) {
             HWND tree = d.GetDlgItem(UI::kMetaTreeId);
@@ -127,7 +131,14 @@ TEST_F(MoveContact, OkTakesAMetacontactOrANewOneAndRefusesAGroupSayingWhy) {
             if (*c.line)
                 Choose(tree, c.line);
             refused = d.EndDialog(1) == 0;
-            if (refused) {
+            if (refused && !c.saysWhy) {
+                EXPECT_EQ(GetFocus(), tree);
+                ASSERT_NE(hint, nullptr);
+                EXPECT_FALSE(IsWindowVisible(hint)) << c.line;
+                GetWindowRect(tree, &treePlace);
+                EXPECT_EQ(treePlace.bottom - treePlace.top, client.bottom - client.top) << c.line;
+                ::EndDialog(d.Handle(), 2);
+            } else if (refused) {
                 EXPECT_EQ(GetFocus(), tree);
                 ASSERT_NE(hint, nullptr);
                 EXPECT_TRUE(IsWindowVisible(hint));
@@ -144,7 +155,7 @@ TEST_F(MoveContact, OkTakesAMetacontactOrANewOneAndRefusesAGroupSayingWhy) {
         dialog.DoModal(windows.Parent());
         EXPECT_EQ(refused, !c.accepted) << c.line;
         if (c.accepted) {
-            EXPECT_EQ(dialog.Chosen(), std::string(c.line) == "  Eight" ? eight : 0u) << c.line;
+            EXPECT_EQ(dialog.Chosen(), std::string(c.line) == "  Eight (alice)" ? eight : 0u) << c.line;
         }
     }
 }

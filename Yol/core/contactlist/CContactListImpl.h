@@ -163,6 +163,10 @@ public:
     };
     struct MGroup final : CLItem {
         CIdList<std::unique_ptr<MContact>> contacts;
+        // Made by the filing for a group's contacts, not by the user: it
+        // goes with its last meta contact (DropMadeMetaGroupIfEmpty). Not
+        // kept in the saved list; a rename makes it the user's.
+        bool madeForGroup = false;
     };
 
     // What the cache writer takes of the model, copied under the lock.
@@ -627,6 +631,9 @@ private:
     // Request 168's steps; askAccounts false for a meta group's removal.
     void RemoveMetaContactNow(unsigned int metaContactId, bool askAccounts);
     void RemoveMetaGroupNow(unsigned int metaGroupId);
+    void DropMadeMetaGroupIfEmpty(unsigned int metaGroupId);
+    // The meta group that holds the meta contact; 0 for none.
+    unsigned int MetaGroupOfMetaContact(unsigned int metaContactId);
     void ClearMetaContactsNow(bool withEvents);
     void MoveMetaContactNow(unsigned int metaContactId, unsigned int metaGroupId);
     void MoveContactToMetaContactNow(unsigned int contactId, unsigned int targetId);

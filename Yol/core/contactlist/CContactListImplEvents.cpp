@@ -223,12 +223,18 @@ void CContactListImpl::OnRequest(int request, Services::CEventArg* arg, Services
         case ContactListRequest::RemoveMetaGroup:
             RemoveMetaGroupNow(id);
             break;
-        case ContactListRequest::RemoveMetaContact:
+        case ContactListRequest::RemoveMetaContact: {
+            const unsigned int metaGroup = MetaGroupOfMetaContact(id);
             RemoveMetaContactNow(id, true);
+            DropMadeMetaGroupIfEmpty(metaGroup);
             break;
-        case ContactListRequest::MoveMetaContact:
+        }
+        case ContactListRequest::MoveMetaContact: {
+            const unsigned int metaGroup = MetaGroupOfMetaContact(id);
             MoveMetaContactNow(id, IdArg(extra));
+            DropMadeMetaGroupIfEmpty(metaGroup);
             break;
+        }
         case ContactListRequest::MoveContactToMetaContact:
             MoveContactToMetaContactNow(id, IdArg(extra));
             break;

@@ -411,6 +411,7 @@ void CContactListImpl::RenameMetaGroup(unsigned int metaGroupId, const CYolStrin
         return;
     if (MServerStoreLink* store = Store())
         store->GroupRenamed(clientId, ValueString(*group, kLoginName), name);
+    group->madeForGroup = false;
     SetValueString(*group, kLoginName, name);
     SetValueString(*group, kAliasName, name);
     Raise(ContactListEvent::MetaGroupChanged, NewArg(metaGroupId));
@@ -599,8 +600,11 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
         if (Group* group = FindGroup(groupId))
             groupName = ValueString(*group, kLoginName);
     MGroup* metaGroup = FindMetaGroupByName(groupName);
-    if (metaGroup == nullptr)
+    if (metaGroup == nullptr) {
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
+        if (metaGroup != nullptr)
+            metaGroup->madeForGroup = true;
+    }
     if (run != nullptr && metaGroup != nullptr) {
         for (auto& [expectedGroup, count] : run->expected)
             if (expectedGroup == groupId) {
@@ -703,8 +707,11 @@ void CContactListImpl::LeaveMetaContact(unsigned int contactId) {
     RaiseSync(ContactListEvent::MetaContactRemoved, NewArg(metaId), NewArg(metaGroupId));
     // Looked up again: the lock was given up for the broadcast.
     meta = FindMetaContact(metaId);
-    if (meta != nullptr && meta->subContacts.Count() == 0 && meta->metaGroupId != 0)
+    if (meta != nullptr && meta->subContacts.Count() == 0 && meta->metaGroupId != 0) {
+        const unsigned int groupId = meta->metaGroupId;
         DestroyMetaContact(metaId);
+        DropMadeMetaGroupIfEmpty(groupId);
+    }
 }
 
 }  // namespace CL

@@ -64,6 +64,24 @@ void CContactListImpl::RemoveMetaGroupNow(unsigned int metaGroupId) {
     MarkChanged();
 }
 
+// A meta group the filing made for a group's contacts is the program's
+// own, as the group the network makes for contacts without one is: it goes
+// with its last meta contact, from the server's copy too, rather than stay
+// as an empty heading. The user's own meta groups stay until deleted.
+void CContactListImpl::DropMadeMetaGroupIfEmpty(unsigned int metaGroupId) {
+    MGroup* group = metaGroupId != 0 ? FindMetaGroup(metaGroupId) : nullptr;
+    if (group == nullptr || !group->madeForGroup || !group->contacts.IsEmpty())
+        return;
+    if (MServerStoreLink* store = Store())
+        store->GroupDeleted(clientId, ValueString(*group, kLoginName));
+    RemoveMetaGroupNow(metaGroupId);
+}
+
+unsigned int CContactListImpl::MetaGroupOfMetaContact(unsigned int metaContactId) {
+    const MContact* meta = FindMetaContact(metaContactId);
+    return meta != nullptr ? meta->metaGroupId : 0;
+}
+
 void CContactListImpl::ClearMetaContactsNow(bool withEvents) {
     // The default meta group is emptied but kept: without it every contact
     // outside groups would be filed into a new meta group of an empty name.
@@ -200,7 +218,9 @@ void CContactListImpl::MoveContactToMetaContactNow(unsigned int contactId, unsig
             if (old != nullptr && old->subContacts.Count() == 0 && old->metaGroupId != 0) {
                 if (MServerStoreLink* oldStore = Store())
                     oldStore->MetaDeleted(clientId, old->number);
+                const unsigned int oldGroupId = old->metaGroupId;
                 DestroyMetaContact(oldId);
+                DropMadeMetaGroupIfEmpty(oldGroupId);
             }
             // The lock was given up: the contact may be gone or filed anew.
             contact = FindListedContact(contactId);

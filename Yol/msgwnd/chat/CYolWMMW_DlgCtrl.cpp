@@ -308,6 +308,11 @@ void CYolWMMW_DlgCtrl::OnSetFocus(HWND) {
         SetFocus(editor);
 }
 
+void CYolWMMW_DlgCtrl::MenuDismissed() {
+    if (editor != nullptr)
+        SetFocus(editor);
+}
+
 void CYolWMMW_DlgCtrl::OnChar(char16_t character, long data) {
     if (editor == nullptr)
         return;

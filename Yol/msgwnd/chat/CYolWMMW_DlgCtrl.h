@@ -98,6 +98,7 @@ public:
     void GetColors(COLORREF& selectedText, COLORREF& selectionBackground) override;
     TYolWMMWSettings* GetSettings() override { return settings; }
     void SendAgain(unsigned int msgId, const CYolString& text) override;
+    void MenuDismissed() override;
 
 private:
     static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

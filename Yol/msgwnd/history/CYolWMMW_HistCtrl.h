@@ -33,6 +33,10 @@ public:
         // The user asked for a message that was not sent to go again; an
         // owner without an editor has nothing to send it with.
         virtual void SendAgain(unsigned int msgId, const CYolString& text) { (void)msgId; (void)text; }
+        // The view's menu closed with nothing chosen. The pen that opened it
+        // took the keys into the view; an owner whose keys belong elsewhere
+        // (the chat's editor) takes them back.
+        virtual void MenuDismissed() {}
 
     protected:
         ~MHistCtrlObserver() = default;

@@ -108,6 +108,8 @@ void CYolWMMW_HistCtrl::OnContextMenu(POINT point)
             m_observer->SendAgain(unsentId, unsentText);
     } else if (chosen.commandId >= 0) {
         EditCommand(chosen.commandId);
+    } else if (m_observer != nullptr) {
+        m_observer->MenuDismissed();
     }
 }
 

@@ -26,6 +26,29 @@ constexpr std::uint32_t kKeepAwakePeriod = 10000;
 // Logical pixels of one line of the scroll bar; a wheel notch is three.
 constexpr int kScrollLine = 20;
 constexpr int kWheelLines = 3;
+// How long a row taken out stays followed (CYolWMCL_Ctrl::followedId): its
+// item comes back in the same batch of the model's changes, or after the
+// server's answer to a move.
+constexpr std::uint64_t kFollowMs = 3000;
+
+// The contact or meta contact row of that model id that shows in the tree
+// (its branches open); null when none does.
+CL::CYol_CLItem* ShownRowOf(CL::CYol_CLItem* parent, unsigned int modelId) {
+    if (!parent->IsExpanded())
+        return nullptr;
+    for (CL::CYol_CLItem* child = parent->FirstChild(); child != nullptr; child = child->Next()) {
+        if (!child->IsVisible())
+            continue;
+        if (auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(child); contact != nullptr) {
+            if (contact->modelId == modelId)
+                return child;
+            continue;
+        }
+        if (CL::CYol_CLItem* found = ShownRowOf(child, modelId))
+            return found;
+    }
+    return nullptr;
+}
 
 // The id a row's choice acts on, as the row's CallWithId hands it to the
 // call-back it is given.
@@ -165,6 +188,7 @@ void CYolWMCL_Ctrl::SetItemsPerRow(int n) {
 
 void CYolWMCL_Ctrl::SetSelection(CL::CYol_CLItem* item, bool rememberColumn) {
     CL::CYol_CLItem* before = selected;
+    followedId = 0;
     selected = item;
     if (item != nullptr && window != nullptr) {
         // Rows the trees added meanwhile count before the scroll bar clamps.
@@ -202,6 +226,27 @@ RECT CYolWMCL_Ctrl::RowRect(const CL::CYol_CLItem& item) const {
 
 CL::CYol_CLItem* CYolWMCL_Ctrl::ItemAt(int x, int y) const {
     return root != nullptr ? root->HitTest(x, y + ScrollPos(), ClientWidth()) : nullptr;
+}
+
+void CYolWMCL_Ctrl::FollowRow(unsigned int modelId) {
+    Held locked(*this);
+    followedId = modelId;
+    followedUntil = CYolClock::Current().TickCount64() + kFollowMs;
+    ChooseFollowedRow();
+}
+
+void CYolWMCL_Ctrl::ChooseFollowedRow() {
+    if (followedId == 0 || root == nullptr || window == nullptr)
+        return;
+    if (CYolClock::Current().TickCount64() > followedUntil) {
+        followedId = 0;
+        return;
+    }
+    CL::CYol_CLItem* row = ShownRowOf(root, followedId);
+    if (row == nullptr)
+        return;
+    SetSelection(row, true);
+    InvalidateRect(window, nullptr, false);
 }
 
 void CYolWMCL_Ctrl::SelectionMoved() {
@@ -286,6 +331,7 @@ void CYolWMCL_Ctrl::TakeChangesNow() {
     if ((pendingInvalidate.exchange(0) & kInvalidateRelayout) != 0) {
         Held locked(*this);
         UpdateScrollRange();
+        ChooseFollowedRow();
     }
     InvalidateRect(window, nullptr, false);
 }
@@ -308,8 +354,16 @@ void CYolWMCL_Ctrl::StopBlinkTimer() {
 void CYolWMCL_Ctrl::OnItemRemoving(CL::CYol_CLItem* item) {
     CL::CYol_CLItem* before = selected;
     CL::CYol_CLCtrlBase::OnItemRemoving(item);
-    if (selected != before)
+    if (selected != before) {
+        // A contact moved to another group leaves its row and comes back in
+        // a new one a moment later, where it is chosen again unless the user
+        // chose another row meanwhile.
+        if (auto* contact = dynamic_cast<CL::CYol_CLContactItem*>(before); contact != nullptr && followedId == 0) {
+            followedId = contact->modelId;
+            followedUntil = CYolClock::Current().TickCount64() + kFollowMs;
+        }
         SelectionMoved();
+    }
     if (menuItem != nullptr && menuItem->IsWithin(item))
         menuItem = nullptr;
 }

@@ -59,6 +59,10 @@ public:
     void SetItemsPerRow(int n);
     // Call with the view set locked (every window handler does).
     void SetSelection(CL::CYol_CLItem* item, bool rememberColumn);
+    // A command took the chosen row's item into the contact or meta contact
+    // of that model id (a join): its row is chosen once the trees show it.
+    // On the UI thread, with the view set free.
+    void FollowRow(unsigned int modelId);
     void UpdateScrollRange();
     void ShowItemMenu(const RECT& bounds, POINT anchor, int align);
     // The chosen row's kind as the right soft key names it; empty for none.
@@ -133,6 +137,9 @@ private:
     // The trees moved the selection off a row that went or hid: the
     // observer hears of it as of any other move.
     void SelectionMoved();
+    // Chooses the followed row once the shown tree holds it; call with the
+    // view set locked.
+    void ChooseFollowedRow();
     void Paint();
     void OnKey(unsigned int key);
     void OnResize();
@@ -181,6 +188,13 @@ private:
     bool repaintHeld = false;
     // The item whose menu is up; cleared when the trees remove it meanwhile.
     CL::CYol_CLItem* menuItem = nullptr;
+    // The model id whose row becomes the chosen one when it shows (0 none),
+    // until the clock's tick followedUntil: a chosen row that the trees take
+    // out is followed to where its item is put in anew (another group), and
+    // a join to the meta contact that took the item. Any choice of the
+    // user's ends it. Guarded by the view set's lock.
+    unsigned int followedId = 0;
+    std::uint64_t followedUntil = 0;
 };
 
 }  // namespace UI_CL

@@ -128,8 +128,14 @@ void CYolWMCL_Ctrl::MoveContact(unsigned int contact) {
     if (model == nullptr)
         return;
     unsigned int chosen = model->GetMetaContactOf(contact);
-    if (host.ChooseMetaContact(chosen, chosen) && StillListed(contact))
-        model->MoveContactToMetaContact(contact, chosen);
+    if (!host.ChooseMetaContact(chosen, chosen) || !StillListed(contact))
+        return;
+    model->MoveContactToMetaContact(contact, chosen);
+    // The row the user chose goes when its only contact joins another: the
+    // choice goes with the contact. A contact split off into a meta contact
+    // of its own leaves the chosen row where it is.
+    if (chosen != 0)
+        FollowRow(chosen);
 }
 
 void CYolWMCL_Ctrl::RenameItem(unsigned int id) {

@@ -65,6 +65,10 @@ public:
     void OnInitDialog() override;
     int GetSoftKeyCap(TSoftKey key, CYolString& caption) override;
     void OnSoftKey(TSoftKey key) override;
+    // The title bar's button closes the browser without a file, as Escape
+    // does: nothing is chosen until the user opens or saves.
+    TCommandButton GetCommandButton() override { return ECancelButton; }
+    void OnCommandButton() override;
     void OnCommand(unsigned short code, unsigned short id, HWND control) override;
     void OnNotify(HWND from, unsigned int id, unsigned int code, NMHDR* header) override;
 

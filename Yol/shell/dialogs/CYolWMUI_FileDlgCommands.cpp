@@ -264,6 +264,11 @@ void CYolWMUI_FileDlg::OnCommand(unsigned short code, unsigned short id, HWND co
     }
 }
 
+void CYolWMUI_FileDlg::OnCommandButton()
+{
+    ::EndDialog(m_hWnd, 2);
+}
+
 void CYolWMUI_FileDlg::OnNotify(HWND, unsigned int id, unsigned int code, NMHDR* header)
 {
     if (id != kFileListId)

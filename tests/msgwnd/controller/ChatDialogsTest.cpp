@@ -98,6 +98,15 @@ TEST_F(ChatDialogs, EachDialogClosedAnyWayGivesTheChatBackDrawnWithItsKeysAndCar
         });
     };
     const auto tapCell = [this](int index) { return Step([this, index] { TapCellWhenOpen(index); }); };
+    // F3: the title bar's button of the dialog in front by then.
+    const Step titleButton = [this] { script.Then([] { EXPECT_TRUE(Platform::PressCommandButton()); }); };
+    // The pen held on a line of the history opens the line's menu, which
+    // takes the keys pressed after it.
+    const Opener lineMenu{[this] {
+                              Platform::InjectPress(CentreOnScreen(*controller->Pane(kChatTab)->History()),
+                                                    Platform::TapAndHoldDelay);
+                          },
+                          [] { Platform::PumpMessages(); }};
     struct Case {
         const char* name;
         Opener open;
@@ -122,10 +131,18 @@ TEST_F(ChatDialogs, EachDialogClosedAnyWayGivesTheChatBackDrawnWithItsKeysAndCar
         {"settings, Escape", fromMenu(2), keys({VK_ESCAPE}), ""},
         {"file to send, Escape", fileToSend, keys({VK_ESCAPE}), ""},
         {"file to send, its menu's Cancel", fileToSend, keys({VK_F2, VK_UP, VK_RETURN}), ""},
+        {"file to send, F3", fileToSend, titleButton, ""},
+        {"picker from the menu, F3", picker, titleButton, ":0"},
+        {"history, F3", history, titleButton, ""},
+        {"settings, F3", fromMenu(3), titleButton, ""},
+        {"a history line's menu, Escape", lineMenu, keys({VK_ESCAPE}), ""},
+        {"a history line's menu, Left", lineMenu, keys({VK_LEFT}), ""},
     };
     MW::CYolWMMW_DlgCtrl* pane = controller->Pane(kChatTab);
     const HWND editor = pane->Editor();
     const HWND bar = controller->Menu();
+    // A line for the history's menu to offer Quote last and Clear dialog on.
+    controller->AddMessage(kChatTab, Incoming("a line to hold"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MW::CYolWMMW_SmileListCtrl::SetSelected(0);

@@ -10,6 +10,7 @@
 #include "CHistoryController.h"
 #include "CYolTimeZone.h"
 #include "CYolWMMW_HistoryDlg.h"
+#include "Shell/Shell.h"
 #include "Controls/ControlButton.h"
 
 #include <deque>
@@ -127,6 +128,13 @@ protected:
         EXPECT_EQ(dialog.DoModal(parent), 2);
     }
     std::string HistoryFile() const { return history->HistoryFilePath(kAlice).ToUtf8(); }
+    // The find bar opened by the left soft key, the text typed in its field.
+    void TypeInFindBar(Answered& d, const std::u16string& text)
+    {
+        SoftKey(d, UI::CYolWMUI_BigDlg::ELeft);
+        EXPECT_EQ(GetFocus(), d.GetDlgItem(1056));
+        Platform::InjectText(text);
+    }
 
     OneContact context;
     std::unique_ptr<CHistoryController> history;
@@ -296,9 +304,7 @@ TEST_F(HistoryDialog, EnterInTheFindFieldFindsAndKeepsTheDialog)
     menu_test::Script steps;
     Dialog dialog(kAlice, &side, history.get());
     dialog.script = [&](Answered& d) {
-        SoftKey(d, UI::CYolWMUI_BigDlg::ELeft);
-        EXPECT_EQ(GetFocus(), d.GetDlgItem(1056));
-        Platform::InjectText(u"beta");
+        TypeInFindBar(d, u"beta");
         Platform::InjectKey(VK_RETURN);
         steps.Then([&] {
             EXPECT_TRUE(dialog.View()->HasSelection());
@@ -315,4 +321,21 @@ TEST_F(HistoryDialog, EnterInTheFindFieldFindsAndKeepsTheDialog)
     };
     EXPECT_EQ(dialog.DoModal(parent), 2) << "Escape, not Enter, closed it";
     EXPECT_EQ(steps.Pending(), 0u);
+}
+
+// The title bar's button (F3) closes the dialog as it closes every other,
+// the keys in the find field too, where Enter finds.
+TEST_F(HistoryDialog, TheTitleBarButtonClosesItFromTheFindField)
+{
+    Append(0, 1000000000, "alpha beta");
+    Dialog dialog(kAlice, &side, history.get());
+    dialog.script = [&](Answered& d) {
+        TypeInFindBar(d, u"beta");
+        EXPECT_EQ(GetFocus(), d.GetDlgItem(1056));
+        EXPECT_TRUE(Platform::PressCommandButton());
+        // Behind it: a dialog still open is closed the other way.
+        PostMessage(d.Handle(), WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(dialog.DoModal(parent), 1);
+    EXPECT_TRUE(warnings.shown.empty());
 }

@@ -801,6 +801,64 @@ TEST_F(ClWindow, DeletingAndMovingTellMetaItemsFromPlainOnes) {
                                             "DeleteContact " + Hex(ClTest::kAccountA) + " " + Hex(gina)));
 }
 
+// A list action that takes the chosen row's item elsewhere keeps the choice
+// on it: a contact joined to another meta contact leaves the meta contact
+// that was its row, and the one that took it is chosen; an item moved to
+// another group is chosen in its new row. A choice the user makes meanwhile
+// is left alone.
+TEST_F(ClWindow, TheChoiceGoesWithAnItemThatAListActionMoves) {
+    manager.SetAccountStatus(ClTest::kAccountA, Protocols::Online);
+    const Small list = PopulateSmall();
+    SetStatus(list.ann, 2);
+    SetStatus(list.ben, 2);
+    SetStatus(list.cid, 2);
+    Show();
+    const unsigned int annMeta = model->GetMetaContactOf(list.ann);
+    const unsigned int benMeta = model->GetMetaContactOf(list.ben);
+    const unsigned int cidMeta = model->GetMetaContactOf(list.cid);
+    const unsigned int close = model->AddMetaGroup(W("Close"), 0, true);
+    const auto choose = [&](unsigned int id) {
+        CL::CYol_CLItem* row = RowOf(id);
+        ASSERT_NE(row, nullptr);
+        auto held = views.Lock();
+        ctrl->SetSelection(row, true);
+    };
+
+    ctrl->ShowView(views.groupedMeta);
+    Show();
+    choose(annMeta);
+    host.metaAnswer = cidMeta;
+    ctrl->MoveContact(list.ann);
+    Show();
+    ASSERT_EQ(model->GetMetaContactOf(list.ann), cidMeta);
+    EXPECT_EQ(RowOf(annMeta), nullptr);
+    EXPECT_EQ(SelectedId(), cidMeta) << "the meta contact just joined";
+    Advance(250);
+    observer.Take();
+
+    // The window takes the trees' changes in at its next paint.
+    choose(benMeta);
+    model->MoveMetaContact(benMeta, close);
+    Show();
+    Advance(UI_CL::kRepaintGapMs);
+    EXPECT_EQ(SelectedId(), benMeta) << "its row in the meta group it was moved to";
+
+    // Chosen by the user while the item was away, the row stays chosen.
+    ctrl->ShowView(views.grouped);
+    Show();
+    choose(list.ben);
+    FromViewsThread([&] { views.ContactRemoved(ClTest::kAccountA, list.friends, list.ben); });
+    choose(list.cid);
+    FromViewsThread([&] {
+        Protocols::ContactStatusInfo online;
+        online.status = 2;
+        views.ContactAdded(ClTest::kAccountA, list.work, list.ben, online);
+    });
+    Show();
+    Advance(UI_CL::kRepaintGapMs);
+    EXPECT_EQ(SelectedId(), list.cid);
+}
+
 TEST_F(ClWindow, ChoiceOnARowRemovedWhileTheMenuWasUpIsDropped) {
     std::vector<unsigned int> contacts = Populate(2);
     unsigned int bob = contacts[1];
