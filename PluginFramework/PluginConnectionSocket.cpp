@@ -1,6 +1,7 @@
 #include "PluginConnectionSocket.h"
 
 #include "CSocketsManager.h"
+#include "ConnectionRoute.h"
 #include "PluginConnect.h"
 
 #include <algorithm>
@@ -25,7 +26,17 @@ int PluginConnectionSocket::Open(unsigned int owner, const CYolString& host, uns
         Drop();
         return result;
     }
+    route = settings;
     return 0;
+}
+
+bool PluginConnectionSocket::RouteChanged() const {
+    Sockets::CSocketsManager* service = sockets();
+    if (!service || !socket)
+        return false;
+    Sockets::ConnectionSettings now;
+    service->GetSettings(now);
+    return !Sockets::SameRoute(route, now);
 }
 
 void PluginConnectionSocket::Drop() {

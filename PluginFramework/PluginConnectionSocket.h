@@ -10,15 +10,11 @@
 // the socket events that drive it arrive there.
 
 #include "CClosedSockets.h"
+#include "CSocketsManager.h"
 #include "CYolString.h"
 
 #include <functional>
 #include <string_view>
-
-namespace Sockets {
-class CSocketsManager;
-class CYolSocket;
-}  // namespace Sockets
 
 // What becomes of a dropped socket.
 enum class PluginDropRule {
@@ -99,6 +95,10 @@ public:
     // a socket that was not dropped.
     bool ReleaseDropped(Sockets::CYolSocket* old) { return dropped.Release(old); }
     bool IsOpen() const { return socket != nullptr; }
+    // The open socket went another way (network, proxy, proxy login) than
+    // the service's settings now say: a connection made now would not go
+    // where it goes.
+    bool RouteChanged() const;
     // Sends one block as it is; false when it did not all go.
     bool Send(std::string_view bytes);
 
@@ -113,6 +113,8 @@ protected:
 private:
     SocketsLookup sockets;
     Sockets::CYolSocket* socket = nullptr;
+    // The settings the open socket connected with.
+    Sockets::ConnectionSettings route;
     CClosedSockets dropped;
     PluginDropRule rule;
 };

@@ -107,8 +107,9 @@ Protocols::CAccount::SettingsChange CJabberAccount::ChangeTo(const XmppAccountSe
     const XmppAccountSettings& now = settings;
     if (now.loaded && (!SameJid(now.userName, read.userName) || !SameJid(now.server, read.server)))
         return SettingsChange::Login;
-    // What the login and the session's first presence are made of.
-    const bool signOn =
+    // What the login and the session's first presence are made of, and the
+    // way its connection goes (the proxy set in Preferences).
+    const bool signOn = connection.RouteChanged() ||
         now.password != read.password || now.passwordHashed != read.passwordHashed ||
         !std::equal(std::begin(now.passwordHash), std::end(now.passwordHash), std::begin(read.passwordHash)) ||
         now.resource != read.resource || now.priority != read.priority || now.useSsl != read.useSsl ||

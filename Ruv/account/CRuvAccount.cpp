@@ -133,8 +133,9 @@ Protocols::CAccount::SettingsChange CRuvAccount::ChangeTo(const CRuvSettings& re
     // account. Settings never read before belong to no session.
     if (settings.loaded && !RuvText::SameName(settings.login, read.login))
         return SettingsChange::Login;
+    // The connection's way (the proxy set in Preferences) is the sign-on's too.
     if (settings.passwordDigest != read.passwordDigest || !Protocols::SameHost(store.GetServer(), loginServer.host) ||
-        store.GetPort() != loginServer.port)
+        store.GetPort() != loginServer.port || connection.RouteChanged())
         return SettingsChange::SignOn;
     return SettingsChange::None;
 }

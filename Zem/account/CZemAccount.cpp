@@ -83,7 +83,10 @@ int CZemAccount::OnShutdown() {
 int CZemAccount::ReloadSettings() {
     ZemSettings read = settings;
     ReadSettings(read);
-    const SettingsChange change = ChangeBetween(settings, read);
+    SettingsChange change = ChangeBetween(settings, read);
+    // The connection's way (the proxy set in Preferences) is the sign-on's too.
+    if (change == SettingsChange::None && connection.RouteChanged())
+        change = SettingsChange::SignOn;
     TakeSettings(change, [&] {
         const bool wasHidden = settings.hideEmailBtn != 0;
         settings = read;

@@ -71,14 +71,7 @@ TEST_F(ProgramWithPeerRelogin, AnotherLoginOnTheAccountsPageSignsTheAccountOffAn
     ASSERT_EQ(ask("set-status alice@zem.test away"), "OK");
     ASSERT_EQ(server->WaitFor("STATUS alice"), "STATUS alice@zem.test 2 STATUS_AWAY") << server->Log();
 
-    // Main menu, Preferences, Accounts.
-    keys.Press("softkey1");
-    keys.Expect("YOLMENUWNDCLASS");
-    keys.PressTo("up", 2, "YOLMENUWNDCLASS Preferences");
-    keys.Press("right");
-    keys.PressTo("up", 1, "YOLMENUWNDCLASS Accounts");
-    keys.Press("enter");
-    keys.Expect("button Accounts");
+    keys.OpenPreferences(1, "Accounts");
     // The account's row is chosen: its Settings.
     keys.PressTo("tab", 3, "button Settings");
     keys.Press("space");

@@ -175,6 +175,18 @@ public:
         ASSERT_EQ(Ask("input " + path), "OK");
         Expect("edit " + path);
     }
+    // Main menu, Preferences, and the page `page` of its sub-menu, reached
+    // with `up` from the first entry (the last page is one up): the dialog
+    // opens on that page with the keys on its tab.
+    void OpenPreferences(int up, const std::string& page) const {
+        Press("softkey1");
+        Expect("YOLMENUWNDCLASS");
+        PressTo("up", 2, "YOLMENUWNDCLASS Preferences");
+        Press("right");
+        PressTo("up", up, "YOLMENUWNDCLASS " + page);
+        Press("enter");
+        Expect("button " + page);
+    }
     // A first start's two questions: the language offered, no base
     // account. Preferences then opens on its Accounts page.
     void PassFirstStart() const {

@@ -430,6 +430,57 @@ TEST_F(PrefsDialog, ConnectionPaneReplacesOnlyTheProxyFieldsAndCutsLongTexts)
     EXPECT_EQ(s.proxyPort, 1080u);
 }
 
+// OK on the page has every account read its settings again (and one whose
+// connection went the old way connect again) exactly when the way
+// connections go changed; what the proxy type in force does not use, and
+// an untouched page, change nothing.
+TEST_F(PrefsDialog, ConnectionPaneHasTheAccountsConnectAgainOnlyWhenTheWayChanged)
+{
+    Sockets::ConnectionSettings& s = host.sockets.settings;
+    host.manager.accounts = {1, 2};
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> edit;
+        bool reloads;
+    } cases[] = {
+        {"untouched", [](HWND) {}, false},
+        {"SOCKS 5 chosen", [](HWND pane) { Choose(pane, 1008, 3); }, true},
+        {"another port", [](HWND pane) { SetDlgItemText(pane, 1010, u"1081"); }, true},
+        {"another host", [](HWND pane) { SetDlgItemText(pane, 1009, u"proxy2"); }, true},
+        {"the host in other letters", [](HWND pane) { SetDlgItemText(pane, 1009, u"PROXY"); }, false},
+        {"a login with authentication off", [](HWND pane) { SetDlgItemText(pane, 1012, u"carol"); }, false},
+        {"authentication on", [](HWND pane) { Flip(pane, 1011); }, true},
+        {"back to no proxy", [](HWND pane) { Choose(pane, 1008, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.proxyType = 1;
+        s.proxyHost = W("proxy");
+        s.proxyPort = 8080;
+        s.proxyAuth = 0;
+        s.proxyLogin = W("bob");
+        s.proxyPassword = W("secret");
+        host.manager.reloaded.clear();
+        EXPECT_EQ(Run(Connection, [&](Dialog& d) {
+                      c.edit(PaneOf(d, Connection));
+                      SoftKey(d, CYolWMUI_BigDlg::ELeft);
+                  }),
+                  1);
+        const std::vector<unsigned int> told = c.reloads ? std::vector<unsigned int>{1, 2} : std::vector<unsigned int>();
+        EXPECT_EQ(host.manager.reloaded, told);
+    }
+    // Cancel keeps the way connections go, whatever the page showed.
+    s.proxyType = 1;
+    host.manager.reloaded.clear();
+    EXPECT_EQ(Run(Connection, [&](Dialog& d) {
+                  Choose(PaneOf(d, Connection), 1008, 3);
+                  SoftKey(d, CYolWMUI_BigDlg::ERight);
+              }),
+              2);
+    EXPECT_TRUE(host.manager.reloaded.empty());
+    EXPECT_EQ(s.proxyType, 1u);
+}
+
 // The proxy's stored password shows as the mask, never as itself: left
 // alone it stays, and a new one goes over the mask however the user gets
 // there and is exactly what was typed.

@@ -79,6 +79,7 @@ public:
     std::map<unsigned int, Protocols::Status> statuses;
     std::vector<std::string> logins{"", "alice@example.org", "bob@example.org", "", "", ""};
     std::vector<unsigned int> deleted;
+    std::vector<unsigned int> reloaded;  // accounts told to read their settings again
     unsigned int nextId = 1;
     bool givesPage = false;
     std::string pageLogin = "typed@example.org";
@@ -121,6 +122,11 @@ public:
         return 0;
     }
     int GetAccountCount() override { return static_cast<int>(accounts.size()); }
+    int ReloadAccountSettings(unsigned int account) override
+    {
+        reloaded.push_back(account);
+        return 0;
+    }
     unsigned int GetAccountId(unsigned int index) override
     {
         return index < accounts.size() ? accounts[index] : 0;

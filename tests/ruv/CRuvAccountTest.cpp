@@ -303,9 +303,18 @@ TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain)
          15191},
         {"what the list shows", [&] { manager.SetAccountBool(kAccountId, U("Show clients icons"), false); }, false,
          false},
+        {"a proxy set in Preferences", [&] { sockets.SetSettings(YolTest::ThroughSocks5()); }, true, false},
+        {"a proxy's fields with no proxy type",
+         [&] {
+             Sockets::ConnectionSettings none = YolTest::ThroughSocks5();
+             none.proxyType = Sockets::ProxyType::None;
+             sockets.SetSettings(none);
+         },
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        sockets.SetSettings({});
         storeString("SrvLogName", "100200")();
         storePassword("secret")();
         storeString("SrvConServer", "127.0.0.1")();
@@ -337,6 +346,7 @@ TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain)
         ASSERT_EQ(Connects(), connects + 1);
         EXPECT_EQ(sockets.connects.back().settings.host.ToUtf8(), c.host);
         EXPECT_EQ(sockets.connects.back().settings.port, c.port);
+        EXPECT_TRUE(Sockets::SameRoute(sockets.connects.back().settings, sockets.defaults));
         // Nothing more of the old session is read.
         const std::string late = Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000"));
         Receive(session, late);

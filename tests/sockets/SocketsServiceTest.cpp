@@ -7,12 +7,14 @@
 #include "ProcessThreads.h"
 
 #include "CYolClock.h"
+#include "ConnectionRoute.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -135,6 +137,55 @@ TEST(SocketsService, MissingSettingsTakeTheirDefaults) {
     EXPECT_EQ(s.proxyAuth, 0u);
     EXPECT_TRUE(s.accessPoint.IsEmpty());
     EXPECT_TRUE(s.proxyHost.IsEmpty());
+}
+
+// Which changes of the settings make connections go another way: only what
+// the proxy type in force uses.
+TEST(SocketsService, SameRouteComparesWhatTheProxyTypeUses) {
+    ConnectionSettings socks5;
+    socks5.proxyType = ProxyType::Socks5;
+    socks5.proxyHost = u"proxy.example";
+    socks5.proxyPort = 1080;
+    socks5.proxyAuth = 1;
+    socks5.proxyLogin = u"bob";
+    socks5.proxyPassword = u"secret";
+    socks5.host = u"chat.example";
+    socks5.port = 5222;
+    const auto with = [](ConnectionSettings s, const std::function<void(ConnectionSettings&)>& change) {
+        change(s);
+        return s;
+    };
+    ConnectionSettings none = with(socks5, [](ConnectionSettings& s) { s.proxyType = ProxyType::None; });
+    ConnectionSettings socks4 = with(socks5, [](ConnectionSettings& s) { s.proxyType = ProxyType::Socks4; });
+    ConnectionSettings open = with(socks5, [](ConnectionSettings& s) { s.proxyAuth = 0; });
+    struct Case {
+        const char* name;
+        ConnectionSettings a, b;
+        bool same;
+    } cases[] = {
+        {"unchanged", socks5, socks5, true},
+        {"another destination", socks5, with(socks5, [](ConnectionSettings& s) { s.host = u"other"; s.port = 1; s.secure = 1; }), true},
+        {"proxy host in other letters", socks5, with(socks5, [](ConnectionSettings& s) { s.proxyHost = u"PROXY.Example"; }), true},
+        {"another proxy host", socks5, with(socks5, [](ConnectionSettings& s) { s.proxyHost = u"proxy2.example"; }), false},
+        {"another proxy port", socks5, with(socks5, [](ConnectionSettings& s) { s.proxyPort = 1081; }), false},
+        {"another type", socks5, with(socks5, [](ConnectionSettings& s) { s.proxyType = ProxyType::Http; }), false},
+        {"proxy set", none, socks5, false},
+        {"proxy taken away", socks5, none, false},
+        {"authentication off", socks5, open, false},
+        {"another login", socks5, with(socks5, [](ConnectionSettings& s) { s.proxyLogin = u"carol"; }), false},
+        {"another password", socks5, with(socks5, [](ConnectionSettings& s) { s.proxyPassword = u"guess"; }), false},
+        {"another access point", socks5, with(socks5, [](ConnectionSettings& s) { s.accessPoint = u"Work"; }), false},
+        {"no proxy, other proxy fields", none,
+         with(none, [](ConnectionSettings& s) { s.proxyHost = u"x"; s.proxyPort = 1; s.proxyLogin = u"y"; }), true},
+        {"no authentication, other login", open,
+         with(open, [](ConnectionSettings& s) { s.proxyLogin = u"carol"; s.proxyPassword = u"guess"; }), true},
+        {"SOCKS 4 sends no password", socks4, with(socks4, [](ConnectionSettings& s) { s.proxyPassword = u"guess"; }), true},
+        {"SOCKS 4 sends the login", socks4, with(socks4, [](ConnectionSettings& s) { s.proxyLogin = u"carol"; }), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameRoute(c.a, c.b), c.same) << c.name;
+        EXPECT_EQ(SameRoute(c.b, c.a), c.same) << c.name << ", the other way";
+    }
 }
 
 // --- connecting directly ---------------------------------------------------------------

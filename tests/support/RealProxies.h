@@ -26,8 +26,8 @@ inline constexpr const char* kProxyOutgoing = "127.0.0.2";
 
 // A program on a port of its own.
 struct RealPeer {
-    // Whose log Carried reads.
-    enum class Kind { Other, Tinyproxy, Dante };
+    // Whose log Connections reads.
+    enum class Kind { Other, Tinyproxy, Dante, Microsocks };
 
     TempFolder dir;
     std::unique_ptr<PeerProcess> process;
@@ -51,27 +51,38 @@ struct RealPeer {
     }
     std::string Log() const { return ReadText(log); }
 
-    // Whether the log of tinyproxy or dante shows that it carried a
-    // connection to 127.0.0.1:`to`.
-    bool Carried(unsigned int to) const {
+    // How many connections to 127.0.0.1:`to` the proxy's log shows it
+    // carried (tinyproxy, dante and microsocks).
+    size_t Connections(unsigned int to) const {
         const std::string text = Log();
+        const std::string port = std::to_string(to);
         if (kind == Kind::Tinyproxy)
-            return text.find("CONNECT 127.0.0.1:" + std::to_string(to) + " ") != std::string::npos &&
-                   !Refused(to);
+            return Count(text, "CONNECT 127.0.0.1:" + port + " ") -
+                   Count(text, "Refused CONNECT method on port " + port);
         // dante: "tcp/connect [: CLIENT PROXY -> OUTGOING DESTINATION", as
-        // address.port each.
-        const std::string destination = " 127.0.0.1." + std::to_string(to);
+        // address.port each; microsocks: "connected to HOST:PORT".
+        const std::string destination = kind == Kind::Dante ? " 127.0.0.1." + port : " 127.0.0.1:" + port;
+        const std::string opening = kind == Kind::Dante ? "tcp/connect [: " : ": connected to ";
+        size_t count = 0;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
-            if (kind == Kind::Dante && line.find("tcp/connect [: ") != std::string::npos &&
-                line.size() > destination.size() &&
+            if (kind != Kind::Other && line.find(opening) != std::string::npos && line.size() > destination.size() &&
                 line.compare(line.size() - destination.size(), destination.size(), destination) == 0)
-                return true;
-        return false;
+                ++count;
+        return count;
     }
+    bool Carried(unsigned int to) const { return Connections(to) > 0; }
     // Whether tinyproxy refused a CONNECT to that port.
     bool Refused(unsigned int to) const {
         return Log().find("Refused CONNECT method on port " + std::to_string(to)) != std::string::npos;
+    }
+
+private:
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
     }
 };
 
@@ -123,6 +134,7 @@ inline std::unique_ptr<RealPeer> Dante(const std::string& outgoing = kProxyOutgo
 // SOCKS5; with `password`, login "bob" and password "secret".
 inline std::unique_ptr<RealPeer> Microsocks(bool password, const std::string& outgoing = kProxyOutgoing) {
     auto peer = std::make_unique<RealPeer>();
+    peer->kind = RealPeer::Kind::Microsocks;
     peer->port = FreePort();
     std::vector<std::string> args = {"-i", "127.0.0.1", "-p", std::to_string(peer->port), "-b", outgoing};
     if (password)

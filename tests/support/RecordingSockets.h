@@ -5,6 +5,7 @@
 // old socket's events from a new one's.
 
 #include "CSocketsManager.h"
+#include "ConnectionRoute.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -133,5 +134,18 @@ public:
     int destroyed = 0;
     int closes = 0;
 };
+
+// Settings that send connections through a SOCKS 5 proxy with a login, as
+// Preferences' Connection page stores them.
+inline Sockets::ConnectionSettings ThroughSocks5() {
+    Sockets::ConnectionSettings settings;
+    settings.proxyType = Sockets::ProxyType::Socks5;
+    settings.proxyHost = u"127.0.0.1";
+    settings.proxyPort = 1080;
+    settings.proxyAuth = 1;
+    settings.proxyLogin = u"bob";
+    settings.proxyPassword = u"secret";
+    return settings;
+}
 
 }  // namespace YolTest

@@ -174,9 +174,20 @@ TEST_F(XmppSettingsPanes, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain)
         {"the priority", [&] { h.SetByte("Account priority", 5); }, true, false},
         {"the client icons shown", [&] { h.SetByte("Accnt_ShowclientsIcons", 0); }, false, false},
         {"the file-transfer proxy", store({{"SrvSetsBytestreamProxy", "proxy.example.org"}}), false, false},
+        // Read again after Preferences' Connection page changed the way
+        // connections go.
+        {"a proxy set in Preferences", [&] { h.sockets.SetSettings(YolTest::ThroughSocks5()); }, true, false},
+        {"the proxy's login with no proxy type",
+         [&] {
+             Sockets::ConnectionSettings none = YolTest::ThroughSocks5();
+             none.proxyType = Sockets::ProxyType::None;
+             h.sockets.SetSettings(none);
+         },
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        h.sockets.SetSettings({});
         store({{"SrvLogName", "alice@example.org"}, {"SrvLogPass", "secret"}, {"Account resource", "Yol PDA"},
                {"SrvSpecString2", ""}, {"SrvSetsBytestreamProxy", ""}})();
         for (const char* flag : {"SrvSpecBool1", "SrvSpecBool2", "Compression", "Account priority"})
@@ -208,6 +219,7 @@ TEST_F(XmppSettingsPanes, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain)
         EXPECT_EQ(to.host.ToUtf8(), c.host);
         EXPECT_EQ(to.port, c.port);
         EXPECT_EQ(to.secure, c.secure);
+        EXPECT_TRUE(Sockets::SameRoute(to, h.sockets.defaults));
         // The session comes back as the user had it.
         SignIn();
         ReceiveRoster("");

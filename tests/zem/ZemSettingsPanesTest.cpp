@@ -262,9 +262,16 @@ TEST_F(ZemSettingsPanes, OkOnChangedSignOnSettingsSignsTheAccountOffAndOnAgain) 
          },
          true, false, false},
         {"another address while offline", typed(1015, "bob"), false, false, true},
+        // The account reads its settings again as after Preferences'
+        // Connection page: it connects the way the page says.
+        {"a proxy set in Preferences", [&](Dialog&) { sockets.SetSettings(YolTest::ThroughSocks5()); }, true, true,
+         false},
+        {"a proxy set while offline", [&](Dialog&) { sockets.SetSettings(YolTest::ThroughSocks5()); }, false, false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        sockets.SetSettings({});
         {
             std::lock_guard guard(manager.lock);  // the account's thread reads them
             manager.strings = {{"SrvLogName", "alice@bk.ru"}, {"SrvLogPass", "secret"}};
@@ -302,6 +309,7 @@ TEST_F(ZemSettingsPanes, OkOnChangedSignOnSettingsSignsTheAccountOffAndOnAgain) 
         ASSERT_EQ(Connects(), connects + 1);
         EXPECT_EQ(sockets.connects.back().settings.host.ToUtf8(), c.host);
         EXPECT_EQ(sockets.connects.back().settings.port, c.port);
+        EXPECT_TRUE(Sockets::SameRoute(sockets.connects.back().settings, sockets.defaults));
         // A message on the old session stays unread and unreceipted.
         const std::string message = ZemTest::Packet(
             MrimPacketType::IncomingMessage, 0,

@@ -1,6 +1,8 @@
 #include "CYolWMUI_PrefsConnectPan.h"
 
+#include "CProtocolsManager.h"
 #include "CSocketsManager.h"
+#include "ConnectionRoute.h"
 #include "Controls/ControlButton.h"
 #include "Controls/ControlCombo.h"
 #include "Controls/ControlEdit.h"
@@ -77,8 +79,25 @@ int CYolWMUI_PrefsDlg::CConnectPan::DoDataExchange(int save)
     settings.proxyLogin = BoundedText(kLoginEdit);
     if (!UI::ShowsStoredSecret(GetDlgItem(kPasswordEdit)))
         settings.proxyPassword = BoundedText(kPasswordEdit);
+    Sockets::ConnectionSettings before;
+    sockets->GetSettings(before);
     sockets->SetSettings(settings);
+    if (!Sockets::SameRoute(before, settings))
+        RouteChanged();
     return 1;
+}
+
+// Each account reads its settings again, as after OK on its own pages: one
+// whose connection went the old way signs off and on again through the new
+// one, and an offline one takes it at its next sign-on.
+void CYolWMUI_PrefsDlg::CConnectPan::RouteChanged()
+{
+    Protocols::CProtocolsManager* manager = Host().ProtocolsManager();
+    if (!manager)
+        return;
+    const int count = manager->GetAccountCount();
+    for (int index = 0; index < count; ++index)
+        manager->ReloadAccountSettings(manager->GetAccountId(static_cast<unsigned int>(index)));
 }
 
 // The port is read only while the user can edit it.

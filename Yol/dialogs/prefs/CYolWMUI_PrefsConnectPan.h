@@ -21,6 +21,8 @@ public:
 
 private:
     void ApplyRules();
+    // The connections are to go another way from now on.
+    void RouteChanged();
     CYolString BoundedText(int id) const;
 };
 
