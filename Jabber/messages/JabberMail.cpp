@@ -8,6 +8,7 @@
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,8 @@ MailNotify ParseMailNotify(const XmlNode& x) {
         if (!sender)
             continue;
         MailNotice notice;
+        if (const CYolString* date = child.GetAttr("date"))
+            notice.date = *date;
         if (const CYolString* address = sender->GetAttr("address"))
             notice.sender = *address;
         if (const XmlNode* subject = child.GetChild("subject"))
@@ -133,6 +136,8 @@ void XmppMailNotices::OnNotice(const XmlNode& x) {
     if (parsed.unread) {
         if (parsed.unreadCount > 0)
             unread = parsed.unreadCount;
+        else
+            told.clear();
         return;
     }
     if (parsed.messages.empty())
@@ -140,6 +145,8 @@ void XmppMailNotices::OnNotice(const XmlNode& x) {
     const CYolString link = WebmailLink();
     const CYolString notice = JabberPlugin::UiString(JabberStrMailNotice);
     for (const MailNotice& message : parsed.messages) {
+        if (!FirstNotice(message))
+            continue;
         CYolFormatString text(notice);
         text.AddParam(CYolString(u"account"), settings.userName);
         text.AddParam(CYolString(u"name"), message.sender);
@@ -148,10 +155,34 @@ void XmppMailNotices::OnNotice(const XmlNode& x) {
     }
 }
 
-CYolString XmppMailNotices::WebmailLink() const {
+bool XmppMailNotices::FirstNotice(const MailNotice& mail) {
+    if (mail.date.IsEmpty())
+        return true;
+    const CYolString owner = BareJid();
+    if (owner != toldFor) {
+        told.clear();
+        toldFor = owner;
+    }
+    const auto same = [&mail](const MailNotice& t) {
+        return t.date == mail.date && t.sender == mail.sender && t.subject == mail.subject;
+    };
+    if (std::find_if(told.begin(), told.end(), same) != told.end())
+        return false;
+    if (told.size() == kToldKept)
+        told.pop_front();
+    told.push_back(mail);
+    return true;
+}
+
+CYolString XmppMailNotices::BareJid() const {
     CYolString bareJid = settings.userName;
     bareJid += u"@";
     bareJid += settings.server;
+    return bareJid;
+}
+
+CYolString XmppMailNotices::WebmailLink() const {
+    const CYolString bareJid = BareJid();
     unsigned char digest[16];
     if (settings.passwordHashed)
         std::memcpy(digest, settings.mailPasswordHash, sizeof digest);

@@ -6,6 +6,7 @@
 #include "ProtocolRecords.h"
 #include "XmlNode.h"
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,7 @@ CYolString MakeWebmailLink(const CYolString& bareJid, const unsigned char digest
 
 // What one <x xmlns="yol:mail:notify"> holds.
 struct MailNotice {
+    CYolString date;     // as the server wrote it; empty when absent
     CYolString sender;   // the address of the last <sender> of <senders>
     CYolString subject;  // empty when absent
 };
@@ -43,6 +45,13 @@ MailNotify ParseMailNotify(const XmlNode& x);
 // count and raises one notification per new mail, each opening the signed
 // webmail link of the account's settings. It runs on the account's queue
 // thread.
+//
+// The server tells its unread mails again at every sign-on: a mail already
+// told to this account (the same date, sender and subject) is not told
+// again, so a network that comes and goes does not repeat the mailbox. Once
+// the server reports no unread mail, those are forgotten and a mail that
+// comes again is new. A mail without a date cannot be told apart from a new
+// one and is told as it comes. Nothing of it outlives the program.
 class XmppMailNotices {
 public:
     using Notify = std::function<void(const Protocols::NotificationInfo& notification)>;
@@ -55,8 +64,17 @@ public:
     CYolString WebmailLink() const;
     unsigned int UnreadCount() const { return unread; }
 
+    // The most mails remembered as told; the oldest are forgotten first.
+    static constexpr size_t kToldKept = 200;
+
 private:
+    // True the first time the mail is seen for the account now set.
+    bool FirstNotice(const MailNotice& mail);
+    CYolString BareJid() const;
+
     const XmppAccountSettings& settings;
     Notify notify;
     unsigned int unread = 0;
+    std::deque<MailNotice> told;
+    CYolString toldFor;
 };

@@ -5,9 +5,11 @@
 #include "CYolString.h"
 #include "Drawing/GdiTypes.h"
 #include "Shell/Shell.h"
+#include "Shell/ShellImpl.h"
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/WindowInput.h"
+#include "WindowSystem/WindowInputImpl.h"
 #include "WindowSystem/WindowKeys.h"
 #include "WindowSystem/WindowPaintImpl.h"
 
@@ -114,6 +116,10 @@ struct SdlBackend::State {
     // one running ends before it draws anything and never shows a window,
     // so it never takes the keyboard focus from the first one either.
     bool shown = false;
+    // The notification whose bubble the screen showed when last put in the
+    // window (0: none): what the user saw while pressing the keys and the
+    // pen that the next pump brings in.
+    std::uint32_t bubbleShown = 0;
 };
 
 SdlBackend::SdlBackend() : state(std::make_unique<State>()) {}
@@ -217,6 +223,7 @@ void SdlBackend::Present()
         state->shown = true;
     }
     cairo_surface_t* screen = Compose();
+    state->bubbleShown = ShownBubbleSerial();
     SDL_Surface* target = SDL_GetWindowSurface(state->window);
     if (!target)
         return;
@@ -248,6 +255,9 @@ COLORREF SdlBackend::ShownPixel(int x, int y)
 
 void SdlBackend::PumpEvents()
 {
+    // What comes now was pressed on the screen last shown, maybe while the
+    // program was busy: a bubble made meanwhile had not shown yet.
+    const SeenBubbleScope seen(state->bubbleShown);
     SDL_Event e;
     while (state->window && SDL_PollEvent(&e)) {
         switch (e.type) {

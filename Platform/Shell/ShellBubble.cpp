@@ -412,6 +412,17 @@ HWND ShownBubble()
     return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
 }
 
+std::uint32_t ShownBubbleSerial()
+{
+    return ShownBubble() ? BubbleSerial() : 0;
+}
+
+bool OnBubblePlace(POINT screen)
+{
+    const RECT place = Placement();
+    return PtInRect(&place, screen);
+}
+
 HWND GetNotificationBubble()
 {
     return ShownBubble();

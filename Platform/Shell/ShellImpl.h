@@ -48,18 +48,25 @@ std::shared_ptr<ShellWindowData> ShellData(HWND hwnd, bool make);
 // The active window changed: only its menu bar shows.
 void ShellActivationChanged();
 // The window whose soft keys F1 and F2 press now: the shown notification
-// bubble, else the active window's menu bar; null when there is none, and
-// while the window in front holds the pen and the keys itself (a pop-up
-// menu running its own loop), whose keys they then are.
-HWND SoftKeyWindow();
+// bubble (unless `passBubble`: the keys were pressed before it showed),
+// else the active window's menu bar; null when there is none, and while
+// the window in front holds the pen and the keys itself (a pop-up menu
+// running its own loop), whose keys they then are.
+HWND SoftKeyWindow(bool passBubble);
 // The bubble that shows, or null (ShellBubble.cpp).
 HWND ShownBubble();
+// The serial of the notification whose bubble shows; 0 when none does.
+std::uint32_t ShownBubbleSerial();
+// Whether a point of the screen lies where the bubble shows when it does.
+bool OnBubblePlace(POINT screen);
 // Makes the bubble window match the model: shown with the notification
 // that is the bubble (its duration timer restarted when asked), or gone.
 void SyncBubble(bool restartTimer);
 
 // The notification model's side of the bubble (ShellNotification.cpp).
 bool BubbleNotification(ShellNotification* out);
+// The serial of the notification that is the bubble; 0 when none is.
+std::uint32_t BubbleSerial();
 // The drawer of a bubble body's pictures in force (empty when none).
 std::function<bool(const std::u16string&, HDC, POINT, SIZE&)> BubblePictures();
 void PressBubbleKey(int index);

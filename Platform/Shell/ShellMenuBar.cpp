@@ -399,9 +399,9 @@ void ShellActivationChanged()
         SendNotifyMessage(bar, WM_SHELL_SYNCBAR, 0, 0);
 }
 
-HWND SoftKeyWindow()
+HWND SoftKeyWindow(bool passBubble)
 {
-    if (const HWND bubble = ShownBubble())
+    if (const HWND bubble = passBubble ? nullptr : ShownBubble())
         return bubble;
     // The bar under such a window is its owner's: pressed, it would open
     // the owner's menus over the one the user is in.

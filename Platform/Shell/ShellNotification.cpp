@@ -201,6 +201,16 @@ bool BubbleNotification(ShellNotification* out)
     return false;
 }
 
+std::uint32_t BubbleSerial()
+{
+    Notifications& all = TheNotifications();
+    std::lock_guard<std::mutex> lock(all.m);
+    for (const ShellNotification& n : all.list)
+        if (n.bubble)
+            return n.serial;
+    return 0;
+}
+
 namespace {
 
 // Applies the soft key `index` of the notification: what it does to the

@@ -334,11 +334,16 @@ bool ScreenToClient(HWND hwnd, POINT* point)
 
 HWND WindowFromPoint(POINT p)
 {
+    return WindowFromPointPassingOver(p, nullptr);
+}
+
+HWND Platform::WindowFromPointPassingOver(POINT p, HWND passedOver)
+{
     WindowLock lock;
     const WindowManager& m = WindowManager::Get();
     for (HWND h : m.topLevels) {
         Window* w = m.Live(h);
-        if (!w || !(w->style & WS_VISIBLE))
+        if (!w || !(w->style & WS_VISIBLE) || h == passedOver)
             continue;
         if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top || p.y >= w->rect.bottom)
             continue;

@@ -116,6 +116,10 @@ std::u16string ClassKey(const char16_t* name);
 // whether it is there afterwards.
 bool EnsureClass(const char16_t* name, WNDPROC proc, UINT style = 0);
 
+// WindowFromPoint as if the top-level window `passedOver` (null: none) were
+// not there.
+HWND WindowFromPointPassingOver(POINT p, HWND passedOver);
+
 // Z order (WindowGeometry.cpp); lock held. New children go below their
 // siblings, so that creation order is tab order; new top-level windows go on
 // top of their band (top-most or not).

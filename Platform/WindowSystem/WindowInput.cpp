@@ -28,9 +28,20 @@ RawInput Event(RawInput::Kind kind, POINT pt, unsigned vk, char16_t ch)
     return e;
 }
 
+thread_local const std::uint32_t* t_seenBubble = nullptr;
+
+// The notification whose bubble the user sees as input comes in.
+std::uint32_t SeenBubble()
+{
+    return t_seenBubble ? *t_seenBubble : ShownBubbleSerial();
+}
+
 // `later`: how long after now the event counts as coming.
 void Push(RawInput e, std::uint64_t later = 0)
 {
+    // Taken before the input lock, as the shell takes locks of its own.
+    if (e.kind == RawInput::Kind::KeyDown || (e.kind == RawInput::Kind::PenDown && OnBubblePlace(e.pt)))
+        e.bubble = SeenBubble();
     e.time = CYolClock::Current().TickCount64() + later;
     {
         InputState& in = Input();
@@ -69,7 +80,8 @@ struct PenTarget {
     bool doubleClicks = false;
 };
 
-PenTarget FindPenTarget(POINT screen)
+// `passedOver`: a top-level window the pen goes through to the one below.
+PenTarget FindPenTarget(POINT screen, HWND passedOver = nullptr)
 {
     PenTarget t;
     WindowLock lock;
@@ -77,7 +89,7 @@ PenTarget FindPenTarget(POINT screen)
     HWND hwnd = m.capture;
     const bool captured = hwnd != nullptr;
     if (!hwnd)
-        hwnd = WindowFromPoint(screen);
+        hwnd = WindowFromPointPassingOver(screen, passedOver);
     Window* w = m.Live(hwnd);
     if (!w)
         return t;
@@ -229,11 +241,31 @@ std::optional<Step> TranslateTrayPen(const RawInput& e, PenState& pen, std::thre
     return MadeFor(item.hwnd, thread);
 }
 
+// A press belongs to what the user saw where the pen went down: a bubble
+// that came on screen there since is passed over, and a press on a bubble
+// that has gone since presses nothing. Answers the bubble to pass over, or
+// nothing when the press is to be dropped.
+std::optional<HWND> PassedOverBy(const RawInput& e)
+{
+    const HWND bubble = ShownBubble();
+    const std::uint32_t shown = bubble ? ShownBubbleSerial() : 0;
+    if (e.bubble != 0 && e.bubble != shown)
+        return std::nullopt;
+    return e.bubble == shown ? nullptr : bubble;
+}
+
 Step TranslatePen(const RawInput& e, PenState& pen, std::thread::id thread, MSG* msg)
 {
     if (e.kind == RawInput::Kind::PenMove && !pen.down)
         return Step::Dropped; // a stylus does not hover
-    const PenTarget t = FindPenTarget(e.pt);
+    HWND passedOver = nullptr;
+    if (e.kind == RawInput::Kind::PenDown) {
+        const std::optional<HWND> passing = PassedOverBy(e);
+        if (!passing)
+            return Step::Dropped;
+        passedOver = *passing;
+    }
+    const PenTarget t = FindPenTarget(e.pt, passedOver);
     if (!t.hwnd) {
         if (const std::optional<Step> tray = TranslateTrayPen(e, pen, thread, msg))
             return *tray;
@@ -284,7 +316,15 @@ std::optional<Step> TranslateSoftKey(const RawInput& e, PenState& pen, std::thre
         // a repeat would then press the keys of the window under it.
         if (pen.softKeyDown[softKey])
             return Step::Dropped;
-        const HWND keys = SoftKeyWindow();
+        // The key belongs to what the user saw when pressing it: a bubble
+        // that came on screen since does not take it, and one pressed on a
+        // bubble that has gone since presses nothing.
+        const std::uint32_t shown = ShownBubbleSerial();
+        if (e.bubble != 0 && e.bubble != shown) {
+            pen.softKeyDown[softKey] = true;
+            return Step::Dropped;
+        }
+        const HWND keys = SoftKeyWindow(e.bubble != shown);
         if (!keys)
             return std::nullopt;
         if (ThreadOf(keys) != thread)
@@ -401,6 +441,16 @@ bool HoldDue(const InputState& in, std::uint64_t now)
 } // namespace
 
 namespace Platform {
+
+SeenBubbleScope::SeenBubbleScope(std::uint32_t serial) : outer(t_seenBubble), serial(serial)
+{
+    t_seenBubble = &this->serial;
+}
+
+SeenBubbleScope::~SeenBubbleScope()
+{
+    t_seenBubble = outer;
+}
 
 InputState& Input()
 {

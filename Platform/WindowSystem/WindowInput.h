@@ -16,7 +16,10 @@
 // keys F1 and F2, which the shell turns into its menu bar's commands (but
 // for a window in front that holds the capture and the focus itself, a
 // pop-up menu, they stay its keys), and F5, the notification area's key,
-// while the shell holds a notification.
+// while the shell holds a notification. A notification bubble takes the
+// soft keys and the pen only when they were pressed while the user saw it:
+// pressed before it showed, they pass it by to the window under it, and
+// meant for a bubble that has gone since, they press nothing.
 
 #include "PlatformTypes.h"
 #include "YolTypes.h"

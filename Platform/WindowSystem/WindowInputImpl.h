@@ -25,6 +25,28 @@ struct RawInput {
     std::uint64_t seq = 0;
     // The keyboard hooks have seen this key.
     bool hooked = false;
+    // A key press: the serial of the notification whose bubble the user
+    // saw when pressing it; a pen press: the same when it went down on
+    // that bubble. 0: none.
+    std::uint32_t bubble = 0;
+};
+
+// What the user saw of the bubbles when the input injected on this thread
+// meanwhile was made, for a back-end that puts the screen before the user
+// later than the windows change (it brings in input pressed on the screen
+// it showed last): the serial of the notification whose bubble that screen
+// showed (0: none), for the life of the scope. Elsewhere the screen is the
+// windows as they are.
+class SeenBubbleScope {
+public:
+    explicit SeenBubbleScope(std::uint32_t serial);
+    ~SeenBubbleScope();
+    SeenBubbleScope(const SeenBubbleScope&) = delete;
+    SeenBubbleScope& operator=(const SeenBubbleScope&) = delete;
+
+private:
+    const std::uint32_t* outer;
+    std::uint32_t serial;
 };
 
 // The state that translating input changes.

@@ -34,13 +34,22 @@ void MrimMail::RequestSession(Purpose wanted, const CYolFormatString& text) {
     pending = text;
 }
 
+unsigned int MrimMail::Known() const { return knownLogin == owner.MailLogin() ? known : 0; }
+
+void MrimMail::Know(unsigned int count) {
+    known = count;
+    knownLogin = owner.MailLogin();
+}
+
 void MrimMail::OnUserParams(const MrimUserParamsView& view) {
     params = view.params;
     auto found = params.find("MESSAGES.UNREAD");
     if (found != params.end()) {
         const unsigned int count = found->second.Uint(false);
+        const bool grown = count > Known();
+        Know(count);
         if (count != 0) {
-            if (owner.EmailNotify()) {
+            if (owner.EmailNotify() && grown) {
                 CYolFormatString text(owner.MailText(kNoticeUnread));
                 text.AddParam(CYolString(u"account"), owner.MailLogin());
                 text.AddParam(CYolString(u"n"), Decimal(count));
@@ -63,6 +72,7 @@ void MrimMail::OnMailboxStatus(const MrimMailboxStatusView& view) {
     const uint32_t count = view.unread;
     const unsigned int old = unread;
     unread = count;
+    Know(count);
     // The icon changes only between empty and full, and only while shown:
     // an icon that was never added cannot be changed.
     if (owner.HideEmailButton() || !iconShown || (old == 0) == (count == 0))
@@ -81,6 +91,7 @@ void MrimMail::OnNewMail(const MrimNewMailView& view) {
     if (unread == 0 && !owner.HideEmailButton() && iconShown)
         owner.ChangeMailIcon(true);
     ++unread;
+    Know(Known() + 1);
 }
 
 void MrimMail::OnMailSession(const MrimMailSessionView& view) {

@@ -8,6 +8,11 @@
 //
 // The counters follow the server in every case; the settings only decide
 // what is shown: "EmailNotify" the notifications, "HideEmailBtn" the icon.
+// The server reports the unread count at every sign-on. It is told only
+// when it is above the count the server last gave for the same login, so
+// that a network that comes and goes does not tell the same letters again,
+// while a count that went down and grows again is new. Nothing of it
+// outlives the program: each start tells the mailbox once.
 
 #include "CYolString.h"
 #include "MrimPacketSink.h"
@@ -74,10 +79,15 @@ public:
 
 private:
     CYolString SignedIn(const char16_t* page) const;
+    // The count the user knows of in the mailbox of the login now set.
+    unsigned int Known() const;
+    void Know(unsigned int count);
 
     MrimPacketSink& sink;
     MMrimMailOwner& owner;
     unsigned int unread = 0;
+    unsigned int known = 0;
+    CYolString knownLogin;
     bool iconShown = false;
     std::map<std::string, CYolString> params;
     CYolString sessionKey;

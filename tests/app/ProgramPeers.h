@@ -19,6 +19,7 @@ namespace ProgramTest {
 
 constexpr const char* kAlicePassword = "alice-pw";
 constexpr const char* kBobPassword = "bob-pw";
+constexpr const char* kCarolPassword = "carol-pw";
 
 // alice has bob in her roster, each subscribed to the other; alice's own
 // session for it ends before the program logs her in.

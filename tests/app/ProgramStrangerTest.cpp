@@ -17,7 +17,6 @@ namespace {
 using namespace ProgramTest;
 using namespace XmppPeers;
 
-constexpr const char* kCarolPassword = "carol-pw";
 constexpr int kStrangerWaitMs = 60000;
 
 class ProgramWithPeerStranger : public testing::Test {

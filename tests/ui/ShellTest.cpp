@@ -32,13 +32,7 @@ protected:
 
     HWND WithBar(Recorder& rec, HWND* bar) {
         HWND w = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 600});
-        SHMENUBARINFO mb;
-        mb.hwndParent = w;
-        mb.dwFlags = SHCMBF_HMENU;
-        mb.nToolBarId = 101;
-        mb.hInstRes = &g_shellModule;
-        EXPECT_TRUE(SHCreateMenuBar(&mb));
-        *bar = mb.hwndMB;
+        *bar = AddMenuBar(w, &g_shellModule, 101);
         return w;
     }
 
@@ -496,6 +490,56 @@ TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
     Platform::PumpMessages();
     EXPECT_EQ(Commands(rec, w), IdList{kLeft});
     EXPECT_EQ(rec.Count(WM_KEYDOWN, menu), 2);
+}
+
+// A bubble that pops up while the user presses a soft key takes no press
+// that was already on its way: a key or a tap made before it showed is the
+// window's then in front, and one made on a bubble that has gone since
+// presses nothing. Those made once it shows are its own.
+TEST_F(Notifications, APressOnItsWayWhenABubbleShowsIsNotTheBubbles) {
+    const int y = 640 - GetSystemMetrics(SM_CYMENU) / 2;
+    const struct {
+        const char* how;
+        std::function<void()> press;
+    } presses[] = {
+        {"F1", [] { Platform::InjectKey(VK_F1); }},
+        {"a tap on the left soft key", [y] { Platform::InjectTap(POINT{100, y}); }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.how);
+        Recorder appRec, sinkRec;
+        HWND bar = nullptr;
+        HWND app = WithBar(appRec, &bar);
+        HWND sink = Make(sinkRec, WS_POPUP);
+        const SHNOTIFICATIONDATA first = Bubble(sink, 1001), second = Bubble(sink, 1002);
+
+        p.press();
+        ASSERT_EQ(SHNotificationAdd(&first), SHN_OK);
+        Platform::PumpMessages();
+        EXPECT_EQ(Commands(appRec, app), IdList{kLeft}) << "pressed before the bubble showed";
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{});
+        ASSERT_NE(Platform::GetNotificationBubble(), nullptr);
+
+        // Pressed on the first bubble, taken once a second one replaced it.
+        p.press();
+        ASSERT_EQ(SHNotificationRemove(&kClass, 1001), SHN_OK);
+        ASSERT_EQ(SHNotificationAdd(&second), SHN_OK);
+        Platform::PumpMessages();
+        EXPECT_EQ(Commands(appRec, app), IdList{kLeft});
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{}) << "the second bubble was not pressed";
+
+        p.press();
+        Platform::PumpMessages();
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125}) << "pressed while it shows";
+        std::vector<LPARAM> answered;
+        for (const Logged& l : sinkRec.log)
+            if (l.msg == WM_COMMAND)
+                answered.push_back(l.lParam);
+        EXPECT_EQ(answered, std::vector<LPARAM>{1002});
+        SHNotificationRemove(&kClass, 1002);
+        DestroyWindow(app);
+        DestroyWindow(sink);
+    }
 }
 
 TEST_F(Notifications, StraightToTrayMakesNoBubble) {

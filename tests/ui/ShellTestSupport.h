@@ -1,7 +1,11 @@
 #pragma once
-// What the shell suites share: a notification as the tests add it.
+// What the shell suites share: a notification as the tests add it, and a
+// window's menu bar.
 
+#include "Shell/ShellMenuBar.h"
 #include "Shell/ShellNotification.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
@@ -28,6 +32,17 @@ inline SHNOTIFICATIONDATA TestNotification(HWND sink, std::uint32_t id, std::uin
     data.rgskn[1].skc.wpCmd = 1126;
     data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_STAYOPEN;
     return data;
+}
+
+// Gives `window` the menu bar of the resource `id` of `module`; its handle.
+inline HWND AddMenuBar(HWND window, HINSTANCE module, int id) {
+    SHMENUBARINFO mb;
+    mb.hwndParent = window;
+    mb.dwFlags = SHCMBF_HMENU;
+    mb.nToolBarId = id;
+    mb.hInstRes = module;
+    EXPECT_TRUE(SHCreateMenuBar(&mb));
+    return mb.hwndMB;
 }
 
 } // namespace ui_test

@@ -3,11 +3,13 @@
 // window messages.
 
 #include "MissingPeer.h"
+#include "ShellTestSupport.h"
 #include "XvfbServer.h"
 #include "WindowTestSupport.h"
 
 #include "Backends/BackendSdl.h"
 #include "Drawing/Gdi.h"
+#include "Shell/ShellImpl.h"
 
 #include <SDL2/SDL.h>
 
@@ -96,6 +98,46 @@ TEST_F(WindowSdl, WindowShowsTheScreenAndTheMouseIsTheStylus) {
     EXPECT_EQ(GET_Y_LPARAM(m.lParam), 5);
     ASSERT_EQ(GetMessage(&m, nullptr, WM_CHAR, WM_CHAR), 1);
     EXPECT_EQ(m.wParam, 0x451u);
+}
+
+// The window shows the screen only when the program waits for the user,
+// and what the user pressed meanwhile comes in then: pressed on the screen
+// shown before. A key pressed while the program was busy making a bubble is
+// the window's under it; once the bubble has shown, the next is the bubble's.
+TEST_F(WindowSdl, AKeyPressedBeforeTheWindowShowedABubbleIsNotTheBubbles) {
+    static Platform::Module module{"sdl-bubble-test"};
+    RegisterMenuBarResource(&module, 101, {{40002, u"L"}, {40004, u"R"}});
+    Recorder rec;
+    HWND app = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 280});
+    const HWND bar = AddMenuBar(app, &module, 101);
+    HWND sink = Make(rec, WS_POPUP);
+    Platform::PumpMessages();
+    sdl.Present();
+
+    const auto pressF1 = [] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F1;
+        ASSERT_EQ(PushEvent(&e), 1);
+        e.type = SDL_KEYUP;
+        ASSERT_EQ(PushEvent(&e), 1);
+    };
+    pressF1();
+    const SHNOTIFICATIONDATA data = TestNotification(sink, 1, SHNF_SILENT);
+    ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    // Waiting for the key pumps SDL, then shows the screen with the bubble.
+    MSG m;
+    ASSERT_EQ(GetMessage(&m, nullptr, Platform::WM_SHELL_SOFTKEY, Platform::WM_SHELL_SOFTKEY), 1);
+    EXPECT_EQ(m.hwnd, bar) << "the bar under the bubble";
+    const HWND bubble = Platform::GetNotificationBubble();
+    ASSERT_NE(bubble, nullptr);
+
+    pressF1();
+    ASSERT_EQ(GetMessage(&m, nullptr, Platform::WM_SHELL_SOFTKEY, Platform::WM_SHELL_SOFTKEY), 1);
+    EXPECT_EQ(m.hwnd, bubble);
+    SHNotificationRemove(&kTestNotificationClass, 1);
+    DestroyWindow(app);
+    DestroyWindow(sink);
 }
 
 // ---- A real X server ------------------------------------------------------

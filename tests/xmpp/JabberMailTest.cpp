@@ -122,6 +122,24 @@ TEST(XmppMailNotices, UnreadCountKeepsTheLastPositiveValue) {
     EXPECT_EQ(mail.UnreadCount(), 3u);
 }
 
+// The mails told belong to the account's own mailbox: under another
+// address the same notice is another mailbox's.
+TEST(XmppMailNotices, AnotherAddressOfTheAccountIsAnotherMailbox) {
+    XmppAccountSettings settings;
+    settings.userName = U("alice");
+    settings.server = U("example.org");
+    int told = 0;
+    XmppMailNotices mail{settings, [&told](const Protocols::NotificationInfo&) { ++told; }};
+    const XmlNode notice = ParseMail(
+        "<x xmlns='yol:mail:notify'><message date='1'><senders><sender address='a@b'/></senders></message></x>");
+    mail.OnNotice(notice);
+    mail.OnNotice(notice);
+    EXPECT_EQ(told, 1);
+    settings.userName = U("alice2");
+    mail.OnNotice(notice);
+    EXPECT_EQ(told, 2);
+}
+
 TEST(MailNotifyReader, UnreadEndsTheReading) {
     MailNotify notify = ParseMailNotify(ParseMail(
         "<x xmlns='yol:mail:notify'><unread count='7'/>"

@@ -448,6 +448,54 @@ TEST_F(XmppMessagesTest, UnreadCountKeepsTheLastPositiveValue) {
     EXPECT_TRUE(h.Events(Protocols::AccountEvent::Notification).empty());
 }
 
+// The server tells its unread mails again at every sign-on: a mail told
+// once is not told again, a new one is, and once the server says nothing
+// is unread a mail that comes back is new. A mail without a date cannot be
+// told apart from a new one.
+TEST_F(XmppMessagesTest, AMailIsToldOnceWhateverTheSignOnsInBetween) {
+    const auto mail = [](const char* date, const char* subject) {
+        return std::string("<message") + (*date ? std::string(" date='") + date + "'" : "") +
+               "><senders><sender address='boss@work.example'/></senders><subject>" + subject +
+               "</subject></message>";
+    };
+    const auto notice = [](const std::string& mails) {
+        return "<presence from='example.org'><x xmlns='yol:mail:notify'>" + mails + "</x></presence>";
+    };
+    const auto signOn = [&] {
+        h.Closed();
+        ASSERT_EQ(h.GoOnline(), Protocols::Online);
+    };
+    const std::string report = mail("1700000000", "Report"), plan = mail("1700000100", "Plan");
+    const struct {
+        const char* step;
+        bool signsOn;
+        std::string stanza;
+        std::vector<std::string> told;
+    } steps[] = {
+        {"the first sign-on", false, notice(report), {"Report"}},
+        {"the same mail at the next", true, notice(report), {}},
+        {"with a new one", true, notice(report + plan), {"Plan"}},
+        {"again", true, notice(report + plan), {}},
+        {"nothing unread", false, "<presence from='example.org'><x xmlns='yol:mail:notify'><unread count='0'/></x></presence>", {}},
+        {"the same mail back", true, notice(report), {"Report"}},
+        {"without a date", false, notice(mail("", "Undated")), {"Undated"}},
+        {"without a date again", true, notice(mail("", "Undated")), {"Undated"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.signsOn)
+            signOn();
+        h.Events();
+        h.Receive(step.stanza);
+        std::vector<std::string> told;
+        for (const auto& e : h.Events(Protocols::AccountEvent::Notification)) {
+            const std::string text = e.notification.text.GetLocalized().ToUtf8();
+            told.push_back(text.substr(text.rfind("Subject: ") + 9));
+        }
+        EXPECT_EQ(told, step.told);
+    }
+}
+
 TEST_F(XmppMessagesTest, NoticesFromAnyoneButTheOwnServerAreDropped) {
     for (const char* from : {"bob@example.org", "example.org.evil.example", "evil.example"}) {
         h.Receive(std::string("<presence from='") + from +

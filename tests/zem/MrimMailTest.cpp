@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -78,6 +79,44 @@ TEST_F(MrimMailbox, UnreadCountAsksForASessionAndTheNoticeCarriesTheInboxLink) {
     Session(1, "K1");
     EXPECT_EQ(owner.Take(), "notify " + inbox + " alice@mail.ru: 3");
     EXPECT_EQ(mail.SessionKey().ToUtf8(), "K1");
+}
+
+// The server gives the unread count at every sign-on; the user hears of it
+// when the mailbox holds more than it last held, whatever happened between.
+TEST_F(MrimMailbox, TheUnreadCountIsToldOnlyWhenItIsNewOrGrew) {
+    const auto signOn = [&](const char* unread) {
+        mail.SessionEnded();
+        Params(unread);
+    };
+    const auto status = [&](uint32_t unread) {
+        Offer(ReadMailboxStatus, &MrimMail::OnMailboxStatus, MrimBodyWriter().UL(unread).Take());
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        size_t told;
+    } steps[] = {
+        {"the first sign-on", [&] { Params("2"); }, 1},
+        {"the same count at the next sign-on", [&] { signOn("2"); }, 0},
+        {"and the one after", [&] { signOn("2"); }, 0},
+        {"one more letter", [&] { signOn("3"); }, 1},
+        {"one read elsewhere meanwhile", [&] { signOn("2"); }, 0},
+        {"up again", [&] { signOn("3"); }, 1},
+        {"all read while online", [&] { status(0); }, 0},
+        {"the same count as before they were read", [&] { signOn("3"); }, 1},
+        {"a letter announced while online",
+         [&] { Offer(ReadNewMail, &MrimMail::OnNewMail, MrimBodyWriter().UL(1).Lps1251(U("a")).Lps1251(U("b")).Take()); },
+         1},
+        {"the count with it", [&] { signOn("4"); }, 0},
+        {"an empty mailbox", [&] { signOn("0"); }, 0},
+        {"the same letters back", [&] { signOn("4"); }, 1},
+        {"another login of the account", [&] { owner.login = U("alice@bk.ru"); signOn("4"); }, 1},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(SessionRequests(), step.told) << step.step;
+        owner.Take();
+    }
 }
 
 TEST_F(MrimMailbox, ZeroUnreadKeepsTheCountAndStillShowsTheIcon) {

@@ -732,6 +732,38 @@ TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
     EXPECT_TRUE(core->Eventually([&] { return core->Contacts(alice).size() == 2u; }));
 }
 
+// The server gives the unread count at every sign-on: after a drop and a
+// reconnection the same count is not told again; one more letter is.
+TEST_F(MrimScriptedServer, TheMailboxIsToldAgainAfterAReconnectionOnlyWhenItGrew) {
+    LogIn(alice, kAlice);
+    ManualTime time;
+    const std::string told = "notify " + std::to_string(alice) + " Acc.: alice@mail.ru\r\nIn your mailbox ";
+    ASSERT_TRUE(server->Command("userparams alice@mail.ru 2"));
+    EXPECT_EQ(server->WaitFor("MAILSESSION alice"), "MAILSESSION alice@mail.ru");
+    EXPECT_EQ(core->log.WaitFor("notify "), told + "2 unreaded messages");
+    const std::string icon = "icon " + std::to_string(alice) + " ";
+    EXPECT_EQ(core->log.WaitFor(icon + "add"), icon + "add");
+
+    ASSERT_TRUE(server->Command("drop alice@mail.ru"));
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
+    Settled(alice);
+    time.clock.Advance(15000);
+    EXPECT_EQ(server->WaitFor("LOGIN alice"), "LOGIN alice@mail.ru 1 STATUS_ONLINE");
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Online; }));
+    ASSERT_TRUE(server->Command("userparams alice@mail.ru 2"));
+    // The mailbox icon shows once the account has taken the count; a text
+    // sent after it leaves on the same connection behind whatever the
+    // count made the account ask for.
+    EXPECT_EQ(core->log.WaitFor(icon + "add"), icon + "add");
+    Send(core->ContactOf(alice, kBob), "after the count");
+    EXPECT_FALSE(server->WaitFor("MESSAGE alice").empty());
+    EXPECT_EQ(server->WaitFor("MAILSESSION alice", 0), "") << "the same count asked for a notice";
+
+    ASSERT_TRUE(server->Command("userparams alice@mail.ru 3"));
+    EXPECT_EQ(server->WaitFor("MAILSESSION alice"), "MAILSESSION alice@mail.ru");
+    EXPECT_EQ(core->log.WaitFor("notify "), told + "3 unreaded messages");
+}
+
 // The server encodes a generated list once; an edit of one of those contacts
 // and a listed contact's presence must still show at the next login.
 TEST(MrimScriptedServerList, AGeneratedListShowsItsEditsAndLivePresenceAtTheNextLogin) {

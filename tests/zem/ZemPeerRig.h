@@ -59,7 +59,9 @@ struct ManualTime {
 //   "typing <contact> <flag>", "details <account> <item>",
 //   "found <account> <login> <nick> <gender> <age> <icons>" (a search
 //   result), "searchend <account>", "own <account>" (own details ready),
-//   "url <account> <address>" (a page to open), "ft <account> <state> <outgoing>
+//   "url <account> <address>" (a page to open), "notify <account> <text>" (a
+//   notification's text), "icon <account> add|set|remove" (the account's
+//   icons in the status bar), "ft <account> <state> <outgoing>
 //   <name> <done>/<total>" (a transfer report other than progress, followed by
 //   " | <text>" when it says why; the progress reports are counted per
 //   account instead).
@@ -72,6 +74,10 @@ public:
                           Protocols::ProtocolsManagerEvent::ContactDetailsReady,
                           Protocols::ProtocolsManagerEvent::SearchResult,
                           Protocols::ProtocolsManagerEvent::OwnDetailsReady, Protocols::ProtocolsManagerEvent::OpenUrl,
+                          Protocols::ProtocolsManagerEvent::Notification,
+                          Protocols::ProtocolsManagerEvent::AddStatusIcon,
+                          Protocols::ProtocolsManagerEvent::SetStatusIcon,
+                          Protocols::ProtocolsManagerEvent::RemoveStatusIcon,
                           Protocols::ProtocolsManagerEvent::FileTransferProgress})
             manager.Subscribe(ProtocolsManagerGuid, event, key);
         // Every change of the list wakes a waiting test, so each is subscribed.
@@ -216,6 +222,15 @@ private:
             return "own " + account;
         if (event == Protocols::ProtocolsManagerEvent::OpenUrl && extra != nullptr)
             return "url " + account + " " + Data<CYolString>(extra).ToUtf8();
+        if (event == Protocols::ProtocolsManagerEvent::Notification && extra != nullptr)
+            return "notify " + account + " " + Data<Protocols::NotificationInfo>(extra).text.GetLocalized().ToUtf8();
+        static constexpr std::pair<int, const char*> kIconChanges[] = {
+            {Protocols::ProtocolsManagerEvent::AddStatusIcon, "add"},
+            {Protocols::ProtocolsManagerEvent::SetStatusIcon, "set"},
+            {Protocols::ProtocolsManagerEvent::RemoveStatusIcon, "remove"}};
+        for (const auto& [iconEvent, change] : kIconChanges)
+            if (event == iconEvent)
+                return "icon " + account + " " + change;
         if (event == Protocols::ProtocolsManagerEvent::ShowText && extra != nullptr)
             return "text " + std::to_string(Data<unsigned int>(arg)) + " " + Data<CYolString>(extra).ToUtf8();
         return {};
