@@ -33,9 +33,11 @@ RECEIPT, AUTHORIZE, ADDGROUP, ADDCONTACT, MODIFYGROUP, MODIFYCONTACT,
 DELETED, SEARCH, MAILSESSION, OFFER, FTACK, PROXY, PROXYACK, PROXYPAIR,
 PROXYDONE, CLOSED, and a giver's SILENT, GIVEN and GIVECUT;
 "TRANSFERFROM <address>" for every connection the transfer proxy or a
-taker's port takes, with the address it came from; UNSCRIPTED for a
-well-formed packet of a kind the server does not serve, UNDELIVERED for a
-transfer packet to someone not online: both passed over, the session kept)
+taker's port takes, with the address it came from (at the transfer proxy
+once its hello header came: one that leaves before is no client's, passed
+over); UNSCRIPTED for a well-formed packet of a kind the server does not
+serve, UNDELIVERED for a transfer packet to someone not online: both passed
+over, the session kept)
 and "FAIL <reason>" for each packet that broke its layout (that session is
 then closed). Commands come on standard input, one a line; each
 is answered "OK <command>" once done, and the end of the input ends the
@@ -995,9 +997,9 @@ class ProxySide:
 
 
 async def proxy_connection(server, reader, writer):
-    out("TRANSFERFROM %s" % writer.get_extra_info("peername")[0])
     try:
         head = await reader.readexactly(HEADER.size)
+        out("TRANSFERFROM %s" % writer.get_extra_info("peername")[0])
         magic, version, sequence, kind, length, _, _, reserved = HEADER.unpack(head)
         expect(magic == MAGIC and version == PROXY_VERSION and sequence == 0 and kind == PROXY_HELLO and
                length == 16 and reserved == bytes(16), "proxy hello header %s" % head.hex())

@@ -82,8 +82,10 @@ Scenarios:
                   the port the peer joins it on (command 4); once both are
                   in, each is told the session is ready and the proxy
                   relays their bytes until either leaves; each
-                  connection it takes is reported "PROXY FROM <address>",
-                  the address it came from. --proxy-drop N
+                  connection that sends its create or join is reported
+                  "PROXY FROM <address>", the address it came from, and
+                  one that leaves before its first byte is passed over
+                  without a word (see Wordless). --proxy-drop N
                   relays only the first N bytes that the creating side
                   receives, dropping the rest (a transfer that stalls).
   icons           sign on with the buddy --peer in the list, then tell its
@@ -612,6 +614,19 @@ XSTATUS_DESCRIPTION = "<b>Rock &amp; roll</b>"
 PROXY_VERSION = 0x044A
 
 
+class Wordless(Exception):
+    """A connection to the rendezvous proxy that ended before its first
+    byte. It has nothing for the proxy to judge, and is no failure of the
+    client under test: a client that gave up a connection before its create
+    or join went out (a connect it stopped waiting for) shows it in what
+    became of its transfer, and most often the connection is no client's
+    at all but another program's on this machine, trying a port it took
+    for free or for its own server's (tests and their peers pick loopback
+    ports so, and probe them until their server listens) which the kernel
+    handed to this proxy meanwhile. It is neither reported as taken nor as
+    a failure."""
+
+
 class RendezvousProxy:
     """The rendezvous proxy: sessions made by a create request on the main
     port, joined on a port of their own, then relayed byte for byte."""
@@ -626,7 +641,13 @@ class RendezvousProxy:
         return self.server.sockets[0].getsockname()[1]
 
     async def packet(self, reader):
-        length = struct.unpack(">H", await asyncio.wait_for(reader.readexactly(2), self.timeout))[0]
+        try:
+            head = await asyncio.wait_for(reader.readexactly(2), self.timeout)
+        except asyncio.IncompleteReadError as error:
+            if not error.partial:
+                raise Wordless()
+            raise
+        length = struct.unpack(">H", head)[0]
         body = await asyncio.wait_for(reader.readexactly(length), self.timeout)
         expect(len(body) >= 10, "proxy packet cut short")
         version, command = struct.unpack_from(">HH", body)
@@ -639,25 +660,31 @@ class RendezvousProxy:
         body = struct.pack(">HHIH", PROXY_VERSION, command, 0, 0) + extra
         return struct.pack(">H", len(body)) + body
 
-    async def create(self, reader, writer):
+    @staticmethod
+    def taken(writer):
         print("PROXY FROM %s" % writer.get_extra_info("peername")[0], flush=True)
+
+    async def create(self, reader, writer):
         try:
             command, name, body, at = await self.packet(reader)
+            self.taken(writer)
             expect(command == 2, "proxy command %d where a create was due" % command)
             cookie = body[at:at + 8]
             expect(body[at + 8:] == tlv(1, CAP_FILE), "create without the file-transfer capability")
             joined = asyncio.get_running_loop().create_future()
 
             async def join(peer_reader, peer_writer):
-                print("PROXY FROM %s" % peer_writer.get_extra_info("peername")[0], flush=True)
                 try:
                     command, _, body, at = await self.packet(peer_reader)
+                    self.taken(peer_writer)
                     expect(command == 4, "proxy command %d where a join was due" % command)
                     expect(body[at:at + 2] == struct.pack(">H", port), "join names another session")
                     expect(body[at + 2:at + 10] == cookie, "join with another cookie")
                     expect(body[at + 10:] == tlv(1, CAP_FILE), "join without the file-transfer capability")
                     if not joined.done():
                         joined.set_result((peer_reader, peer_writer))
+                except Wordless:
+                    peer_writer.close()
                 except (Mismatch, EOFError, asyncio.IncompleteReadError, asyncio.TimeoutError) as error:
                     print("PROXY FAIL %s" % error, flush=True)
                     peer_writer.close()
@@ -673,6 +700,8 @@ class RendezvousProxy:
             peer_writer.write(ready)
             await asyncio.gather(self.relay(reader, peer_writer, None), self.relay(peer_reader, writer, self.drop_after))
             print("PROXY CLOSED %s" % name, flush=True)
+        except Wordless:
+            pass
         except (Mismatch, EOFError, asyncio.IncompleteReadError, asyncio.TimeoutError) as error:
             print("PROXY FAIL %s" % error, flush=True)
         finally:

@@ -5,7 +5,8 @@
 // (dante's SOCKS5, tinyproxy's HTTP CONNECT) every transfer connection goes
 // through it and the rendezvous proxy sees none come from anywhere else;
 // where the proxy refuses the rendezvous proxy's port, the transfer fails
-// saying so.
+// saying so. A connection of another program that leaves the rendezvous
+// proxy without a word is none of the transfers'.
 
 #include "OscarChatFixture.h"
 #include "UsersProxy.h"
@@ -185,6 +186,27 @@ TEST_F(OscarScriptedTransfer, RefusedAndCancelledTransfersLeaveNoFile) {
     EXPECT_EQ(bReports.Count(2), 0u);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(std::filesystem::is_empty(files.PathOf("in")));
+}
+
+// Another program on this machine may try the rendezvous proxy's port (one
+// it took for free, or its own server's, not up yet) and leave without a
+// word, as tests and their peers do while they wait for a server: that
+// connection is none of the transfers' and no fault of a client, so the
+// proxy reports only the two connections of the transfer and no failure.
+TEST_F(OscarScriptedTransfer, AConnectionThatLeavesTheRendezvousProxyWithoutAWordIsNoneOfTheTransfers) {
+    Start({"--proxy"});
+    ASSERT_TRUE(Accepts(rendezvousPort));
+    Carry(AToB("to-b.bin"), 200000, 1);
+    std::vector<std::string> taken;
+    std::vector<std::string> failed;
+    for (std::string line; (line = Report()).rfind("PROXY CLOSED ", 0) != 0 && line != "(nothing)";) {
+        if (line.rfind("PROXY FROM ", 0) == 0)
+            taken.push_back(line);
+        if (line.find("FAIL") != std::string::npos)
+            failed.push_back(line);
+    }
+    EXPECT_EQ(taken, std::vector<std::string>(2, "PROXY FROM 127.0.0.1"));
+    EXPECT_EQ(failed, std::vector<std::string>());
 }
 
 // With a proxy set in Preferences, both accounts sign on through it and

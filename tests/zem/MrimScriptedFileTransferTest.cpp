@@ -12,8 +12,9 @@
 // is stuck, the peer's new offer of the file is answered, and the user can
 // cancel it. With a proxy set (dante's SOCKS5, tinyproxy's HTTP CONNECT)
 // every transfer connection goes through it and the server sees none come
-// from anywhere else; where the proxy refuses the transfer proxy's port, the
-// transfer fails on both sides saying so.
+// from anywhere else (another program's port probe is none of them); where
+// the proxy refuses the transfer proxy's port, the transfer fails on both
+// sides saying so.
 
 #include "CSocketsManagerImpl.h"
 #include "CTransferHandshakes.h"
@@ -290,6 +291,10 @@ TEST_P(MrimTransferThroughTheUsersProxy, FilesEachWayAndToAListeningUserGoThroug
         unsigned int from, contactAtSender, to, contactAtReceiver;
         std::string name;
     } ways[] = {{alice, bobAtAlice, bob, aliceAtBob, "to-bob.bin"}, {bob, aliceAtBob, alice, bobAtAlice, "to-alice.bin"}};
+    // Another program on this machine trying the transfer proxy's port and
+    // leaving without a word (a port it took for free) is none of the
+    // transfers' connections.
+    ASSERT_TRUE(Accepts(server->FileProxyPort()));
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         Offer(way.from, way.contactAtSender, way.to, way.name, content);
