@@ -142,12 +142,12 @@ TEST_F(MenusTest, MetaContactWithTwoSubContactsShowsASubMenuForEach) {
     status.icons.Add(CYolArray<unsigned int>());
     status.icons[0].Add(90);
     model->SetContactStatus(ann, status);
-    // Dad's status carries no icon list at all.
+    // Dad's status carries no icon list at all. The meta group made for
+    // his group goes with him, so no other meta group is left to move to.
     model->MoveContactToMetaContact(dad, model->GetMetaContactOf(ann));
     Settle();
     EXPECT_EQ(MenuOf(Meta(ann)),
-              "Ann: Send message[28]|Send file[76]|-|Rename contact[34]|Delete contact[19]|"
-              "Move to group[25]{Move to group: Family}|-|"
+              "Ann: Send message[28]|Send file[76]|-|Rename contact[34]|Delete contact[19]|-|"
               "ann[90]{ann - Ann: Contact details[38]|Message history[39]|Copy contact name[40]|-|"
               "Rename contact[34]|Delete contact[19]|Move to metacontact[26]|plugin " +
                   ClTest::Hex(ann) +
