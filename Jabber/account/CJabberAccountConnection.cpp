@@ -63,9 +63,8 @@ void CJabberAccount::GiveUpSignOn() {
 }
 
 int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {
-    if (transferSlots.Route(closed, Sockets::SocketEvent::Closed, code))
-        return 0;
-    if (!connection.Owns(closed))
+    if (transferSlots.Route(closed, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(closed) ||
+        !connection.Owns(closed))
         return 0;
     LoseConnection();
     return 0;

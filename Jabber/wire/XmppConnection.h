@@ -4,7 +4,9 @@
 // the owner the stream header and each complete top-level element. It adds
 // what the stream needs of the socket: a secure connect when asked for, and
 // outgoing text deflated on a compressed connection. A dropped socket is
-// destroyed at once. Runs on the account's queue thread: the socket events
+// kept until its close is reported, so that the next connection, made at
+// once when settings change under a session, never takes the old one's late
+// events for its own. Runs on the account's queue thread: the socket events
 // that drive it arrive there.
 
 #include "CYolString.h"
@@ -16,7 +18,7 @@
 class XmppConnection final : public PluginFramedConnection<XmppStreamAssembler> {
 public:
     XmppConnection(MXmppStreamReader& reader, SocketsLookup sockets)
-        : PluginFramedConnection(std::move(sockets), PluginDropRule::DestroyAtOnce, reader) {}
+        : PluginFramedConnection(std::move(sockets), PluginDropRule::KeepUntilClosed, reader) {}
 
     // Drops any socket of an earlier attempt and starts connecting a new
     // one for the events client `owner`, with the service's own settings

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ public:
         std::lock_guard guard(lock);
         if (live.erase(socket) == 0)
             return -2;
+        shut.erase(socket);
         ++destroyed;
         return 0;
     }
@@ -81,8 +83,10 @@ public:
     }
     void Close(Sockets::CYolSocket* socket) override {
         std::lock_guard guard(lock);
-        if (live.count(socket))
+        if (live.count(socket)) {
             ++closes;
+            shut.insert(socket);
+        }
     }
     void CloseAll() override {}
     int SetSocketOption(Sockets::CYolSocket* socket, int) override { return IsValidSocket(socket) ? 0 : -2; }
@@ -121,12 +125,19 @@ public:
         std::lock_guard guard(lock);
         return static_cast<int>(live.size());
     }
+    // Sockets made and neither closed nor destroyed: a socket closed and
+    // kept until its close is reported is in nobody's use.
+    int OpenSockets() {
+        std::lock_guard guard(lock);
+        return static_cast<int>(live.size() - shut.size());
+    }
 
     std::mutex lock;
     bool failCreate = false;
     Sockets::ConnectionSettings defaults;
     std::vector<ConnectCall> connects;
     std::map<Sockets::CYolSocket*, unsigned int> live;
+    std::set<Sockets::CYolSocket*> shut;
     std::deque<std::string> chunks;
     std::string sent;
     int sendCalls = 0;

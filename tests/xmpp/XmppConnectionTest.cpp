@@ -151,7 +151,7 @@ TEST_F(XmppConnectionTest, FailedConnectResultReconnectsUnlessItIsMinus3) {
         h.Connected(c.code);
         EXPECT_EQ(h.GetStatus(), Protocols::Offline);
         EXPECT_EQ(h.ReconnectPending(), c.reconnects);
-        EXPECT_EQ(h.sockets.LiveSockets(), 0);
+        EXPECT_EQ(h.sockets.OpenSockets(), 0);
         h.SetStatus(Protocols::Offline);  // cancels the wait
         EXPECT_FALSE(h.ReconnectPending());
     }
@@ -225,7 +225,7 @@ TEST_F(XmppConnectionTest, MalformedStreamDropsTheConnection) {
     ASSERT_EQ(h.GoOnline(), Protocols::Online);
     h.Receive(std::string("<iq type='get'\0", 15));
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
-    EXPECT_EQ(h.sockets.LiveSockets(), 0);
+    EXPECT_EQ(h.sockets.OpenSockets(), 0);
     EXPECT_TRUE(h.ReconnectPending());
 }
 
@@ -320,7 +320,7 @@ TEST_F(XmppCompressionTest, InflateErrorDisconnects) {
     h.Events();
     h.Receive("\xff\xff\xff\xff not deflate at all");
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
-    EXPECT_EQ(h.sockets.LiveSockets(), 0);
+    EXPECT_EQ(h.sockets.OpenSockets(), 0);
     auto changes = h.Events(Protocols::AccountEvent::StatusChanged);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].status.status, Protocols::Offline);

@@ -63,7 +63,7 @@ TEST_F(XmppDisconnectTest, ConflictIsSaidAndGoesOfflineForGood) {
     h.Receive("<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
               "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced</text></stream:error>");
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
-    EXPECT_EQ(h.sockets.LiveSockets(), 0);
+    EXPECT_EQ(h.sockets.OpenSockets(), 0);
     EXPECT_FALSE(h.ReconnectPending());
     auto events = h.Events();
     ASSERT_GE(events.size(), 2u);
