@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -129,6 +130,9 @@ protected:
 
     TempFolder folder;
     TempFolder files;
+    // The test's clock outlives the accounts, whose threads read it until
+    // TearDown stops them.
+    std::optional<ManualTime> time;
     std::unique_ptr<MrimServer> server;
     std::unique_ptr<ZemCore> core;
     unsigned int alice = 0;
@@ -203,7 +207,7 @@ TEST_F(MrimScriptedFileTransfer, UsersWithoutAClientAnswerAtOnceAndAnOfferToNobo
 }
 
 TEST_F(MrimScriptedFileTransfer, AFileFromASilentAddressIsListedAtOnceAndComesThroughTheProxyAfterTheTimeOut) {
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     const std::string content = DaveOffersAndAliceAccepts("notes.bin", true);
     // In the transfers window before a byte moved.
     ASSERT_TRUE(core->Eventually([&] { return core->log.ProgressOf(alice).reports > 0; }));
