@@ -6,7 +6,8 @@
 // Zem and Ruv kept for alice while she was away are killed on as their
 // deletion reaches the server. Every message the server had a receipt or a
 // deletion for must then be in alice's history with bob, read back with the
-// program's own reader, in the order it was sent.
+// program's own reader, in the order it was sent. The same holds when the
+// user quits while a burst still comes.
 
 #include "CHistoryFile.h"
 #include "ThreeNetworks.h"
@@ -97,6 +98,37 @@ protected:
         return texts;
     }
 
+    // bob writes `count` messages on Zem, each its text after `label`; once
+    // the server has them all, the first `receipts` receipts are awaited.
+    void Burst(int count, const std::string& label, int receipts) {
+        const std::string bob = networks->Peer(kZemNetwork), alice = networks->Account(kZemNetwork);
+        ASSERT_TRUE(networks->TellMrim("burst " + bob + " " + alice + " " + std::to_string(count) + " " + ToHex(label)));
+        for (int n = 0; n < count; ++n) {
+            std::istringstream said(networks->WaitForReport(kZemNetwork, "SAID", ""));
+            std::string log, network, kind, from, to, id, hex;
+            said >> log >> network >> kind >> from >> to >> id >> hex;
+            ASSERT_FALSE(hex.empty()) << networks->ServersLog();
+            const Bytes text = Hex(hex);
+            saidById[id] = std::string(text.begin(), text.end());
+            sent.push_back(saidById[id]);
+        }
+        for (int n = 0; n < receipts; ++n) {
+            const std::string receipt = networks->WaitForReport(kZemNetwork, "RECEIPT " + alice, "", kKilledWaitMs);
+            ASSERT_FALSE(receipt.empty()) << networks->ServersLog();
+            receipted.push_back(saidById[LastWord(receipt)]);
+        }
+    }
+    // The receipts the Zem server reported since, once the program is gone.
+    void TakeReceipts() {
+        for (const std::string& id : Reported(kZemNetwork, "RECEIPT " + networks->Account(kZemNetwork)))
+            receipted.push_back(saidById[id]);
+    }
+
+    // What bob wrote on Zem by the server's id, in the order written, and
+    // the texts the server had a receipt for.
+    std::map<std::string, std::string> saidById;
+    std::vector<std::string> sent, receipted;
+
     // Each of `told` is in the history, and the history keeps what it holds
     // of `sent` in the order it was sent.
     void ExpectKept(size_t network, const std::vector<std::string>& sent, const std::vector<std::string>& told) {
@@ -125,34 +157,32 @@ protected:
 // the other way round.
 TEST_F(ProgramOnThreeNetworksKilled, EveryZemMessageTheServerHasAReceiptForIsInTheHistory) {
     constexpr int kBurst = 150;
-    const std::string bob = networks->Peer(kZemNetwork), alice = networks->Account(kZemNetwork);
-    std::map<std::string, std::string> saidById;
-    std::vector<std::string> sent, receipted;
     const int killAt[] = {1, 40, 120};
     for (size_t round = 0; round < std::size(killAt); ++round) {
         SCOPED_TRACE("killed at receipt " + std::to_string(killAt[round]));
         auto yol = Start("burst" + std::to_string(round) + ".log");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(networks->TellMrim("burst " + bob + " " + alice + " " + std::to_string(kBurst) + " " +
-                                       ToHex("round " + std::to_string(round))));
-        for (int n = 0; n < kBurst; ++n) {
-            std::istringstream said(networks->WaitForReport(kZemNetwork, "SAID", ""));
-            std::string log, network, kind, from, to, id, hex;
-            said >> log >> network >> kind >> from >> to >> id >> hex;
-            ASSERT_FALSE(hex.empty()) << networks->ServersLog();
-            const Bytes text = Hex(hex);
-            saidById[id] = std::string(text.begin(), text.end());
-            sent.push_back(saidById[id]);
-        }
-        for (int n = 0; n < killAt[round]; ++n) {
-            const std::string receipt = networks->WaitForReport(kZemNetwork, "RECEIPT " + alice, "", kKilledWaitMs);
-            ASSERT_FALSE(receipt.empty()) << networks->ServersLog();
-            receipted.push_back(saidById[LastWord(receipt)]);
-        }
+        Burst(kBurst, "round " + std::to_string(round), killAt[round]);
+        ASSERT_FALSE(HasFatalFailure());
         Kill(*yol, kZemNetwork);
-        for (const std::string& id : Reported(kZemNetwork, "RECEIPT " + alice))
-            receipted.push_back(saidById[id]);
+        TakeReceipts();
     }
+    ExpectKept(kZemNetwork, sent, receipted);
+}
+
+// Quitting while a burst still comes loses nothing either: what arrives
+// while the program closes is kept before its receipt goes, up to the
+// moment the accounts stop.
+TEST_F(ProgramOnThreeNetworksKilled, EveryZemMessageTheServerHasAReceiptForIsInTheHistoryAfterQuitting) {
+    auto yol = Start("quit.log");
+    ASSERT_FALSE(HasFatalFailure());
+    Burst(300, "quit", 20);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kKilledWaitMs), std::optional<int>(0));
+    EXPECT_NE(networks->WaitForReport(kZemNetwork, "CLOSED " + networks->Account(kZemNetwork), "", kKilledWaitMs), "")
+        << networks->ServersLog();
+    TakeReceipts();
     ExpectKept(kZemNetwork, sent, receipted);
 }
 

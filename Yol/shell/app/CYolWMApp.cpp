@@ -79,17 +79,20 @@ CYolWMApp::~CYolWMApp() {
     prefs.Save(&services);
     clCtrl.reset();
     statusBar.reset();
-    // No account thread may still append through the history that goes.
-    if (CHistoryKeeper* keeper = history ? HistoryKeeper() : nullptr)
-        keeper->Attach(nullptr);
-    history.reset();
     if (Core::g_skinManager != nullptr) {
         Core::g_skinManager->SetImageStore(nullptr);
         Core::g_skinManager->SetColourSource(nullptr);
         Core::g_skinManager->SetLanguageSource(nullptr);
     }
+    // The accounts stop with the services, and until then a message that
+    // comes is written to its history before its receipt goes: the history
+    // outlives them. Without the services no account thread may still
+    // append through the history that goes.
     if (Core::g_database != nullptr)
         Core::DestroyServices(services);
+    else if (CHistoryKeeper* keeper = HistoryKeeper())
+        keeper->Attach(nullptr);
+    history.reset();
     follower.reset();
     views.reset();
     ctrlHost.reset();
