@@ -70,11 +70,15 @@ void XmppMessages::OnMessage(const MessageStanza& stanza) {
     TakeChatState(stanza, entry);
 
     Reading reading{stanza, sender, entry, std::move(text)};
-    // An invitation is no text to show.
-    if (ReadExtensions(reading) && !reading.invitation && reading.text)
-        Show(sender, entry, *reading.text);
+    const bool read = ReadExtensions(reading);
     // The sender may forget a message it is told arrived: told only once
-    // the message is kept, which it is when Show returns.
+    // the message is kept, which it is when Show took it, and never for one
+    // no contact took (the anti-spam check stopped it, or no list). An
+    // invitation is no text to show and nothing to keep: it is passed over
+    // as received.
+    const bool received = reading.invitation || (read && reading.text && Show(sender, entry, *reading.text));
+    if (!received)
+        return;
     AnswerReceiptRequest(stanza, sender);
     AnswerDeliveredEvent(reading);
 }
@@ -261,7 +265,7 @@ void XmppMessages::AnswerDeliveredEvent(const Reading& reading) {
     sink.SendStanza(answer);
 }
 
-void XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CYolString& text) {
+bool XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CYolString& text) {
     CYolString shown = ToCrLf(text);
     if (shown.IsEmpty())
         shown = CYolString(u" ");
@@ -273,5 +277,5 @@ void XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CY
             entry->lastMessageResource = resourceIndex;
         }
     }
-    Deliver(sender, Protocols::MessageKind::Text, -1, shown, CYolString());
+    return Deliver(sender, Protocols::MessageKind::Text, -1, shown, CYolString());
 }

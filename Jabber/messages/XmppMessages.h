@@ -37,8 +37,9 @@ public:
     // (the caller reports it as not sent).
     bool Send(const Protocols::MessageInfo& message);
     // Hands a message of `kind` from `jid` to the contact list; a sender
-    // outside the list is first let through the list's gate.
-    void Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
+    // outside the list is first let through the list's gate. False when no
+    // contact took it (nothing to show, no list, or the gate stopped it).
+    bool Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
                  const CYolString& extra);
     void Acknowledge(unsigned int contact, unsigned int stanzaNumber);
     // A chat-state notice for a contact of the roster: composing while the
@@ -77,7 +78,8 @@ private:
     bool ReadExtensions(Reading& reading);
     void HandleEvent(const XmlNode& x, Reading& reading);
     void AnswerDeliveredEvent(const Reading& reading);
-    void Show(const CYolString& sender, ContactRecord* entry, const CYolString& text);
+    // False when the message was not kept (see Deliver).
+    bool Show(const CYolString& sender, ContactRecord* entry, const CYolString& text);
 
     unsigned int ContactOf(const CYolString& jid) override;
     unsigned int AdmitStranger(const CYolString& jid) override;

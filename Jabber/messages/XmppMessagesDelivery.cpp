@@ -164,10 +164,10 @@ PluginStrangerListing XmppMessages::ListingOf(const CYolString& jid) {
     return {std::move(bare), std::move(name)};
 }
 
-void XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
+bool XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
                            const CYolString& extra) {
     // A notice here is its text: a description alone is nothing to show.
     if (text.IsEmpty() && kind != Protocols::MessageKind::Authorization)
-        return;
-    DeliverIncomingMessage(list, *this, admitted, {jid, kind, flags, text, extra, CYolTime()});
+        return false;
+    return DeliverIncomingMessage(list, *this, admitted, {jid, kind, flags, text, extra, CYolTime()}) != 0;
 }

@@ -155,6 +155,12 @@ TEST_F(XmppMessageStanzaTest, ReceiptAndDeliveredEventGoOnlyOnceTheMessageIsHand
     EXPECT_EQ(answersBefore.size(), 1u);
     EXPECT_EQ(sink.Take(), Sent{"<message to='bob@example.org/phone'><received xmlns='urn:xmpp:receipts' "
                                 "id='m2'/></message>"});
+    // A stranger's message that the anti-spam check stops is kept nowhere:
+    // its sender is told nothing.
+    Receive("<message from='eve@example.org/pc' id='m3'><body>buy</body><request xmlns='urn:xmpp:receipts'/>"
+            "<x xmlns='jabber:x:event'><delivered/></x></message>");
+    EXPECT_EQ(answersBefore.size(), 1u);
+    EXPECT_EQ(sink.Take(), Sent{});
 }
 
 TEST_F(XmppMessageStanzaTest, SentMessageIsAcknowledgedOnceAndOnlyByItsContact) {
