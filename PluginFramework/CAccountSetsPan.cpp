@@ -127,25 +127,30 @@ void CAccountSetsPan::EnableItem(int control, bool enable) {
         EnableWindow(item, enable);
 }
 
+std::optional<unsigned long long> CAccountSetsPan::NumberIn(const CYolString& text, unsigned int max) {
+    if (text.IsEmpty())
+        return std::nullopt;
+    unsigned long long value = 0;
+    for (int i = 0; i < text.Length(); ++i) {
+        const char16_t c = text.At(i);
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        if (value <= max)
+            value = value * 10 + static_cast<unsigned int>(c - u'0');
+    }
+    return value;
+}
+
 bool CAccountSetsPan::ReadNumber(int control, unsigned int min, unsigned int max, const CYolString& message,
                                  unsigned int& out, const CYolString& tooLong) {
     // The whole text is read, so that letters after many digits still make
     // no number; a value past `max` stops growing.
-    constexpr int kMostChars = 1024;
-    const CYolString text = GetItemText(control, kMostChars);
-    unsigned long long value = 0;
-    bool digits = text.Length() > 0;
-    for (int i = 0; digits && i < text.Length(); ++i) {
-        const char16_t c = text.At(i);
-        digits = c >= u'0' && c <= u'9';
-        if (value <= max)
-            value = value * 10 + static_cast<unsigned int>(c - u'0');
-    }
-    if (digits && value >= min && value <= max) {
-        out = static_cast<unsigned int>(value);
+    const std::optional<unsigned long long> value = NumberIn(GetItemText(control, kNumberChars), max);
+    if (value && *value >= min && *value <= max) {
+        out = static_cast<unsigned int>(*value);
         return true;
     }
-    TellUser(digits && value > max && !tooLong.IsEmpty() ? tooLong : message);
+    TellUser(value && *value > max && !tooLong.IsEmpty() ? tooLong : message);
     if (HWND item = GetDlgItem(control))
         SetFocus(item);
     return false;

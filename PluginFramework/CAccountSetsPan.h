@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CAccountSetsPan : public UI::CYolWMUI_SettingsPan {
@@ -101,6 +102,12 @@ protected:
     // and the answer is false, so the dialog stays open.
     bool ReadNumber(int control, unsigned int min, unsigned int max, const CYolString& message,
                     unsigned int& out, const CYolString& tooLong = CYolString());
+    // How much of a number's field ReadNumber reads: all a user types.
+    static constexpr int kNumberChars = 1024;
+    // The number all of `text` makes, as ReadNumber reads it; past `max` it
+    // stops growing, so it stays above `max`. None for an empty text or one
+    // with anything but digits.
+    static std::optional<unsigned long long> NumberIn(const CYolString& text, unsigned int max);
     // Shows a text to the user through the program (AccountEvent::ShowText).
     void TellUser(const CYolString& text);
 

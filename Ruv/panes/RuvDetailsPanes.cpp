@@ -577,10 +577,15 @@ void CRuvEditPan::SaveRow(const RuvEditRow& r, CTLVCol& changes) {
         break;
     }
     case EditKind::Zip: {
-        const CYolString typed = GetItemText(control, 10);
-        const unsigned int zip = RuvNumber(typed).value_or(0);
+        // Read as Check read it: a zip with leading zeros is the number its
+        // digits make, not that of its first ten characters.
+        const auto number = [](const CYolString& text) {
+            return static_cast<unsigned int>(NumberIn(text, 0xFFFFFFFFu).value_or(0));
+        };
+        const CYolString typed = GetItemText(control, kNumberChars);
+        const unsigned int zip = number(typed);
         CYolString stored;
-        const unsigned int storedZip = values.Text(r.key, stored) ? RuvNumber(stored).value_or(0) : 0;
+        const unsigned int storedZip = values.Text(r.key, stored) ? number(stored) : 0;
         if (zip == storedZip)
             break;
         values.SetText(r.key, typed);

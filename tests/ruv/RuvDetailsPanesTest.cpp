@@ -377,6 +377,8 @@ TEST_F(RuvDetailsPanes, AZipThatIsNotANumberIsRefusedOnItsField) {
         {kHome, "12a45", true, "111", notANumber},    {kWork, "-5", true, "111", notANumber},
         {kHome, "99999999999", true, "111", tooLong}, {kWork, "4294967296", true, "111", tooLong},
         {kHome, "", false, "", ""},                   {kWork, "4294967295", false, "4294967295", ""},
+        // Taken as typed, as it was checked: not cut to its first ten characters.
+        {kHome, "00000012345", false, "00000012345", ""},
     };
     for (const auto& c : cases) {
         SetOwn("Ruv: home zip", "111");
