@@ -37,11 +37,6 @@ int Width(HDC dc, const char16_t* text, std::size_t length)
     return size.cx;
 }
 
-bool IsLow(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Breaks one paragraph (no line breaks in it) into lines of at most
 // `width` pixels where the shared rule lets a line end; spaces may hang
 // past the edge.
@@ -168,7 +163,7 @@ std::size_t EditCharFromPoint(const EditState& s, POINT p, int* lineOut)
         if (wrapped && best == l.start + l.length)
             best = l.start + l.length - 1;
     }
-    if (best < shown.size() && best > 0 && IsLow(shown[best]))
+    if (best < shown.size() && best > 0 && IsLowSurrogate(shown[best]))
         --best;
     return best;
 }

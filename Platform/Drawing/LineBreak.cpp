@@ -17,12 +17,7 @@ bool IsDigit(char16_t ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-bool IsLowSurrogate(char16_t ch)
-{
-    return ch >= 0xDC00 && ch <= 0xDFFF;
-}
-
-// Part of a word on that side of a hyphen.
+// Of a word on that side of a hyphen.
 bool IsWordUnit(char16_t ch)
 {
     return !IsBreakingSpace(ch) && !IsHyphen(ch);

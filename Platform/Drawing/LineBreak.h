@@ -13,6 +13,9 @@
 
 namespace Platform {
 
+// The second unit of a surrogate pair: a line never ends before it.
+inline bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+
 // A space a line may end after. Such spaces hang past the line's edge
 // rather than open the next line.
 YOL_API bool IsBreakingSpace(char16_t ch);

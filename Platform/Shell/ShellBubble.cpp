@@ -111,7 +111,7 @@ void FillColour(HDC hdc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-// One piece of a body with pictures: a word (with the space or hyphen a
+// One item of a body with pictures: a word (with the space or hyphen a
 // line may end after), a part of a word wider than the body, or a picture,
 // as wide and high as it shows. fit is the width that must fit on a line:
 // a word's trailing spaces may hang past the edge.

@@ -19,12 +19,17 @@ inline std::u16string U(const char* text)
 {
     std::u16string out;
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-        const int extra = *p >= 0xE0 ? 2 : *p >= 0xC0 ? 1 : 0;
-        char32_t ch = extra == 2 ? *p & 0x0F : extra == 1 ? *p & 0x1F : *p;
+        const int extra = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC0 ? 1 : 0;
+        char32_t ch = extra == 3 ? *p & 0x07 : extra == 2 ? *p & 0x0F : extra == 1 ? *p & 0x1F : *p;
         ++p;
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p)
             ch = (ch << 6) | (*p & 0x3F);
-        out.push_back(static_cast<char16_t>(ch));
+        if (ch >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(ch));
+        }
     }
     return out;
 }

@@ -69,11 +69,15 @@ public:
                     CloseLine();
                 } else if (m_break) {
                     BreakEarlier();
-                } else if (i > c) {
-                    // A word wider than the line is cut.
-                    Add(run.start + c, i - c, nullptr, run.kind, e[i - 1] - base(), h);
-                    c = i;
+                } else if (const int cut = i - (Platform::IsLowSurrogate(ch) ? 1 : 0); cut > c) {
+                    // A word wider than the line is cut, never inside a
+                    // surrogate pair.
+                    Add(run.start + c, cut - c, nullptr, run.kind, e[cut - 1] - base(), h);
+                    c = cut;
                     CloseLine();
+                } else if (i > c && LineEmpty()) {
+                    // A pair alone wider than the line stays whole on it.
+                    break;
                 } else {
                     // The word began in an earlier run and fills the line.
                     CloseLine();
