@@ -124,10 +124,13 @@ public:
             out->status = it != statuses.end() ? it->second : 0;
         return true;
     }
+    // Runs as a message goes to its account, as the account may answer it:
+    // false when it could not go.
+    std::function<bool(const MessageInfo&)> onSendMessage;
     bool SendMessage(unsigned int account, const MessageInfo& message, bool silent) override {
         Record("SendMessage " + Hex(account) + " " + Hex(message.contactId) + " " + Hex(message.metaContactId) + " " +
                message.text.ToUtf8() + (silent ? " silent" : ""));
-        return true;
+        return !onSendMessage || onSendMessage(message);
     }
     bool SendTyping(unsigned int account, unsigned int contact, bool typing) override {
         Record("SendTyping " + Hex(account) + " " + Hex(contact) + (typing ? " 1" : " 0"));

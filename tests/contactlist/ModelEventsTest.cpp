@@ -525,6 +525,30 @@ private:
     CL::CContactListImpl& model;
 };
 
+// The history the model keeps, in a folder of its own, while it stands.
+class KeptHistory {
+public:
+    explicit KeptHistory(CL::CContactListImpl& model) : model(model) { model.HistoryKeeper().Attach(&history); }
+    ~KeptHistory() { model.HistoryKeeper().Attach(nullptr); }
+    KeptHistory(const KeptHistory&) = delete;
+    KeptHistory& operator=(const KeptHistory&) = delete;
+
+    // The contact's history, "I: " before what the user sent.
+    std::vector<std::string> Lines(unsigned int contact) const {
+        CYolArray<CHistoryController::CHistoryMessageRecord> records;
+        history.LoadContactHistory(contact, 0, records);
+        std::vector<std::string> lines;
+        for (const auto& record : records)
+            lines.push_back((record.direction == 1 ? "I: " : "") + record.text.ToUtf8());
+        return lines;
+    }
+
+    CL::CContactListImpl& model;
+    TempFolder files;
+    ModelHistoryContext context{model};
+    CHistoryController history{context, W(files.Root())};
+};
+
 // A message is in its contact's history file by the time ReceiveMessage
 // returns, since the account tells its network right after that the
 // message arrived; a stranger's (a temporary contact's) is not kept, as it
@@ -532,30 +556,20 @@ private:
 // one whose contact went before the model raised it reaches no window, so
 // it is on its way no more.
 TEST_F(EventsTest, AMessageIsInItsContactsHistoryWhenReceiveMessageReturns) {
-    TempFolder files;
-    ModelHistoryContext context(*model);
-    CHistoryController history(context, W(files.Root()));
-    model->HistoryKeeper().Attach(&history);
+    KeptHistory kept(*model);
+    const CHistoryController& history = kept.history;
     const unsigned int contact = Contact(kAccountA, 0, "1");
     const unsigned int gone = Contact(kAccountA, 0, "2");
     const unsigned int stranger = model->FindOrAddTempContact(kAccountA, W("x"));
     const CYolString goneFile = history.HistoryFilePath(gone);
     Events();
-    auto kept = [&](unsigned int id) {
-        CYolArray<CHistoryController::CHistoryMessageRecord> records;
-        history.LoadContactHistory(id, 0, records);
-        std::vector<std::string> texts;
-        for (const auto& record : records)
-            texts.push_back(record.text.ToUtf8());
-        return texts;
-    };
     MessageInfo message;
     message.messageId = 7;
     message.text = W("hello");
     model->ReceiveMessage(contact, message);
-    EXPECT_EQ(kept(contact), std::vector<std::string>{"hello"});
+    EXPECT_EQ(kept.Lines(contact), std::vector<std::string>{"hello"});
     model->ReceiveMessage(stranger, message);
-    EXPECT_TRUE(kept(stranger).empty());
+    EXPECT_TRUE(kept.Lines(stranger).empty());
 
     // The model's thread stops while it tells of the removal, the contact
     // still listed: a message comes in meanwhile.
@@ -572,7 +586,7 @@ TEST_F(EventsTest, AMessageIsInItsContactsHistoryWhenReceiveMessageReturns) {
     message.messageId = 8;
     message.text = W("late");
     model->ReceiveMessage(gone, message);
-    EXPECT_EQ(kept(gone), std::vector<std::string>{"late"});
+    EXPECT_EQ(kept.Lines(gone), std::vector<std::string>{"late"});
     EXPECT_TRUE(model->HistoryKeeper().OnItsWay(goneFile, 1));
     removed.set_value();
     const std::vector<std::string> events = Events();
@@ -583,7 +597,42 @@ TEST_F(EventsTest, AMessageIsInItsContactsHistoryWhenReceiveMessageReturns) {
         << testing::PrintToString(events);
     EXPECT_FALSE(model->HistoryKeeper().OnItsWay(goneFile, 1));
     EXPECT_TRUE(model->HistoryKeeper().OnItsWay(history.HistoryFilePath(contact), 1));
-    model->HistoryKeeper().Attach(nullptr);
+}
+
+// The user's message is in the history before its account has it: an
+// answer that comes back at once (here, before the account's SendMessage
+// returns) is kept after it. One that could not go is kept all the same,
+// and shown as not sent, as the caller hears it did not go.
+TEST_F(EventsTest, TheUsersMessageIsKeptBeforeItsAccountHasItAndSoBeforeTheAnswer) {
+    KeptHistory kept(*model);
+    manager.SetAccountStatus(kAccountA, Protocols::Online);
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    bool goes = true;
+    manager.onSendMessage = [&](const MessageInfo& sent) {
+        MessageInfo answer;
+        answer.text = W("echo: " + sent.text.ToUtf8());
+        model->ReceiveMessage(contact, answer);
+        return goes;
+    };
+    MessageInfo message;
+    message.messageId = 1;
+    message.text = W("order 1");
+    EXPECT_TRUE(model->SendMessage(contact, &message, false));
+    goes = false;
+    message.messageId = 2;
+    message.text = W("order 2");
+    EXPECT_FALSE(model->SendMessage(contact, &message, false));
+    message.text = W("the anti-spam question");
+    EXPECT_FALSE(model->SendMessage(contact, &message, true));
+
+    EXPECT_EQ(kept.Lines(contact), (std::vector<std::string>{"I: order 1", "echo: order 1", "I: order 2",
+                                                            "echo: order 2", "echo: the anti-spam question"}))
+        << "a silent message is no message of the user's";
+    // A chat opening before the windows hear that the first went shows it
+    // once, when they do; the second will never reach them.
+    const CYolString file = kept.history.HistoryFilePath(contact);
+    EXPECT_TRUE(model->HistoryKeeper().OnItsWay(file, 1));
+    EXPECT_FALSE(model->HistoryKeeper().OnItsWay(file, 3));
 }
 
 TEST_F(EventsTest, SendMessageToAContactFillsInItsMetaContact) {

@@ -111,6 +111,7 @@ TEST_F(HistoryKeeperTest, AChatLoadingMeanwhilePassesOverWhatIsOnItsWay) {
     for (unsigned int id = 1; id <= 4; ++id)
         keeper.Keep(kAlice, Said("a" + std::to_string(id), id));
     keeper.KeepSent(kAlice, Said("mine", 10));
+    keeper.Arrived(kAlice, 10, true);
     keeper.Keep(kBob, Said("b5", 5));
     keeper.Keep(kBob, Said("b6", 6));
     for (unsigned int id : {1, 3})

@@ -332,8 +332,16 @@ bool CContactListImpl::SendMessage(unsigned int id, Protocols::MessageInfo* mess
     Protocols::Status status = Protocols::Offline;
     if (manager == nullptr || manager->GetStatus(account, status) != 0 || !Protocols::IsConnectedStatus(status))
         return false;
-    manager->SendMessage(account, *message, silent);
-    return true;
+    // The user's message is in the history before its account has it, so
+    // that an answer, however quick, is kept after it; it shows in the chat
+    // once the windows hear that it went (or failed to).
+    if (!silent)
+        historyKeeper.KeepSent(message->contactId, *message);
+    if (manager->SendMessage(account, *message, silent))
+        return true;
+    if (!silent)
+        historyKeeper.Arrived(message->contactId, message->messageId, true);
+    return false;
 }
 
 template <typename Send>

@@ -28,34 +28,33 @@ void CHistoryKeeper::Attach(const CHistoryController* controller) {
 }
 
 void CHistoryKeeper::Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
-                            const CHistoryController::Written& written) {
+                            bool sent) {
     std::shared_lock<std::shared_mutex> hold(attached);
     if (history == nullptr)
         return;
     CYolTime time = message.time;
+    // Noted while the file is held, so that no chat loading it reads the
+    // record without knowing it is on its way.
     history->AppendHistoryMessage(contactId, kThirdByte, direction, kSecondByte, time.GetUnixTime(), message.text,
-                                  written);
+                                  [&](const CYolString& path, uint32_t number) {
+                                      std::lock_guard<std::mutex> table(tableLock);
+                                      onItsWay.push_back({contactId, message.messageId, sent, path.ToUtf8(), number});
+                                  });
 }
 
 void CHistoryKeeper::Keep(unsigned int contactId, const Protocols::MessageInfo& message) {
-    if (!Keeps(message.kind))
-        return;
-    // Noted while the file is held, so that no chat loading it reads the
-    // record without knowing it is on its way.
-    Append(contactId, kIncoming, message, [&](const CYolString& path, uint32_t number) {
-        std::lock_guard<std::mutex> table(tableLock);
-        onItsWay.push_back({contactId, message.messageId, path.ToUtf8(), number});
-    });
+    if (Keeps(message.kind))
+        Append(contactId, kIncoming, message, false);
 }
 
 void CHistoryKeeper::KeepSent(unsigned int contactId, const Protocols::MessageInfo& message) {
-    Append(contactId, kOutgoing, message, {});
+    Append(contactId, kOutgoing, message, true);
 }
 
-void CHistoryKeeper::Arrived(unsigned int contactId, unsigned int messageId) {
+void CHistoryKeeper::Arrived(unsigned int contactId, unsigned int messageId, bool sent) {
     std::lock_guard<std::mutex> table(tableLock);
     auto it = std::find_if(onItsWay.begin(), onItsWay.end(), [&](const Record& record) {
-        return record.contactId == contactId && record.messageId == messageId;
+        return record.contactId == contactId && record.messageId == messageId && record.sent == sent;
     });
     if (it != onItsWay.end())
         onItsWay.erase(it);

@@ -6,8 +6,10 @@
 // forgets it: written any later, a kill or a power cut in between would lose
 // it. So the contact list keeps each message here on the delivering
 // account's queue thread, and the windows, which hear of it afterwards, do
-// not write it again. An append reaches the disk (CHistoryFile syncs the
-// record) before Keep returns.
+// not write it again. A message of the user is kept as the contact list
+// hands it to its account, before the contact can answer it, so that the
+// file holds the two in the order they happened. An append reaches the disk
+// (CHistoryFile syncs the record) before Keep returns.
 //
 // Between the keep and the windows hearing of the message, its record is on
 // its way: a chat that opens and loads its history meanwhile passes over it
@@ -39,10 +41,11 @@ public:
     // A message of a kind the chats keep, from the contact, appended as an
     // incoming one with its time, when history is kept for the contact.
     void Keep(unsigned int contactId, const Protocols::MessageInfo& message);
-    // The windows have the message now, or it will never reach them.
-    void Arrived(unsigned int contactId, unsigned int messageId);
-    // A message the user sent to the contact, appended as an outgoing one
-    // with its time; the windows keep it once it went.
+    // The windows have the message now, or it will never reach them; `sent`
+    // for a message of the user.
+    void Arrived(unsigned int contactId, unsigned int messageId, bool sent = false);
+    // A message the user sends to the contact, appended as an outgoing one
+    // with its time, on its way to the windows until they say Arrived.
     void KeepSent(unsigned int contactId, const Protocols::MessageInfo& message);
 
     // Whether a message kept in that record has not arrived yet.
@@ -56,13 +59,14 @@ public:
     static bool Keeps(Protocols::MessageKind kind);
 
 private:
-    // Appends the message in the direction, when a history is attached.
-    void Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
-                const CHistoryController::Written& written);
+    // Appends the message in the direction, when a history is attached,
+    // and notes its record on its way.
+    void Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message, bool sent);
 
     struct Record {
         unsigned int contactId;
         unsigned int messageId;
+        bool sent;
         std::string path; // UTF-8: no string buffer shared between threads
         uint32_t number;
     };

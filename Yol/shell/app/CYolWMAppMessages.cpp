@@ -125,8 +125,10 @@ void CYolWMApp::MsgMessageSent(WPARAM, LPARAM lParam) {
     const Protocols::MessageInfo* message = ArgValue<Protocols::MessageInfo>(ArgOf(lParam));
     if (message == nullptr)
         return;
+    // Its history was written as it was handed to its account; a chat that
+    // opens from now on shows it from there.
     if (CHistoryKeeper* keeper = HistoryKeeper())
-        keeper->KeepSent(message->contactId, *message);
+        keeper->Arrived(message->contactId, message->messageId, true);
     unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId
                                                                         : TabOf(message->contactId);
     if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabOpen(tab))
