@@ -109,7 +109,10 @@ public:
     // --- messages ------------------------------------------------------------------
     // 1 deliver, 0 drop (the anti-spam question and answer).
     virtual int CheckAntispam(unsigned int contactId, const Protocols::MessageInfo& message) = 0;
-    virtual void ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) = 0;  // queued
+    // Keeps the message in its history at once, then queues it to be shown
+    // (not one the history holds already, delivered again). The account
+    // tells its network the message arrived only unless NotKept.
+    virtual Protocols::Delivery ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) = 0;
     virtual void NotifyMessageAck(unsigned int contactId, unsigned int messageId) = 0;              // queued
     virtual void SetContactTyping(unsigned int contactId, bool typing) = 0;                         // queued
 
@@ -214,9 +217,16 @@ public:
     // as the slots above.
     virtual bool TakeAntispamRequest(unsigned int contactId, Protocols::MessageInfo& request) = 0;
 
+    // --- messages delivered again ------------------------------------------------------------
+    // The contact's network was told that the message it names `redelivery`
+    // (MessageInfo::redelivery) arrived and will not deliver it again: a
+    // message of that name is a new one from now on. Kept last, as the
+    // slots above.
+    virtual void ForgetRedelivery(unsigned int contactId, const CYolString& redelivery) = 0;
+
 protected:
     // The model is destroyed by the core, never through this interface; the
-    // interface holds its 65 slots and nothing else.
+    // interface holds its 66 slots and nothing else.
     ~CContactList() = default;
 };
 

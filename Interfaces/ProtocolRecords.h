@@ -122,6 +122,17 @@ struct MessageInfo {
     CYolTime time;  // plain bytes: a copy carries them unchanged
     CYolString text;
     CYolString extra;
+    // A received message's name by which its network would deliver it
+    // again, should it not hear that it arrived (a stored message's id, or
+    // what a stored message carries); empty for one it never delivers again.
+    CYolString redelivery;
+};
+
+// What became of a message the contact list was handed.
+enum class Delivery : int {
+    Kept = 0,        // kept in its history (or none is kept for it) and shown: its network may forget it
+    KeptBefore = 1,  // delivered again, and the history holds it already: not shown again; its network may forget it
+    NotKept = 2,     // its history could not be written: shown all the same, but its network must keep it
 };
 
 // One state report of a file transfer.

@@ -211,8 +211,14 @@ bool CPluginListAdapter::TakeHeldRequest(unsigned int contact, Protocols::Messag
     return taken;
 }
 
-void CPluginListAdapter::ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) {
-    Run([&](CL::CContactList& list) { list.ReceiveMessage(contact, message); });
+Protocols::Delivery CPluginListAdapter::ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) {
+    Protocols::Delivery delivery = Protocols::Delivery::NotKept;
+    Run([&](CL::CContactList& list) { delivery = list.ReceiveMessage(contact, message); });
+    return delivery;
+}
+
+void CPluginListAdapter::ForgetRedelivery(unsigned int contact, const CYolString& redelivery) {
+    Run([&](CL::CContactList& list) { list.ForgetRedelivery(contact, redelivery); });
 }
 
 void CPluginListAdapter::MessageAcknowledged(unsigned int contact, unsigned int messageId) {

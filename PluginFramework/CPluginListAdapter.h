@@ -54,7 +54,9 @@ public:
     void RemoveTemporary(unsigned int contact) override;
     bool PassesAntispam(unsigned int contact, const Protocols::MessageInfo& message) override;
     bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override;
-    void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override;
+    // NotKept when the program's list has gone: the message is kept nowhere.
+    Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override;
+    void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) override;
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override;
 
 private:

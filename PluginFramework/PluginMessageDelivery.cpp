@@ -50,12 +50,12 @@ CYolString PluginAdmittedStrangers::SenderOf(unsigned int contact) const {
     return {};
 }
 
-unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
-                                    PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming) {
+PluginDelivered DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
+                                       PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming) {
     if ((incoming.text.IsEmpty() && incoming.extra.IsEmpty() &&
          incoming.kind != Protocols::MessageKind::Authorization) ||
         !list.Available())
-        return 0;
+        return {};
     Protocols::MessageInfo message;
     message.messageId = CYolRand::Rand();
     message.kind = incoming.kind;
@@ -63,12 +63,12 @@ unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSender
     message.time = incoming.time;
     message.text = incoming.text;
     message.extra = incoming.extra;
+    message.redelivery = incoming.redelivery;
     const unsigned int contact = Receiver(list, senders, admitted, incoming.sender, message);
     if (contact == 0)
-        return 0;
+        return {};
     message.contactId = contact;
-    list.ReceiveMessage(contact, message);
-    return contact;
+    return {contact, list.ReceiveMessage(contact, message)};
 }
 
 CYolString OutgoingReceiver(PluginMessageList& list, PluginMessageSenders& senders,

@@ -46,7 +46,10 @@ public:
     // temporary contact's sender, once the sender answered its question
     // right; false otherwise.
     virtual bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) = 0;
-    virtual void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
+    // Keeps the message and has it shown (CL::CContactList::ReceiveMessage).
+    virtual Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) = 0;
+    // The network will not deliver the message of that name again.
+    virtual void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) = 0;
     // The contact's "SrvLogName" (listed or temporary); empty for an item
     // the list does not hold.
     virtual CYolString Key(unsigned int item) = 0;
@@ -88,6 +91,17 @@ struct PluginIncomingMessage {
     CYolString text;
     CYolString extra;
     CYolTime time;  // default: now
+    // The network's name for it should it deliver it again (MessageInfo).
+    CYolString redelivery;
+};
+
+// What became of a message delivered.
+struct PluginDelivered {
+    unsigned int contact = 0;  // 0: dropped, shown to nobody
+    Protocols::Delivery delivery = Protocols::Delivery::Kept;
+    // Whether the network may be told the message arrived: a contact took
+    // it and it is kept, now or from before.
+    bool Kept() const { return contact != 0 && delivery != Protocols::Delivery::NotKept; }
 };
 
 // The strangers an account let through lately, by the temporary contact
@@ -109,12 +123,13 @@ private:
     std::deque<std::pair<unsigned int, CYolString>> kept;  // oldest first
 };
 
-// The contact the message went to; 0 when it was dropped (nothing to show,
-// no list, a stranger the list does not take or the anti-spam check
-// stopped). A stranger let through is remembered in `admitted`; a contact
-// of the list the account lacked is kept by the account.
-unsigned int DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
-                                    PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming);
+// The contact the message went to, and what became of it there; contact 0
+// when it was dropped (nothing to show, no list, a stranger the list does
+// not take or the anti-spam check stopped). A stranger let through is
+// remembered in `admitted`; a contact of the list the account lacked is
+// kept by the account.
+PluginDelivered DeliverIncomingMessage(PluginMessageList& list, PluginMessageSenders& senders,
+                                       PluginAdmittedStrangers& admitted, const PluginIncomingMessage& incoming);
 
 // Whom a message of the user to `contact` goes to when the account's own
 // tables lack the contact: the login of the list's contact (a stranger the

@@ -109,6 +109,25 @@ size_t ReadFully(int fd, unsigned char* buffer, size_t count) {
     return total;
 }
 
+}  // namespace
+
+bool CYolFile::WriteAt(int fd, const unsigned char* data, size_t count, int64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = pwrite(fd, data + done, count - done, off_t(offset + int64_t(done)));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put == 0)
+            errno = EIO;
+        if (put <= 0)
+            return false;
+        done += size_t(put);
+    }
+    return true;
+}
+
+namespace {
+
 bool WriteFully(int fd, const unsigned char* data, size_t count) {
     size_t total = 0;
     while (total < count) {

@@ -69,6 +69,11 @@ public:
     int Handle() const { return fd; }
     const CYolString& GetPath() const { return path; }
 
+    // Writes all `count` bytes at `offset` of the open descriptor `fd`
+    // (retried after an interruption, never cut short); false, errno saying
+    // why, when they did not all go.
+    static bool WriteAt(int fd, const unsigned char* data, size_t count, int64_t offset);
+
     // Size of the file at `path`: 0 when it cannot be opened, -1 when it is
     // too big for an int.
     static int Size(const CYolString& path);

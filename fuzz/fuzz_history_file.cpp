@@ -1,8 +1,9 @@
 // History files from arbitrary bytes: the loader must neither read past the
-// bytes nor crash. An append must leave a file that loads; when the
-// header's total disagreed with the file's size, or the header could not be
-// read, the message it wrote is the newest one the loader finds, and what it
-// set aside are exactly the bytes the file held from that offset on.
+// bytes nor crash, nor must reading one record where a note says it is. An
+// append must leave a file that loads; when the header's total disagreed
+// with the file's size, or the header could not be read, the message it
+// wrote is the newest one the loader finds, and what it set aside are
+// exactly the bytes the file held from that offset on.
 
 #include "CHistoryFile.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
     if (!written)
         return 0;
+
+    // A record read back where a note says it went lies whole in the file.
+    for (int64_t offset : {int64_t(0), int64_t(CHistoryFile::kFixedHeaderSize), int64_t(size / 2),
+                           int64_t(size) - CHistoryFile::kRecordHeadSize}) {
+        std::vector<unsigned char> record;
+        if (CHistoryFile::ReadRecordAt(CYolString::FromUtf8(path), offset, record))
+            Check(record.size() >= size_t(CHistoryFile::kRecordHeadSize) && offset >= 0 &&
+                  uint64_t(offset) + record.size() <= size && record[0] == 0 && record[1] == 1 &&
+                  std::memcmp(record.data(), data + offset, record.size()) == 0);
+    }
 
     CHistoryFile::Message message;
     message.time = 42;

@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         [](unsigned int, const CYolString&) {}, [](unsigned int) {}, [] {}});
     RuvMetaService meta(sink, model, details,
                         {[] { return CYolString(u"100200"); },
-                         [](const CYolString&, Protocols::MessageKind, int, const CYolString&) {},
+                         [](const CYolString&, Protocols::MessageKind, int, const CYolString&, const CYolString&) {
+                             return PluginDelivered{};
+                         },
                          [](const Protocols::UserInfo*) {}, [](int) { return CYolString(); },
                          [](int index) { return static_cast<unsigned int>(index); }});
     // The recording sink's sequences: 0x55 for the first series, 0x56 next.

@@ -272,7 +272,7 @@ protected:
 
 private:
     // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
+    void ClearPendingReceipts() { messages.SessionEnded(); }
 
     XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {

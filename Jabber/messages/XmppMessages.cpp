@@ -73,10 +73,12 @@ void XmppMessages::OnMessage(const MessageStanza& stanza) {
     const bool read = ReadExtensions(reading);
     // The sender may forget a message it is told arrived: told only once
     // the message is kept, which it is when Show took it, and never for one
-    // no contact took (the anti-spam check stopped it, or no list). An
-    // invitation is no text to show and nothing to keep: it is passed over
-    // as received.
-    const bool received = reading.invitation || (read && reading.text && Show(sender, entry, *reading.text));
+    // no contact took (the anti-spam check stopped it, or no list) or that
+    // could not be written. An invitation is no text to show and nothing to
+    // keep: it is passed over as received.
+    const bool received =
+        reading.invitation ||
+        (read && reading.text && Show(sender, entry, *reading.text, RedeliveryName(stanza, *reading.text)));
     if (!received)
         return;
     AnswerReceiptRequest(stanza, sender);
@@ -265,7 +267,21 @@ void XmppMessages::AnswerDeliveredEvent(const Reading& reading) {
     sink.SendStanza(answer);
 }
 
-bool XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CYolString& text) {
+CYolString XmppMessages::RedeliveryName(const MessageStanza& stanza, const CYolString& text) {
+    const XmlNode* delay = stanza.Part(MessagePart::Delayed);
+    if (delay == nullptr)
+        delay = stanza.Part(MessagePart::LegacyDelayed);
+    if (delay == nullptr)
+        return {};
+    const StanzaHead& head = stanza.Head();
+    const CYolString* stamp = delay->GetAttr("stamp");
+    const CYolString newline(u"\n");
+    return delayedNames.Next(*head.from + newline + (head.id != nullptr ? *head.id : CYolString()) + newline +
+                             (stamp != nullptr ? *stamp : CYolString()) + newline + text);
+}
+
+bool XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CYolString& text,
+                        const CYolString& redelivery) {
     CYolString shown = ToCrLf(text);
     if (shown.IsEmpty())
         shown = CYolString(u" ");
@@ -277,5 +293,5 @@ bool XmppMessages::Show(const CYolString& sender, ContactRecord* entry, const CY
             entry->lastMessageResource = resourceIndex;
         }
     }
-    return Deliver(sender, Protocols::MessageKind::Text, -1, shown, CYolString());
+    return Deliver(sender, Protocols::MessageKind::Text, -1, shown, CYolString(), redelivery).Kept();
 }

@@ -3,11 +3,15 @@
 // (text, redirections, receipts and delivery events asked and given, chat
 // states learned), hands what the user should see to the contact list,
 // writes the user's messages to the session and owns the table of sent
-// messages waiting for their receipt. It writes through its stanza sink and
-// reads the shared contact map; everything runs on the account's queue
-// thread.
+// messages waiting for their receipt. A receipt or a delivered event goes
+// only for a message kept. A message a server kept for the user (one with a
+// delay stamp) may come again after a crash, by its sender, id, stamp and
+// text: one the history holds already is not shown again. It writes
+// through its stanza sink and reads the shared contact map; everything runs
+// on the account's queue thread.
 
 #include "JabberContacts.h"
+#include "PluginRedeliveryNames.h"
 #include "ProtocolRecords.h"
 #include "XmppContactListPorts.h"
 #include "XmppStanzaSink.h"
@@ -37,10 +41,10 @@ public:
     // (the caller reports it as not sent).
     bool Send(const Protocols::MessageInfo& message);
     // Hands a message of `kind` from `jid` to the contact list; a sender
-    // outside the list is first let through the list's gate. False when no
-    // contact took it (nothing to show, no list, or the gate stopped it).
-    bool Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
-                 const CYolString& extra);
+    // outside the list is first let through the list's gate. Contact 0 when
+    // no contact took it (nothing to show, no list, or the gate stopped it).
+    PluginDelivered Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
+                            const CYolString& extra, const CYolString& redelivery = {});
     void Acknowledge(unsigned int contact, unsigned int stanzaNumber);
     // A chat-state notice for a contact of the roster: composing while the
     // user types, paused afterwards. Only to a contact known to read them;
@@ -48,8 +52,12 @@ public:
     bool SendChatState(unsigned int contact, bool typing);
 
     size_t PendingReceiptCount() const { return pendingReceipts.size(); }
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { pendingReceipts.clear(); }
+    // The session ended: no delivery event can name its messages any more,
+    // and the next one delivers what the server kept from the first.
+    void SessionEnded() {
+        pendingReceipts.clear();
+        delayedNames.Restart();
+    }
 
     // Sent messages wait for their delivery event until it comes, the
     // session ends or they are older than the lifetime: a receipt can come
@@ -78,8 +86,11 @@ private:
     bool ReadExtensions(Reading& reading);
     void HandleEvent(const XmlNode& x, Reading& reading);
     void AnswerDeliveredEvent(const Reading& reading);
-    // False when the message was not kept (see Deliver).
-    bool Show(const CYolString& sender, ContactRecord* entry, const CYolString& text);
+    // Whether the message was kept (see Deliver), by the name `redelivery`.
+    bool Show(const CYolString& sender, ContactRecord* entry, const CYolString& text, const CYolString& redelivery);
+    // The name a message the server kept is delivered again by; empty for
+    // one that came straight from its sender.
+    CYolString RedeliveryName(const MessageStanza& stanza, const CYolString& text);
 
     unsigned int ContactOf(const CYolString& jid) override;
     unsigned int AdmitStranger(const CYolString& jid) override;
@@ -114,4 +125,5 @@ private:
     // the first entry is the oldest.
     std::map<unsigned int, PendingReceipt> pendingReceipts;
     PluginAdmittedStrangers admitted;
+    PluginRedeliveryNames delayedNames;
 };

@@ -164,10 +164,10 @@ PluginStrangerListing XmppMessages::ListingOf(const CYolString& jid) {
     return {std::move(bare), std::move(name)};
 }
 
-bool XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags, const CYolString& text,
-                           const CYolString& extra) {
+PluginDelivered XmppMessages::Deliver(const CYolString& jid, Protocols::MessageKind kind, int flags,
+                                      const CYolString& text, const CYolString& extra, const CYolString& redelivery) {
     // A notice here is its text: a description alone is nothing to show.
     if (text.IsEmpty() && kind != Protocols::MessageKind::Authorization)
-        return false;
-    return DeliverIncomingMessage(list, *this, admitted, {jid, kind, flags, text, extra, CYolTime()}) != 0;
+        return {};
+    return DeliverIncomingMessage(list, *this, admitted, {jid, kind, flags, text, extra, CYolTime(), redelivery});
 }

@@ -59,6 +59,7 @@ inline constexpr const char* ChatStates = "http://jabber.org/protocol/chatstates
 inline constexpr const char* Receipts = "urn:xmpp:receipts";
 inline constexpr const char* Encrypted = "jabber:x:encrypted";
 inline constexpr const char* Delay = "jabber:x:delay";
+inline constexpr const char* DelayedDelivery = "urn:xmpp:delay";
 inline constexpr const char* Oob = "jabber:x:oob";
 inline constexpr const char* MucUser = "http://jabber.org/protocol/muc#user";
 inline constexpr const char* Conference = "jabber:x:conference";

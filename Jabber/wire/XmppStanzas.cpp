@@ -18,7 +18,7 @@ struct PartRow {
 constexpr PartRow kMessageParts[] = {
     {"x", JabberNs::YolGotAccount},   {"data", JabberNs::Ibb},          {"event", JabberNs::PubsubEvent},
     {"addresses", JabberNs::Address}, {"active", JabberNs::ChatStates}, {"request", JabberNs::Receipts},
-    {"received", JabberNs::Receipts},
+    {"received", JabberNs::Receipts}, {"delay", JabberNs::DelayedDelivery}, {"x", JabberNs::Delay},
 };
 static_assert(std::size(kMessageParts) == static_cast<size_t>(MessagePart::Count));
 

@@ -38,6 +38,8 @@ enum class MessagePart : int {
     ChatActive,      // the sender shows chat states
     ReceiptRequest,
     ReceiptReceived,
+    Delayed,         // the time a server kept the message since (XEP-0203)
+    LegacyDelayed,   // the same in the older form (XEP-0091)
     Count
 };
 

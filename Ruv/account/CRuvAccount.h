@@ -243,8 +243,8 @@ private:
     RuvMetaService meta{*this, contactList, details,
                         {[this] { return settings.login; },
                          [this](const CYolString& sender, Protocols::MessageKind kind, int image,
-                                const CYolString& text) {
-                             session.messages.Deliver(sender, kind, image, text);
+                                const CYolString& text, const CYolString& redelivery) {
+                             return session.messages.Deliver(sender, kind, image, text, {}, redelivery);
                          },
                          [this](const Protocols::UserInfo* user) {
                              SendAccountEvent(Protocols::AccountEvent::SearchResult,

@@ -99,10 +99,7 @@ void RuvMetaService::OnReply(const RuvFrame& frame) {
         OnStoredMessage(frame);
         break;
     case RuvMeta::kStoredMessagesEnd:
-        if (const std::optional<uint32_t> own = RuvNumber(ports.ownLogin()))
-            sink.Send(CMetaRequestPacket(sink.NextSequence(), sink.RandomRequestId(), *own,
-                                         RuvMeta::kDeleteStoredMessages,
-                                         static_cast<uint16_t>(sink.RandomRequestId())));
+        DeleteStoredMessages();
         break;
     case RuvMeta::kInfoReply:
         if (CSnacSearchResult hit; hit.Read(frame) != 0)
@@ -120,8 +117,35 @@ void RuvMetaService::OnStoredMessage(const RuvFrame& frame) {
     if (message.Read(frame) == 0 || message.text.IsEmpty())
         return;
     const std::tm sent = SentTime(message);
-    ports.deliver(message.GetSenderText(), Protocols::MessageKind::Offline, -1,
-                  RuvText::OfflineMessage(ports.uiString(RuvStrOfflineMessage), &sent, message.text));
+    const CYolString carried = CYolString::FromUtf8(
+        std::to_string(message.sender) + " " + std::to_string(message.year) + "-" + std::to_string(message.month) +
+        "-" + std::to_string(message.day) + " " + std::to_string(message.hour) + ":" +
+        std::to_string(message.minute) + " " + std::to_string(message.messageType) + " " +
+        std::to_string(message.messageFlags) + "\n") + message.text;
+    const CYolString name = storedNames.Next(carried);
+    const PluginDelivered delivered =
+        ports.deliver(message.GetSenderText(), Protocols::MessageKind::Offline, -1,
+                      RuvText::OfflineMessage(ports.uiString(RuvStrOfflineMessage), &sent, message.text), name);
+    if (delivered.delivery == Protocols::Delivery::NotKept)
+        storedKept = false;
+    else if (delivered.contact != 0)
+        stored.emplace_back(delivered.contact, name);
+}
+
+void RuvMetaService::DeleteStoredMessages() {
+    const std::optional<uint32_t> own = RuvNumber(ports.ownLogin());
+    if (storedKept && own &&
+        sink.Send(CMetaRequestPacket(sink.NextSequence(), sink.RandomRequestId(), *own, RuvMeta::kDeleteStoredMessages,
+                                     static_cast<uint16_t>(sink.RandomRequestId()))))
+        for (const auto& [contact, name] : stored)
+            model.ForgetRedelivery(contact, name);
+    EndStoredMessages();
+}
+
+void RuvMetaService::EndStoredMessages() {
+    storedNames.Restart();
+    stored.clear();
+    storedKept = true;
 }
 
 void RuvMetaService::OnSearchHit(const CSnacSearchResult& hit) {

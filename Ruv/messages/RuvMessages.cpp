@@ -93,9 +93,9 @@ void RuvMessages::KeepListedContact(const CYolString& name, unsigned int contact
     list.KeepOutsideGroups(name, contact);
 }
 
-void RuvMessages::Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
-                          const CYolString& extra) {
-    DeliverIncomingMessage(model, *this, admitted, {sender, kind, image, text, extra, CYolTime()});
+PluginDelivered RuvMessages::Deliver(const CYolString& sender, Protocols::MessageKind kind, int image,
+                                     const CYolString& text, const CYolString& extra, const CYolString& redelivery) {
+    return DeliverIncomingMessage(model, *this, admitted, {sender, kind, image, text, extra, CYolTime(), redelivery});
 }
 
 void RuvMessages::OnMessage(const RuvFrame& frame) {
@@ -114,8 +114,11 @@ void RuvMessages::OnMessage(const RuvFrame& frame) {
         const bool known = CYolTimeZone::LocalFields(message.GetSentTime(), sent);
         text = RuvText::OfflineMessage(ports.uiString(RuvStrOfflineMessage), known ? &sent : nullptr, text);
     }
-    Deliver(message.sender, stored ? Protocols::MessageKind::Offline : Protocols::MessageKind::Text, -1, text);
-    if (ports.visibleTo(list.FindBuddy(message.sender)))
+    const PluginDelivered delivered =
+        Deliver(message.sender, stored ? Protocols::MessageKind::Offline : Protocols::MessageKind::Text, -1, text);
+    // The sender hears that it arrived only of a message kept: one the
+    // history could not take was shown, but is kept nowhere.
+    if (delivered.delivery != Protocols::Delivery::NotKept && ports.visibleTo(list.FindBuddy(message.sender)))
         sink.Send(CMessageAckPacket(sink.NextSequence(), kAckRequestId, {message.cookieFirst, message.cookieSecond},
                                     message.channel, message.sender, message.sequence));
 }

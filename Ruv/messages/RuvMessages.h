@@ -4,7 +4,7 @@
 // character) and sent on the channel and in the encoding the contact's
 // client reads; incoming ones (live and stored) are delivered to the
 // contact list, strangers becoming contacts when the list admits them, and
-// acknowledged to senders allowed to see the account. Delivery
+// acknowledged to senders allowed to see the account once kept. Delivery
 // acknowledgements are matched on the cookie word that holds the message
 // id. A peer's request for the user's extended status is answered with it,
 // and a peer's answer is kept with the contact and shown to the user.
@@ -54,11 +54,12 @@ public:
     // send and answer true.
     bool SendMessage(const Protocols::MessageInfo& message);
     void SendTyping(unsigned int contact, bool typing);
-    // A message to the user from `sender`; `image` -1 for none. A stranger
-    // becomes an item of the list only once the anti-spam check lets the
-    // message through.
-    void Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
-                 const CYolString& extra = {});
+    // A message to the user from `sender`; `image` -1 for none, `redelivery`
+    // the name the server would deliver it again by. A stranger becomes an
+    // item of the list only once the anti-spam check lets the message
+    // through.
+    PluginDelivered Deliver(const CYolString& sender, Protocols::MessageKind kind, int image, const CYolString& text,
+                            const CYolString& extra = {}, const CYolString& redelivery = {});
 
     // --- what the server sends ---
     void OnMessage(const RuvFrame& frame);

@@ -3,6 +3,7 @@
 #include "CYolTime.h"
 #include "MrimOfflineMessage.h"
 #include "MrimSmileys.h"
+#include "PluginRedeliveryNames.h"
 #include "ZemStrings.h"
 
 #include <cstdlib>
@@ -117,16 +118,17 @@ void MrimMessages::SendWakeup(unsigned int contact) {
 }
 
 void MrimMessages::OnIncoming(const MrimIncomingMessageView& view) {
-    if (HandleIncoming(view.from, view.flags, view.text, CYolString()) && !(view.flags & MrimFlag::kNoReceipt))
+    const Handled handled = HandleIncoming(view.from, view.flags, view.text, CYolString());
+    if (handled.receipt && handled.MayForget() && !(view.flags & MrimFlag::kNoReceipt))
         sink.SendPacket(MrimPacketType::MessageReceived, MrimBodyWriter().LpsUtf8(view.from).UL(view.id).Take());
 }
 
-bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::string_view bytes,
-                                  const CYolString& offlineDate) {
+MrimMessages::Handled MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::string_view bytes,
+                                                   const CYolString& offlineDate, const CYolString& redelivery) {
     CYolString text;
     Protocols::MessageKind kind = Protocols::MessageKind::Text;
     int image = -1;
-    bool receipt = false;
+    Handled handled;
     const bool rich = (flags & MrimFlag::kRich) != 0;
     if (!rich && (flags & MrimFlag::kAuthorize)) {
         const std::string block = DecodeBase64(bytes);
@@ -144,10 +146,10 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
         // (this client sends it so). A notice is never shown or receipted.
         if ((flags & MrimFlag::kTyping) && typing.Notice(from, context.now()))
             context.typingStarted();
-        return false;
+        return handled;
     } else {
         text = DecodeMessageText(flags, bytes);
-        receipt = true;
+        handled.receipt = true;
         typing.MessageArrived(from);
     }
     if (flags & MrimFlag::kSystem)
@@ -170,8 +172,8 @@ bool MrimMessages::HandleIncoming(const CYolString& from, uint32_t flags, std::s
         text = shown;
         kind = Protocols::MessageKind::Offline;
     }
-    Deliver(from, kind, image, text);
-    return receipt;
+    handled.delivered = Deliver(from, kind, image, text, redelivery);
+    return handled;
 }
 
 unsigned int MrimMessages::ContactOf(const CYolString& from) {
@@ -191,17 +193,26 @@ unsigned int MrimMessages::AdmitStranger(const CYolString& from) {
     return id;
 }
 
-void MrimMessages::Deliver(const CYolString& from, Protocols::MessageKind kind, int image, const CYolString& text) {
-    DeliverIncomingMessage(model, *this, admitted,
-                           {from, kind, image, text, CYolString(), CYolTime(static_cast<unsigned int>(context.now()))});
+PluginDelivered MrimMessages::Deliver(const CYolString& from, Protocols::MessageKind kind, int image,
+                                     const CYolString& text, const CYolString& redelivery) {
+    return DeliverIncomingMessage(
+        model, *this, admitted,
+        {from, kind, image, text, CYolString(), CYolTime(static_cast<unsigned int>(context.now())), redelivery});
 }
 
 void MrimMessages::OnOffline(const MrimOfflineMessageView& view) {
+    const CYolString redelivery = PluginRedeliveryNames::OfId("offline", view.id);
+    Handled handled;
     if (const auto& mail = view.mail)
-        HandleIncoming(From1251Bytes(mail->from), mail->flags, mail->text, From1251Bytes(mail->date));
+        handled = HandleIncoming(From1251Bytes(mail->from), mail->flags, mail->text, From1251Bytes(mail->date),
+                                 redelivery);
     // Deleted on the server whether it could be shown or not, so that it
-    // does not come again at every login.
-    sink.SendPacket(MrimPacketType::DeleteOfflineMessage, view.id);
+    // does not come again at every login; only one the history could not
+    // take is left there, to come again once it can. Its name is not
+    // forgotten: the server names no other message so, and a deletion lost
+    // on its way leaves it to come again.
+    if (handled.MayForget())
+        sink.SendPacket(MrimPacketType::DeleteOfflineMessage, view.id);
 }
 
 void MrimMessages::OnMessageStatus(const MrimMessageStatusView& view) {

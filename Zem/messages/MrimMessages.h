@@ -11,6 +11,12 @@
 // are UTF-16LE unless the Windows-1251 flag is set, as the requests this
 // plug-in sends are written.
 //
+// A received text is receipted, and a message kept offline deleted on the
+// server, only once the program's list kept it (or nobody takes it): one it
+// could not keep is left to the server, which delivers it again. An offline
+// message comes again under its id, which the server gives no other: one
+// the history already holds is not shown again, and deleted.
+//
 // It owns the table of sent texts waiting for their acknowledgement: each
 // ends acknowledged or, when the session ends first, handed back as not
 // sent with its whole text. It writes to its packet sink, reads the account's copy of the contact list
@@ -77,12 +83,23 @@ public:
     void OnMessageStatus(const MrimMessageStatusView& view);
     void OnAuthorizeAck(const MrimAuthorizeAckView& view);
 
+    // What became of a received message.
+    struct Handled {
+        bool receipt = false;       // a text: a receipt is due, once it is kept
+        PluginDelivered delivered;  // contact 0 for what shows nothing
+        // Whether the server may hear that it arrived and forget it: it is
+        // kept, or nobody takes it.
+        bool MayForget() const { return delivered.delivery != Protocols::Delivery::NotKept; }
+    };
     // A received message's flags and raw text; `offlineDate` is empty for a
-    // message that arrived online. Answers whether a receipt is due.
-    bool HandleIncoming(const CYolString& from, uint32_t flags, std::string_view text, const CYolString& offlineDate);
+    // message that arrived online, `redelivery` the name the server would
+    // deliver it again by.
+    Handled HandleIncoming(const CYolString& from, uint32_t flags, std::string_view text,
+                           const CYolString& offlineDate, const CYolString& redelivery = {});
     // A message to the user; a stranger becomes a contact outside groups
     // once the anti-spam check lets the message through.
-    void Deliver(const CYolString& from, Protocols::MessageKind kind, int image, const CYolString& text);
+    PluginDelivered Deliver(const CYolString& from, Protocols::MessageKind kind, int image, const CYolString& text,
+                            const CYolString& redelivery = {});
 
     // The session ended: no acknowledgement can name its texts any more, so
     // every one still waiting is reported as not sent, oldest first.

@@ -7,7 +7,9 @@
 // deletion reaches the server. Every message the server had a receipt or a
 // deletion for must then be in alice's history with bob, read back with the
 // program's own reader, in the order it was sent. The same holds when the
-// user quits while a burst still comes.
+// user quits while a burst still comes. And nothing is kept twice: what a
+// server delivers again at the next start, since the kill came before it
+// heard of the message, is known as kept.
 
 #include "CHistoryFile.h"
 #include "ThreeNetworks.h"
@@ -129,6 +131,31 @@ protected:
     std::map<std::string, std::string> saidById;
     std::vector<std::string> sent, receipted;
 
+    // The history holds each of `sent`, once, in the order it was sent.
+    void ExpectKeptOnce(size_t network, const std::vector<std::string>& sent) {
+        const std::vector<std::string> kept = History(network);
+        EXPECT_EQ(kept.size(), sent.size()) << "kept twice or lost";
+        EXPECT_EQ(kept, sent);
+    }
+    // bob's texts on the network: `label`, a blank and 1..count.
+    static std::vector<std::string> Numbered(const std::string& label, int count) {
+        std::vector<std::string> texts;
+        for (int n = 1; n <= count; ++n)
+            texts.push_back(label + " " + std::to_string(n));
+        return texts;
+    }
+    // Starts the program and waits for bob's chat on the network to show
+    // `last`, which came after everything before it was kept.
+    std::unique_ptr<Child> StartAndShow(const std::string& log, size_t network, const std::string& last) {
+        auto yol = StartHeadless(folder, log);
+        const std::string opened = Ask("wait " + std::to_string(kKilledWaitMs) + " open-chat " + networks->Peer(network));
+        EXPECT_EQ(opened.rfind("OK ", 0), 0u) << opened << "\n" << ReadText(folder.PathOf(log));
+        EXPECT_EQ(Ask("wait " + std::to_string(kKilledWaitMs) + " wait-tab-text " + opened.substr(3) + " " + last),
+                  "OK")
+            << ReadText(folder.PathOf(log)) << networks->ServersLog();
+        return yol;
+    }
+
     // Each of `told` is in the history, and the history keeps what it holds
     // of `sent` in the order it was sent.
     void ExpectKept(size_t network, const std::vector<std::string>& sent, const std::vector<std::string>& told) {
@@ -212,6 +239,53 @@ TEST_F(ProgramOnThreeNetworksKilled, EveryZemOfflineMessageDeletedOnTheServerIsI
     for (const std::string& id : Reported(kZemNetwork, "DELETED " + alice))
         deleted.push_back(storedById[id]);
     ExpectKept(kZemNetwork, sent, deleted);
+
+    // The next start takes the rest, and what was kept but not yet deleted
+    // comes again: kept once.
+    yol = StartHeadless(folder, "offline-again.log");
+    for (size_t n = deleted.size(); n < sent.size(); ++n)
+        ASSERT_NE(networks->WaitForReport(kZemNetwork, "DELETED " + alice, "", kKilledWaitMs), "")
+            << networks->ServersLog();
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kKilledWaitMs), std::optional<int>(0));
+    ExpectKeptOnce(kZemNetwork, sent);
+}
+
+// The program dies after it kept what the servers kept for alice while she
+// was away, before they heard of it: Ruv's stored messages before their end
+// came, which the deletion waits for; Zem's offline messages as their
+// deletions are lost on the way. At the next start the servers hand them
+// all over again, and the program tells them it has them (Ruv's deleted,
+// Zem's deleted), keeping none of them a second time.
+TEST_F(ProgramOnThreeNetworksKilled, WhatTheServersDeliverAgainAfterAKillIsKeptOnce) {
+    constexpr int kStored = 40;
+    const std::string bob = networks->Peer(kZemNetwork), alice = networks->Account(kZemNetwork);
+    const std::vector<std::string> ruv = Numbered("left for you", kStored), zem = Numbered("kept for you", kStored);
+    ASSERT_TRUE(networks->TellOscar("stored " + std::to_string(kStored) + " " + ToHex("left for you")));
+    ASSERT_TRUE(networks->TellOscar("holdend"));
+    for (const std::string& text : zem)
+        ASSERT_TRUE(networks->TellMrim("offline " + alice + " " + bob + " 00100000 " +
+                                       ToHex("Mon, 1 Mar 2010 10:00:00 +0300") + " " + ToHex(Utf16Bytes(text))));
+    ASSERT_TRUE(networks->TellMrim("losedeletes " + alice));
+
+    auto yol = StartAndShow("kept.log", kRuvNetwork, ruv.back());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int n = 0; n < kStored; ++n)
+        ASSERT_NE(networks->WaitForReport(kZemNetwork, "LOST " + alice, "", kKilledWaitMs), "") << networks->ServersLog();
+    Kill(*yol, kZemNetwork);
+    ASSERT_TRUE(networks->TellMrim("keepdeletes " + alice));
+
+    yol = StartHeadless(folder, "again.log");
+    EXPECT_EQ(networks->WaitForReport(kRuvNetwork, "STORED DELETED", "", kKilledWaitMs),
+              "LOG oscar STORED DELETED " + std::to_string(kStored))
+        << networks->ServersLog();
+    for (int n = 0; n < kStored; ++n)
+        ASSERT_NE(networks->WaitForReport(kZemNetwork, "DELETED " + alice, "", kKilledWaitMs), "")
+            << networks->ServersLog();
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(kKilledWaitMs), std::optional<int>(0));
+    ExpectKeptOnce(kRuvNetwork, ruv);
+    ExpectKeptOnce(kZemNetwork, zem);
 }
 
 // Ruv hands over every stored message, then asks the server to delete

@@ -520,6 +520,7 @@ public:
     unsigned char GetPreferenceByte(const CYolString&) override { return 1; }
     CYolString GetOwnName() override { return W("me"); }
     void TellDamagedHistory(unsigned int, const CYolString&) override {}
+    void TellNotKept(const CYolString&, int) override {}
 
 private:
     CL::CContactListImpl& model;
@@ -597,6 +598,25 @@ TEST_F(EventsTest, AMessageIsInItsContactsHistoryWhenReceiveMessageReturns) {
         << testing::PrintToString(events);
     EXPECT_FALSE(model->HistoryKeeper().OnItsWay(goneFile, 1));
     EXPECT_TRUE(model->HistoryKeeper().OnItsWay(history.HistoryFilePath(contact), 1));
+}
+
+// A message the history holds already, delivered again, is not shown again.
+TEST_F(EventsTest, AMessageDeliveredAgainIsShownOnceAndTheAccountToldSo) {
+    KeptHistory kept(*model);
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    Events();
+    MessageInfo message;
+    message.kind = Protocols::MessageKind::Offline;
+    message.text = W("while you were away");
+    message.redelivery = W("offline 0001");
+    EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::Kept);
+    EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::KeptBefore);
+    const std::vector<std::string> events = Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
+              1)
+        << testing::PrintToString(events);
+    EXPECT_EQ(kept.Lines(contact), std::vector<std::string>{"while you were away"});
 }
 
 // The user's message is in the history before its account has it: an

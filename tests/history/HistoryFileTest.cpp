@@ -5,13 +5,14 @@
 
 #include "CHistoryFile.h"
 #include "CPacker.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -19,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -410,17 +410,9 @@ TEST_F(DamagedFile, AnAppendKeepsEveryByteAndItsMessageIsRead) {
 // file-size limit makes writes fail the way a full disk does.
 class FullDisk : public HistoryFileTest {
 protected:
-    int AppendWithin(rlim_t bytes, const CHistoryFile::Message& message) const {
-        struct rlimit saved {};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-        int rc = Append(message);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-        return rc;
+    int AppendWithin(uintmax_t bytes, const CHistoryFile::Message& message) const {
+        FileSizeLimit full(bytes);
+        return Append(message);
     }
 };
 
@@ -453,6 +445,56 @@ TEST_F(FullDisk, AFailedLaterAppendKeepsEveryEarlierRecord) {
     EXPECT_EQ(ReadFile(), before);
     ASSERT_EQ(Append(Msg(3, "two")), CHistoryFile::Ok);
     EXPECT_EQ(Texts(Load(0)), (std::vector<std::string>{"one", "two"}));
+}
+
+// Whoever notes where a record goes hears of it before any of its bytes is
+// in the file, and can read the record back there once it is; one that
+// cannot note it stops the append, which leaves the file as it was.
+TEST_F(HistoryFileTest, APlacedRecordIsToldBeforeItIsWrittenAndReadBackWhereItWent) {
+    struct Placed {
+        int64_t offset = -1;
+        Bytes record;
+        int64_t sizeThen = -1;
+    };
+    for (const char* file : {"new", "holding one record"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove(path);
+        if (std::string(file) != "new") {
+            ASSERT_EQ(Append(Msg(1, "before")), CHistoryFile::Ok);
+        }
+        const Bytes before = std::filesystem::exists(path) ? ReadFile() : Bytes();
+
+        Placed placed;
+        const int rc = CHistoryFile::Append(Path(), "al", "A", Msg(2, "placed"), nullptr, {},
+                                            [&](int64_t offset, const Bytes& record) {
+                                                placed = {offset, record, int64_t(ReadFile().size())};
+                                                return true;
+                                            });
+        ASSERT_EQ(rc, CHistoryFile::Ok);
+        EXPECT_LE(placed.sizeThen, placed.offset) << "the record was in the file before it was placed";
+        EXPECT_EQ(placed.record, Record(before.empty() ? 1 : 2, 2, "placed"));
+        Bytes read;
+        ASSERT_TRUE(CHistoryFile::ReadRecordAt(Path(), placed.offset, read));
+        EXPECT_EQ(read, placed.record);
+        for (int64_t elsewhere : {placed.offset - 1, placed.offset + 1, int64_t(ReadFile().size()), int64_t(-6)})
+            EXPECT_FALSE(CHistoryFile::ReadRecordAt(Path(), elsewhere, read)) << elsewhere;
+
+        const Bytes after = ReadFile();
+        errno = 0;
+        EXPECT_EQ(CHistoryFile::Append(Path(), "al", "A", Msg(3, "refused"), nullptr, {},
+                                       [](int64_t, const Bytes&) {
+                                           errno = ENOSPC;
+                                           return false;
+                                       }),
+                  CHistoryFile::WriteFailed);
+        EXPECT_EQ(errno, ENOSPC) << "the reason outlives the tidying up";
+        EXPECT_EQ(ReadFile(), after);
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(CHistoryFile::Append(Path(), "al", "A", Msg(4, "refused first"), nullptr, {},
+                                   [](int64_t, const Bytes&) { return false; }),
+              CHistoryFile::WriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(HistoryFileTest, HeaderThatLagsBehindItsRecordsStillLoadsAndIsCaughtUp) {

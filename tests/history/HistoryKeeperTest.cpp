@@ -5,14 +5,17 @@
 
 #include "CHistoryKeeper.h"
 #include "CPacker.h"
+#include "FileSizeLimit.h"
 #include "HistoryTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -35,6 +38,14 @@ Protocols::MessageInfo Said(const std::string& text, unsigned int messageId,
     return message;
 }
 
+// A message a server kept for the user, which it delivers again under
+// `name` until it hears it arrived.
+Protocols::MessageInfo Stored(const std::string& text, unsigned int messageId, const std::string& name) {
+    Protocols::MessageInfo message = Said(text, messageId, MessageKind::Offline);
+    message.redelivery = W(name);
+    return message;
+}
+
 class HistoryKeeperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,10 +56,15 @@ protected:
     // The contact's history as a chat shows it, passing over what is on
     // its way, or all of it; "<" before an outgoing message.
     std::vector<std::string> Shown(unsigned int contact, unsigned int maxCount, bool passOver = true) {
+        return ShownBy(keeper, contact, maxCount, passOver);
+    }
+    std::vector<std::string> ShownBy(const CHistoryKeeper& by, unsigned int contact, unsigned int maxCount,
+                                     bool passOver = true) {
         CYolArray<CHistoryController::CHistoryMessageRecord> records;
-        const CHistoryController::PassOver onItsWay = passOver ? keeper.PassOver() : CHistoryController::PassOver();
-        const int rc = contact == kMeta ? history.LoadMetaContactHistory(kMeta, maxCount, records, onItsWay)
-                                        : history.LoadContactHistory(contact, maxCount, records, onItsWay);
+        const CHistoryController::PassOver onItsWay = passOver ? by.PassOver() : CHistoryController::PassOver();
+        const int rc = contact == kMeta
+                           ? history.LoadMetaContactHistory(kMeta, maxCount, records, onItsWay)
+                           : history.LoadContactHistory(contact, maxCount, records, onItsWay);
         std::vector<std::string> out;
         if (rc != 0)
             return {"error " + std::to_string(rc)};
@@ -187,6 +203,81 @@ TEST_F(HistoryKeeperTest, AChatOpeningWhileMessagesArriveShowsEachOnce) {
         account.join();
         EXPECT_EQ(shown, expected);
     }
+}
+
+// A server that is told a message arrived only once it is kept delivers it
+// again when the program died in between: whatever point the crash fell
+// on, the message is in the history once after the next start. A message
+// alike in all but its name is another one, and so is one of a name the
+// network has since been told to forget.
+TEST_F(HistoryKeeperTest, AMessageDeliveredAgainAfterACrashIsKeptOnceWhereverTheCrashFell) {
+    using Protocols::Delivery;
+    const std::string aliceFile = folder + "P_bob_alice.yhf";
+    const struct {
+        const char* crash;
+        bool kept, recordWritten;
+        Delivery again;
+    } cases[] = {
+        {"before it was kept", false, false, Delivery::Kept},
+        {"between its note and its record", true, false, Delivery::Kept},
+        {"after its record, before the server heard", true, true, Delivery::KeptBefore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crash);
+        std::filesystem::remove_all(folder);
+        keeper.Attach(&history);
+        keeper.Keep(kAlice, Said("earlier", 1));
+        const auto before = std::filesystem::file_size(aliceFile);
+        if (c.kept) {
+            EXPECT_EQ(keeper.Keep(kAlice, Stored("stored", 2, "offline 01")), Delivery::Kept);
+        }
+        if (!c.recordWritten)
+            std::filesystem::resize_file(aliceFile, before);
+
+        keeper.Attach(nullptr);
+        CHistoryKeeper restarted;
+        restarted.Attach(&history);
+        EXPECT_EQ(restarted.Keep(kAlice, Stored("stored", 3, "offline 01")), c.again);
+        EXPECT_EQ(Shown(kAlice, 0, false), (std::vector<std::string>{"earlier", "stored"}));
+
+        EXPECT_EQ(restarted.Keep(kAlice, Stored("stored", 4, "offline 02")), Delivery::Kept) << "another name";
+        restarted.Forget(kAlice, W("offline 01"));
+        EXPECT_EQ(restarted.Keep(kAlice, Stored("stored", 5, "offline 01")), Delivery::Kept) << "forgotten";
+        EXPECT_EQ(restarted.Keep(kBob, Stored("stored", 6, "offline 02")), Delivery::Kept) << "another contact";
+        EXPECT_EQ(Shown(kAlice, 0, false), (std::vector<std::string>{"earlier", "stored", "stored", "stored"}));
+        restarted.Attach(nullptr);
+    }
+}
+
+// The disk is full (here: no file may grow past alice's): a message that
+// cannot be written is not kept, the account hears so and leaves it to its
+// server, and the user hears once that messages are not being kept, though
+// another file still takes one into a block it holds; again only once
+// alice's file took a message and then could not.
+TEST_F(HistoryKeeperTest, AMessageThatCannotBeWrittenIsNotKeptAndTheUserToldOnceUntilItsFileTakesOneAgain) {
+    using Protocols::Delivery;
+    const std::string aliceFile = folder + "P_bob_alice.yhf";
+    for (unsigned int id = 1; id <= 5; ++id)
+        keeper.Keep(kAlice, Said("kept", id));
+    keeper.Keep(kBob, Said("kept", 6));
+    {
+        FileSizeLimit full(std::filesystem::file_size(aliceFile));
+        EXPECT_EQ(keeper.Keep(kAlice, Said("lost", 7)), Delivery::NotKept);
+        EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 8, "offline 08")), Delivery::NotKept);
+        keeper.KeepSent(kAlice, Said("my lost answer", 9));
+        EXPECT_EQ(keeper.Keep(kBob, Said("fits", 10)), Delivery::Kept);
+        EXPECT_EQ(keeper.Keep(kAlice, Said("lost again", 11)), Delivery::NotKept);
+        EXPECT_EQ(context.notKept, std::vector<int>{EFBIG}) << "told once, with the reason";
+    }
+    EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 12, "offline 08")), Delivery::Kept) << "comes again, kept";
+    EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 13, "offline 08")), Delivery::KeptBefore);
+    {
+        FileSizeLimit full(std::filesystem::file_size(aliceFile));
+        EXPECT_EQ(keeper.Keep(kAlice, Said("lost three", 14)), Delivery::NotKept);
+    }
+    EXPECT_EQ(context.notKept.size(), 2u) << "told again: room came and went";
+    EXPECT_EQ(Shown(kAlice, 0, false),
+              (std::vector<std::string>{"kept", "kept", "kept", "kept", "kept", "lost stored"}));
 }
 
 // Detaching waits for the keeps in progress: the history may go at once.

@@ -47,6 +47,7 @@ public:
     unsigned char GetPreferenceByte(const CYolString& name) override { return preferences[name.ToU16()]; }
     CYolString GetOwnName() override { return ownName; }
     void TellDamagedHistory(unsigned int, const CYolString& keptIn) override { told.push_back(keptIn.ToUtf8()); }
+    void TellNotKept(const CYolString&, int error) override { notKept.push_back(error); }
 
     void AddContact(unsigned int id, unsigned int account, unsigned int parent, const std::string& login,
                     const std::string& alias) {
@@ -78,6 +79,7 @@ public:
     std::map<std::u16string, unsigned char> preferences{{u"HistSaveHist", 1}, {u"HistSaveNotInList", 0}};
     CYolString ownName = W("Me");
     std::vector<std::string> told;
+    std::vector<int> notKept;  // the errno of each time the user was told
 };
 
 }  // namespace HistoryTest

@@ -51,6 +51,11 @@ server:
     offline TO FROM FLAGS DATE HEX   keeps an offline message in mail form,
                                      reported "STORED TO ID" (the id its
                                      deletion is reported with)
+    losedeletes LOGIN                LOGIN's deletions of offline messages
+                                     are taken and not carried out (as if
+                                     its connection ended before they were
+                                     read), each reported "LOST LOGIN ID"
+    keepdeletes LOGIN                carries them out again
     raw LOGIN HEX                    sends these bytes as they are
     say FROM TO HEX                  FROM sends TO (logged in) a text (hex UTF-8)
                                      as the server passes a message on
@@ -316,6 +321,8 @@ class Server:
         self.redirector = Redirector(self)
         # Users whose texts get no delivery status.
         self.muted = set()
+        # Users whose deletions of offline messages are lost on the way.
+        self.losing_deletes = set()
 
     def ack_code(self):
         return self.ack_codes.pop(0) if self.ack_codes else 0
@@ -636,6 +643,9 @@ class Session:
     def on_delete(self, sequence, body):
         key = body.take(8)
         body.end()
+        if self.user.login in self.server.losing_deletes:
+            out("LOST %s %d" % (self.user.login, struct.unpack("<Q", key)[0]))
+            return
         before = len(self.user.offline)
         self.user.offline = [m for m in self.user.offline if m[0] != key]
         expect(len(self.user.offline) == before - 1, "deleting an unknown offline message %s" % key.hex())
@@ -1166,6 +1176,10 @@ class Control:
             s.greeting = args[0] == "on"
         elif command == "mute":
             s.muted.add(args[0])
+        elif command == "losedeletes":
+            s.losing_deletes.add(args[0])
+        elif command == "keepdeletes":
+            s.losing_deletes.discard(args[0])
         elif command == "release":
             held, s.held, s.holding = s.held, [], set()
             for session, kind, sequence, body in held:

@@ -152,10 +152,13 @@ Scenarios:
                   messages from --peer (the text, hex UTF-8, a blank and
                   1..N), handed to every sign-on after its list until the
                   client asks for their deletion, reported "STORED DELETED
-                  <how many>", "hold" leaves the meta service's other
-                  requests unanswered (a server that does not answer a
-                  search) and "release" answers the ones kept and stops
-                  keeping. Runs until its input ends.
+                  <how many>", "holdend" leaves out the end of the stored
+                  messages at the next sign-on (the client cannot ask for
+                  their deletion yet, as one killed before it did), "hold"
+                  leaves the meta service's other requests unanswered (a
+                  server that does not answer a search) and "release"
+                  answers the ones kept and stops keeping. Runs until its
+                  input ends.
   relogin         sign on as --user with --peer in "Friends"; once that
                   session ends, report "LEFT <user>" (with " goodbye" when
                   its last frame was the client's goodbye on the close
@@ -1288,8 +1291,10 @@ class Answerer:
         self.mode = 4
         self.shown = None
         self.files = FileTaker(self.args.peer, server.proxy_port, self.args.files, self.args.timeout, self.deliver)
-        # The peer's stored messages, until the client asks for their deletion.
+        # The peer's stored messages, until the client asks for their deletion,
+        # and whether the next hand-over leaves out their end.
         self.stored = []
+        self.holding_end = False
         # The meta service on the session each sign-on opens, and its
         # requests kept unanswered while the test holds them.
         self.directory = Meta(server)
@@ -1314,6 +1319,8 @@ class Answerer:
                 _, count, text = command.split(" ")
                 text = bytes.fromhex(text).decode()
                 self.stored += ["%s %d" % (text, number) for number in range(1, int(count) + 1)]
+            elif command == "holdend":
+                self.holding_end = True
             elif command == "hold":
                 self.held = []
             elif command == "release":
@@ -1420,6 +1427,9 @@ class Answerer:
         own = int(self.args.user)
         for text in self.stored:
             send_meta_reply(self.link, own, 0x0041, 0, stored_message(self.args.peer, text))
+        if self.holding_end:
+            self.holding_end = False
+            return
         send_meta_reply(self.link, own, 0x0042, 0, b"\0")
 
     def on_meta(self, payload):

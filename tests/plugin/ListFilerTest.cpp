@@ -127,7 +127,10 @@ public:
     void RemoveTemporary(unsigned int) override {}
     bool PassesAntispam(unsigned int, const Protocols::MessageInfo&) override { return false; }
     bool TakeHeldRequest(unsigned int, Protocols::MessageInfo&) override { return false; }
-    void ReceiveMessage(unsigned int, const Protocols::MessageInfo&) override {}
+    Protocols::Delivery ReceiveMessage(unsigned int, const Protocols::MessageInfo&) override {
+        return Protocols::Delivery::Kept;
+    }
+    void ForgetRedelivery(unsigned int, const CYolString&) override {}
 
 private:
     std::mutex lock;

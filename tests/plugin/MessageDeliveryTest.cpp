@@ -54,9 +54,13 @@ public:
         log.push_back("released " + std::to_string(contact));
         return true;
     }
-    void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
+    Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         received.push_back(message);
         log.push_back("message " + std::to_string(contact) + " " + message.text.ToUtf8());
+        return delivery;
+    }
+    void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) override {
+        log.push_back("forget " + std::to_string(contact) + " " + redelivery.ToUtf8());
     }
     CYolString Key(unsigned int contact) override {
         for (const auto& [login, id] : logins)
@@ -68,6 +72,7 @@ public:
     bool available = true;
     bool acceptsStrangers = true;
     bool antispamPasses = true;
+    Protocols::Delivery delivery = Protocols::Delivery::Kept;
     // The requests the check releases, by temporary contact.
     std::map<unsigned int, Protocols::MessageInfo> released;
     unsigned int nextId = 100;
@@ -117,7 +122,8 @@ protected:
                          const char* extra = "") {
         return DeliverIncomingMessage(list, senders, admitted,
                                       {CYolString::FromUtf8(sender), kind, 7, CYolString::FromUtf8(text),
-                                       CYolString::FromUtf8(extra), CYolTime(1000000u)});
+                                       CYolString::FromUtf8(extra), CYolTime(1000000u), CYolString()})
+            .contact;
     }
     std::vector<std::string> TakeLog() { return std::exchange(list.log, {}); }
 

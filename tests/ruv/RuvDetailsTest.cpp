@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace RuvTest::MetaFrames;
@@ -75,16 +77,23 @@ protected:
                         [this](unsigned int c) { events.push_back("contact ready " + std::to_string(c)); },
                         [this] { events.push_back("own ready"); }}};
     std::vector<Protocols::UserInfo> found;
+    // The name each delivered message comes again by, and what the list
+    // made of each in turn (kept, when none is given).
+    std::vector<std::string> names;
+    std::vector<Protocols::Delivery> deliveries;
     int searchEnds = 0;
     // The words of the searches that ended as failed.
     std::vector<std::string> failures;
     RuvMetaService meta{sink, model, details,
                         {[this] { return login; },
                          [this](const CYolString& sender, Protocols::MessageKind kind, int image,
-                                const CYolString& text) {
+                                const CYolString& text, const CYolString& redelivery) {
                              events.push_back("deliver " + sender.ToUtf8() + " " +
                                               std::to_string(static_cast<unsigned int>(kind)) + " " +
                                               std::to_string(image) + " " + text.ToUtf8());
+                             names.push_back(redelivery.ToUtf8());
+                             return PluginDelivered{listed, deliveries.empty() ? Protocols::Delivery::Kept
+                                                                               : deliveries[names.size() - 1]};
                          },
                          [this](const Protocols::UserInfo* user) {
                              if (user != nullptr && user->contactId != 0) {
@@ -366,6 +375,50 @@ TEST_F(DetailsTest, StoredMessagesAreDeliveredThenDeleted) {
     ReceiveMeta(Reply(RuvMeta::kStoredMessagesEnd, ""));
     ASSERT_EQ(sink.frames.size(), 1u);
     EXPECT_EQ(Hex(sink.frames[0]).substr(40), "0800" "68870100" "3e00" "5500");
+}
+
+// The service hands every stored message over again until it hears they
+// are to go: each is named by what it carries and its place among those
+// alike, the same at every hand-over, so that one kept before a crash is
+// known again, and two alike are two. They go once every one was kept,
+// their names forgotten with them; when one could not be kept none goes,
+// and all come again at the next sign-on.
+TEST_F(DetailsTest, StoredMessagesAreNamedAlikeAtEveryHandOverAndGoOnceEveryOneIsKept) {
+    auto stored = [](const std::string& textHex, char minute) {
+        const std::string text = Bytes(textHex + " 00");
+        return Reply(RuvMeta::kStoredMessage, Le32(kOther) + Le16(2024) + std::string("\x02\x1d\x17", 3) +
+                                                  std::string(1, minute) + std::string("\x01\x00", 2) +
+                                                  Le16(static_cast<uint16_t>(text.size())) + text);
+    };
+    auto handOver = [&](bool ended) {
+        names.clear();
+        for (const auto& [text, minute] : {std::pair{"6869", '\x3b'}, {"6869", '\x3b'}, {"6869", '\x3a'}, {"796f", '\x3b'}})
+            ReceiveMeta(stored(text, minute));
+        if (ended)
+            ReceiveMeta(Reply(RuvMeta::kStoredMessagesEnd, ""));
+        Take();
+        return names;
+    };
+    const std::vector<std::string> first = handOver(true);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 4u) << "alike, yet apart";
+    EXPECT_EQ(sink.frames.size(), 1u) << "deleted";
+    std::vector<std::string> forgotten;
+    for (const std::string& name : first)
+        forgotten.push_back("forget " + std::to_string(listed) + " " + name);
+    EXPECT_EQ(model.Take(), forgotten);
+
+    EXPECT_EQ(handOver(false), first) << "the same at the next hand-over";
+    meta.ConnectionEnded();
+    sink.frames.clear();
+    deliveries = {Protocols::Delivery::Kept, Protocols::Delivery::NotKept, Protocols::Delivery::KeptBefore,
+                  Protocols::Delivery::Kept};
+    EXPECT_EQ(handOver(true), first) << "and after a connection that ended half-way";
+    EXPECT_TRUE(sink.frames.empty()) << "one was not kept: none goes";
+    EXPECT_TRUE(model.Take().empty());
+    deliveries.clear();
+    EXPECT_EQ(handOver(true), first);
+    EXPECT_EQ(sink.frames.size(), 1u);
 }
 
 }  // namespace

@@ -140,9 +140,13 @@ public:
     bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
         return antispam.takeHeld && antispam.takeHeld(contact, request);
     }
-    void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
+    Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
         Note("message", contact, message.text);
+        return delivery;
+    }
+    void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) override {
+        Note("forget", contact, redelivery);
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Note("ack", contact, CYolString(messageId, false));
@@ -150,6 +154,8 @@ public:
 
     std::map<unsigned int, Item> items;
     std::vector<Protocols::MessageInfo> messages;
+    // What the program's list makes of every message it is handed.
+    Protocols::Delivery delivery = Protocols::Delivery::Kept;
     bool available = true;
     bool acceptsStrangers = true;
     bool antispamPasses = true;

@@ -369,10 +369,21 @@ TEST_F(RuvMessaging, ReceivedMessagesAreDeliveredAndAcknowledgedToWhoMaySeeUs) {
     EXPECT_EQ(Hex(acks[0].substr(16, 10)), "0a0b0c0d112233440002");
     EXPECT_NE(Hex(acks[0]).find("12340e001234"), std::string::npos);
 
+    // One the history could not take is shown, but the sender does not
+    // hear that it arrived; one kept before is acknowledged again.
+    rig.model.delivery = Protocols::Delivery::NotKept;
+    rig.Receive(Icbm(2, "100 300", Relay(1, "Hi again", kUtf8Cap)));
+    EXPECT_EQ(rig.model.messages.size(), 2u);
+    EXPECT_TRUE(rig.sink.Take().empty());
+    rig.model.delivery = Protocols::Delivery::KeptBefore;
+    rig.Receive(Icbm(2, "100 300", Relay(1, "Hi again", kUtf8Cap)));
+    EXPECT_EQ(rig.sink.Take().size(), 1u);
+    rig.model.delivery = Protocols::Delivery::Kept;
+
     rig.session.privacy.SetMode(RuvPrivacyMode::InvisibleForAll, false);
     rig.sink.Take();
     rig.Receive(Icbm(1, "100300", Channel1(0, "x")));
-    EXPECT_EQ(rig.model.messages.size(), 2u);
+    EXPECT_EQ(rig.model.messages.size(), 4u);
     EXPECT_TRUE(rig.sink.Take().empty());
 }
 

@@ -250,10 +250,15 @@ public:
     bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
         return antispam.takeHeld && antispam.takeHeld(contact, request);
     }
-    void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
+    Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         received.push_back({Name(contact), static_cast<unsigned int>(message.kind), message.text.ToUtf8()});
+        redeliveries.push_back(message.redelivery.ToUtf8());
         if (onReceive)
             onReceive();
+        return delivery;
+    }
+    void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) override {
+        Log("forget " + Name(contact) + " " + redelivery.ToUtf8());
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Log("ack " + Name(contact) + " " + std::to_string(messageId));
@@ -268,6 +273,10 @@ public:
 
     std::map<unsigned int, Item> items;
     std::vector<Received> received;
+    // The name each received message would come again by.
+    std::vector<std::string> redeliveries;
+    // What the program's list makes of every message it is handed.
+    Protocols::Delivery delivery = Protocols::Delivery::Kept;
     // Called as each message is handed over (when the program's list keeps
     // it in the history).
     std::function<void()> onReceive;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace XmppFeatureTest;
 using XmppTest::RecordingStanzaSink;
 
@@ -161,6 +163,59 @@ TEST_F(XmppMessageStanzaTest, ReceiptAndDeliveredEventGoOnlyOnceTheMessageIsHand
             "<x xmlns='jabber:x:event'><delivered/></x></message>");
     EXPECT_EQ(answersBefore.size(), 1u);
     EXPECT_EQ(sink.Take(), Sent{});
+}
+
+// One the history could not take is shown all the same, but its sender is
+// told nothing; one the history holds already, come again, is answered.
+TEST_F(XmppMessageStanzaTest, AMessageThatCouldNotBeKeptIsShownButNotAnswered) {
+    const std::string asking = "<message from='bob@example.org/phone' id='m1'><body>hi</body>"
+                               "<request xmlns='urn:xmpp:receipts'/><x xmlns='jabber:x:event'><delivered/></x>"
+                               "</message>";
+    const struct {
+        Protocols::Delivery delivery;
+        size_t answers;
+    } cases[] = {{Protocols::Delivery::NotKept, 0}, {Protocols::Delivery::KeptBefore, 2}};
+    for (const auto& c : cases) {
+        list.delivery = c.delivery;
+        Receive(asking);
+        EXPECT_EQ(sink.Take().size(), c.answers) << static_cast<int>(c.delivery);
+    }
+    EXPECT_EQ(list.received.size(), 2u);
+}
+
+// A message the server kept for the user comes again after a crash as it
+// came: its name is its sender, id, time stamp and text, and two alike in
+// all of these within a session are two. A message straight from its
+// sender never comes again from the server: it has no name.
+TEST_F(XmppMessageStanzaTest, AMessageTheServerKeptIsNamedTheSameWhenItComesAgain) {
+    auto stored = [](const std::string& id, const std::string& stamp, const std::string& text,
+                     const std::string& delay = "<delay xmlns='urn:xmpp:delay' from='example.org' stamp='%'/>") {
+        std::string child = delay;
+        child.replace(child.find('%'), 1, stamp);
+        return "<message from='bob@example.org/phone' type='chat'" + (id.empty() ? "" : " id='" + id + "'") +
+               "><body>" + text + "</body>" + child + "</message>";
+    };
+    const std::vector<std::string> session = {
+        stored("m1", "2024-02-29T20:59:01Z", "hi"),
+        stored("m2", "2024-02-29T20:59:01Z", "hi"),
+        stored("", "2024-02-29T20:59:01Z", "hi"),
+        stored("", "2024-02-29T20:59:01Z", "hi"),
+        stored("m1", "2024-02-29T20:59:02Z", "hi"),
+        stored("m1", "20240229T20:59:01", "hi", "<x xmlns='jabber:x:delay' stamp='%'/>"),
+        "<message from='bob@example.org/phone' type='chat' id='m1'><body>hi</body></message>",
+    };
+    auto deliver = [&] {
+        list.redeliveries.clear();
+        for (const std::string& stanza : session)
+            Receive(stanza);
+        return list.redeliveries;
+    };
+    const std::vector<std::string> first = deliver();
+    ASSERT_EQ(first.size(), session.size());
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end() - 1).size(), session.size() - 1) << "alike, yet apart";
+    EXPECT_EQ(first.back(), "");
+    messages.SessionEnded();
+    EXPECT_EQ(deliver(), first) << "the next session";
 }
 
 TEST_F(XmppMessageStanzaTest, SentMessageIsAcknowledgedOnceAndOnlyByItsContact) {

@@ -103,6 +103,36 @@ TEST_F(ZemBehaviour, OfflineMailIsShownWithItsDateAndAlwaysDeleted) {
     EXPECT_EQ(sent[1].substr(44), "87654321");
 }
 
+// The server hears that a message arrived, by its receipt or its deletion,
+// only once the program's list kept it, now or before: one the history
+// could not take is shown all the same, and left to the server to deliver
+// again. A message kept offline comes again by its id.
+TEST_F(ZemBehaviour, TheServerHearsAMessageArrivedOnlyOnceItIsKept) {
+    using Protocols::Delivery;
+    const std::string mail = "From: bob@mail.ru\nDate: d\nX-MRIM-Flags: 00100000\nContent-Type: text/plain\n\nSABpAA==\n";
+    const struct {
+        Delivery delivery;
+        bool told;
+    } cases[] = {{Delivery::Kept, true}, {Delivery::KeptBefore, true}, {Delivery::NotKept, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.delivery));
+        model.delivery = c.delivery;
+        Hand(ReadIncomingMessage, messages, &MrimMessages::OnIncoming, Incoming(0x00100000, ToUtf16Bytes(U("hi"))));
+        ASSERT_FALSE(model.messages.empty());
+        EXPECT_TRUE(model.messages.back().redelivery.IsEmpty()) << "a receipt never comes again";
+        EXPECT_EQ(sink.Take().size(), c.told ? 1u : 0u);
+
+        body = MrimBodyWriter().Raw("12345678").UL(0).Raw(mail).Take();
+        Hand(ReadOfflineMessage, messages, &MrimMessages::OnOffline, MrimPacket{MrimHeader{}, body});
+        EXPECT_EQ(model.messages.back().redelivery.ToUtf8(), "offline 3132333435363738");
+        const std::vector<std::string> sent = sink.Take();
+        ASSERT_EQ(sent.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(sent[0].substr(44), "12345678");
+        }
+    }
+}
+
 // A stranger's authorization request meets the program's anti-spam
 // question: it waits, and the right answer brings it to the user from the
 // stranger, now a contact outside groups; the user's grant goes to the

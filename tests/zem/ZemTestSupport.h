@@ -209,10 +209,14 @@ public:
     bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override {
         return antispam.takeHeld && antispam.takeHeld(contact, request);
     }
-    void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
+    Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override {
         messages.push_back(message);
         log.push_back("message " + std::to_string(contact) + " " +
                       std::to_string(static_cast<unsigned int>(message.kind)) + " " + message.text.ToUtf8());
+        return delivery;
+    }
+    void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) override {
+        log.push_back("forget " + std::to_string(contact) + " " + redelivery.ToUtf8());
     }
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         log.push_back("ack " + std::to_string(contact) + " " + std::to_string(messageId));
@@ -228,6 +232,8 @@ public:
     bool available = true;
     bool acceptsStrangers = true;
     bool antispamPasses = true;
+    // What the program's list makes of every message it is handed.
+    Protocols::Delivery delivery = Protocols::Delivery::Kept;
     // A test's own check in place of `antispamPasses` (AntispamGate::Serve).
     AntispamCheck antispam;
     std::set<unsigned int> temporaries;

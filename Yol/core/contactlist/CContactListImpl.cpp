@@ -235,16 +235,23 @@ bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::Me
 // On the delivering account's thread, which tells its network the message
 // arrived as soon as this returns: the history file must hold it by then. A
 // contact that is not listed is not shown the message (OnRequest) and keeps
-// nothing either.
-void CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
+// nothing either. A message the history could not take is shown all the
+// same: the user sees what came, and the network delivers it again.
+Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
     bool listed = false;
     {
         Locked held(*this);
         listed = FindListedContact(contactId) != nullptr;
     }
-    if (listed)
-        historyKeeper.Keep(contactId, message);
-    PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
+    const Protocols::Delivery delivery =
+        listed ? historyKeeper.Keep(contactId, message) : Protocols::Delivery::Kept;
+    if (delivery != Protocols::Delivery::KeptBefore)
+        PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
+    return delivery;
+}
+
+void CContactListImpl::ForgetRedelivery(unsigned int contactId, const CYolString& redelivery) {
+    historyKeeper.Forget(contactId, redelivery);
 }
 
 void CContactListImpl::NotifyMessageAck(unsigned int contactId, unsigned int messageId) {

@@ -212,7 +212,8 @@ public:
     void NotifyContactChanged(unsigned int contactId) override;
     int CheckAntispam(unsigned int contactId, const Protocols::MessageInfo& message) override;
     // Kept in the contact's history (HistoryKeeper) before it is queued.
-    void ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) override;
+    Protocols::Delivery ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) override;
+    void ForgetRedelivery(unsigned int contactId, const CYolString& redelivery) override;
     void NotifyMessageAck(unsigned int contactId, unsigned int messageId) override;
     void SetContactTyping(unsigned int contactId, bool typing) override;
     CYolString GetItemKey(unsigned int id) override;

@@ -4,7 +4,7 @@
 // and tells its membership, the protocols manager names the account, the
 // preferences say whether history is kept, the chat-window controller
 // knows the user's own name and the notifications tell the user of a
-// damaged history file. The contact-list model and the protocols
+// damaged history file and of messages that are not being kept. The contact-list model and the protocols
 // manager provide the real implementation; the tests use a small fake.
 //
 // Every call may come from any thread that appends or loads history.
@@ -47,4 +47,7 @@ public:
     // read and are kept in the file `keptIn`; called by the thread that
     // appended, after the new message went in (or failed to).
     virtual void TellDamagedHistory(unsigned int contactId, const CYolString& keptIn) = 0;
+    // Tells the user that messages are not being kept in the history folder
+    // (written nowhere, but still shown), `error` (an errno) saying why.
+    virtual void TellNotKept(const CYolString& folder, int error) = 0;
 };

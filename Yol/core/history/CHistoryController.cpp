@@ -183,7 +183,8 @@ CYolString CHistoryController::PrepareFilePath(unsigned int contactId, bool& fol
 
 int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte,
                                              unsigned char direction, unsigned char secondByte, unsigned int time,
-                                             const CYolString& text, const Written& written) const {
+                                             const CYolString& text, const Written& written,
+                                             const Placing& placing) const {
     if (!context.GetPreferenceByte(CYolString(kSaveHistory)))
         return CHistoryFile::Ok;
     if (context.GetParentId(contactId) == 0 && !context.GetPreferenceByte(CYolString(kSaveNotInList)))
@@ -202,10 +203,18 @@ int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned ch
     CHistoryFile::Written inFile;
     if (written)
         inFile = [&](uint32_t number) { written(path, number); };
+    CHistoryFile::Placing placed;
+    if (placing)
+        placed = [&](int64_t offset, const std::vector<unsigned char>& record) {
+            return placing(path, offset, record);
+        };
     int rc = CHistoryFile::Append(path, ItemString(contactId, kLogName).ToUtf8(),
-                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside, inFile);
-    if (!aside.path.IsEmpty())
+                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside, inFile, placed);
+    if (!aside.path.IsEmpty()) {
+        const int error = errno;
         ReportSetAside(contactId, path, aside);
+        errno = error;
+    }
     return rc;
 }
 
@@ -326,3 +335,5 @@ int CHistoryController::LoadMetaContactHistory(unsigned int metaContactId, unsig
 bool CHistoryController::DeleteHistoryFile(unsigned int contactId) const {
     return CHistoryFile::Delete(HistoryFilePath(contactId));
 }
+
+void CHistoryController::TellNotKept(int error) const { context.TellNotKept(HistoryFolder(), error); }

@@ -37,6 +37,10 @@ public:
     using Written = std::function<void(const CYolString& path, uint32_t number)>;
     // Names, by file and message number, records the loaders leave out.
     using PassOver = std::function<bool(const CYolString& path, uint32_t number)>;
+    // Told where an append's record goes and its bytes, before they are
+    // written (CHistoryFile::Placing); false stops the append.
+    using Placing =
+        std::function<bool(const CYolString& path, int64_t offset, const std::vector<unsigned char>& record)>;
 
     static constexpr unsigned int kIncomingIcon = 27;
     static constexpr unsigned int kOutgoingIcon = 28;
@@ -51,16 +55,19 @@ public:
     // The full name of the contact's history file; creates the history
     // folder when it is missing.
     CYolString HistoryFilePath(unsigned int contactId) const;
+    // The folder the history files are in, ending in "/".
+    CYolString HistoryFolder() const;
 
     // 0 written or not wanted; 1 the file cannot be opened; 2 or 3 a file
     // with a header that cannot be read or of another version could not be
     // moved aside; 4 a write failed, or the history folder could not be
-    // made or flushed. Bytes of the file that could not be read and were
-    // set aside are named in a log line and told to the user through the
-    // context. `written`, when given, hears of the record a write put in.
+    // made or flushed; on these errno says why. Bytes of the file that could
+    // not be read and were set aside are named in a log line and told to
+    // the user through the context. `placing`, when given, is asked before
+    // the record goes in, and `written` hears of it once it is.
     int AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte, unsigned char direction,
                              unsigned char secondByte, unsigned int time, const CYolString& text,
-                             const Written& written = {}) const;
+                             const Written& written = {}, const Placing& placing = {}) const;
     // Appends to `out` the newest maxCount message records (all when 0),
     // oldest first; 0, or 1, 2, 3 as above. Records `passOver` names are
     // left out and do not count.
@@ -76,6 +83,9 @@ public:
                                CYolArray<CHistoryMessageRecord>& out, const PassOver& passOver = {}) const;
     // True when the file was deleted.
     bool DeleteHistoryFile(unsigned int contactId) const;
+    // Tells the user, through the context, that messages are not being kept
+    // in the history, `error` (an errno) saying why.
+    void TellNotKept(int error) const;
 
     // The file name (without folder) for the three names. Each name is
     // escaped so that it cannot leave the folder or make an invalid name:
@@ -98,7 +108,6 @@ public:
 private:
     // The file's PassOver for CHistoryFile::Load; none when `passOver` is.
     static CHistoryFile::PassOver InFile(const CYolString& path, const PassOver& passOver);
-    CYolString HistoryFolder() const;
     void ReportSetAside(unsigned int contactId, const CYolString& path, const CHistoryFile::SetAside& aside) const;
     // HistoryFilePath, telling whether the folder is there and on disk.
     CYolString PrepareFilePath(unsigned int contactId, bool& folderKept) const;

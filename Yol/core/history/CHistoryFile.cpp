@@ -107,23 +107,33 @@ private:
     mutable std::vector<unsigned char> start;
 };
 
+// What went wrong stays in errno across the tidying up after it, so that
+// whoever hears of the failure can say why.
+class KeepErrno {
+public:
+    KeepErrno() : saved(errno) {}
+    ~KeepErrno() { errno = saved; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int saved;
+};
+
 bool WriteAt(int fd, const std::vector<unsigned char>& bytes, int64_t offset) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + int64_t(done)));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return true;
+    return CYolFile::WriteAt(fd, bytes.data(), bytes.size(), offset);
 }
 
 // Cuts a failed write back off. When even that fails, the loader still
 // stops cleanly at the half record and the next append walks and cuts it.
 bool CutBack(int fd, int64_t size) {
     return ftruncate(fd, off_t(size)) == 0;
+}
+
+// The same after a failure, which is what the caller hears of.
+void CutBackAfterFailure(int fd, int64_t size) {
+    KeepErrno failure;
+    CutBack(fd, size);
 }
 
 bool Sync(int fd) {
@@ -347,6 +357,7 @@ CYolString CopyTailAside(const CYolString& path, int fd, int64_t from, int64_t s
     close(copy);
     if (kept && CYolFileSystem::SyncFolderOf(name))
         return name;
+    KeepErrno failure;
     unlink(CYolPath::ToNative(name).c_str());
     return CYolString();
 }
@@ -361,8 +372,10 @@ int Reconcile(const CYolString& path, int fd, const Source& source, CHistoryFile
               CHistoryFile::SetAside& aside) {
     Walk walk = WalkRecords(source, header.Size(), false);
     int64_t total = walk.end - header.Size();
-    if (total > int64_t(UINT32_MAX) || walk.messages > int64_t(UINT32_MAX))
+    if (total > int64_t(UINT32_MAX) || walk.messages > int64_t(UINT32_MAX)) {
+        errno = EFBIG;
         return CHistoryFile::WriteFailed;
+    }
     uint32_t last = header.LastMessageNumber();
     std::vector<unsigned char> body;
     CTLVCol tlvs;
@@ -389,7 +402,8 @@ int Reconcile(const CYolString& path, int fd, const Source& source, CHistoryFile
 // Appends one record to a file whose header was read, bringing the
 // counters in line first when the file's size disagrees with them.
 int AppendRecord(const CYolString& path, int fd, const Source& source, CHistoryFile::Header& header,
-                 const CHistoryFile::Message& message, CHistoryFile::SetAside& aside, uint32_t& number) {
+                 const CHistoryFile::Message& message, CHistoryFile::SetAside& aside, uint32_t& number,
+                 const CHistoryFile::Placing& placing) {
     int64_t end = header.Size() + int64_t(header.TotalBytes());
     if (end != source.Size()) {
         if (int rc = Reconcile(path, fd, source, header, end, aside))
@@ -399,10 +413,14 @@ int AppendRecord(const CYolString& path, int fd, const Source& source, CHistoryF
     number = header.LastMessageNumber() + 1;
     std::vector<unsigned char> record = CHistoryFile::BuildRecord(number, message);
     uint64_t total = uint64_t(header.TotalBytes()) + record.size();
-    if (total > UINT32_MAX)
+    if (total > UINT32_MAX) {
+        errno = EFBIG;
+        return CHistoryFile::WriteFailed;
+    }
+    if (placing && !placing(end, record))
         return CHistoryFile::WriteFailed;
     if (!WriteAt(fd, record, end)) {
-        CutBack(fd, end);
+        CutBackAfterFailure(fd, end);
         return CHistoryFile::WriteFailed;
     }
     // The record must be on disk before a header that counts it.
@@ -511,7 +529,7 @@ CYolString CHistoryFile::AsideName(const CYolString& path, int attempt) {
 }
 
 int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                         const Message& message, SetAside* aside, const Written& written) {
+                         const Message& message, SetAside* aside, const Written& written, const Placing& placing) {
     SetAside ignored;
     SetAside& keptAside = aside ? *aside : ignored;
     keptAside = SetAside();
@@ -527,8 +545,9 @@ int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::
         int rc = ReadHeader(source, header);
         if (rc == kCutHeader || rc == Ok) {
             uint32_t number = 1;
-            rc = rc == kCutHeader ? AppendFirst(file.file, size, logName, alias, message)
-                                  : AppendRecord(path, file.Fd(), source, header, message, keptAside, number);
+            rc = rc == kCutHeader
+                     ? AppendFirst(file.file, size, logName, alias, message, placing)
+                     : AppendRecord(path, file.Fd(), source, header, message, keptAside, number, placing);
             if (rc == Ok && written)
                 written(number);
             return rc;
@@ -546,7 +565,7 @@ int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::
 }
 
 int CHistoryFile::AppendFirst(CYolFile& file, int64_t size, std::string_view logName, std::string_view alias,
-                              const Message& message) {
+                              const Message& message, const Placing& placing) {
     // Nothing to keep consistent yet: header and record go in one write.
     Header header = Header::Fresh(logName, alias);
     std::vector<unsigned char> record = BuildRecord(1, message);
@@ -558,14 +577,34 @@ int CHistoryFile::AppendFirst(CYolFile& file, int64_t size, std::string_view log
     int fd = file.Handle();
     // The new file and its name in the folder both reach the disk before
     // the message counts as kept.
-    if ((size == 0 || CutBack(fd, 0)) && WriteAt(fd, bytes, 0) && Sync(fd) &&
-        CYolFileSystem::SyncFolderOf(file.GetPath()))
+    if ((placing == nullptr || placing(header.Size(), record)) && (size == 0 || CutBack(fd, 0)) &&
+        WriteAt(fd, bytes, 0) && Sync(fd) && CYolFileSystem::SyncFolderOf(file.GetPath()))
         return Ok;
     // What is left holds no message: a file that stayed would only be one
     // more that a power cut can tear. Removed under the lock, so that an
     // appender waiting for it opens the name again.
+    KeepErrno failure;
     unlink(CYolPath::ToNative(file.GetPath()).c_str());
     return WriteFailed;
+}
+
+// ------------------------------------------------------------------ check
+
+bool CHistoryFile::ReadRecordAt(const CYolString& path, int64_t offset, std::vector<unsigned char>& record) {
+    OpenedFile file(path, CYolFile::ModeRead, false);
+    const int64_t size = file.Size();
+    if (size < 0 || offset < 0)
+        return false;
+    FileSource source(file.Fd(), size);
+    unsigned char head[kRecordHeadSize];
+    if (!source.ReadAt(offset, head, sizeof head) || Be16(head) != kMessageRecordType)
+        return false;
+    const uint32_t body = Be32(head + 2);
+    if (uint64_t(body) > uint64_t(size - offset - kRecordHeadSize))
+        return false;
+    record.assign(head, head + kRecordHeadSize);
+    record.resize(kRecordHeadSize + size_t(body));
+    return source.ReadAt(offset + kRecordHeadSize, record.data() + kRecordHeadSize, body);
 }
 
 // ------------------------------------------------------------------ delete

@@ -134,6 +134,11 @@ public:
     // is still held: what it notes of the record is there before any loader
     // can read the record.
     using Written = std::function<void(uint32_t number)>;
+    // Told where the record an append is about to write goes and its bytes,
+    // while the file is held and before any of them is written: what it
+    // notes of the record is on disk before the record can be. False stops
+    // the append (WriteFailed) with nothing written, errno saying why.
+    using Placing = std::function<bool(int64_t offset, const std::vector<unsigned char>& record)>;
     // Names, by message number, records a load leaves out; asked while the
     // file is held, so no append comes between the answer and the bytes.
     using PassOver = std::function<bool(uint32_t number)>;
@@ -147,9 +152,12 @@ public:
     // message starts a new file; an unreadable tail is copied aside before
     // it is cut. `aside`, when given, says what was set aside. When setting
     // aside fails the file is left as it was: BadHeader, BadVersion or
-    // WriteFailed. `written`, when given, hears of the record on Ok.
+    // WriteFailed. `placing`, when given, is asked before the record goes
+    // in, and `written` hears of it on Ok. On any other result errno says
+    // why the message is not in the file.
     static int Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                      const Message& message, SetAside* aside = nullptr, const Written& written = {});
+                      const Message& message, SetAside* aside = nullptr, const Written& written = {},
+                      const Placing& placing = {});
     // The name "<path>.damaged", or "<path>.damaged-N" for N = 2, 3, ...
     // (attempt = N - 1).
     static CYolString AsideName(const CYolString& path, int attempt);
@@ -162,6 +170,11 @@ public:
                     const PassOver& passOver = {});
     // The same over the bytes of a whole file.
     static int LoadFromBytes(const unsigned char* data, size_t size, unsigned int maxCount, CYolArray<CTLVCol>& out);
+
+    // The bytes of the whole message record at `offset` of the file, head
+    // included, as an append wrote them; false when the file holds none
+    // there (it is shorter, or another kind of record starts there).
+    static bool ReadRecordAt(const CYolString& path, int64_t offset, std::vector<unsigned char>& record);
 
     // Removes the file once no appender is writing it; true when it went.
     static bool Delete(const CYolString& path);
@@ -176,5 +189,5 @@ public:
 private:
     // Writes `file`, which held `size` bytes and no whole fixed header, anew.
     static int AppendFirst(CYolFile& file, int64_t size, std::string_view logName, std::string_view alias,
-                           const Message& message);
+                           const Message& message, const Placing& placing);
 };

@@ -1,15 +1,26 @@
 #pragma once
-// CHistoryKeeper: a message that arrives is in its history file before the
-// account that delivered it goes on. Right after it hands a message over,
-// the account tells its network that the message arrived (an MRIM receipt,
-// an XMPP receipt, the deletion of stored messages), and the network then
-// forgets it: written any later, a kill or a power cut in between would lose
-// it. So the contact list keeps each message here on the delivering
-// account's queue thread, and the windows, which hear of it afterwards, do
-// not write it again. A message of the user is kept as the contact list
-// hands it to its account, before the contact can answer it, so that the
-// file holds the two in the order they happened. An append reaches the disk
-// (CHistoryFile syncs the record) before Keep returns.
+// CHistoryKeeper: a message is in its history file before anybody is told
+// of it. Right after it hands a message over, the account tells its network
+// that the message arrived (an MRIM receipt, an XMPP receipt, the deletion
+// of stored messages), and the network then forgets it: written any later,
+// a kill or a power cut in between would lose it. So the contact list keeps
+// each message here on the delivering account's queue thread, and the
+// windows, which hear of it afterwards, do not write it again. A message of
+// the user is kept as the contact list hands it to its account, before the
+// contact can answer it, so that the file holds the two in the order they
+// happened. An append reaches the disk (CHistoryFile syncs the record)
+// before Keep returns.
+//
+// A network that delivers a message again when a crash fell between the
+// keeping and the telling names it (MessageInfo::redelivery): where it was
+// kept is noted before it is written (CHistoryNotes), and a message of a
+// name noted whose record is where the note says is not kept again; the
+// account tells its network all the same. Once it told, the account says
+// Forget. A message that cannot be written is shown all the same, but the
+// account must not tell its network it arrived; the user hears once that
+// messages are not being kept, and again only after a file that could not
+// be written was written once more: on a full disk a file may still take a
+// few records into a block it holds while the others take none.
 //
 // Between the keep and the windows hearing of the message, its record is on
 // its way: a chat that opens and loads its history meanwhile passes over it
@@ -23,24 +34,30 @@
 // only around their table and never while calling out.
 
 #include "CHistoryController.h"
+#include "CHistoryNotes.h"
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
 
 class CHistoryKeeper {
 public:
-    // The history appended to; null keeps nothing. Returns once no keep
-    // uses the one before, which may then go.
+    // The history appended to, and its notes read; null keeps nothing.
+    // Returns once no keep uses the one before, which may then go.
     void Attach(const CHistoryController* history);
 
     // A message of a kind the chats keep, from the contact, appended as an
-    // incoming one with its time, when history is kept for the contact.
-    void Keep(unsigned int contactId, const Protocols::MessageInfo& message);
+    // incoming one with its time, when history is kept for the contact:
+    // Kept, KeptBefore for one the history holds already, NotKept when it
+    // could not be written.
+    Protocols::Delivery Keep(unsigned int contactId, const Protocols::MessageInfo& message);
+    // The contact's network will not deliver the message of that name again.
+    void Forget(unsigned int contactId, const CYolString& redelivery);
     // The windows have the message now, or it will never reach them; `sent`
     // for a message of the user.
     void Arrived(unsigned int contactId, unsigned int messageId, bool sent = false);
@@ -59,9 +76,15 @@ public:
     static bool Keeps(Protocols::MessageKind kind);
 
 private:
-    // Appends the message in the direction, when a history is attached,
-    // and notes its record on its way.
-    void Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message, bool sent);
+    // Appends the message in the direction, when a history is attached
+    // (the caller holds `attached`): the file's result.
+    int Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
+               const CHistoryController::Placing& placing, bool sent);
+    // Notes the record on its way.
+    void Written(unsigned int contactId, unsigned int messageId, bool sent, const CYolString& path, uint32_t number);
+    // Whether the append to the contact's file went; the user hears once of
+    // those that did not.
+    bool Told(unsigned int contactId, int rc, int error);
 
     struct Record {
         unsigned int contactId;
@@ -73,6 +96,12 @@ private:
 
     mutable std::shared_mutex attached; // shared by keeps, exclusive by Attach
     const CHistoryController* history = nullptr;
+    CHistoryNotes notes;
+    // Whether the user was told that messages are not being kept, and the
+    // files (UTF-8) that could not be written since.
+    std::mutex toldLock;
+    bool notKeptTold = false;
+    std::set<std::string> notWritten;
     mutable std::mutex tableLock;
     std::vector<Record> onItsWay; // oldest first; only those not arrived
 };

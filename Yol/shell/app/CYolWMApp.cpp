@@ -149,7 +149,8 @@ void CYolWMApp::OnCreated() {
     if (prefs.Load(&services))
         SavePreferences();
     historyContext = std::make_unique<CYolWMAppHistoryContext>(
-        services, prefs, ports.messageWindows, [this](const CYolString& keptIn) { TellDamagedHistory(keptIn); });
+        services, prefs, ports.messageWindows, [this](const CYolString& keptIn) { TellDamagedHistory(keptIn); },
+        [this](const CYolString& folder, int error) { TellHistoryNotKept(folder, error); });
     history = std::make_unique<CHistoryController>(*historyContext);
     if (CHistoryKeeper* keeper = HistoryKeeper())
         keeper->Attach(history.get());

@@ -290,6 +290,9 @@ private:
     // A warning naming the file a damaged history was kept in; from any
     // thread that appends history.
     void TellDamagedHistory(const CYolString& keptIn);
+    // Messages are not being kept in the history folder: a warning, as an
+    // account's, that says why and what becomes of them.
+    void TellHistoryNotKept(const CYolString& folder, int error);
     unsigned int TabOf(unsigned int contact);
     void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);

@@ -29,6 +29,26 @@ CYolArray<unsigned int> FirstIconsOf(const Protocols::ContactStatusInfo& status)
     return status.icons.Count() > 0 ? status.icons[0] : CYolArray<unsigned int>();
 }
 
+// The newest `count` of the records as lines, leaving out the record of each
+// waiting line: the newest one not left out yet of its direction and text.
+std::vector<MW::TYolWMMWMsg> HistoryBefore(const CYolArray<CHistoryController::CHistoryMessageRecord>& records,
+                                           const std::vector<MW::TYolWMMWMsg>& waiting, unsigned int count) {
+    std::vector<bool> left(static_cast<size_t>(records.Count()), false);
+    for (auto line = waiting.rbegin(); line != waiting.rend(); ++line)
+        for (int i = records.Count(); i-- > 0;)
+            if (!left[size_t(i)] && records[i].direction == line->direction && records[i].text == line->text) {
+                left[size_t(i)] = true;
+                break;
+            }
+    std::vector<MW::TYolWMMWMsg> lines;
+    for (int i = records.Count(); i-- > 0 && lines.size() < count;)
+        if (!left[size_t(i)]) {
+            const auto& r = records[i];
+            lines.insert(lines.begin(), {r.direction, 0, r.icon, r.sender, r.timeCaption, r.text});
+        }
+    return lines;
+}
+
 }  // namespace
 
 void CYolWMApp::OnItemActivated(unsigned int id, const Protocols::ContactStatusInfo&) { OpenChat(id); }
@@ -47,11 +67,12 @@ void CYolWMApp::OnShowChats(int, int) {
         ports.messageWindows->Show(true);
 }
 
-// The lines waiting for the chat are handed over in their order of arrival.
-// When the chat shows history instead, they are among its newest records;
-// when the history does not hold them all, they are shown as they are. A
-// message kept on the delivering path but not arrived here yet is passed
-// over: it comes into the open chat when it arrives.
+// The lines waiting for the chat are handed over in their order of arrival,
+// after the history the chat shows before them: the newest records but
+// those of the waiting lines, which are among them as a rule (a line the
+// history does not hold, one that could not be kept or a notice, is shown
+// all the same). A message kept on the delivering path but not arrived here
+// yet is passed over: it comes into the open chat when it arrives.
 // History is shown only by the opening that makes the tab: the tab already
 // shows it then, and loading it again (as a status text arriving for an
 // open chat asks for) would show every line twice.
@@ -72,7 +93,7 @@ void CYolWMApp::OpenChat(unsigned int id) {
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
     const size_t n = waiting.size();
-    std::vector<MW::TYolWMMWMsg> lines = waiting;
+    std::vector<MW::TYolWMMWMsg> lines;
     if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
         CYolArray<CHistoryController::CHistoryMessageRecord> records;
         unsigned int count = static_cast<unsigned int>(n) + prefs.HistMsgCountForShow;
@@ -82,14 +103,10 @@ void CYolWMApp::OpenChat(unsigned int id) {
         int loaded = prefs.CLMeta != 0 && model->IsMetaContact(id)
                          ? history->LoadMetaContactHistory(id, count, records, onItsWay)
                          : history->LoadContactHistory(id, count, records, onItsWay);
-        if (loaded == 0 && static_cast<size_t>(records.Count()) >= n) {
-            lines.clear();
-            for (int i = 0; i < records.Count(); ++i) {
-                const auto& r = records[i];
-                lines.push_back({r.direction, 0, r.icon, r.sender, r.timeCaption, r.text});
-            }
-        }
+        if (loaded == 0)
+            lines = HistoryBefore(records, waiting, prefs.HistMsgCountForShow);
     }
+    lines.insert(lines.end(), waiting.begin(), waiting.end());
     if (lines.size() > n) {
         MW::TYolWMMWMsg separator;
         separator.direction = MW::TYolWMMWMsg::ESeparator;

@@ -61,4 +61,9 @@ void CYolWMAppHistoryContext::TellDamagedHistory(unsigned int, const CYolString&
         tell(keptIn);
 }
 
+void CYolWMAppHistoryContext::TellNotKept(const CYolString& folder, int error) {
+    if (tellNotKept)
+        tellNotKept(folder, error);
+}
+
 }  // namespace UI

@@ -24,12 +24,19 @@ struct TYolWMPrefs;
 
 class CYolWMAppHistoryContext final : public CHistoryContext {
 public:
-    // `tell` shows the user the name of a file a damaged history was kept in.
+    // `tell` shows the user the name of a file a damaged history was kept
+    // in, `tellNotKept` that messages are not being kept (the folder, and
+    // the errno saying why).
     using Teller = std::function<void(const CYolString& keptIn)>;
+    using NotKeptTeller = std::function<void(const CYolString& folder, int error)>;
 
     CYolWMAppHistoryContext(Services::CServicesManager& services, const TYolWMPrefs& prefs,
-                            MYolWMApp_MessageWindows* messageWindows, Teller tell)
-        : services(services), prefs(prefs), messageWindows(messageWindows), tell(std::move(tell)) {
+                            MYolWMApp_MessageWindows* messageWindows, Teller tell, NotKeptTeller tellNotKept)
+        : services(services),
+          prefs(prefs),
+          messageWindows(messageWindows),
+          tell(std::move(tell)),
+          tellNotKept(std::move(tellNotKept)) {
         FollowPreferences();
     }
 
@@ -45,6 +52,7 @@ public:
     unsigned char GetPreferenceByte(const CYolString& name) override;
     CYolString GetOwnName() override;
     void TellDamagedHistory(unsigned int contactId, const CYolString& keptIn) override;
+    void TellNotKept(const CYolString& folder, int error) override;
 
 private:
     Services::CServicesManager& services;
@@ -53,6 +61,7 @@ private:
     std::atomic<bool> saveNotInList{true};
     MYolWMApp_MessageWindows* messageWindows;
     Teller tell;
+    NotKeptTeller tellNotKept;
 };
 
 }  // namespace UI

@@ -12,6 +12,9 @@
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/WindowFocus.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace UI {
 
 namespace {
@@ -31,6 +34,8 @@ constexpr int kFileLoadedText = 270;
 constexpr int kFileCancelledText = 271;
 constexpr int kFileFailedText = 272;
 constexpr int kDamagedHistoryText = 317;
+constexpr int kDiskFullText = 334;
+constexpr int kHistoryNotKeptText = 335;
 
 
 CEventArg* ArgOf(LPARAM lParam) { return reinterpret_cast<CEventArg*>(lParam); }
@@ -103,6 +108,17 @@ void CYolWMApp::TellDamagedHistory(const CYolString& keptIn) {
     OnUi([this, keptIn] {
         if (ports.notifications != nullptr)
             ports.notifications->ShowMessage(Substitute(UiString(kDamagedHistoryText), keptIn), false);
+    });
+}
+
+void CYolWMApp::TellHistoryNotKept(const CYolString& folder, int error) {
+    OnUi([this, folder, error] {
+        CYolFormatString warning(UiString(kHistoryNotKeptText));
+        warning.AddParam(CYolString(u"folder"), folder);
+        warning.AddParam(CYolString(u"reason"), error == ENOSPC || error == EDQUOT
+                                                    ? UiString(kDiskFullText)
+                                                    : CYolString::FromUtf8(std::strerror(error)));
+        ShowWarning(warning.GetLocalized());
     });
 }
 

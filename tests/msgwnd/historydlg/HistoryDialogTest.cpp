@@ -44,6 +44,7 @@ public:
     unsigned char GetPreferenceByte(const CYolString&) override { return 1; }
     CYolString GetOwnName() override { return CYolString(u"Me"); }
     void TellDamagedHistory(unsigned int, const CYolString&) override {}
+    void TellNotKept(const CYolString&, int) override {}
 };
 
 class ControllerSide final : public CYolWMMW_HistoryDlg::MHistDlgObserver {

@@ -9,9 +9,13 @@
 #include "CContactList.h"
 #include "CEventArg.h"
 #include "ContactListEvents.h"
+#include "FileSizeLimit.h"
 #include "ProtocolsManagerEvents.h"
 #include "YolGuids.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -180,6 +184,23 @@ TEST_F(AppMessages, AHistoryFileThatCannotBeReadIsKeptAsideAndTheUserWarned) {
     })) << testing::PrintToString(ports.calls);
 }
 
+// A text of the contact's as its account hands it over.
+Protocols::MessageInfo Said(unsigned int contact, unsigned int messageId, const char* text) {
+    Protocols::MessageInfo m = Message(0, -1, text);
+    m.contactId = contact;
+    m.messageId = messageId;
+    return m;
+}
+
+// The lines the chat of `tab` was given, "--" for the separator.
+std::vector<std::string> ShownIn(const RecordingPorts& ports, unsigned int tab) {
+    std::vector<std::string> out;
+    for (const auto& [shownIn, line] : ports.lines)
+        if (shownIn == tab)
+            out.push_back(line.direction == MW::TYolWMMWMsg::ESeparator ? "--" : line.text.ToUtf8());
+    return out;
+}
+
 // Lets the window take what the application's queue thread sent it. The
 // send is handled inside a wait for posted messages, which it does not end,
 // so the test waits for the send itself.
@@ -194,36 +215,59 @@ bool TakeTheSend() {
     return true;
 }
 
+// The application started, a chat by contact, and bob listed.
+class AppChatWithBob : public AppMessages {
+protected:
+    void SetUp() override {
+        AppMessages::SetUp();
+        Start();
+        app->Prefs().CLMeta = 0;
+        model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
+        bob = ListedContact(services, u"bob@mail.ru");
+        ASSERT_NE(bob, 0u);
+    }
+
+    CL::CContactList* model = nullptr;
+    unsigned int bob = 0;
+};
+
 // A chat that opens while a message of its contact is kept but not yet
 // handed to the windows shows the history without it, and the message once,
 // as it arrives.
-TEST_F(AppMessages, AChatOpenedWhileAMessageIsOnItsWayShowsItOnce) {
-    Start();
-    app->Prefs().CLMeta = 0;
-    auto* model = static_cast<CL::CContactList*>(services.GetService(ContactListGuid));
-    const unsigned int bob = ListedContact(services, u"bob@mail.ru");
-    ASSERT_NE(bob, 0u);
-    auto said = [&](unsigned int id, const char* text) {
-        Protocols::MessageInfo m = Message(0, -1, text);
-        m.contactId = bob;
-        m.messageId = id;
-        return m;
-    };
-    auto texts = [&] {
-        std::vector<std::string> out;
-        for (const auto& [tab, line] : ports.lines)
-            if (tab == bob)
-                out.push_back(line.direction == MW::TYolWMMWMsg::ESeparator ? "--" : line.text.ToUtf8());
-        return out;
-    };
-    model->ReceiveMessage(bob, said(301, "first"));
+TEST_F(AppChatWithBob, AChatOpenedWhileAMessageIsOnItsWayShowsItOnce) {
+    model->ReceiveMessage(bob, Said(bob, 301, "first"));
     ASSERT_TRUE(TakeTheSend());
     ASSERT_EQ(app->PendingMessages().size(), 1u);
-    model->ReceiveMessage(bob, said(302, "second"));
+    model->ReceiveMessage(bob, Said(bob, 302, "second"));
     app->OnItemActivated(bob, Protocols::ContactStatusInfo());
-    EXPECT_EQ(texts(), std::vector<std::string>{"first"});
+    EXPECT_EQ(ShownIn(ports, bob), std::vector<std::string>{"first"});
     ASSERT_TRUE(TakeTheSend());
-    EXPECT_EQ(texts(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(ShownIn(ports, bob), (std::vector<std::string>{"first", "second"}));
+}
+
+// The history cannot take messages (here its file may not grow; a full
+// disk does the same): what comes is shown all the same, in a chat opened
+// later too, after the history it shows, and the user is warned once, as
+// of an account's trouble, with the folder and why.
+TEST_F(AppChatWithBob, AMessageTheHistoryCannotTakeIsShownAndTheUserWarnedOnce) {
+    for (const char* before : {"said before", "said since"})
+        app->History()->AppendHistoryMessage(bob, 1, 0, 0, 1700000000, CYolString::FromUtf8(before));
+    const std::string file = app->History()->HistoryFilePath(bob).ToUtf8();
+    {
+        FileSizeLimit full(std::filesystem::file_size(file));
+        for (const auto& [id, text] : {std::pair{401u, "lost one"}, {402u, "lost two"}}) {
+            EXPECT_EQ(model->ReceiveMessage(bob, Said(bob, id, text)), Protocols::Delivery::NotKept);
+            ASSERT_TRUE(TakeTheSend());
+        }
+    }
+    const std::string warning = "Warning Messages are not being kept in the history (" +
+                                app->History()->HistoryFolder().ToUtf8() + "): " + std::strerror(EFBIG) +
+                                ". They are still shown";
+    ASSERT_TRUE(PumpUntil([&] { return !ports.Starting(warning).empty(); })) << testing::PrintToString(ports.calls);
+    EXPECT_EQ(ports.Starting("Warning").size(), 1u) << testing::PrintToString(ports.Starting("Warning"));
+
+    app->OnItemActivated(bob, Protocols::ContactStatusInfo());
+    EXPECT_EQ(ShownIn(ports, bob), (std::vector<std::string>{"said before", "said since", "--", "lost one", "lost two"}));
 }
 
 TEST_F(AppMessages, KindTwoOpensTheChatAndAddsTheLineAsOther) {
