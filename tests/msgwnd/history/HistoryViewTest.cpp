@@ -10,6 +10,7 @@
 
 #include "CYolWMMW_HistCtrl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,9 +312,48 @@ TEST_F(HistoryView, ReloadingSmileysPutsEveryCodeBack)
     LoadPack({":)", ":("});
     view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", ":( and :)"));
     ASSERT_EQ(view->Smileys().Count(), 2);
+    // The set goes first, as when the user picks another pack or none.
+    pack.reset();
     view->ReloadSmiles();
     EXPECT_EQ(view->Smileys().Count(), 0);
     EXPECT_EQ(Para(0), "# 1' Bob: ' 7':( and :)'");
+}
+
+TEST_F(HistoryView, ASetThatLoadsShowsItsPicturesInTheMessagesAlreadyThere)
+{
+    LoadPack({":)"});
+    owner.settings.smiliesNum = 2;
+    view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "x :) http://h/;) ;)"));
+    view->AddMessage(Msg(TYolWMMWMsg::EOutgoing, "I", "", ";) :) ;)"));
+    view->AddMessage(Msg(TYolWMMWMsg::EOther, ";) event", ":)", ""));
+    CYolArray<TYolWMMWMsg> stored;
+    stored.Add(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "kept as text ;)"));
+    view->AddMessages(stored, true);
+    // Another pack: the old set goes, the view gives its pictures back, and
+    // the new set, once loaded, is found in every searched message again.
+    pack.reset();
+    view->ReloadSmiles();
+    EXPECT_EQ(Text(1), "# I: ;) :) ;)");
+    EXPECT_EQ(view->Smileys().Count(), 0);
+    LoadPack({";)", ":)"});
+    view->ReloadSmiles();
+    // Two pictures a message, the newest two kept, as when the messages came;
+    // a code in a link, an event's line and a block shown as it was stored
+    // stay text.
+    EXPECT_EQ(Text(0), "# Bob: x :) http://h/;) ;)");
+    EXPECT_THAT(Para(0), testing::HasSubstr("9'http://h/;)'"));
+    EXPECT_EQ(Text(1), "# I: # :) #");
+    EXPECT_EQ(Para(1), "# 2' I: ' # 8' :) ' #");
+    EXPECT_EQ(Text(2), "# ;) event :)");
+    EXPECT_EQ(Text(3), "# Bob: kept as text ;)");
+    ASSERT_EQ(view->Smileys().Count(), 2);
+    for (const CYolWMMW_HistCtrl::TSmileInText& shown : view->Smileys()) {
+        EXPECT_EQ(shown.paragraph, 1);
+        EXPECT_EQ(CYolString(shown.picture->GetText()).ToUtf8(), ";)");
+    }
+    SIZE size{};
+    view->Smileys()[1].picture->GetSize(&size);
+    EXPECT_EQ(size.cx, 12);
 }
 
 TEST_F(HistoryView, ADeliveryMarkChangesTheNewestIconOfTheMessage)
