@@ -353,6 +353,7 @@ int CYolWMMW_Controller::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lPara
             ApplyBand();
         if (toolbar != nullptr && toolbar->SmiliesBar() != nullptr)
             toolbar->SmiliesBar()->Fill();
+        ReloadSmiles();
     }
     return UI::CYolWMUI_TabDlg::OnMessage(msg, wParam, lParam);
 }
