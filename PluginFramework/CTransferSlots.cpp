@@ -143,6 +143,10 @@ int CTransferSlots::ConnectTransfer(const CYolString& host, uint32_t port) {
     if (socket != 0) {
         handshakes.Connecting(socket, Now());
         Arm(&CTransferSlots::OnHandshakeTimer, handshakes.NextDue(Now()));
+        // Tried in place of one that just failed: should this one fail too,
+        // the user hears of both.
+        if (!failedConnection.IsEmpty())
+            triedBefore[socket] = failedConnection;
     }
     return socket;
 }
@@ -153,16 +157,24 @@ bool CTransferSlots::SendTransfer(int socket, std::string_view bytes) { return s
 
 void CTransferSlots::CloseTransfer(int socket) {
     handshakes.End(socket);
+    triedBefore.erase(socket);
     sockets.Close(socket);
 }
 
 void CTransferSlots::CloseAll() {
     handshakes.Clear();
+    triedBefore.clear();
     sockets.CloseAll();
 }
 
 void CTransferSlots::TellFailed(int socket, bool connected, int code, const CYolString& why) {
-    failedConnection = why;
+    const auto before = triedBefore.find(socket);
+    if (before != triedBefore.end()) {
+        failedConnection = before->second + u"; " + why;
+        triedBefore.erase(before);
+    } else {
+        failedConnection = why;
+    }
     if (connected)
         list().OnSocketClosed(socket, code);
     else
@@ -181,6 +193,7 @@ void CTransferSlots::OnSocketConnected(int socket, int code) {
 }
 
 void CTransferSlots::OnSocketData(int socket, const uint8_t* data, size_t size) {
+    handshakes.Heard(socket, Now());
     list().OnSocketData(socket, data, size);
 }
 
@@ -188,5 +201,6 @@ void CTransferSlots::OnSocketSendResult(int socket, int result) { list().OnSocke
 
 void CTransferSlots::OnSocketClosed(int socket, int code) {
     handshakes.End(socket);
+    triedBefore.erase(socket);
     list().OnSocketClosed(socket, code);
 }

@@ -17,16 +17,18 @@
 // that stalled) is stopped at its network as the user's cancel would stop
 // it and reported failed.
 //
-// No connection holds its transfer either: one whose connect, or whose far
-// end's first answer once connected, takes CTransferHandshakes::kTimeoutMs
-// is closed, and its transfer hears of it as of a connection refused (a
-// failed connect, or a close, with CTransferHandshakes::kTimedOut), so that
-// it tries its next address, stream host or proxy.
+// No connection holds its transfer either: one whose connect takes
+// CTransferHandshakes::kTimeoutMs, or whose far end, once connected, stays
+// silent that long before the handshake is over, is closed, and its
+// transfer hears of it as of a connection refused (a failed connect, or a
+// close, with CTransferHandshakes::kTimedOut), so that it tries its next
+// address, stream host or proxy.
 //
 // A transfer that fails because a connection could not be made (the user's
 // proxy refused it, the host was not there, nothing answered) says why: its
 // failure report carries the connection's host and port and what went wrong
-// there in its text.
+// there in its text, after those of the connections it tried before in
+// their place ("A: why; B: why").
 //
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives
@@ -41,6 +43,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string_view>
 
 namespace Protocols {
@@ -156,4 +159,7 @@ private:
     // Why the connection the list is being told of failed: a transfer that
     // fails of it meanwhile says so.
     CYolString failedConnection;
+    // Connections made in place of one that failed, by socket, with what
+    // failed before them.
+    std::map<int, CYolString> triedBefore;
 };
