@@ -128,7 +128,6 @@ private:
     // is the proxy's.
     int ConnectTcp(const CYolString& host, unsigned int port, int& fd, bool toProxy = false);
     int OpenHttp(int& fd);
-    int ConnectSocksProxy(int& fd, uint32_t& address);
     int OpenSocks4(int& fd);
     int OpenSocks5(int& fd);
     int ResolveIPv4(const CYolString& host, uint32_t& address);
