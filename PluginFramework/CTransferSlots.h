@@ -62,6 +62,9 @@ public:
     // connection is no longer given up for its silence.
     virtual void HandshakeDone(int socket) = 0;
     virtual bool SendTransfer(int socket, std::string_view bytes) = 0;
+    // Every byte went: the far end reads the end of the stream after them,
+    // and the connection stays open until it closes.
+    virtual void EndSending(int socket) = 0;
     // Closes the socket; no event reaches the transfers for it any more.
     virtual void CloseTransfer(int socket) = 0;
 
@@ -124,6 +127,7 @@ public:
     int ConnectTransfer(const CYolString& host, uint32_t port) override;
     void HandshakeDone(int socket) override;
     bool SendTransfer(int socket, std::string_view bytes) override;
+    void EndSending(int socket) override { sockets.EndSending(socket); }
     void CloseTransfer(int socket) override;
 
 private:

@@ -388,11 +388,14 @@ void XmppFileTransfer::OnSiAnswer(const XmlNode& iq) {
 
 void XmppFileTransfer::SendTransferChunk(Session& session) {
     // Every byte handed over is not yet every byte received: the receiver
-    // answers the in-band close once it has them all, and hangs up a SOCKS5
-    // stream then; either completes the file.
+    // answers the in-band close once it has them all; a SOCKS5 stream ends
+    // after the last byte, and the receiver, having read to its end, hangs
+    // up. Either completes the file.
     if (session.Whole()) {
         if (session.ibbOpen)
             SendIbbClose(session, AnswerTo(&XmppFileTransfer::OnIbbCloseResult));
+        else if (session.method == TransferMethod::Socks5Bytestreams)
+            links.EndSending(session.socket);
         return;
     }
     const bool first = session.doneSize == 0;

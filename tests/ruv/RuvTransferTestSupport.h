@@ -31,6 +31,7 @@ public:
         sent[socket].emplace_back(bytes);
         return sendWorks;
     }
+    void EndSending(int) override { ADD_FAILURE() << "an OFT2 receiver confirms the file with its done header"; }
     void CloseTransfer(int socket) override { closed.push_back(socket); }
     void HandshakeDone(int socket) override { answered.push_back(socket); }
     CYolString OwnScreenName() override { return CYolString(u"100200"); }

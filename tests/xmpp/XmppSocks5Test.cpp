@@ -236,11 +236,13 @@ TEST_F(OutgoingSocks5, SendingThroughTheProxyActivatesTheStreamAndPumpsOnSendRes
     EXPECT_EQ(sockets.TakeSent(1), content);
     EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/5000 first out", "1 a.bin 2048/5000 first out",
                                           "1 a.bin 4096/5000 out", "1 a.bin 5000/5000 out"}));
-    // Every byte sent is not yet every byte received: the receiver's close
-    // completes the file.
+    // Every byte sent is not yet every byte received: the stream ends after
+    // the last one, and the receiver's close completes the file.
+    EXPECT_EQ(sockets.TakeLog(), Lines{"end sending 1"});
     EXPECT_EQ(transfers.SessionCount(), 1u);
     transfers.OnSocketClosed(1, 0);
     EXPECT_EQ(ports.TakeReports(), Lines{"2 a.bin 5000/5000 out"});
+    EXPECT_EQ(sockets.TakeLog(), Lines{"close 1"});
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 

@@ -42,6 +42,7 @@ public:
         sent.append(bytes);
         return true;
     }
+    void EndSending(int) override { ADD_FAILURE() << "an MRIM receiver hangs up by itself"; }
     void CloseTransfer(int socket) override { closed.push_back(socket); }
     void HandshakeDone(int socket) override { answered.push_back(socket); }
     std::string Sent() { return std::exchange(sent, {}); }

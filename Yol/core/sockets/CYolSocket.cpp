@@ -162,6 +162,21 @@ int CYolSocket::Send(const void* data, int length, int flags, int& error) {
     return result == 0 ? length : -1;
 }
 
+int CYolSocket::EndSending() {
+    std::shared_ptr<Link> current;
+    {
+        std::lock_guard<std::mutex> hold(linkLock);
+        current = link;
+    }
+    // A secure stream ends with its own close record, which would end the
+    // session; only a plain one is half-closed.
+    if (!current || current->tls)
+        return -1;
+    // After a Send still under way.
+    std::lock_guard<std::mutex> hold(sendLock);
+    return ::shutdown(current->fd, SHUT_WR) == 0 ? 0 : -1;
+}
+
 int CYolSocket::Receive(void* buffer, int size) {
     if (!buffer || size <= 0)
         return 0;

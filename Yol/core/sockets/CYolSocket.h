@@ -91,6 +91,9 @@ public:
     int Connect(const ConnectionSettings& settings);
     // Writes all bytes: `length`, or -1 with `error` set (0 on success).
     int Send(const void* data, int length, int flags, int& error);
+    // A half-close after the last Send: 0, or -1 when not connected or
+    // secure.
+    int EndSending();
     // At most `size` bytes from the oldest chunk; 0 when nothing is queued.
     int Receive(void* buffer, int size);
     // Wakes the thread, waits for it to end and lets the connection go.
