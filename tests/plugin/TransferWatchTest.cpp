@@ -405,6 +405,7 @@ TEST_F(HandshakeSlots, AFarEndThatKeepsAnsweringIsWaitedForAndOnlyItsSilenceCoun
     const std::optional<ReceivedEvent> timer = Next(Protocols::AccountEvent::SetTimer);
     ASSERT_TRUE(timer && timer->timerRequest);
     SocketEvent(1, Sockets::SocketEvent::ConnectResult, 0);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"connected 1 0"});
     // Each word comes just within the time-out, the handshake long past it.
     std::optional<ReceivedEvent> next = timer;
     for (int word = 0; word < 3; ++word) {
