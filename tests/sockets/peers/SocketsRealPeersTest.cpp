@@ -150,8 +150,8 @@ TEST(SocketsRealPeers, DanteSocks5WithoutAuthentication) {
 }
 
 // SOCKS5 hands the proxy the destination's name and the program looks up
-// only the proxy's; SOCKS4, which can carry no name, looks the destination
-// up itself.
+// none (the proxy's address is written as one); SOCKS4, which can carry no
+// name, looks the destination up itself.
 TEST(SocketsRealPeers, OnlySocks4LooksTheDestinationUpAroundTheProxy) {
     auto dante = Dante();
     START_PEER_OR_SKIP(*dante);
@@ -164,9 +164,9 @@ TEST(SocketsRealPeers, OnlySocks4LooksTheDestinationUpAroundTheProxy) {
         unsigned int port;
         std::vector<std::string> lookedUp;
     } cases[] = {
-        {"SOCKS5 through dante", ProxyType::Socks5, dante->port, {"127.0.0.1"}},
-        {"SOCKS5 through microsocks", ProxyType::Socks5, microsocks->port, {"127.0.0.1"}},
-        {"SOCKS4 through dante", ProxyType::Socks4, dante->port, {"127.0.0.1", "localhost"}},
+        {"SOCKS5 through dante", ProxyType::Socks5, dante->port, {}},
+        {"SOCKS5 through microsocks", ProxyType::Socks5, microsocks->port, {}},
+        {"SOCKS4 through dante", ProxyType::Socks4, dante->port, {"localhost"}},
     };
     for (const auto& c : cases) {
         auto names = std::make_shared<std::vector<std::string>>();
