@@ -28,13 +28,14 @@ CTransferSlots::CTransferSlots(Protocols::CAccount& account, CTransferSockets::S
 CTransferSlots::~CTransferSlots() { account.ServeTransfers(nullptr); }
 
 int CTransferSlots::SendFile(unsigned int contact, const CYolString& path) {
-    const int sent = online() ? list().SendFile(contact, path) : -1;
+    const bool signedIn = online();
+    const int sent = signedIn ? list().SendFile(contact, path) : -1;
     if (sent != 0)
-        NotOffered(contact, path);
+        NotOffered(contact, path, signedIn ? CYolString() : CYolString(u"the account is not connected"));
     return answer == SendAnswer::OfferSent ? sent : 0;
 }
 
-void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path) {
+void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path, const CYolString& why) {
     // Refused as a second transfer of the same file: the user is shown the
     // one under way.
     if (const Protocols::FTProgress* running = watch.Running(contact, path)) {
@@ -48,6 +49,7 @@ void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path) {
     failed.fileName = path;
     failed.state = kFailed;
     failed.outgoing = 1;
+    failed.text = why;
     const int64_t size = TransferFileSize(path);
     failed.totalSize = static_cast<unsigned int>(std::clamp<int64_t>(size, 0, std::numeric_limits<uint32_t>::max()));
     Post(failed);
@@ -115,6 +117,7 @@ unsigned int CTransferSlots::EndSilentTransfers() {
         ending = nullptr;
         silent.state = kFailed;
         silent.activate = 0;
+        silent.text = CYolString(u"nothing moved for two minutes");
         Post(silent);
     }
     return watch.NextDue(Now());

@@ -142,7 +142,8 @@ private:
     static unsigned int OnHandshakeTimer(void* context);
     unsigned int EndSilentTransfers();
     unsigned int GiveUpSilentHandshakes();
-    void NotOffered(unsigned int contact, const CYolString& path);
+    // `why`: what kept the offer back, when the slots know it.
+    void NotOffered(unsigned int contact, const CYolString& path, const CYolString& why);
     // Tells the list that the connection failed (not connected, or closed
     // with `code`), a failure it reports meanwhile carrying `why`.
     void TellFailed(int socket, bool connected, int code, const CYolString& why);

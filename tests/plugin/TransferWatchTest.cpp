@@ -209,6 +209,8 @@ TEST_F(TransferWatchSlots, AnOfferThatCannotGoOutIsReportedFailedOrShowsTheTrans
     ASSERT_NE(failed, events.end());
     EXPECT_EQ(failed->progress->outgoing, 1u);
     EXPECT_EQ(failed->progress->totalSize, 5u);
+    // Without a session, the failure says so.
+    EXPECT_EQ(failed->progress->text.ToUtf8(), "the account is not connected");
     EXPECT_EQ(account->list.offered, std::vector<std::string>{path});
 }
 
@@ -233,11 +235,16 @@ TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStop
     clock.Advance(CTransferWatch::kSilenceMs / 2);
     Fire(*again->timerRequest);
     EXPECT_EQ(account->list.stopped, (std::vector<std::string>{PathOf("b.bin"), PathOf("a.bin")}));
-    // The list's own report of the stop gives way to the failure.
+    // The list's own report of the stop gives way to the failure, which
+    // says why.
     EXPECT_EQ(ReportsFromHere(), std::vector<std::string>{"4 a.bin"});
+    const std::vector<ReceivedEvent> events = rig.manager.Events();
+    const auto failed = std::find_if(events.rbegin(), events.rend(),
+                                     [](const ReceivedEvent& e) { return e.progress && e.progress->state == 4; });
+    ASSERT_NE(failed, events.rend());
+    EXPECT_EQ(failed->progress->text.ToUtf8(), "nothing moved for two minutes");
     // Nothing is left to wait for: the stopped transfer would have asked for
     // the timer again.
-    const std::vector<ReceivedEvent> events = rig.manager.Events();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const ReceivedEvent& e) { return e.event == Protocols::AccountEvent::SetTimer; }),
               2);
