@@ -297,6 +297,8 @@ TEST_F(RuvTransferFlow, TheSendingSideIsDoneOnTheDoneHeaderEvenBeforeTheLastSend
         rig.Sent();
     }
     EXPECT_EQ(ReadText(path), content);
+    // The done header confirms the file: the stream is never half-closed.
+    EXPECT_TRUE(ports.ended.empty());
 }
 
 TEST_F(RuvTransferFlow, ReceivingSideWaitsForTheUserAndNeverOverwrites) {
