@@ -239,8 +239,9 @@ TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStop
     // says why.
     EXPECT_EQ(ReportsFromHere(), std::vector<std::string>{"4 a.bin"});
     const std::vector<ReceivedEvent> events = rig.manager.Events();
-    const auto failed = std::find_if(events.rbegin(), events.rend(),
-                                     [](const ReceivedEvent& e) { return e.progress && e.progress->state == 4; });
+    const auto failed = std::find_if(events.rbegin(), events.rend(), [this](const ReceivedEvent& e) {
+        return e.progress && e.progress->state == 4 && e.progress->fileName.ToUtf8() == PathOf("a.bin");
+    });
     ASSERT_NE(failed, events.rend());
     EXPECT_EQ(failed->progress->text.ToUtf8(), "nothing moved for two minutes");
     // Nothing is left to wait for: the stopped transfer would have asked for
