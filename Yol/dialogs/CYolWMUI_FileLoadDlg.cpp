@@ -275,6 +275,7 @@ void CYolWMUI_FileLoadDlg::UpdateDisplay()
         SendMessage(bar, PBM_SETPOS, 0, 0);
         EnableWindow(bar, false);
         EnableWindow(button, false);
+        SetDlgItemString(m_hWnd, kCancelId, kCancelText);
         return;
     }
     const TFileLoadInfo& row = m_rows[m_selected];

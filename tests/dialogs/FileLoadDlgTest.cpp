@@ -297,6 +297,7 @@ TEST_F(FileLoadWindow, AFailedRowStaysWithItsReasonUntilTheUserClearsIt)
     Tap(button, r.right / 2, r.bottom / 2);
     EXPECT_TRUE(Lines().empty());
     EXPECT_FALSE(CancelEnabled());
+    EXPECT_EQ(Text(Window(), 1019), "Cancel");
     EXPECT_TRUE(host.log.empty());
     CYolWMUI_FileLoadDlg::Show(false);
     CYolWMUI_FileLoadDlg::Show(true);
