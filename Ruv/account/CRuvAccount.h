@@ -169,7 +169,11 @@ private:
 
     // --- transfer ports ---
     CYolString OwnScreenName() override { return settings.login; }
-    CYolString ProxyHost() override { return Store().GetTransferProxy(); }
+    // The proxy of the server the account signed on to, unless the account
+    // names another.
+    CYolString ProxyHost() override {
+        return Store().GetTransferProxy(loginServer.host.IsEmpty() ? Store().GetServer() : loginServer.host);
+    }
     uint32_t ProxyPort() override { return Store().GetTransferProxyPort(); }
 
     // --- frame reader ---

@@ -64,12 +64,15 @@ server:
                                      ID the one its receipt names
     wakeup FROM TO                   FROM wakes TO (logged in) up, as the
                                      server passes a wake-up on
-    offer FROM TO PATH [silent]      FROM, a user without a client, offers TO
+    offer FROM TO PATH [silent] [as=NAMEHEX]
+                                     FROM, a user without a client, offers TO
                                      (logged in) the file at PATH, announcing
                                      the addresses of a client that does not
                                      listen, or with "silent" a port of his
                                      that takes the connection and never
-                                     says a word (FileGiver)
+                                     says a word (FileGiver); with "as=" under
+                                     that name (hex UTF-8) in place of the
+                                     file's own
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
@@ -891,7 +894,8 @@ class FileGiver:
     for its proxy as such a client does, meets the receiver there, answers
     its hello and sends the file it asks for: "GIVEN <size> <sha1> <name>"
     once every byte went, "GIVECUT <to> <session> <why>" for a transfer that
-    did not end so. Any other answer ends the offer."""
+    did not end so. A refusal (FileTransferAck 0) is reported "DECLINED
+    <to> <session>"; any other answer ends the offer."""
 
     PLACEHOLDERS = b"0.0.0.1:2041;0.0.0.2:2042;"
 
@@ -904,10 +908,10 @@ class FileGiver:
     def login(self):
         return self.session.user.login
 
-    async def offer(self, to, path, silent):
+    async def offer(self, to, path, silent, name=None):
         with open(path, "rb") as f:
             data = f.read()
-        name = os.path.basename(path).encode("cp1251")
+        name = (name or os.path.basename(path)).encode("cp1251")
         sid = struct.unpack("<I", os.urandom(4))[0] or 1
         files = name + b";%d;" % len(data)
         wide = utf16(files.decode("cp1251"))
@@ -947,6 +951,8 @@ class FileGiver:
                                         proxy_id + lps(ul(1) + lps(wide)))
             return True
         self.end(to, sid)
+        if kind == FILE_TRANSFER_ACK and status == 0:
+            out("DECLINED %s %d" % (to, sid))
         if kind == PROXY_ACK and status == 1:
             body.ul()
             body.lps()
@@ -1148,8 +1154,12 @@ class Control:
             giver = self.session(args[0])
             expect(isinstance(giver, Answerer), "%s has a client of his own" % args[0])
             self.session(args[1])
-            expect(args[3:] in ([], ["silent"]), "offer %s" % " ".join(args))
-            return giver.offers.offer(args[1], args[2], args[3:] == ["silent"])
+            options = args[3:]
+            named = [option[3:] for option in options if option.startswith("as=")]
+            expect(all(option == "silent" or option.startswith("as=") for option in options) and len(named) <= 1,
+                   "offer %s" % " ".join(args))
+            return giver.offers.offer(args[1], args[2], "silent" in options,
+                                      bytes.fromhex(named[0]).decode() if named else None)
         elif command == "raw":
             self.session(args[0]).writer.write(bytes.fromhex(args[1]))
         elif command == "elsewhere":

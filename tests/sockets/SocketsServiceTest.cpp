@@ -64,7 +64,7 @@ TEST(SocketsService, UnknownSocketsAreRefusedWithoutBeingTouched) {
         EXPECT_EQ(rig.sockets->Send(socket, "x", 1, 0), -2);
         EXPECT_EQ(rig.sockets->Receive(socket, buffer, 4, 0), -2);
         EXPECT_EQ(rig.sockets->SetSocketOption(socket, 1), -2);
-        EXPECT_EQ(rig.sockets->Reserved9(socket, 1), -2);
+        EXPECT_EQ(rig.sockets->EndSending(socket), -2);
         EXPECT_EQ(rig.sockets->Reserved10(socket, 1), -2);
         rig.sockets->Close(socket);
     }
@@ -76,7 +76,7 @@ TEST(SocketsService, ValidSocketAcceptsOptionsWithoutEffect) {
     ServiceRig rig;
     CYolSocket* socket = rig.sockets->CreateSocket(ServiceRig::Owner);
     EXPECT_EQ(rig.sockets->SetSocketOption(socket, 1), 0);
-    EXPECT_EQ(rig.sockets->Reserved9(socket, 7), 0);
+    EXPECT_EQ(rig.sockets->EndSending(socket), -1);
     EXPECT_EQ(rig.sockets->Reserved10(socket, 7), 0);
     char buffer[8];
     EXPECT_EQ(rig.sockets->Receive(socket, buffer, sizeof buffer, 0), 0);
@@ -203,6 +203,28 @@ TEST(SocketsService, DirectConnectReportsEachStepThenConnected) {
         EXPECT_EQ(e.channel, SocketsManagerGuid);
     }
     rig.sockets->Close(socket);
+    EXPECT_EQ(rig.Sequence(socket).back(), "3 0");
+}
+
+// The far end reads every byte and then the end of the stream, and its
+// answer still comes before its close.
+TEST(SocketsService, EndingTheSendingLetsTheFarEndReadToTheEndAndAnswer) {
+    LoopbackServer server([](int fd, LoopbackServer&) {
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
+        LoopbackServer::WriteAll(fd, "got " + std::to_string(got.size()));
+    });
+    ServiceRig rig;
+    CYolSocket* socket = rig.sockets->CreateSocket(ServiceRig::Owner);
+    rig.sockets->Connect(socket, ServiceRig::Direct("127.0.0.1", server.Port()));
+    ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::ConnectResult));
+    const std::string data(100000, 'd');
+    ASSERT_EQ(rig.sockets->Send(socket, data.data(), static_cast<int>(data.size()), 0), 100000);
+    EXPECT_EQ(rig.sockets->EndSending(socket), 0);
+    EXPECT_EQ(rig.ReadFor(socket, 10), "got 100000");
+    ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::Closed));
     EXPECT_EQ(rig.Sequence(socket).back(), "3 0");
 }
 

@@ -90,7 +90,7 @@ public:
     }
     void CloseAll() override {}
     int SetSocketOption(Sockets::CYolSocket* socket, int) override { return IsValidSocket(socket) ? 0 : -2; }
-    int Reserved9(Sockets::CYolSocket*, int) override { return 0; }
+    int EndSending(Sockets::CYolSocket*) override { return 0; }
     int Reserved10(Sockets::CYolSocket*, int) override { return 0; }
     void GetSettings(Sockets::ConnectionSettings& settings) override {
         std::lock_guard guard(lock);

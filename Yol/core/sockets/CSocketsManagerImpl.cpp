@@ -142,7 +142,10 @@ void CSocketsManagerImpl::CloseAll() {
 
 int CSocketsManagerImpl::SetSocketOption(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
 
-int CSocketsManagerImpl::Reserved9(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
+int CSocketsManagerImpl::EndSending(CYolSocket* socket) {
+    auto found = Find(socket);
+    return found ? found->EndSending() : -2;
+}
 
 int CSocketsManagerImpl::Reserved10(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
 
