@@ -433,12 +433,48 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     for (const auto& kill : Events(Protocols::AccountEvent::KillTimer))
         killed = killed || kill.timerInfo.callback == &CRuvAccount::IconLinkTimer;
     EXPECT_TRUE(killed);
+    // Its socket is closed, and kept until its close is told.
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    EXPECT_TRUE(sockets.IsValidSocket(icons));
+    SocketEvent(icons, Sockets::SocketEvent::Closed, 0);
     EXPECT_FALSE(sockets.IsValidSocket(icons));
     EXPECT_EQ(Fire(timers[0].timer), 0);
     EXPECT_TRUE(sockets.TakeSent().empty());
     // No link is left: an icon frame on the old socket goes nowhere.
     Receive(icons, Snac(1, 7, Bytes("0000")));
     EXPECT_TRUE(sockets.TakeSent().empty());
+}
+
+// Sign-on settings changed under a session with its icon link: the account
+// signs on again at once. Each socket of the old session is kept until its
+// close is told, so the new login's socket, made at once and where the
+// allocator likes (the handle destroyed last), is never at the address of
+// one whose close is still on its way, and never takes that close for a
+// lost connection of its own and waits out the reconnection delay.
+TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionWithIconsSignItOnAgainAtOnce) {
+    sockets.reuseHandles = true;
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    Receive(session, Snac(1, 5, Bytes("0005000e" + Hex("127.0.0.1:5191") + "00060002abcd")));
+    ASSERT_EQ(Connects(), 3u);
+    Sockets::CYolSocket* icons = Socket(2);
+    SocketEvent(icons, Sockets::SocketEvent::ConnectResult, 0);
+    Receive(icons, RuvTest::Hello());
+
+    sockets.SetSettings(YolTest::ThroughSocks5());
+    Command(Protocols::AccountCommand::ReloadSettings);
+    ASSERT_EQ(Connects(), 4u);
+    Sockets::CYolSocket* login = Socket(3);
+    EXPECT_NE(login, icons);
+    EXPECT_NE(login, session);
+    // The old sockets' closes arrive after the new connect started.
+    SocketEvent(icons, Sockets::SocketEvent::Closed, 0);
+    SocketEvent(session, Sockets::SocketEvent::Closed, 0);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(sockets.OpenSockets(), 1);
+    EXPECT_TRUE(sockets.IsValidSocket(login));
+    ASSERT_NE(SessionSignedOn(Redirected(3)), nullptr);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
 }
 
 // A status set on a session shows at once, as on every network, in the
