@@ -279,6 +279,7 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    HeardFromServer();
     RuvConnection::ReadResult result = connection.OnData(byteCount);
     if (result == RuvConnection::ReadResult::Failed)
         return -2;

@@ -210,7 +210,7 @@ int CZemAccount::Connect(Protocols::Status wanted) {
     login.Begin();
     status.BeginLogin(wanted);
     // One time-out for the whole login, from the first connect to the
-    // server's acceptance: no step restarts it.
+    // server's acceptance, measuring the server's silence.
     StartSignOnTimeout();
     ReportStatus(Protocols::Connecting);
     return 0;
@@ -264,6 +264,7 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    HeardFromServer();
     MrimConnection::ReadResult result = connection.OnData(byteCount);
     if (result == MrimConnection::ReadResult::Failed)
         return -2;

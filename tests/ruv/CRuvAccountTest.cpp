@@ -242,6 +242,41 @@ TEST_F(RuvAccountHarness, AFailedConnectComesBackAfterTheDelayUnlessTheServiceSa
     }
 }
 
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(RuvAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    const auto signOnTimer = [&] {
+        Protocols::TimerRequest latest{};
+        for (const auto& set : Events(Protocols::AccountEvent::SetTimer))
+            if (set.timer.info.callback == &CRuvAccount::SignOnTimedOut)
+                latest = set.timer;
+        return latest;
+    };
+    SetStatus(Protocols::Online);
+    Sockets::CYolSocket* login = Socket(0);
+    SocketEvent(login, Sockets::SocketEvent::ConnectResult, 0);
+    const Protocols::TimerRequest first = signOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
+
+    clock.Advance(25000);
+    Receive(login, RuvTest::Hello());
+    clock.Advance(10000);
+    Fire(first);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = signOnTimer();
+    ASSERT_NE(second.info.callback, nullptr);
+
+    clock.Advance(20000);
+    Fire(second);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    std::vector<std::string> texts;
+    for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+        texts.push_back(shown.text.ToUtf8());
+    EXPECT_EQ(texts, std::vector<std::string>{"The server does not answer"});
+}
+
 // The status a later start sets again is the one the user asked for: a
 // dropped connection and the logins that try to get it back keep it, a
 // refused login and the user's own offline end it.

@@ -68,24 +68,39 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
     EXPECT_TRUE(sockets.IsValidSocket(session));
 }
 
-TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
-    // The session server takes the connection and says nothing.
-    ASSERT_NE(ConnectSession(), nullptr);
-    // The login's timer: its request may still be on the way to the manager.
-    SettleManager();
-    Protocols::TimerRequest signOn{};
-    {
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(ZemAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    const auto latestSignOnTimer = [&] {
+        SettleManager();
+        Protocols::TimerRequest signOn{};
         std::lock_guard guard(manager.lock);
         for (const Protocols::TimerRequest& timer : manager.timers)
             if (timer.info.callback == &CZemAccount::SignOnTimedOut)
                 signOn = timer;
-        EXPECT_TRUE(manager.texts.empty());
-    }
-    ASSERT_NE(signOn.info.callback, nullptr);
-    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        return signOn;
+    };
+    const auto fire = [&](const Protocols::TimerRequest& timer) {
+        services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                           new CEventArg_Data<Protocols::TimerRequest>(timer), nullptr, true);
+    };
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    const Protocols::TimerRequest first = latestSignOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
 
-    services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
-                       new CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);
+    clock.Advance(25000);
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    clock.Advance(10000);
+    fire(first);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = latestSignOnTimer();
+    ASSERT_NE(second.requestId, first.requestId);
+
+    clock.Advance(20000);
+    fire(second);
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
     SettleManager();
     std::lock_guard guard(manager.lock);
