@@ -283,8 +283,10 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
     RuvConnection::ReadResult result = connection.OnData(byteCount);
     if (result == RuvConnection::ReadResult::Failed)
         return -2;
+    // Bytes that are no stream end the connection as any lost one does:
+    // the user hears why, and the status asked for comes back by itself.
     if (result == RuvConnection::ReadResult::Broken)
-        Disconnect();
+        EndConnection(RuvStrUnreadable, true);
     return 0;
 }
 

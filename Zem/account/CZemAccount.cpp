@@ -240,6 +240,11 @@ void CZemAccount::LoseConnection() {
     status.WaitToReconnect(CYolClock::Current().TickCount64() + reconnectDelay);
 }
 
+void CZemAccount::LoseConnectionSaying(int stringId) {
+    LoseConnection();
+    ShowConnectFailure(ZemPlugin::UiString(stringId));
+}
+
 int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
     if (transferSlots.Route(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
         return 0;
@@ -268,8 +273,10 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
     MrimConnection::ReadResult result = connection.OnData(byteCount);
     if (result == MrimConnection::ReadResult::Failed)
         return -2;
+    // Bytes that are no stream end the connection as any lost one does, and
+    // the user hears why: the next attempt may well get in.
     if (result == MrimConnection::ReadResult::Broken)
-        LoseConnection();
+        LoseConnectionSaying(ZemStrUnreadable);
     return 0;
 }
 
@@ -280,7 +287,8 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     // A first connection closed before it said anything named no server;
     // any other close, the peer's own (code 0) included, is a lost session.
     if (connection.IsRedirect()) {
-        connection.OnRedirectClosed();
+        if (!connection.OnRedirectClosed())
+            LoseConnectionSaying(ZemStrUnreadable);
         return 0;
     }
     LoseConnection();
@@ -387,10 +395,7 @@ unsigned int CZemAccount::OnTypingTimer(void* context) {
     return account->typing.Expire(CYolClock::Current().Now()) ? 1000 : 0;
 }
 
-void CZemAccount::GiveUpSignOn() {
-    LoseConnection();
-    ShowConnectFailure(ZemPlugin::UiString(ZemStrNoAnswer));
-}
+void CZemAccount::GiveUpSignOn() { LoseConnectionSaying(ZemStrNoAnswer); }
 
 void CZemAccount::LoginAccepted(int signedInWith) {
     StopSignOnTimeout();

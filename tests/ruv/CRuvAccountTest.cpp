@@ -9,6 +9,7 @@
 #include "CYolMenuInfo.h"
 #include "RuvPlugin.h"
 #include "RuvTestSupport.h"
+#include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "XmppAccountHarness.h"
@@ -275,6 +276,46 @@ TEST_F(RuvAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength
     for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
         texts.push_back(shown.text.ToUtf8());
     EXPECT_EQ(texts, std::vector<std::string>{"The server does not answer"});
+}
+
+// Bytes that are no stream, from the login server, from the session server
+// signing the account on, or on the session, end the connection as a lost
+// one does: the user hears it, the status menu keeps the status asked for,
+// and the account signs on again by itself after the delay.
+TEST_F(RuvAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+    } cases[] = {
+        {"at the login server",
+         [&] {
+             SetStatus(Protocols::Away);
+             SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+             return Socket(Connects() - 1);
+         }},
+        {"at the session server", [&] { return AtTheList(Protocols::Away); }},
+        {"signed on", [&] { return SignedOn(Protocols::Away); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        AllEvents();
+        Receive(socket, YolTest::ServerNoise());
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(sockets.OpenSockets(), 0);
+        std::vector<std::string> texts;
+        for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        EXPECT_EQ(texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CRuvAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+        SetStatus(Protocols::Offline);
+    }
 }
 
 // The status a later start sets again is the one the user asked for: a

@@ -1,6 +1,7 @@
 // The byte layer of an account: connecting, the sign-on's time-out, the
 // receive buffer feeding the parser, the send path and stream compression.
 
+#include "ServerNoise.h"
 #include "WatchedClock.h"
 #include "XmppAccountHarness.h"
 #include "XmppCompression.h"
@@ -8,6 +9,10 @@
 #include "XmppTestZlib.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace XmppTest;
 
@@ -263,6 +268,38 @@ TEST_F(XmppConnectionTest, MalformedStreamDropsTheConnection) {
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
     EXPECT_EQ(h.sockets.OpenSockets(), 0);
     EXPECT_TRUE(h.ReconnectPending());
+}
+
+// Bytes that are no stream, from a server that is signing the account on or
+// has signed it on, end the connection as a lost one does: the user hears
+// it, and the account tries again with the status it had.
+TEST_F(XmppConnectionTest, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const struct {
+        const char* when;
+        std::function<void()> reach;
+    } cases[] = {
+        {"signing on",
+         [&] {
+             h.SetStatus(Protocols::Away);
+             h.Connected();
+         }},
+        {"signed on", [&] { ASSERT_EQ(h.GoOnline(Protocols::Away), Protocols::Away); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        c.reach();
+        h.Events();
+        h.Receive(YolTest::ServerNoise());
+        EXPECT_EQ(h.GetStatus(), Protocols::Offline);
+        EXPECT_EQ(h.sockets.OpenSockets(), 0);
+        EXPECT_EQ(h.GetIntendedStatus(), Protocols::Away);
+        EXPECT_TRUE(h.ReconnectPending());
+        std::vector<std::string> texts;
+        for (const AccountEventRecord& shown : h.Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        EXPECT_EQ(texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        h.SetStatus(Protocols::Offline);
+    }
 }
 
 // ------------------------------------------------------------------ compression

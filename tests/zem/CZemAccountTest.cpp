@@ -2,6 +2,7 @@
 // its own queue thread as the program drives it: events that a socket the
 // account no longer uses reports late.
 
+#include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "ZemAccountFixture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -105,6 +107,59 @@ TEST_F(ZemAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength
     SettleManager();
     std::lock_guard guard(manager.lock);
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
+}
+
+// Bytes that are no stream, as the redirect's text, from the session server
+// signing the account on, or on the session, end the connection as a lost
+// one does: the user hears it, and the account signs on again by itself
+// after the delay with the status it had.
+TEST_F(ZemAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const auto atTheRedirect = [&] {
+        SetStatus(Protocols::Away);
+        SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+        return Socket(Connects() - 1);
+    };
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+        std::string bytes = YolTest::ServerNoise();
+    } cases[] = {
+        {"as the redirect's text", atTheRedirect, YolTest::ServerNoise(40)},
+        {"as a redirect's text too long", atTheRedirect},
+        {"at the session server", [&] { return ConnectSession(Protocols::Away); }},
+        {"signed on",
+         [&] {
+             Sockets::CYolSocket* session = ConnectSession(Protocols::Away);
+             SignIn(session);
+             return session;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            manager.texts.clear();
+        }
+        Receive(socket, c.bytes);
+        Settle();
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(sockets.OpenSockets(), 0);
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            EXPECT_EQ(manager.texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        }
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CZemAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+        SetStatus(Protocols::Offline);
+    }
 }
 
 // The status a later start sets again is the one the user asked for: a
