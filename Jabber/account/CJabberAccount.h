@@ -104,6 +104,8 @@ private:
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
+    // The same, saying why (text `stringId`) once for the whole outage.
+    void LoseConnectionSaying(int stringId);
     // What the connection reads of the stream.
     void OnStreamHeader(const XmlNode& header) override;
 

@@ -279,11 +279,14 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    HeardFromServer();
     RuvConnection::ReadResult result = connection.OnData(byteCount);
     if (result == RuvConnection::ReadResult::Failed)
         return -2;
+    // Bytes that are no stream end the connection as any lost one does:
+    // the user hears why, and the status asked for comes back by itself.
     if (result == RuvConnection::ReadResult::Broken)
-        Disconnect();
+        EndConnection(RuvStrUnreadable, true);
     return 0;
 }
 

@@ -210,7 +210,7 @@ int CZemAccount::Connect(Protocols::Status wanted) {
     login.Begin();
     status.BeginLogin(wanted);
     // One time-out for the whole login, from the first connect to the
-    // server's acceptance: no step restarts it.
+    // server's acceptance, measuring the server's silence.
     StartSignOnTimeout();
     ReportStatus(Protocols::Connecting);
     return 0;
@@ -240,6 +240,11 @@ void CZemAccount::LoseConnection() {
     status.WaitToReconnect(CYolClock::Current().TickCount64() + reconnectDelay);
 }
 
+void CZemAccount::LoseConnectionSaying(int stringId) {
+    LoseConnection();
+    ShowConnectFailure(ZemPlugin::UiString(stringId));
+}
+
 int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
     if (transferSlots.Route(socket, Sockets::SocketEvent::ConnectResult, code) || !connection.Owns(socket))
         return 0;
@@ -264,11 +269,14 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    HeardFromServer();
     MrimConnection::ReadResult result = connection.OnData(byteCount);
     if (result == MrimConnection::ReadResult::Failed)
         return -2;
+    // Bytes that are no stream end the connection as any lost one does, and
+    // the user hears why: the next attempt may well get in.
     if (result == MrimConnection::ReadResult::Broken)
-        LoseConnection();
+        LoseConnectionSaying(ZemStrUnreadable);
     return 0;
 }
 
@@ -279,7 +287,8 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     // A first connection closed before it said anything named no server;
     // any other close, the peer's own (code 0) included, is a lost session.
     if (connection.IsRedirect()) {
-        connection.OnRedirectClosed();
+        if (!connection.OnRedirectClosed())
+            LoseConnectionSaying(ZemStrUnreadable);
         return 0;
     }
     LoseConnection();
@@ -386,10 +395,7 @@ unsigned int CZemAccount::OnTypingTimer(void* context) {
     return account->typing.Expire(CYolClock::Current().Now()) ? 1000 : 0;
 }
 
-void CZemAccount::GiveUpSignOn() {
-    LoseConnection();
-    ShowConnectFailure(ZemPlugin::UiString(ZemStrNoAnswer));
-}
+void CZemAccount::GiveUpSignOn() { LoseConnectionSaying(ZemStrNoAnswer); }
 
 void CZemAccount::LoginAccepted(int signedInWith) {
     StopSignOnTimeout();

@@ -190,6 +190,8 @@ private:
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
+    // The same, saying why (text `stringId`) once for the whole outage.
+    void LoseConnectionSaying(int stringId);
     // The own-details pages' button follows the shown status.
     void StatusReported(Protocols::Status) override;
     // Tells the own-details pages what their button opens now.

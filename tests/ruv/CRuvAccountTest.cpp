@@ -9,6 +9,7 @@
 #include "CYolMenuInfo.h"
 #include "RuvPlugin.h"
 #include "RuvTestSupport.h"
+#include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "XmppAccountHarness.h"
@@ -242,6 +243,81 @@ TEST_F(RuvAccountHarness, AFailedConnectComesBackAfterTheDelayUnlessTheServiceSa
     }
 }
 
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(RuvAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    const auto signOnTimer = [&] {
+        Protocols::TimerRequest latest{};
+        for (const auto& set : Events(Protocols::AccountEvent::SetTimer))
+            if (set.timer.info.callback == &CRuvAccount::SignOnTimedOut)
+                latest = set.timer;
+        return latest;
+    };
+    SetStatus(Protocols::Online);
+    Sockets::CYolSocket* login = Socket(0);
+    SocketEvent(login, Sockets::SocketEvent::ConnectResult, 0);
+    const Protocols::TimerRequest first = signOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
+
+    clock.Advance(25000);
+    Receive(login, RuvTest::Hello());
+    clock.Advance(10000);
+    Fire(first);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = signOnTimer();
+    ASSERT_NE(second.info.callback, nullptr);
+
+    clock.Advance(20000);
+    Fire(second);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    std::vector<std::string> texts;
+    for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+        texts.push_back(shown.text.ToUtf8());
+    EXPECT_EQ(texts, std::vector<std::string>{"The server does not answer"});
+}
+
+// Bytes that are no stream, from the login server, from the session server
+// signing the account on, or on the session, end the connection as a lost
+// one does: the user hears it, the status menu keeps the status asked for,
+// and the account signs on again by itself after the delay.
+TEST_F(RuvAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+    } cases[] = {
+        {"at the login server",
+         [&] {
+             SetStatus(Protocols::Away);
+             SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+             return Socket(Connects() - 1);
+         }},
+        {"at the session server", [&] { return AtTheList(Protocols::Away); }},
+        {"signed on", [&] { return SignedOn(Protocols::Away); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        AllEvents();
+        Receive(socket, YolTest::ServerNoise());
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(sockets.OpenSockets(), 0);
+        std::vector<std::string> texts;
+        for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        EXPECT_EQ(texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CRuvAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+        SetStatus(Protocols::Offline);
+    }
+}
+
 // The status a later start sets again is the one the user asked for: a
 // dropped connection and the logins that try to get it back keep it, a
 // refused login and the user's own offline end it.
@@ -433,12 +509,48 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     for (const auto& kill : Events(Protocols::AccountEvent::KillTimer))
         killed = killed || kill.timerInfo.callback == &CRuvAccount::IconLinkTimer;
     EXPECT_TRUE(killed);
+    // Its socket is closed, and kept until its close is told.
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    EXPECT_TRUE(sockets.IsValidSocket(icons));
+    SocketEvent(icons, Sockets::SocketEvent::Closed, 0);
     EXPECT_FALSE(sockets.IsValidSocket(icons));
     EXPECT_EQ(Fire(timers[0].timer), 0);
     EXPECT_TRUE(sockets.TakeSent().empty());
     // No link is left: an icon frame on the old socket goes nowhere.
     Receive(icons, Snac(1, 7, Bytes("0000")));
     EXPECT_TRUE(sockets.TakeSent().empty());
+}
+
+// Sign-on settings changed under a session with its icon link: the account
+// signs on again at once. Each socket of the old session is kept until its
+// close is told, so the new login's socket, made at once and where the
+// allocator likes (the handle destroyed last), is never at the address of
+// one whose close is still on its way, and never takes that close for a
+// lost connection of its own and waits out the reconnection delay.
+TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionWithIconsSignItOnAgainAtOnce) {
+    sockets.reuseHandles = true;
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    Receive(session, Snac(1, 5, Bytes("0005000e" + Hex("127.0.0.1:5191") + "00060002abcd")));
+    ASSERT_EQ(Connects(), 3u);
+    Sockets::CYolSocket* icons = Socket(2);
+    SocketEvent(icons, Sockets::SocketEvent::ConnectResult, 0);
+    Receive(icons, RuvTest::Hello());
+
+    sockets.SetSettings(YolTest::ThroughSocks5());
+    Command(Protocols::AccountCommand::ReloadSettings);
+    ASSERT_EQ(Connects(), 4u);
+    Sockets::CYolSocket* login = Socket(3);
+    EXPECT_NE(login, icons);
+    EXPECT_NE(login, session);
+    // The old sockets' closes arrive after the new connect started.
+    SocketEvent(icons, Sockets::SocketEvent::Closed, 0);
+    SocketEvent(session, Sockets::SocketEvent::Closed, 0);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(sockets.OpenSockets(), 1);
+    EXPECT_TRUE(sockets.IsValidSocket(login));
+    ASSERT_NE(SessionSignedOn(Redirected(3)), nullptr);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
 }
 
 // A status set on a session shows at once, as on every network, in the

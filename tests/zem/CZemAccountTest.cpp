@@ -2,6 +2,7 @@
 // its own queue thread as the program drives it: events that a socket the
 // account no longer uses reports late.
 
+#include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "ZemAccountFixture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -68,28 +70,96 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
     EXPECT_TRUE(sockets.IsValidSocket(session));
 }
 
-TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
-    // The session server takes the connection and says nothing.
-    ASSERT_NE(ConnectSession(), nullptr);
-    // The login's timer: its request may still be on the way to the manager.
-    SettleManager();
-    Protocols::TimerRequest signOn{};
-    {
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(ZemAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    const auto latestSignOnTimer = [&] {
+        SettleManager();
+        Protocols::TimerRequest signOn{};
         std::lock_guard guard(manager.lock);
         for (const Protocols::TimerRequest& timer : manager.timers)
             if (timer.info.callback == &CZemAccount::SignOnTimedOut)
                 signOn = timer;
-        EXPECT_TRUE(manager.texts.empty());
-    }
-    ASSERT_NE(signOn.info.callback, nullptr);
-    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        return signOn;
+    };
+    const auto fire = [&](const Protocols::TimerRequest& timer) {
+        services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                           new CEventArg_Data<Protocols::TimerRequest>(timer), nullptr, true);
+    };
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    const Protocols::TimerRequest first = latestSignOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
 
-    services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
-                       new CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);
+    clock.Advance(25000);
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    clock.Advance(10000);
+    fire(first);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = latestSignOnTimer();
+    ASSERT_NE(second.requestId, first.requestId);
+
+    clock.Advance(20000);
+    fire(second);
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
     SettleManager();
     std::lock_guard guard(manager.lock);
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
+}
+
+// Bytes that are no stream, as the redirect's text, from the session server
+// signing the account on, or on the session, end the connection as a lost
+// one does: the user hears it, and the account signs on again by itself
+// after the delay with the status it had.
+TEST_F(ZemAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const auto atTheRedirect = [&] {
+        SetStatus(Protocols::Away);
+        SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+        return Socket(Connects() - 1);
+    };
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+        std::string bytes = YolTest::ServerNoise();
+    } cases[] = {
+        {"as the redirect's text", atTheRedirect, YolTest::ServerNoise(40)},
+        {"as a redirect's text too long", atTheRedirect},
+        {"at the session server", [&] { return ConnectSession(Protocols::Away); }},
+        {"signed on",
+         [&] {
+             Sockets::CYolSocket* session = ConnectSession(Protocols::Away);
+             SignIn(session);
+             return session;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            manager.texts.clear();
+        }
+        Receive(socket, c.bytes);
+        Settle();
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(sockets.OpenSockets(), 0);
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            EXPECT_EQ(manager.texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        }
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CZemAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+        SetStatus(Protocols::Offline);
+    }
 }
 
 // The status a later start sets again is the one the user asked for: a

@@ -14,6 +14,7 @@
 // server asserts the layout of every packet it receives, and passes over a
 // well-formed one of a kind it does not serve.
 
+#include "CTimerService.h"
 #include "CYolClock.h"
 #include "CZemAccount.h"
 #include "MrimDirectory.h"
@@ -193,7 +194,7 @@ TEST_F(MrimScriptedServer, TheRedirectTextNeedsNoLineEndAndNoHangUp) {
     EXPECT_EQ(server->WaitFor("ADDRESS closed"), "ADDRESS closed");
 }
 
-TEST_F(MrimScriptedServer, ALoginUnfinishedAfterThirtySecondsIsGivenUpWithATextAndTriedAgain) {
+TEST_F(MrimScriptedServer, ALoginTheServerLeavesSilentForThirtySecondsIsGivenUpWithATextAndTriedAgain) {
     ManualTime time;
     const std::string account = std::to_string(alice);
     // The address comes after twenty seconds, then the session server takes
@@ -210,8 +211,15 @@ TEST_F(MrimScriptedServer, ALoginUnfinishedAfterThirtySecondsIsGivenUpWithATextA
     EXPECT_EQ(core->Status(alice), Protocols::Connecting);
     EXPECT_FALSE(core->log.Has("text "));
 
-    // Thirty seconds after the login began, whichever step it is at.
+    // Thirty seconds after the login began it goes on: the server spoke ten
+    // seconds ago.
     time.clock.Advance(10000);
+    Core::g_timerService->WaitUntilCaughtUp();
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Connecting);
+    EXPECT_FALSE(core->log.Has("text "));
+    // Thirty seconds of silence, whichever step the login is at.
+    time.clock.Advance(20000);
     EXPECT_EQ(core->log.WaitFor("text " + account), "text " + account + " The server does not answer");
     EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
 
