@@ -18,6 +18,7 @@
 // from two threads.
 
 #include "CAccount.h"
+#include "CLinkWatch.h"
 #include "CPluginListAdapter.h"
 #include "CTransferSlots.h"
 #include "CWorkQueue.h"
@@ -108,6 +109,9 @@ private:
     void OnStreamHeader(const XmlNode& header) override;
 
     XmppConnection connection{*this, [this] { return SocketsService(); }};
+    // A blank keep-alive gets no answer: a session whose server went silent
+    // is pinged, and one silent on past that is lost.
+    CLinkWatch linkWatch{*this, {[this] { PingServer(nullptr); }, [this] { LoseConnection(); }}};
 
     // ---- router ----
 public:
@@ -118,6 +122,9 @@ public:
     // milliseconds until the next blank, 0 to end.
     static unsigned int KeepAlive(void* account);
     static constexpr unsigned int kKeepAliveMs = 120000;
+    // Writes a ping to the own server; `answered` (unless empty) takes its
+    // answer, result or error.
+    void PingServer(IqAnswer answered);
 
 private:
     // One complete top-level element of the stream, to its handler.

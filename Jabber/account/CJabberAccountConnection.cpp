@@ -82,6 +82,7 @@ int CJabberAccount::OnSocketData(Sockets::CYolSocket* from, int byteCount) {
         return 0;
     if (status.Shown() == Protocols::Offline || !connection.Owns(from))
         return 0;
+    linkWatch.Heard();
     if (connection.OnData(byteCount) == XmppConnection::ReadResult::Broken)
         LoseConnection();
     return 0;

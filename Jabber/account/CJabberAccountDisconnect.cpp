@@ -19,6 +19,7 @@ int CJabberAccount::Disconnect() {
         return 0;
 
     StopTimer(&CJabberAccount::KeepAlive, this);
+    linkWatch.Stop();
     ReportStatus(Protocols::Offline);
     if (CL::CContactList* list = ContactListService()) {
         list->BeginUpdate();

@@ -225,6 +225,7 @@ void CZemAccount::Disconnect() {
     StopSignOnTimeout();
     if (!status.ShowOffline())
         return;
+    linkWatch.Stop();
     StopTimer(&CZemAccount::OnPingTimer, this);
     StopTimer(&CZemAccount::OnTypingTimer, this);
     messages.FailPending();
@@ -264,6 +265,7 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    linkWatch.Heard();
     MrimConnection::ReadResult result = connection.OnData(byteCount);
     if (result == MrimConnection::ReadResult::Failed)
         return -2;
@@ -393,6 +395,7 @@ void CZemAccount::GiveUpSignOn() {
 
 void CZemAccount::LoginAccepted(int signedInWith) {
     StopSignOnTimeout();
+    linkWatch.Start();
     status.Show(status.Asked());
     // The user may have chosen another status while the login was on its
     // way: the server let the account in with the old one, which peers see

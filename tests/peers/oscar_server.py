@@ -17,6 +17,9 @@ session, icon service) and prints
 layout, and sequence numbers that follow one another on each connection)
 and reports on standard output, one line each:
   "SIGNED ON"   the client sent its whole activation burst;
+  "PARAMS"      a signed-on client asked for the messaging parameters
+                (04/04), which the server answers at any time, as the real
+                one does, in every scenario;
   "DONE"        the scenario ended as expected; exit 0;
   "FAIL <why>"  at the first thing it did not expect, or when the client
                 goes silent for --timeout seconds; exit 1.
@@ -188,6 +191,9 @@ FAMILIES = [(0x22, 1), (0x01, 4), (0x13, 4), (0x02, 1), (0x03, 1), (0x15, 1),
             (0x04, 1), (0x06, 1), (0x09, 1), (0x0A, 1), (0x0B, 1)]
 SERVICE_REQUESTS = [(0x01, 0x08), (0x01, 0x0E), (0x13, 0x02), (0x13, 0x04),
                     (0x02, 0x02), (0x03, 0x02), (0x04, 0x04), (0x09, 0x02)]
+# The messaging parameters (04/05): channel 2, its flags, the longest
+# message, the warning levels and the shortest interval between messages.
+ICBM_PARAMS = struct.pack(">HIHHHI", 2, 3, 8000, 999, 999, 0)
 
 
 ICON_COOKIE = bytes(range(160, 160 + 24))
@@ -268,6 +274,10 @@ class Link:
         self.sequence = 100
         # The first payload of each kind the client sent while signing on.
         self.announced = {}
+        # Once signed on, a request for the messaging parameters is
+        # answered at any time, as the real server does, and is no frame
+        # of the scenario.
+        self.signed_on = False
 
     async def frame(self):
         try:
@@ -294,6 +304,11 @@ class Link:
         except (asyncio.IncompleteReadError, ConnectionError):
             raise Mismatch("frame cut short after %s" % self.last)
         self.last = "channel %d %s" % (channel, data[:4].hex())
+        if self.signed_on and channel == 2 and data[:4] == b"\x00\x04\x00\x04":
+            rid = struct.unpack_from(">I", data, 6)[0] if len(data) >= 10 else 0
+            self.send_snac(0x04, 0x05, ICBM_PARAMS, rid=rid)
+            print("PARAMS", flush=True)
+            return await self.frame()
         return channel, data
 
     async def snac(self, family=None, subtype=None):
@@ -519,6 +534,7 @@ class Server:
         # anywhere in it.
         optional = [(0x01, 0x1E), (0x13, 0x08), (0x13, 0x09)]
         expect([kind for kind in burst if kind not in optional] == expected, "activation %s" % burst)
+        link.signed_on = True
         print("SIGNED ON", flush=True)
         return link
 
