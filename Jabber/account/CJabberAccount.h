@@ -278,10 +278,13 @@ protected:
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
-
-    XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
+    XmppMessages messages{*this,
+                          contacts,
+                          contactList,
+                          contactStatus,
+                          caps,
+                          [this] { return status.SignedIn(); },
+                          [this](IqAnswer answered) { PingServer(std::move(answered)); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,
                                               NewNotificationInfoEventArg(notification));

@@ -39,7 +39,7 @@ int CJabberAccount::Disconnect() {
         list->EndUpdate();
     }
     pendingIqs.Clear();
-    ClearPendingReceipts();
+    messages.SessionEnded();
     vcard.EndSession();
     transfers.EndSession();
     return 0;

@@ -33,8 +33,7 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
                {[this] { return status.SignedIn(); }, [](int id) { return ZemPlugin::UiString(id); },
                 [](int index) { return static_cast<int>(ZemPlugin::ImageId(index)); },
                 [] { return CYolClock::Current().Now(); },
-                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); },
-                [this](const Protocols::MessageInfo& message) { ReportMessageNotSent(message); }}) {
+                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); }}) {
     SetProtocolId(ZemProtocolGuid);
     contactList.SetImageIds([](int index) { return ZemPlugin::ImageId(index); });
 }

@@ -27,6 +27,11 @@ With --redirect-port the redirect names that port instead of the session
 server's own (a relay in front of it), and "SESSION <session port>" follows
 "PORT".
 
+In the scenarios that take messages (chat, answer) the server acknowledges
+(04/0C: the message's cookie, channel and screen name) every message that
+asks for it with its TLV 3, as the real server does, before it passes the
+message on.
+
 Scenarios:
   login           sign on, then wait for the client to leave
   wrong-password  the login server refuses the password (code 5); the
@@ -194,6 +199,14 @@ SERVICE_REQUESTS = [(0x01, 0x08), (0x01, 0x0E), (0x13, 0x02), (0x13, 0x04),
 # The messaging parameters (04/05): channel 2, its flags, the longest
 # message, the warning levels and the shortest interval between messages.
 ICBM_PARAMS = struct.pack(">HIHHHI", 2, 3, 8000, 999, 999, 0)
+
+
+def server_ack(data):
+    """The server's acknowledgement (04/0C) of a message (04/06) that asked
+    for one with its TLV 3: the message's cookie, channel and screen name;
+    None when it asked for none."""
+    _, at = read_name(data, 10)
+    return data[:at] if 3 in tlvs(data[at:]) else None
 
 
 ICON_COOKIE = bytes(range(160, 160 + 24))
@@ -1099,6 +1112,9 @@ class Chat:
         channel = struct.unpack_from(">H", data, 8)[0]
         target, at = read_name(data, 10)
         fields = tlvs(data[at:])
+        ack = server_ack(data)
+        if ack is not None:
+            self.links[user].send_snac(0x04, 0x0C, ack, rid=rid)
         if channel == 1:
             expect(fields.get(2, b"")[:8] == b"\x05\x01\x00\x02\x01\x06\x01\x01", "channel-1 fragments")
             body = tlv(2, fields[2])
@@ -1401,7 +1417,7 @@ class Answerer:
                 await self.link.writer.drain()
                 async for family, subtype, rid, payload in self.link.snacs():
                     if (family, subtype) == (0x04, 0x06):
-                        await self.on_message(payload)
+                        await self.on_message(payload, rid)
                     elif (family, subtype) == (0x15, 0x02):
                         self.on_meta(payload)
                     elif (family, subtype) == (0x04, 0x0B):
@@ -1452,10 +1468,13 @@ class Answerer:
         else:
             self.directory.on_meta(payload)
 
-    async def on_message(self, data):
+    async def on_message(self, data, rid):
         channel = struct.unpack_from(">H", data, 8)[0]
         target, at = read_name(data, 10)
         fields = tlvs(data[at:])
+        ack = server_ack(data)
+        if ack is not None and self.link is not None:
+            self.link.send_snac(0x04, 0x0C, ack, rid=rid)
         # Whatever the server does not script is passed over: a message to
         # anyone else, or one bob does not read, reaches nobody.
         stranger = target != self.args.peer and target.isdigit() and int(target) in DIRECTORY and \
