@@ -56,6 +56,7 @@ public:
     bool TakeHeldRequest(unsigned int contact, Protocols::MessageInfo& request) override;
     void ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override;
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override;
+    void MessageNotSent(const Protocols::MessageInfo& message) override;
 
 private:
     // A typed value read with the list's getter `get`: `value` takes it only

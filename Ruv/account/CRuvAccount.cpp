@@ -8,6 +8,7 @@
 #include "CYolRand.h"
 #include "PluginHelpers.h"
 #include "RuvClientIdentity.h"
+#include "RuvPackets.h"
 #include "RuvPlugin.h"
 #include "RuvRoutes.h"
 #include "RuvStatuses.h"
@@ -234,6 +235,7 @@ void CRuvAccount::Disconnect() {
     if (!status.ShowOffline())
         return;
     StopTimer(&CRuvAccount::KeepAliveTimer, this);
+    linkWatch.Stop();
     session.Ended();
     details.Forget();
     meta.ConnectionEnded();
@@ -299,11 +301,19 @@ int CRuvAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     if (transferSlots.Route(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
+    LoseConnection();
+    return 0;
+}
+
+void CRuvAccount::LoseConnection() {
     const bool wanted = status.Asked() != Protocols::Offline;
     Disconnect();
     if (wanted)
         StartReconnection();
-    return 0;
+}
+
+void CRuvAccount::Probe() {
+    Send(CPlainSnacPacket(NextSequence(), RuvFamily::Messaging, 0x04, RandomRequestId()));
 }
 
 int CRuvAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
@@ -361,6 +371,7 @@ void CRuvAccount::ShowOwnStatus(int value) {
 
 void CRuvAccount::SessionActivated() {
     session.Activated();
+    linkWatch.Start();
     if (Store().GetKeepAlive() != 0)
         StartTimer(kKeepAliveMs, &CRuvAccount::KeepAliveTimer, this);
 }

@@ -33,8 +33,7 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
                {[this] { return status.SignedIn(); }, [](int id) { return ZemPlugin::UiString(id); },
                 [](int index) { return static_cast<int>(ZemPlugin::ImageId(index)); },
                 [] { return CYolClock::Current().Now(); },
-                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); },
-                [this](const Protocols::MessageInfo& message) { ReportMessageNotSent(message); }}) {
+                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); }}) {
     SetProtocolId(ZemProtocolGuid);
     contactList.SetImageIds([](int index) { return ZemPlugin::ImageId(index); });
 }
@@ -225,6 +224,7 @@ void CZemAccount::Disconnect() {
     StopSignOnTimeout();
     if (!status.ShowOffline())
         return;
+    linkWatch.Stop();
     StopTimer(&CZemAccount::OnPingTimer, this);
     StopTimer(&CZemAccount::OnTypingTimer, this);
     messages.FailPending();
@@ -399,6 +399,7 @@ void CZemAccount::GiveUpSignOn() { LoseConnectionSaying(ZemStrNoAnswer); }
 
 void CZemAccount::LoginAccepted(int signedInWith) {
     StopSignOnTimeout();
+    linkWatch.Start();
     status.Show(status.Asked());
     // The user may have chosen another status while the login was on its
     // way: the server let the account in with the old one, which peers see

@@ -96,6 +96,10 @@ server:
     mute LOGIN                       LOGIN's texts still go through, but their
                                      delivery status is never answered (a
                                      server that froze)
+    freeze LOGIN                     nothing more passes LOGIN's session
+                                     either way, and the connection stays
+                                     open (a network that holds every byte);
+                                     the next login of LOGIN replaces it
     down                             closes the ports and every client's
                                      session (a server that went away)
     up                               opens the same ports again
@@ -422,6 +426,9 @@ class Session:
         self.server, self.reader, self.writer = server, reader, writer
         self.user = None
         self.greeted = False
+        # Cleared while the session is frozen: nothing is read or sent.
+        self.flowing = asyncio.Event()
+        self.flowing.set()
         self.handlers = {
             HELLO: self.on_hello, LOGIN: self.on_login, PING: self.on_ping, MESSAGE: self.on_message,
             MESSAGE_RECEIVED: self.on_receipt, AUTHORIZE: self.on_authorize, CHANGE_STATUS: self.on_status,
@@ -432,7 +439,7 @@ class Session:
         }
 
     def send(self, kind, sequence, body):
-        if not self.writer.is_closing():
+        if not self.writer.is_closing() and self.flowing.is_set():
             self.writer.write(packet(kind, sequence, body))
 
     def name(self):
@@ -441,6 +448,7 @@ class Session:
     async def run(self):
         try:
             while True:
+                await self.flowing.wait()
                 try:
                     head = await self.reader.readexactly(HEADER.size)
                 except (asyncio.IncompleteReadError, ConnectionError):
@@ -504,6 +512,8 @@ class Session:
         if user.session is not None:
             user.session.send(LOGOUT, 0, ul(0x10))
             user.session.writer.close()
+            # A frozen session reads its closed connection and ends.
+            user.session.flowing.set()
         self.user, user.session = user, self
         user.status, user.uri, user.title = status, uri, ""
         self.send(LOGIN_ACK, sequence, b"")
@@ -1176,6 +1186,10 @@ class Control:
             s.greeting = args[0] == "on"
         elif command == "mute":
             s.muted.add(args[0])
+        elif command == "freeze":
+            session = self.session(args[0])
+            expect(isinstance(session, Session), "%s has no client to freeze" % args[0])
+            session.flowing.clear()
         elif command == "release":
             held, s.held, s.holding = s.held, [], set()
             for session, kind, sequence, body in held:

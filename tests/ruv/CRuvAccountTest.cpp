@@ -5,6 +5,7 @@
 // a session.
 
 #include "AccountOverSockets.h"
+#include "CLinkWatch.h"
 #include "CRuvAccount.h"
 #include "CYolMenuInfo.h"
 #include "RuvPlugin.h"
@@ -474,6 +475,55 @@ TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {
                                                                 static_cast<char>((last + 1) & 0xFF)}) +
                                            "0000");
     EXPECT_EQ(CRuvAccount::KeepAliveTimer(nullptr), 0u);
+}
+
+// A session whose connection died without a close is noticed: the keep-alive
+// frame gets no answer, so a server silent for 30 s is asked for its
+// messaging parameters, which it answers at any time; a session that
+// answers goes on, one silent for a minute is lost as a closed one is:
+// offline, and the same reconnection 15 s on.
+TEST_F(RuvAccountHarness, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    Protocols::TimerRequest watch{};
+    const auto nextLook = [&] {
+        for (const auto& e : Events(Protocols::AccountEvent::SetTimer))
+            if (e.timer.info.callback == &CLinkWatch::Look)
+                watch = e.timer;
+        return watch.info.callback != nullptr;
+    };
+    // Whether the look after `after` ms asked the server something.
+    const auto look = [&](uint64_t after) {
+        clock.Advance(after);
+        SentSnacs();
+        Fire(watch);
+        bool asked = false;
+        for (const std::string& snac : SentSnacs())
+            asked = asked || Hex(snac.substr(0, 4)) == "00040004";
+        nextLook();
+        return asked;
+    };
+    ASSERT_TRUE(nextLook());
+
+    clock.Advance(20000);
+    Receive(session, Bytes("2a05 0200 0000"));
+    EXPECT_FALSE(look(10000)) << "a busy session is asked nothing";
+    EXPECT_TRUE(look(20000));
+    Receive(session, Snac(4, 5, Bytes("0002 00000003 1f40 03e7 03e7 00000000")));
+    EXPECT_FALSE(look(20000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+
+    // The network holds every byte from now on.
+    EXPECT_TRUE(look(10000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    look(30000);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    EXPECT_EQ(Connects(), 2u);
+    clock.Advance(CRuvAccount::DefaultReconnectDelay);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(Connects(), 3u);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Online);
 }
 
 TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsOwnTimer) {

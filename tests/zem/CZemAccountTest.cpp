@@ -2,6 +2,7 @@
 // its own queue thread as the program drives it: events that a socket the
 // account no longer uses reports late.
 
+#include "CLinkWatch.h"
 #include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
@@ -254,6 +255,64 @@ TEST_F(ZemAccountHarness, AStatusChosenWhileTheLoginIsOnItsWayGoesOutOnceItIsTak
 // milliseconds. A period whose milliseconds overflow 32 bits once made a
 // timer that fired at once, over and over; a tiny or huge one is held to a
 // period that keeps the session alive without flooding it.
+// A session whose connection died without a close is noticed: the server
+// answers no ping, so one silent for 30 s is asked for a mail key, which it
+// answers (the answer asks for nothing to be shown); a session that answers
+// goes on, one silent for a minute is lost as a closed one is: offline, and
+// the same reconnection 15 s on.
+TEST_F(ZemAccountHarness, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    SignIn(session);
+    ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    Protocols::TimerRequest watch{};
+    const auto nextLook = [&] {
+        SettleManager();
+        std::lock_guard guard(manager.lock);
+        for (const Protocols::TimerRequest& timer : manager.timers)
+            if (timer.info.callback == &CLinkWatch::Look)
+                watch = timer;
+        manager.timers.clear();
+        return watch.info.callback != nullptr;
+    };
+    // Whether the look after `after` ms asked the server for a key.
+    const auto look = [&](uint64_t after) {
+        clock.Advance(after);
+        SentPackets();
+        services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                           new CEventArg_Data<Protocols::TimerRequest>(watch), nullptr, true);
+        bool asked = false;
+        for (const auto& [type, body] : SentPackets())
+            asked = asked || type == Wire(MrimPacketType::GetMailSession);
+        nextLook();
+        return asked;
+    };
+    ASSERT_TRUE(nextLook());
+
+    clock.Advance(20000);
+    Receive(session, ZemTest::Packet(MrimPacketType::MailboxStatus, 0, MrimBodyWriter().UL(0).Take()));
+    EXPECT_FALSE(look(10000)) << "a busy session is asked nothing";
+    EXPECT_TRUE(look(20000));
+    Receive(session,
+            ZemTest::Packet(MrimPacketType::MailSession, 0, MrimBodyWriter().UL(1).LPS("key").Take()));
+    EXPECT_FALSE(look(20000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(manager.Events(Protocols::AccountEvent::Notification), 0);
+    EXPECT_EQ(manager.Events(Protocols::AccountEvent::OpenUrl), 0);
+
+    // The network holds every byte from now on.
+    EXPECT_TRUE(look(10000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    look(30000);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    const size_t before = Connects();
+    clock.Advance(CZemAccount::DefaultReconnectDelay);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(Connects(), before + 1);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Online);
+}
+
 TEST_F(ZemAccountHarness, TheServersKeepAlivePeriodIsHeldBetweenItsBounds) {
     Sockets::CYolSocket* session = ConnectSession();
     ASSERT_NE(session, nullptr);

@@ -817,6 +817,41 @@ TEST(MrimScriptedServerList, AGeneratedListShowsItsEditsAndLivePresenceAtTheNext
     server.ExpectNoFailures();
 }
 
+// The server answers no ping: a session silent for 30 s is asked for a mail
+// key, which the server answers (and which asks nothing to be shown). A
+// session whose network then holds every byte, its connection open, is
+// found dead a minute after the last byte: the account goes offline, the
+// text written into the silence comes back as not sent, and the account
+// signs on again 15 s later with the status it had.
+TEST_F(MrimScriptedServer, AFrozenSessionIsFoundDeadAfterAMinuteOfSilenceAndSignsOnAgain) {
+    ManualTime time;
+    LogIn(alice, kAlice, Protocols::Away);
+    const std::string account = std::to_string(alice);
+    const unsigned int to = core->ContactOf(alice, kBob);
+    Settled(alice);
+    time.clock.Advance(30000);
+    EXPECT_EQ(server->WaitFor("MAILSESSION"), "MAILSESSION alice@mail.ru");
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Away);
+
+    ASSERT_TRUE(server->Command("freeze alice@mail.ru"));
+    const unsigned int frozen = Send(to, "into the silence");
+    Settled(alice);
+    time.clock.Advance(30000);
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Away);
+    time.clock.Advance(30000);
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
+    EXPECT_EQ(core->log.WaitFor("notsent "),
+              "notsent " + std::to_string(to) + " " + std::to_string(frozen) + " into the silence");
+    EXPECT_FALSE(core->log.Has("notify " + account)) << "the mail keys asked for nothing to be shown";
+
+    Settled(alice);
+    time.clock.Advance(15000);
+    EXPECT_EQ(server->WaitFor("LOGIN alice"), "LOGIN alice@mail.ru 2 STATUS_AWAY");
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Away; }));
+}
+
 TEST_F(MrimScriptedServer, EveryTextEndsAcknowledgedOrNotSentOnceWhenTheSessionDrops) {
     LogInBoth();
     const unsigned int to = core->ContactOf(alice, kBob);
