@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -158,6 +159,9 @@ protected:
     }
 
     TempFolder folder;
+    // The test's clock outlives the accounts, whose threads read it until
+    // TearDown stops them.
+    std::optional<ManualTime> time;
     std::unique_ptr<MrimServer> server;
     std::unique_ptr<ZemCore> core;
     unsigned int alice = 0;
@@ -195,7 +199,7 @@ TEST_F(MrimScriptedServer, TheRedirectTextNeedsNoLineEndAndNoHangUp) {
 }
 
 TEST_F(MrimScriptedServer, ALoginTheServerLeavesSilentForThirtySecondsIsGivenUpWithATextAndTriedAgain) {
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     const std::string account = std::to_string(alice);
     // The address comes after twenty seconds, then the session server takes
     // the connection and never greets.
@@ -544,7 +548,7 @@ TEST_F(MrimScriptedServer, ADeletedGroupGoesWithItsContactsAndStaysDeletedAtTheN
               "MODIFYCONTACT alice@mail.ru carol@mail.ru 00000200 3 " + ToHex("carol") + " 0");
 
     // The next login brings back none of it.
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     ASSERT_TRUE(server->Command("drop alice@mail.ru"));
     ASSERT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
     Settled(alice);
@@ -725,7 +729,7 @@ TEST_F(MrimScriptedServer, SearchesByAddressAndByFields) {
 TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
     LogIn(alice, kAlice);
     // The reconnection waits on the program's clock; here the test moves it.
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     auto settled = [&] { Settled(alice); };
     ASSERT_TRUE(server->Command("drop alice@mail.ru"));
     EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
@@ -744,7 +748,7 @@ TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
 // reconnection the same count is not told again; one more letter is.
 TEST_F(MrimScriptedServer, TheMailboxIsToldAgainAfterAReconnectionOnlyWhenItGrew) {
     LogIn(alice, kAlice);
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     const std::string told = "notify " + std::to_string(alice) + " Acc.: alice@mail.ru\r\nIn your mailbox ";
     ASSERT_TRUE(server->Command("userparams alice@mail.ru 2"));
     EXPECT_EQ(server->WaitFor("MAILSESSION alice"), "MAILSESSION alice@mail.ru");
@@ -824,7 +828,7 @@ TEST(MrimScriptedServerList, AGeneratedListShowsItsEditsAndLivePresenceAtTheNext
 // text written into the silence comes back as not sent, and the account
 // signs on again 15 s later with the status it had.
 TEST_F(MrimScriptedServer, AFrozenSessionIsFoundDeadAfterAMinuteOfSilenceAndSignsOnAgain) {
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     LogIn(alice, kAlice, Protocols::Away);
     const std::string account = std::to_string(alice);
     const unsigned int to = core->ContactOf(alice, kBob);
