@@ -271,9 +271,6 @@ protected:
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { messages.ClearPendingReceipts(); }
-
     XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,

@@ -38,7 +38,7 @@ int CJabberAccount::Disconnect() {
         list->EndUpdate();
     }
     pendingIqs.Clear();
-    ClearPendingReceipts();
+    messages.EndSession();
     vcard.EndSession();
     transfers.EndSession();
     return 0;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 class XmppCapabilities;
@@ -43,13 +44,20 @@ public:
                  const CYolString& extra);
     void Acknowledge(unsigned int contact, unsigned int stanzaNumber);
     // A chat-state notice for a contact of the roster: composing while the
-    // user types, paused afterwards. Only to a contact known to read them;
-    // true once it went.
+    // user types, paused afterwards. Only to a contact known to read them,
+    // and only for a change of state: the window tells typing again while
+    // it goes on, but a standalone notice is never followed by the same one,
+    // and a pause follows only composing (a message the user sent says
+    // active). True once it went.
     bool SendChatState(unsigned int contact, bool typing);
 
     size_t PendingReceiptCount() const { return pendingReceipts.size(); }
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { pendingReceipts.clear(); }
+    // The session ended: no delivery event can name its messages any more,
+    // and the contacts' clients forget what the user's state was.
+    void EndSession() {
+        pendingReceipts.clear();
+        composingTo.clear();
+    }
 
     // Sent messages wait for their delivery event until it comes, the
     // session ends or they are older than the lifetime: a receipt can come
@@ -113,5 +121,7 @@ private:
     // grow with time (the counter wraps only after two billion stanzas), so
     // the first entry is the oldest.
     std::map<unsigned int, PendingReceipt> pendingReceipts;
+    // The contacts whose last notice from the user was composing.
+    std::set<unsigned int> composingTo;
     PluginAdmittedStrangers admitted;
 };

@@ -1,5 +1,6 @@
 #include "CYolWMMW_DlgCtrl.h"
 
+#include "CYolClock.h"
 #include "CYolWMSmile_Set.h"
 #include "MYolWMUI_Skin.h"
 #include "SkinColors.h"
@@ -111,15 +112,23 @@ void CYolWMMW_DlgCtrl::ClearText() {
 
 void CYolWMMW_DlgCtrl::InsertText(const CYolString& text) {
     SendMessage(editor, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    Typing();
+}
+
+void CYolWMMW_DlgCtrl::SetTextQuietly(const CYolString& text) {
+    quietChange = true;
+    SetWindowText(editor, text.c_str());
+    const int end = GetWindowTextLength(editor);
+    SendMessage(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
+    quietChange = false;
 }
 
 void CYolWMMW_DlgCtrl::OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text) {
     if (history != nullptr)
         history->MarkUnsent(msgId, icon, text);
     CYolString draft;
-    if (!text.IsEmpty() && !GetText(draft))
-        InsertText(text);
+    if (text.IsEmpty() || GetText(draft))
+        return;
+    SetTextQuietly(text);
 }
 
 // The line's text goes as if it had been typed; what the user was writing
@@ -130,7 +139,7 @@ void CYolWMMW_DlgCtrl::SendAgain(unsigned int msgId, const CYolString& text) {
         return;
     CYolString draft;
     GetWindowTextString(editor, draft);
-    SetWindowText(editor, text.c_str());
+    SetTextQuietly(text);
     observer->OnSend(this);
     CYolString left;
     if (!GetText(left) && history != nullptr)
@@ -139,7 +148,7 @@ void CYolWMMW_DlgCtrl::SendAgain(unsigned int msgId, const CYolString& text) {
                 history->MarkUnsent(msgId, icon->iconId, CYolString());
     ClearText();
     if (!draft.IsEmpty())
-        SetWindowText(editor, draft.c_str());
+        SetTextQuietly(draft);
 }
 
 void CYolWMMW_DlgCtrl::InsertSmile(int smile) {
@@ -152,9 +161,13 @@ void CYolWMMW_DlgCtrl::InsertSmile(int smile) {
 // --- typing ------------------------------------------------------------------------------------
 
 void CYolWMMW_DlgCtrl::Typing() {
+    const std::uint64_t now = CYolClock::Current().TickCount64();
+    if (!typing || now - typingTold >= kTypingRepeat) {
+        typingTold = now;
+        if (observer != nullptr)
+            observer->OnTyping(this, 0);
+    }
     typing = true;
-    if (observer != nullptr)
-        observer->OnTyping(this, 0);
     SetTimer(m_hWnd, kTypingTimerId, kTypingPause, nullptr);
 }
 
@@ -178,7 +191,10 @@ void CYolWMMW_DlgCtrl::OnTimer(int id, TIMERPROC) {
 
 void CYolWMMW_DlgCtrl::OnCommand(unsigned short code, unsigned short, HWND control) {
     if (control == editor && code == EN_CHANGE) {
-        Typing();
+        if (GetWindowTextLength(editor) == 0)
+            TypingStopped();
+        else if (!quietChange)
+            Typing();
         const int lines = static_cast<int>(SendMessage(editor, EM_GETLINECOUNT, 0, 0));
         if (lines != lineCount) {
             lineCount = lines;

@@ -10,10 +10,15 @@
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowKeys.h"
 
+#include <functional>
+
 namespace {
 
 using mw_test::ControllerTest;
 using Strings = std::vector<std::string>;
+
+// Past the pause and the repeat of the typing notices: the next key starts anew.
+constexpr std::uint64_t kTypingRest = MW::CYolWMMW_DlgCtrl::kTypingRepeat;
 
 class ChatTab : public ControllerTest {
 protected:
@@ -89,28 +94,68 @@ TEST_F(ChatTab, EnterSendsOrBreaksTheLineAsSet) {
     }
 }
 
-TEST_F(ChatTab, TypingIsToldAtOnceAndItsPauseThreeSecondsAfterTheLastChange) {
+// Each notice is a packet on the network: typing is told as it starts and
+// again at most every five seconds while it goes on, however fast the keys
+// come, and its pause three seconds after the last change.
+TEST_F(ChatTab, TypingIsToldAsItStartsThenEveryFiveSecondsAndItsPauseThreeSecondsAfterTheLastChange) {
     Type(u"h");
     EXPECT_EQ(owner.Take(), Strings{"typing 7 0"});
-    Run(2000);
-    Type(u"i");
-    EXPECT_EQ(owner.Take(), Strings{"typing 7 0"});
+    // A key every 100 ms for twelve seconds.
+    Strings told;
+    for (int key = 1; key <= 120; ++key) {
+        Run(100);
+        Type(u"i");
+        for (const std::string& call : owner.Take())
+            told.push_back(call + " at " + std::to_string(key * 100));
+    }
+    EXPECT_EQ(told, (Strings{"typing 7 0 at 5000", "typing 7 0 at 10000"}));
     Run(2900);
-    EXPECT_EQ(owner.Take(), Strings{}) << "the second key started the wait again";
+    EXPECT_EQ(owner.Take(), Strings{}) << "the last key started the wait again";
     Run(200);
     EXPECT_EQ(owner.Take(), Strings{"typing 7 1"});
     Run(5000);
     EXPECT_EQ(owner.Take(), Strings{});
-
     Type(u"!");
-    owner.Take();
-    SetFocus(app);
-    EXPECT_EQ(owner.Take(), Strings{"typing 7 1"}) << "the focus leaving ends typing at once";
+    EXPECT_EQ(owner.Take(), Strings{"typing 7 0"}) << "typing again after the pause is told at once";
 
     controller->Settings().typingNotify = false;
+    Run(6000);
     Type(u"x");
     Run(4000);
     EXPECT_EQ(owner.Take(), Strings{}) << "switched off";
+}
+
+// The pause goes at once when typing ends otherwise: the text sent, the
+// editor emptied, the focus gone.
+TEST_F(ChatTab, TypingEndsAtOnceWhenTheTextGoesTheEditorEmptiesOrTheFocusLeaves) {
+    controller->Settings().sendOnEnter = true;
+    const struct {
+        const char* how;
+        std::function<void()> end;
+        Strings calls;
+    } cases[] = {
+        {"sent", [&] { Type(u"\r"); }, {"send 7 hi", "typing 7 1"}},
+        {"emptied",
+         [&] {
+             SendMessage(editor, EM_SETSEL, 0, -1);
+             Type(u"\b");
+         },
+         {"typing 7 1"}},
+        {"focus gone", [&] { SetFocus(app); }, {"typing 7 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetFocus(editor);
+        SetWindowText(editor, u"");
+        Run(kTypingRest);
+        owner.Take();
+        Type(u"hi");
+        EXPECT_EQ(owner.Take(), Strings{"typing 7 0"});
+        c.end();
+        EXPECT_EQ(owner.Take(), c.calls);
+        Run(kTypingRest);
+        EXPECT_EQ(owner.Take(), Strings{}) << "told once";
+    }
 }
 
 TEST_F(ChatTab, ClosingWhileTypingTellsThePause) {
