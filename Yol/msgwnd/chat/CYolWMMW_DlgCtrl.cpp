@@ -110,6 +110,33 @@ void CYolWMMW_DlgCtrl::ClearText() {
     LayoutEditor();
 }
 
+void CYolWMMW_DlgCtrl::TextSent(const CYolString& text) {
+    unsigned int line = sendingAgain;
+    if (line == 0 && history != nullptr) {
+        const auto& icons = history->Icons();
+        for (int i = icons.Count() - 1; i >= 0 && line == 0; --i)
+            if (icons[i]->unsent == text)
+                line = icons[i]->msgId;
+    }
+    if (line != 0)
+        Withdraw(line);
+    if (putBack == text) {
+        putBackFor = 0;
+        putBack = CYolString();
+    }
+    ClearText();
+}
+
+void CYolWMMW_DlgCtrl::Withdraw(unsigned int msgId) {
+    if (history == nullptr)
+        return;
+    for (const CYolWMMW_HistCtrl::CMsgIcon* icon : history->Icons())
+        if (icon->msgId == msgId && !icon->unsent.IsEmpty()) {
+            history->MarkUnsent(msgId, icon->iconId, CYolString());
+            return;
+        }
+}
+
 void CYolWMMW_DlgCtrl::InsertText(const CYolString& text) {
     SendMessage(editor, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -129,25 +156,30 @@ void CYolWMMW_DlgCtrl::OfferAgain(unsigned int msgId, unsigned int icon, const C
     if (text.IsEmpty() || GetText(draft))
         return;
     SetTextQuietly(text);
+    putBackFor = msgId;
+    putBack = text;
 }
 
 // The line's text goes as if it had been typed; what the user was writing
-// meanwhile waits aside and comes back to the editor afterwards. A text the
-// window took is no longer offered by its line.
+// meanwhile waits aside and comes back to the editor afterwards, unless it
+// is the text this line put back there untouched, which has gone now.
 void CYolWMMW_DlgCtrl::SendAgain(unsigned int msgId, const CYolString& text) {
     if (observer == nullptr || text.IsEmpty())
         return;
     CYolString draft;
     GetWindowTextString(editor, draft);
+    const bool ownDraft = !(putBackFor == msgId && draft == putBack);
     SetTextQuietly(text);
+    sendingAgain = msgId;
     observer->OnSend(this);
+    sendingAgain = 0;
     CYolString left;
-    if (!GetText(left) && history != nullptr)
-        for (const CYolWMMW_HistCtrl::CMsgIcon* icon : history->Icons())
-            if (icon->msgId == msgId && !icon->unsent.IsEmpty())
-                history->MarkUnsent(msgId, icon->iconId, CYolString());
-    ClearText();
-    if (!draft.IsEmpty())
+    const bool went = !GetText(left);
+    if (went && !ownDraft)
+        return;
+    if (draft.IsEmpty())
+        ClearText();
+    else
         SetTextQuietly(draft);
 }
 

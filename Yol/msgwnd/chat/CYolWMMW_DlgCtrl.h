@@ -63,13 +63,16 @@ public:
     // break is dropped.
     bool GetText(CYolString& text) const;
     void ClearText();
+    // The editor's text went: the editor is emptied, and the line of a
+    // message that did not go no longer offers that very text.
+    void TextSent(const CYolString& text);
     // Replaces the editor's selection.
     void InsertText(const CYolString& text) override;
     // The smiley's first code; nothing for a smiley without one.
     void InsertSmile(int smile);
     // A message of this chat did not go: its lines show `icon`, the newest
     // offers the text from its menu, and an empty editor takes the text at
-    // once.
+    // once. Sent one way, the text is no longer offered the other.
     void OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text);
     bool CanEdit(int command) const;
     void EditCommand(int command);
@@ -123,6 +126,8 @@ private:
     void TypingStopped();
     // The window changes the editor's text itself: no typing is told.
     void SetTextQuietly(const CYolString& text);
+    // The message's line no longer offers its text.
+    void Withdraw(unsigned int msgId);
     void NextControl(bool backwards);
     void Paste();
 
@@ -138,6 +143,12 @@ private:
     // When typing was last told.
     std::uint64_t typingTold = 0;
     bool quietChange = false;
+    // What a message that did not go put into the empty editor, and which
+    // message: once sent again from its line, it is no draft to keep.
+    unsigned int putBackFor = 0;
+    CYolString putBack;
+    // The message whose line is sending its text again.
+    unsigned int sendingAgain = 0;
     TYolWMMWSettings* settings;
     MDlgCtrlObserver* observer;
     // The edit class's own procedure, shared by every editor.

@@ -318,7 +318,7 @@ void CYolWMMW_Controller::Send() {
     if (pane == nullptr || !pane->GetText(text) || owner == nullptr)
         return;
     if (owner->OnSendMessage(this, CurrentTab(), text) != 0)
-        pane->ClearText();
+        pane->TextSent(text);
 }
 
 void CYolWMMW_Controller::ReloadSmiles() {

@@ -286,4 +286,50 @@ TEST_F(ChatTab, AMessageThatDidNotGoIsOfferedByItsLineAndToAnEmptyEditor) {
     EXPECT_EQ(history->Icons()[2]->unsent.ToUtf8(), "other");
 }
 
+// A text that did not go is offered two ways, put back into the empty
+// editor and by its line; sent either way, the other no longer offers it,
+// so it never goes twice. What the user changed in the editor stays theirs.
+TEST_F(ChatTab, ATextOfferedTwoWaysGoesOnceWhicheverWayItIsSent) {
+    controller->Settings().sendOnEnter = true;
+    const struct {
+        const char* how;
+        std::function<void(MW::CYolWMMW_DlgCtrl*, unsigned int)> send;
+        const char* left;
+    } cases[] = {
+        {"again from its line", [](MW::CYolWMMW_DlgCtrl* p, unsigned int id) { p->SendAgain(id, CYolString(u"lost")); },
+         ""},
+        {"by Enter", [](MW::CYolWMMW_DlgCtrl* p, unsigned int) { SendMessage(p->Editor(), WM_CHAR, u'\r', 0); }, ""},
+        {"again from its line, the editor's copy changed",
+         [](MW::CYolWMMW_DlgCtrl* p, unsigned int id) {
+             SendMessage(p->Editor(), WM_CHAR, u'!', 0);
+             p->SendAgain(id, CYolString(u"lost"));
+         },
+         "lost!"},
+    };
+    unsigned int tab = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Open(++tab);
+        MW::CYolWMMW_DlgCtrl* chat = controller->Pane(tab);
+        MW::TYolWMMWMsg lost = Incoming("lost", 28, 9);
+        lost.direction = MW::TYolWMMWMsg::EOutgoing;
+        controller->AddMessage(tab, lost);
+        owner.Take();
+        controller->OfferAgain(tab, 9, 68, CYolString(u"lost"));
+        EXPECT_EQ(owner.Take(), Strings{}) << "the text put back is no typing";
+
+        c.send(chat, 9);
+        Strings sent;
+        for (const std::string& call : owner.Take())
+            if (call.rfind("send", 0) == 0)
+                sent.push_back(call);
+        EXPECT_EQ(sent, Strings{"send " + std::to_string(tab) + " lost"});
+        CYolString left;
+        GetWindowTextString(chat->Editor(), left);
+        EXPECT_EQ(left.ToUtf8(), c.left);
+        EXPECT_EQ(chat->History()->UnsentAt(POINT{2, 2}), nullptr) << "its line offers it no more";
+        EXPECT_EQ(chat->History()->Icons()[0]->iconId, 68u) << "it stays marked as not sent then";
+    }
+}
+
 } // namespace
