@@ -348,6 +348,12 @@ int CYolWMMW_DlgCtrl::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam) 
         SendMessage(*history, WM_VSCROLL, wParam, lParam);
         return 0;
     }
+    // The wheel anywhere in the tab that nothing under it took (an editor
+    // that does not scroll, the send button) scrolls the history.
+    if (msg == WM_MOUSEWHEEL && history != nullptr) {
+        Platform::ScrollWithWheel(*history, GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    }
     return UI::CYolWMUI_TabPan::OnMessage(msg, wParam, lParam);
 }
 

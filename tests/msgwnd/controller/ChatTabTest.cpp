@@ -6,6 +6,7 @@
 
 #include "Controls/ControlCaret.h"
 #include "Controls/ControlEdit.h"
+#include "Controls/ControlScrollBar.h"
 #include "Shell/Clipboard.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowKeys.h"
@@ -284,6 +285,54 @@ TEST_F(ChatTab, AMessageThatDidNotGoIsOfferedByItsLineAndToAnEmptyEditor) {
     EXPECT_EQ(history->Icons()[1]->iconId, 68u);
     EXPECT_TRUE(history->Icons()[1]->unsent.IsEmpty());
     EXPECT_EQ(history->Icons()[2]->unsent.ToUtf8(), "other");
+}
+
+// The wheel scrolls what it turns over, three lines a notch: the history,
+// or an editor holding more lines than it shows; over the rest of the chat
+// (an editor showing all its text, the tabs) the history, and never the
+// contact list behind the window.
+TEST_F(ChatTab, TheWheelScrollsTheHistoryOrAnEditorThatScrolls) {
+    controller->Settings().typingNotify = false;
+    for (unsigned int i = 0; i < 60; ++i)
+        controller->AddMessage(7, Incoming("line " + std::to_string(i), 27, 100 + i));
+    const HWND history = *pane->History();
+    const int notch = Platform::WheelScrollLines * pane->History()->GetScrollTic();
+    auto turn = [](POINT at, int notches) {
+        Platform::InjectWheel(at, notches * WHEEL_DELTA);
+        Platform::PumpMessages();
+    };
+    auto middle = [](HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // How far a turn at a point moved the history.
+    auto moved = [&](POINT at, int notches) {
+        const int before = GetScrollPos(history, SB_VERT);
+        turn(at, notches);
+        return GetScrollPos(history, SB_VERT) - before;
+    };
+    ASSERT_GT(GetScrollPos(history, SB_VERT), 2 * notch) << "the newest lines show";
+    EXPECT_EQ(moved(middle(history), 2), -2 * notch) << "away from the user: up";
+    EXPECT_EQ(moved(middle(history), -1), notch);
+
+    SetWindowText(editor, u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+    ASSERT_TRUE(pane->EditorScrolls());
+    SendMessage(editor, EM_LINESCROLL, 0, -100);
+    EXPECT_EQ(moved(middle(editor), -1), 0) << "the editor took it";
+    EXPECT_EQ(SendMessage(editor, EM_GETFIRSTVISIBLELINE, 0, 0), Platform::WheelScrollLines);
+
+    SetWindowText(editor, u"short");
+    ASSERT_FALSE(pane->EditorScrolls());
+    EXPECT_EQ(moved(middle(editor), 1), -notch);
+    RECT chat;
+    GetWindowRect(*pane, &chat);
+    RECT window;
+    GetWindowRect(*controller, &window);
+    const POINT outsideTheChat = chat.top > window.top ? POINT{chat.left + 5, window.top + 2}
+                                                       : POINT{chat.left + 5, window.bottom - 2};
+    ASSERT_NE(WindowFromPoint(outsideTheChat), *pane);
+    EXPECT_EQ(moved(outsideTheChat, 1), -notch) << "over the tabs";
 }
 
 // A text that did not go is offered two ways, put back into the empty
