@@ -57,7 +57,7 @@ HWND SoftKeyWindow(bool passBubble);
 HWND ShownBubble();
 // The serial of the notification whose bubble shows; 0 when none does.
 std::uint32_t ShownBubbleSerial();
-// Whether a point of the screen lies where the bubble shows when it does.
+// Whether a point of the screen lies where the last bubble showed.
 bool OnBubblePlace(POINT screen);
 // Makes the bubble window match the model: shown with the notification
 // that is the bubble (its duration timer restarted when asked), or gone.
