@@ -1,6 +1,7 @@
 // The notification bubble: the window that shows the notification the model
 // has popped up.
 
+#include "CYolClock.h"
 #include "DesktopNotifications.h"
 #include "Drawing/Gdi.h"
 #include "Shell.h"
@@ -52,6 +53,14 @@ struct Bubble {
     // Where the last bubble showed, gone or not: a press made on it is
     // that bubble's.
     RECT place{0, 0, 0, 0};
+    // The notification whose bubble shows, and the tick it came on screen.
+    std::uint32_t shownSerial = 0;
+    std::uint64_t shownAt = 0;
+    // The user called that bubble up: it is seen as it comes.
+    bool calledUp = false;
+    // The notification whose bubble the user called up and that has not
+    // shown yet.
+    std::uint32_t calling = 0;
 };
 
 Bubble& TheBubble()
@@ -252,6 +261,7 @@ LRESULT BubbleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (b.window == hwnd) {
             b.window = nullptr;
             b.pressed = -1;
+            b.shownSerial = 0;
         }
         return 0;
     }
@@ -299,12 +309,19 @@ void SyncBubble(bool restartTimer)
         if (n.duration != SHN_DURATION_FOREVER)
             SetTimer(hwnd, kDurationTimer, n.duration > 0xFFFFFFFFu / 1000 ? 0xFFFFFFFFu : n.duration * 1000, nullptr);
     }
+    const bool wasShown = IsWindowVisible(hwnd);
     InvalidateRect(hwnd, nullptr, false);
     SetWindowPos(hwnd, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Bubble& b = TheBubble();
     std::lock_guard<std::mutex> lock(b.m);
     b.place = place;
+    if (!wasShown || b.shownSerial != n.serial) {
+        b.shownSerial = n.serial;
+        b.shownAt = CYolClock::Current().TickCount64();
+        b.calledUp = b.calling == n.serial;
+        b.calling = 0;
+    }
 }
 
 void RequestBubbleSync()
@@ -345,6 +362,29 @@ bool OnBubblePlace(POINT screen)
     Bubble& b = TheBubble();
     std::lock_guard<std::mutex> lock(b.m);
     return PtInRect(&b.place, screen);
+}
+
+bool BubbleSeenBy(std::uint32_t serial, std::uint64_t tick)
+{
+    Bubble& b = TheBubble();
+    std::lock_guard<std::mutex> lock(b.m);
+    return serial != b.shownSerial || b.calledUp || tick < b.shownAt || tick - b.shownAt >= BubbleUnseenMs;
+}
+
+void BubbleCalledUp(std::uint32_t serial)
+{
+    Bubble& b = TheBubble();
+    std::lock_guard<std::mutex> lock(b.m);
+    if (b.shownSerial == serial)
+        b.calledUp = true;
+    else
+        b.calling = serial;
+}
+
+bool BubbleTakesKeys()
+{
+    const std::uint32_t serial = ShownBubbleSerial();
+    return serial != 0 && BubbleSeenBy(serial, CYolClock::Current().TickCount64());
 }
 
 HWND GetNotificationBubble()

@@ -391,6 +391,7 @@ TEST_F(Notifications, BubbleShowsAndItsSoftKeysGoToTheSink) {
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(GetActiveWindow(), app) << "the bubble does not take the activation";
 
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F1);
     const int y = 640 - GetSystemMetrics(SM_CYMENU) / 2;
     Platform::InjectTap(POINT{400, y});
@@ -445,6 +446,7 @@ TEST_F(Notifications, OnePressAnswersTheBubbleAloneThenTheWindowUnderIt) {
         };
         const SHNOTIFICATIONDATA data = Bubble(sink, 1001);
         ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+        clock.Advance(Platform::BubbleUnseenMs);
 
         p.press();
         EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
@@ -481,6 +483,7 @@ TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
     HWND sink = Make(sinkRec, WS_POPUP);
     const SHNOTIFICATIONDATA data = Bubble(sink, 1001);
     ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F1);
     Platform::PumpMessages();
     EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
@@ -494,10 +497,12 @@ TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
 }
 
 // A bubble that pops up while the user presses a soft key takes no press
-// that was already on its way: a key or a tap made before it showed is the
-// window's then in front, and one made on a bubble that has gone since
-// presses nothing. Those made once it shows are its own.
-TEST_F(Notifications, APressOnItsWayWhenABubbleShowsIsNotTheBubbles) {
+// the user made before seeing it: a key or a tap made before it showed, or
+// so soon after it came that no one can have seen it and chosen its key, is
+// the window's in front, as if the bubble were not there (the bubble stays);
+// one made on a bubble that has gone since presses nothing. Those made once
+// the user can have seen it are its own.
+TEST_F(Notifications, APressTheUserMadeBeforeSeeingABubbleIsNotTheBubbles) {
     const int y = 640 - GetSystemMetrics(SM_CYMENU) / 2;
     const struct {
         const char* how;
@@ -513,25 +518,38 @@ TEST_F(Notifications, APressOnItsWayWhenABubbleShowsIsNotTheBubbles) {
         HWND app = WithBar(appRec, &bar);
         HWND sink = Make(sinkRec, WS_POPUP);
         const SHNOTIFICATIONDATA first = Bubble(sink, 1001), second = Bubble(sink, 1002);
+        auto press = [&](std::uint64_t after) {
+            clock.Advance(after);
+            p.press();
+            Platform::PumpMessages();
+        };
 
         p.press();
         ASSERT_EQ(SHNotificationAdd(&first), SHN_OK);
         Platform::PumpMessages();
         EXPECT_EQ(Commands(appRec, app), IdList{kLeft}) << "pressed before the bubble showed";
-        EXPECT_EQ(Commands(sinkRec, sink), IdList{});
         ASSERT_NE(Platform::GetNotificationBubble(), nullptr);
+        press(23);
+        EXPECT_EQ(Commands(appRec, app), (IdList{kLeft, kLeft})) << "23 ms after it came";
+        EXPECT_FALSE(Platform::BubbleTakesKeys());
+        press(Platform::BubbleUnseenMs - 24);
+        EXPECT_EQ(Commands(appRec, app), (IdList{kLeft, kLeft, kLeft})) << "a moment short of the time to see it";
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{});
+        EXPECT_NE(Platform::GetNotificationBubble(), nullptr) << "the bubble stays";
 
-        // Pressed on the first bubble, taken once a second one replaced it.
+        // Pressed on the first bubble once seen, taken once a second one
+        // replaced it.
+        clock.Advance(1);
+        EXPECT_TRUE(Platform::BubbleTakesKeys());
         p.press();
         ASSERT_EQ(SHNotificationRemove(&kClass, 1001), SHN_OK);
         ASSERT_EQ(SHNotificationAdd(&second), SHN_OK);
         Platform::PumpMessages();
-        EXPECT_EQ(Commands(appRec, app), IdList{kLeft});
+        EXPECT_EQ(Commands(appRec, app), (IdList{kLeft, kLeft, kLeft}));
         EXPECT_EQ(Commands(sinkRec, sink), IdList{}) << "the second bubble was not pressed";
 
-        p.press();
-        Platform::PumpMessages();
-        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125}) << "pressed while it shows";
+        press(Platform::BubbleUnseenMs);
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125}) << "pressed while it shows, seen";
         std::vector<LPARAM> answered;
         for (const Logged& l : sinkRec.log)
             if (l.msg == WM_COMMAND)
@@ -595,6 +613,7 @@ TEST_F(Notifications, AKeyHidesOrDismissesItsNotificationAndNamesIt) {
     data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_DISMISS;
     data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_HIDE;
     SHNotificationAdd(&data);
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F2);
     Platform::PumpMessages();
     ASSERT_EQ(Platform::GetShellNotifications().size(), 1u);
@@ -603,6 +622,7 @@ TEST_F(Notifications, AKeyHidesOrDismissesItsNotificationAndNamesIt) {
     SHNOTIFICATIONDATA second = data;
     second.dwID = 5;
     SHNotificationAdd(&second);
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F1);
     Platform::PumpMessages();
     EXPECT_EQ(Platform::GetShellNotifications().size(), 1u) << "dismissed";
