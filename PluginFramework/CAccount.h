@@ -156,6 +156,13 @@ public:
     int PostToSelf(const YOL_GUID& channel, int event, Services::CEventArg* first = nullptr,
                    Services::CEventArg* second = nullptr);
 
+    // Bytes came from the server on the account's own connection (not on a
+    // transfer's): whatever measures the server's silence counts from now.
+    void HeardFromServer();
+    // Milliseconds, on CYolClock::Current(), since the server was last
+    // heard (or the sign-on's time-out started).
+    uint64_t SilentForMs() const;
+
     // Timers, on the account's own thread only (elsewhere they refuse and
     // answer false). StartTimer asks the program
     // to run callback(context) on this account's queue thread after `delayMs`
@@ -253,12 +260,6 @@ protected:
         return StartTimer(kSignOnTimeoutMs, &CAccount::SignOnTimedOut, this);
     }
     bool StopSignOnTimeout() { return StopTimer(&CAccount::SignOnTimedOut, this); }
-    // Bytes came from the server on the account's own connection (not on a
-    // transfer's): whatever measures the server's silence counts from now.
-    void HeardFromServer();
-    // Milliseconds, on CYolClock::Current(), since the server was last
-    // heard (or the sign-on's time-out started).
-    uint64_t SilentForMs() const;
     // The server did not accept the sign-on in time: the protocol class ends
     // the connection, says so, and tries again as after any lost connection.
     virtual void GiveUpSignOn() {}

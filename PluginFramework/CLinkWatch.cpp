@@ -34,7 +34,7 @@ unsigned int CLinkWatch::LookNow() {
     if (!watching)
         return 0;
     const uint64_t silence = account.SilentForMs();
-    if (probed && silence < Now() - probedAt)
+    if (probed && silence <= Now() - probedAt)
         probed = false;
     if (silence >= kDeadAfterMs) {
         Stop();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -52,15 +53,19 @@ public:
                  const CYolString& extra);
     void Acknowledge(unsigned int contact, unsigned int stanzaNumber);
     // A chat-state notice for a contact of the roster: composing while the
-    // user types, paused afterwards. Only to a contact known to read them;
-    // true once it went.
+    // user types, paused afterwards. Only to a contact known to read them,
+    // and only for a change of state: the window tells typing again while
+    // it goes on, but a standalone notice is never followed by the same one,
+    // and a pause follows only composing (a message the user sent says
+    // active). True once it went.
     bool SendChatState(unsigned int contact, bool typing);
 
     size_t PendingReceiptCount() const { return pendingReceipts.size(); }
     // Messages written that the server has not yet answered for.
     size_t UnconfirmedCount() const { return sent.Count(); }
     // The session ended: no delivery event can name its messages any more,
-    // and those the server had not answered for go back as not sent.
+    // those the server had not answered for go back as not sent, and the
+    // contacts' clients forget what the user's state was.
     void SessionEnded();
 
     // Sent messages wait for their delivery event until it comes, the
@@ -139,5 +144,7 @@ private:
     bool pinging = false;
     uint64_t pingedAt = 0;
     unsigned int pings = 0;
+    // The contacts whose last notice from the user was composing.
+    std::set<unsigned int> composingTo;
     PluginAdmittedStrangers admitted;
 };

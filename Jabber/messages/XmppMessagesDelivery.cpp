@@ -78,6 +78,7 @@ void XmppMessages::SessionEnded() {
     ++pings;
     pinged.clear();
     unpinged.clear();
+    composingTo.clear();
     sent.ConnectionEnded();
 }
 
@@ -123,6 +124,7 @@ bool XmppMessages::SendChat(const CYolString& jid, const CYolString& text, unsig
 
     if (!sink.SendStanza(stanza))
         return false;
+    composingTo.erase(contactId);
     // Only a contact of the roster can answer with a delivery event.
     if (contactId != 0) {
         ExpirePendingReceipts();
@@ -150,13 +152,19 @@ bool XmppMessages::SendChatState(unsigned int contact, bool typing) {
         reads = (entry->flags & ContactFlagChatStates) != 0 ||
                 (caps.ResourceFeatures(to, false) & FeatureFlag(FeatureChatStates)) != 0;
     }
-    if (!reads)
+    if (!reads || composingTo.count(entry->contactId) == (typing ? 1u : 0u))
         return false;
     XmlNode stanza("message");
     stanza.SetAttrNarrow("type", "chat");
     stanza.SetAttr("to", to);
     stanza.AddChild(typing ? "composing" : "paused").SetAttrNarrow("xmlns", JabberNs::ChatStates);
-    return sink.SendStanza(stanza);
+    if (!sink.SendStanza(stanza))
+        return false;
+    if (typing)
+        composingTo.insert(entry->contactId);
+    else
+        composingTo.erase(entry->contactId);
+    return true;
 }
 
 void XmppMessages::ExpirePendingReceipts() {

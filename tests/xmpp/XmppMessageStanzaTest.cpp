@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace XmppFeatureTest;
 using XmppTest::RecordingStanzaSink;
 
@@ -391,6 +393,47 @@ TEST_F(XmppMessageStanzaTest, TheUsersTypingGoesOnlyToAContactKnownToReadIt) {
     EXPECT_FALSE(messages.SendChatState(bob, true)) << "not while the session is down";
     sessionOpen = true;
     EXPECT_FALSE(messages.SendChatState(9999, true)) << "not for an item the account does not have";
+}
+
+// The window tells typing again every few seconds while it goes on, but a
+// chat state is written only when it changes: one composing, a paused only
+// after composing, and none after a message, which says active itself.
+TEST_F(XmppMessageStanzaTest, AChatStateIsWrittenOnlyWhenItChanges) {
+    const unsigned int bob = contacts.FindContact(ContactKindRoster, U("bob@example.org"))->contactId;
+    Receive("<message from='bob@example.org/phone' type='chat'><body>hi</body>"
+            "<active xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    sink.sent.clear();
+    Protocols::MessageInfo message;
+    message.contactId = bob;
+    message.messageId = 7;
+    message.text = U("done");
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        const char* written;
+    } steps[] = {
+        {"paused before typing", [&] { messages.SendChatState(bob, false); }, ""},
+        {"typing", [&] { messages.SendChatState(bob, true); }, "<composing"},
+        {"typing told again", [&] { messages.SendChatState(bob, true); }, ""},
+        {"paused", [&] { messages.SendChatState(bob, false); }, "<paused"},
+        {"paused told again", [&] { messages.SendChatState(bob, false); }, ""},
+        {"typing again", [&] { messages.SendChatState(bob, true); }, "<composing"},
+        {"the message", [&] { messages.Send(message); }, "<body>done</body>"},
+        {"paused after it", [&] { messages.SendChatState(bob, false); }, ""},
+        {"typing after it", [&] { messages.SendChatState(bob, true); }, "<composing"},
+        {"the session ends", [&] { messages.SessionEnded(); }, ""},
+        {"typing in the next session", [&] { messages.SendChatState(bob, true); }, "<composing"},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        const std::string written = sink.sent.empty() ? "" : sink.sent.back();
+        if (*step.written == 0)
+            EXPECT_TRUE(sink.sent.empty()) << step.step << ": " << written;
+        else
+            EXPECT_NE(written.find(step.written), std::string::npos) << step.step << ": " << written;
+        EXPECT_LE(sink.sent.size(), 1u) << step.step;
+        sink.sent.clear();
+    }
 }
 
 // A message whose receipt did not come within its lifetime is forgotten,
