@@ -129,6 +129,8 @@ const char* const kStrings[kJabberStringCount] = {
     "This server has no user directory to search",  // 117
     "The server's user directory refused the search",  // 118
     "The server sent what the program cannot read",  // 119
+    "Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks",  // 120
+    "The server of this address cannot be reached",  // 121
 };
 
 }  // namespace

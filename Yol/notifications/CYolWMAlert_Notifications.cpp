@@ -124,8 +124,18 @@ void CYolWMAlert_Notifications::ShowNewVersion(unsigned int version, bool toDown
 }
 
 void CYolWMAlert_Notifications::ShowMessage(const CYolString& text, bool information) {
-    Add(SNtf{0, KindText, 0, information ? 63 : 68, Ui(information ? 242 : 241),
-             CYolString(TextToHtml(U16(text)).c_str()), {}});
+    Add(TextNtf(text, information));
+}
+
+void CYolWMAlert_Notifications::ShowWarning(const CYolString& text) {
+    SNtf warning = TextNtf(text, false);
+    warning.notOverDialogs = true;
+    Add(std::move(warning));
+}
+
+CYolWMAlert_Notifications::SNtf CYolWMAlert_Notifications::TextNtf(const CYolString& text, bool information) const {
+    return SNtf{0, KindText, 0, information ? 63 : 68, Ui(information ? 242 : 241),
+                CYolString(TextToHtml(U16(text)).c_str()), {}};
 }
 
 void CYolWMAlert_Notifications::ShowFileRequest(unsigned int contactId, const CYolString& fileName, uint64_t size) {
@@ -180,8 +190,20 @@ void CYolWMAlert_Notifications::OnTimer(std::uintptr_t id) {
         Hide(false);
     else if (id == kBlinkTimer && onScreen >= 0)
         BlinkTick();
+    else if (id == kDialogTimer)
+        DialogTimeUp();
     else if (id > kMarkTimers)
         MarkTimeUp(static_cast<std::uint32_t>(id - kMarkTimers));
+}
+
+// The warnings held for a dialog pop up once it has closed; with none held
+// (answered from their marks) the timer stops.
+void CYolWMAlert_Notifications::DialogTimeUp() {
+    const bool held = std::any_of(pending.begin(), pending.end(), [](const SNtf& n) { return n.heldForDialog; });
+    if (!held && target != nullptr)
+        KillTimer(target, kDialogTimer);
+    else if (held && !host.DialogInFront())
+        ShowNext();
 }
 
 // The answer is the one whose bubble the user answered: the one shown, or

@@ -212,6 +212,11 @@ void CYolProgramNotifications::ShowMessage(const CYolString& text, bool informat
         b->ShowMessage(text, information);
 }
 
+void CYolProgramNotifications::ShowWarning(const CYolString& text) {
+    if (auto* b = Bubbles())
+        b->ShowWarning(text);
+}
+
 void CYolProgramNotifications::RemoveContact(unsigned int contact) {
     if (bubbles != nullptr)
         bubbles->RemoveContact(contact);

@@ -80,6 +80,7 @@ public:
     void ShowAuthRequest(unsigned int contact, const CYolString& text) override;
     void ShowContactStatus(unsigned int contact) override;
     void ShowMessage(const CYolString& text, bool information) override;
+    void ShowWarning(const CYolString& text) override;
     void RemoveContact(unsigned int contact) override;
     void RemoveAuthRequest(unsigned int contact) override;
     void Relabel() override;

@@ -217,6 +217,20 @@ TEST_F(Edits, AMaskIsNoTextAndGoesWholeAtTheFirstEditOrTap) {
     EXPECT_EQ(SendMessage(edit, EM_GETMASK, 0, 0), 0);
 }
 
+// A field the user cannot change shows greyed, empty too: drawn like the
+// page behind it (white on the program's pages), it read as one waiting
+// for text. Read-only, it keeps the page's look.
+TEST_F(Edits, ADisabledFieldShowsGreyedEvenWhenEmpty) {
+    HWND edit = Single();
+    const COLORREF open = Pixel(edit, 150, 20);
+    EnableWindow(edit, false);
+    EXPECT_EQ(Pixel(edit, 150, 20), GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(Pixel(edit, 150, 20), open);
+    EnableWindow(edit, true);
+    EXPECT_EQ(Pixel(edit, 150, 20), open);
+    EXPECT_NE(Pixel(Single(ES_READONLY), 150, 20), GetSysColor(COLOR_BTNFACE));
+}
+
 // The mask draws as it is, the same as a field holding those characters,
 // whatever the password character: it never stands for the text.
 TEST_F(Edits, TheMaskDrawsAsItIsWhateverThePasswordCharacter) {

@@ -328,7 +328,9 @@ void CContactListImpl::ApplyMetaList(const MetaListData& list, const CYolString&
     for (const CYolString& name : list.metaGroupNames) {
         // A meta group of that name that is already there is used as it is.
         MGroup* group = FindMetaGroupByName(name);
-        groupIds.push_back(group != nullptr ? group->id : AddMetaGroupLocked(name, 0, false));
+        if (group == nullptr && (group = FindMetaGroup(AddMetaGroupLocked(name, 0, false))) != nullptr)
+            group->madeBy = MadeBy::Stored;
+        groupIds.push_back(group != nullptr ? group->id : 0);
     }
 
     CYolArray<MetaGroupOpenedLine> lines;

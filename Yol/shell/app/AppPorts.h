@@ -77,6 +77,9 @@ public:
     virtual void ShowContactStatus(unsigned int contact) = 0;
     // A warning, or with `information` an information.
     virtual void ShowMessage(const CYolString& text, bool information) = 0;
+    // A warning of something that happened on its own (an account's), not
+    // an answer to what the user does: it does not pop up over a dialog.
+    virtual void ShowWarning(const CYolString& text) = 0;
     virtual void RemoveContact(unsigned int contact) = 0;
     // The contact's authorization request was answered some other way than
     // from its bubble: it goes, the contact's other notifications stay.

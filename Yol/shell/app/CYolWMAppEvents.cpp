@@ -357,7 +357,9 @@ void CYolWMApp::EvProxyUnreachable(CEventArg* arg) {
 }
 
 void CYolWMApp::ShowWarning(const CYolString& text) {
-    MsgShowText(reinterpret_cast<WPARAM>(&text), 3);
+    if (ports.notifications != nullptr)
+        ports.notifications->ShowWarning(text);
+    RaiseAlert(3);
     {
         std::lock_guard<std::mutex> hold(commandLock);
         accountWarnings.push_back(text.ToUtf8());

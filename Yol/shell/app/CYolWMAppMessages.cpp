@@ -290,9 +290,8 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     if (CL::CContactList* model = ModelOf(services))
         name = CL::DrawnName(*model, contact);
     if (ports.notifications != nullptr)
-        ports.notifications->ShowMessage(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
-                                             why + CYolString(u"\r\n") + message->text,
-                                         false);
+        ports.notifications->ShowWarning(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
+                                         why + CYolString(u"\r\n") + message->text);
     RaiseAlert(3);
     NotifyCommandWaiters();
 }

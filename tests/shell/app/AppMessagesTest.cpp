@@ -279,7 +279,7 @@ TEST_F(AppMessages, AContactWithoutANameIsDrawnByItsLogin) {
     ports.openTabs.clear();
     CEventArg_Data<Protocols::MessageInfo> unsent(from(0, "lost"));
     SendToApp(Msg::MessageNotSent, W(contact), L(unsent));
-    const Calls warned = calls("Warning");
+    const Calls warned = calls("Account warning");
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_NE(warned[0].find(": bob@mail.ru"), std::string::npos) << warned[0];
 }
@@ -402,7 +402,7 @@ TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhe
     // With the chat closed: a warning that says why and carries the text,
     // and the texts kept for the chat, which offers them all when it opens.
     EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), false),
-              (Calls{"Warning Message not sent: \r\nNot sent: the contact is no longer in the list\r\nlost",
+              (Calls{"Account warning Message not sent: \r\nNot sent: the contact is no longer in the list\r\nlost",
                      "RaiseAlert 3"}));
     CEventArg_Data<Protocols::MessageInfo> second(Message(0, 28, "also lost"));
     second.data.messageId = 78;

@@ -137,6 +137,7 @@ public:
     void ShowMessage(const CYolString& text, bool information) override {
         Note(std::string(information ? "Information " : "Warning ") + Text(text));
     }
+    void ShowWarning(const CYolString& text) override { Note("Account warning " + Text(text)); }
     void RemoveContact(unsigned int contact) override { Note("RemoveContact " + std::to_string(contact)); }
     void RemoveAuthRequest(unsigned int contact) override { Note("RemoveAuthRequest " + std::to_string(contact)); }
     void Relabel() override { Note("Relabel"); }
