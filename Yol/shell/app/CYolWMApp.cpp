@@ -6,6 +6,7 @@
 #include "AppServices.h"
 #include "CContactListImpl.h"
 #include "CHistoryController.h"
+#include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
 #include "CSkinManagerImpl.h"
 #include "CYolWMAppCtrlHost.h"
@@ -74,8 +75,7 @@ CYolWMApp::~CYolWMApp() {
     }
     if (ports.fileTransfers != nullptr)
         ports.fileTransfers->Destroy();
-    if (prefs.GlobAutoConnect)
-        SaveAccountStatuses();
+    KeepAccountStatuses(0);
     prefs.Save(&services);
     clCtrl.reset();
     statusBar.reset();
@@ -110,19 +110,33 @@ CYolWMApp::~CYolWMApp() {
     g_app.compare_exchange_strong(self, nullptr);
 }
 
-void CYolWMApp::SaveAccountStatuses() {
-    Protocols::CProtocolsManager* manager = ManagerOf(services);
-    if (manager == nullptr)
+// Kept the moment it changes, as any setting is: a program that is killed
+// comes back with what the user chose, not with what the last clean quit
+// left. What an account stands for is what the user asked for, not what an
+// outage shows (see CAccountStatus::Intended): an account waiting to
+// reconnect comes back at the next start. Not before the start has set the
+// saved statuses again, when every account still reads offline.
+void CYolWMApp::KeepAccountStatuses(unsigned int only) {
+    Protocols::CProtocolsManagerImpl* manager = Core::g_protocolsManager;
+    if (manager == nullptr || !prefs.GlobAutoConnect || !running.load())
         return;
-    int count = manager->GetAccountCount();
+    const CYolString key(u"Status");
+    bool changed = false;
+    const int count = manager->GetAccountCount();
     for (int i = 0; i < count; ++i) {
-        unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
-        // What the user asked for, not what an outage shows: an account
-        // waiting to reconnect comes back at the next start.
-        Protocols::Status status = Protocols::Offline;
-        if (account != 0 && manager->GetIntendedStatus(account, status) == 0)
-            manager->SetAccountByte(account, CYolString(u"Status"), static_cast<unsigned char>(status));
+        const unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
+        // An account that cannot answer (going as this runs) leaves it as is.
+        auto status = static_cast<Protocols::Status>(-1);
+        if (account == 0 || (only != 0 && account != only) || manager->GetIntendedStatus(account, status) != 0 ||
+            status < Protocols::Offline)
+            continue;
+        unsigned char kept = 0;
+        if (manager->GetAccountByte(account, key, kept) && kept == status)
+            continue;
+        changed = manager->SetAccountByte(account, key, static_cast<unsigned char>(status)) || changed;
     }
+    if (changed)
+        manager->SaveStoredAccounts();
 }
 
 void CYolWMApp::SavePreferences() {

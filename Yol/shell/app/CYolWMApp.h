@@ -137,6 +137,9 @@ public:
     void OnMainMenuChoice(int command);
     void BuildStatusMenu(unsigned int account, int kind, CYolMenuInfo& menu);
     void OnStatusMenuChoice(unsigned int account, int kind, const CYolMenuItemInfo* chosen, int command);
+    // A status menu's entry that carries a call-back, chosen as a tap
+    // chooses it: the call-back, then the statuses it changed are kept.
+    void ChooseStatusEntry(unsigned int account, YolMenuCallback callback, void* context);
     void OpenPreferences(int page);
 
     // --- what the message windows call ---
@@ -210,7 +213,10 @@ private:
     // lifecycle (CYolWMApp.cpp)
     void SubscribeEvents();
     void CreateWindows(const RECT& client);
-    void SaveAccountStatuses();
+    // Writes the status each account stands for (only `account`'s, unless
+    // 0) to its "Status" setting and the settings file when it changed; UI
+    // thread.
+    void KeepAccountStatuses(unsigned int account);
     int StatusBarHeight() const;
     bool HasAccounts();
     void ApplyView();

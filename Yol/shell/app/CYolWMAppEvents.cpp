@@ -293,8 +293,12 @@ void CYolWMApp::EvStatusChanged(int, CEventArg* arg, CEventArg* extra) {
     OnUi([this, account, icons] {
         if (statusBar && account != 0)
             statusBar->SetAccountIcon(account, 0, icons);
-        if (account != 0)
+        if (account != 0) {
+            // The account's own turns (signed in, imposed by its server,
+            // refused) change what it stands for too.
+            KeepAccountStatuses(account);
             return;
+        }
         if (statusBar)
             statusBar->SetGlobalIcon(0, icons);
         if (ports.splashTray != nullptr)
