@@ -273,14 +273,17 @@ bool CContactListImpl::MoveContact(unsigned int contactId, unsigned int groupId)
 }
 
 void CContactListImpl::MoveMetaContact(unsigned int metaContactId, unsigned int metaGroupId) {
+    userEdited = true;
     PostRequest(ContactListRequest::MoveMetaContact, NewArg(metaContactId), NewArg(metaGroupId));
 }
 
 void CContactListImpl::MoveContactToMetaContact(unsigned int contactId, unsigned int targetId) {
+    userEdited = true;
     PostRequest(ContactListRequest::MoveContactToMetaContact, NewArg(contactId), NewArg(targetId));
 }
 
 void CContactListImpl::RemoveMetaContact(unsigned int metaContactId) {
+    userEdited = true;
     PostRequest(ContactListRequest::RemoveMetaContact, NewArg(metaContactId));
 }
 

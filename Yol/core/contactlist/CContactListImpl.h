@@ -724,6 +724,9 @@ private:
     CAntiSpamFilter antispam{antispamHost};
 
     std::atomic<bool> savePending{false};
+    // The user edited the meta-contact list since the caches were last
+    // written: a failure to write them is told as the user's (SaveFor).
+    std::atomic<bool> userEdited{false};
     bool changed = false;       // lists changed since the caches were last written
     // The texts whose stored lists go with the next write: those of
     // accounts deleted since the model started, and the former texts of

@@ -9,6 +9,7 @@
 #include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
 #include "CSkinManagerImpl.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolWMAppCtrlHost.h"
 #include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
@@ -26,8 +27,6 @@
 #include "WindowSystem/WindowGeometry.h"
 
 #include <atomic>
-
-#include <cstdio>
 
 namespace UI {
 
@@ -136,13 +135,11 @@ void CYolWMApp::KeepAccountStatuses(unsigned int only) {
         changed = manager->SetAccountByte(account, key, static_cast<unsigned char>(status)) || changed;
     }
     if (changed)
-        manager->SaveStoredAccounts();
+        manager->SaveStoredAccounts(Database::SaveFor::User);
 }
 
-void CYolWMApp::SavePreferences() {
-    if (!prefs.Save(&services))
-        std::fprintf(stderr, "Yol: the preferences could not be written to the settings file\n");
-}
+// The database tells the user when the file cannot be written.
+void CYolWMApp::SavePreferences() { prefs.Save(&services); }
 
 CYolString CYolWMApp::UiString(int id) const { return tools ? tools->String(id) : CYolString(); }
 
@@ -182,6 +179,12 @@ void CYolWMApp::SubscribeEvents() {
     for (int event : kModelEvents)
         services.Subscribe(ContactListGuid, event, clientId);
     services.Subscribe(SocketsManagerGuid, Sockets::ProxyUnreachable, clientId);
+    services.Subscribe(DatabaseGuid, Database::DatabaseEvent::SaveFailed, clientId);
+    // A save before there was anybody to tell (the first start's language)
+    // is told now.
+    if (Core::g_database != nullptr)
+        if (const CYolString why = Core::g_database->LastSaveFailure(); !why.IsEmpty())
+            TellNotWritten(Core::g_database->GetPath(), why);
 }
 
 void CYolWMApp::CreateWindows(const RECT& client) {

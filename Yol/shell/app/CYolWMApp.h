@@ -239,6 +239,9 @@ private:
     void EvSendOn(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvShowText(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvProxyUnreachable(Services::CEventArg* arg);
+    // A file that keeps what the user changed or has not read yet (the
+    // settings, the unread messages) could not be written; from any thread.
+    void TellNotWritten(const CYolString& file, const CYolString& reason);
     // The warning bubble, kept for the "warnings" command; on the UI thread.
     void ShowWarning(const CYolString& text);
     void EvNotification(int, Services::CEventArg* arg, Services::CEventArg* extra);

@@ -1,6 +1,7 @@
 // What a kill must not take: the status the user chose is on disk the
-// moment it changes, as any setting is. The account is the protocols
-// manager's test plug-in, answering as scripted.
+// moment it changes, as any setting is, and a settings file that cannot
+// take it is said then. The account is the protocols manager's test
+// plug-in, answering as scripted.
 
 #include "AccountEvents.h"
 #include "AppTestPluginSupport.h"
@@ -9,7 +10,12 @@
 #include "CYolDatabaseImpl.h"
 #include "YolGuids.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +54,9 @@ protected:
             }
         ADD_FAILURE() << "no entry for status " << status;
     }
+
+    // The warnings shown so far.
+    std::vector<std::string> Warnings() const { return ports.Starting("Warning"); }
 };
 
 // Chosen in a status menu, or turned by the account itself (signed in,
@@ -84,6 +93,43 @@ TEST_F(AppKeeps, TheStatusEachAccountStandsForIsOnDiskAtOnce) {
         // window hears of it.
         EXPECT_TRUE(PumpUntil([&] { return StatusOnDisk() == step.onDisk; })) << StatusOnDisk();
     }
+}
+
+// A choice the settings file cannot take is said as it is made, with the
+// file and why, every time; what the program writes of its own accord is
+// said once, until a write gets through. The file in place stays whole.
+TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    const std::string file = PathOf("settings.yol");
+    const Bytes before = ReadBytes(file);
+    // A folder in the file's place: the new copy cannot be renamed over it.
+    std::filesystem::rename(file, PathOf("settings.kept"));
+    std::filesystem::create_directory(file);
+    const std::string said = "Warning Yol could not write " + file + ": " + std::strerror(EISDIR) +
+                             ". What changed holds until Yol ends, and is kept for the next start only if the file "
+                             "can be written before then.";
+    ports.calls.clear();
+    control->SetAnswer(Protocols::AccountCommand::GetIntendedStatus, Protocols::Away);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        size_t said;
+    } steps[] = {
+        {"the program's own write", [] { Core::g_database->Save(); }, 1},
+        {"the program's again", [] { Core::g_database->Save(); }, 1},
+        {"sound off", [&] { app->OnMainMenuChoice(12); }, 2},
+        {"sound on", [&] { app->OnMainMenuChoice(12); }, 3},
+        {"away for every account", [&] { ChooseGlobal(Protocols::Away); }, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(PumpUntil([&] { return Warnings().size() >= step.said; }));
+        EXPECT_EQ(Warnings(), std::vector<std::string>(step.said, said));
+    }
+    std::filesystem::remove(file);
+    std::filesystem::rename(PathOf("settings.kept"), file);
+    EXPECT_EQ(ReadBytes(file), before);
 }
 
 }  // namespace
