@@ -40,6 +40,7 @@
 #include "CLoginIndex.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
+#include "CUnreadMessages.h"
 #include "CYolArray.h"
 #include "CYolCriticalSection.h"
 #include "CYolMap.h"
@@ -292,6 +293,9 @@ public:
     // What keeps received messages in their history files; the application
     // attaches its history to it.
     CHistoryKeeper& HistoryKeeper() { return historyKeeper; }
+    // What keeps received messages unread until the user reads them; the
+    // application opens its file and tells it what is shown and read.
+    CUnreadMessages& Unread() { return unread; }
 
     unsigned int GetEventsClientId() const { return clientId; }
     unsigned int GetServiceKey() const { return serviceKey; }
@@ -720,6 +724,7 @@ private:
 
     MServerStoreLink* serverStore = nullptr;
     CHistoryKeeper historyKeeper;
+    CUnreadMessages unread;
     AntispamHost antispamHost{*this};
     CAntiSpamFilter antispam{antispamHost};
 

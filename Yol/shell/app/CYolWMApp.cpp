@@ -10,6 +10,7 @@
 #include "CServicesManagerImpl.h"
 #include "CSkinManagerImpl.h"
 #include "CYolDatabaseImpl.h"
+#include "CYolPath.h"
 #include "CYolWMAppCtrlHost.h"
 #include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
@@ -164,10 +165,17 @@ void CYolWMApp::OnCreated() {
     history = std::make_unique<CHistoryController>(*historyContext);
     if (CHistoryKeeper* keeper = HistoryKeeper())
         keeper->Attach(history.get());
+    if (CL::CUnreadMessages* unread = Unread())
+        unread->Open(CYolPath::DataDir() + u"unread.yol",
+                     [this](const CYolString& file, const CYolString& why) { TellNotWritten(file, why); });
 }
 
 CHistoryKeeper* CYolWMApp::HistoryKeeper() {
     return Core::g_contactList != nullptr ? &Core::g_contactList->HistoryKeeper() : nullptr;
+}
+
+CL::CUnreadMessages* CYolWMApp::Unread() {
+    return Core::g_contactList != nullptr ? &Core::g_contactList->Unread() : nullptr;
 }
 
 void CYolWMApp::SubscribeEvents() {

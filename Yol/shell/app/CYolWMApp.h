@@ -41,6 +41,7 @@ namespace CL {
 class CContactList;
 class CYol_CLRootItem;
 class CYol_CLModelFollower;
+class CUnreadMessages;
 }
 namespace UI_CL {
 class CYolWMCL_Ctrl;
@@ -296,12 +297,21 @@ private:
     // The contact list's, which writes `history` on the delivering path;
     // null without a contact list.
     static CHistoryKeeper* HistoryKeeper();
+    // The contact list's unread messages; null without a contact list.
+    static CL::CUnreadMessages* Unread();
     // A warning naming the file a damaged history was kept in; from any
     // thread that appends history.
     void TellDamagedHistory(const CYolString& keptIn);
     unsigned int TabOf(unsigned int contact);
     void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    // The row's mark and the chat's line of a message the user has not read;
+    // the icon it shows with.
+    unsigned int ShowUnread(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    // What was not read when the program last ended shows as unread again:
+    // marked rows, the lines waiting for their chats, the notifications put
+    // aside; at start, once the saved lists show.
+    void RestoreUnread();
     void ReceiveNotice(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
     // The incoming-message notification of a line that went into `tab`,
     // or waits for it.

@@ -451,6 +451,7 @@ void CYolWMApp::ContactListReady() {
         if (manager->GetAccountByte(account, CYolString(u"Status"), saved) && saved > Protocols::Connecting)
             manager->SetStatus(account, Protocols::Status(saved));
     }
+    RestoreUnread();
     running.store(true);
     NotifyCommandWaiters();
 }

@@ -1,15 +1,19 @@
-// What a kill must not take: the status the user chose is on disk the
-// moment it changes, as any setting is, and a settings file that cannot
-// take it is said then. The account is the protocols manager's test
-// plug-in, answering as scripted.
+// What a kill must not take: the status the user chose and the messages
+// not read yet are on disk the moment they change, as any setting is, and
+// a file that cannot take them is said then. The account is the protocols
+// manager's test plug-in, answering as scripted.
 
 #include "AccountEvents.h"
 #include "AppTestPluginSupport.h"
 #include "CAccountSettingsStore.h"
+#include "CContactListImpl.h"
+#include "CYol_CLItemKinds.h"
+#include "CYol_CLRootItem.h"
 #include "CRecord.h"
 #include "CYolDatabaseImpl.h"
 #include "YolGuids.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +58,44 @@ protected:
             }
         ADD_FAILURE() << "no entry for status " << status;
     }
+
+    // The unread events the row of the contact or meta-contact is marked
+    // with, in the view of the list that has it; -1 without a row.
+    int UnreadInRow(unsigned int contact) {
+        CL::CYol_CLRootItem* views = app->Views();
+        auto held = views->Lock();
+        std::function<int(CL::CYol_CLItem*)> find = [&](CL::CYol_CLItem* item) {
+            for (; item != nullptr; item = item->next) {
+                if (auto* row = dynamic_cast<CL::CYol_CLContactItem*>(item); row != nullptr && row->modelId == contact)
+                    return row->pending.Count();
+                if (const int below = find(item->FirstChild()); below >= 0)
+                    return below;
+            }
+            return -1;
+        };
+        int found = -1;
+        for (CL::CYol_CLItem* view : std::initializer_list<CL::CYol_CLItem*>{views->grouped, views->groupedMeta})
+            found = std::max(found, find(view->FirstChild()));
+        return found;
+    }
+
+    // The program quits and starts again on its data folder.
+    void Restart() {
+        app.reset();
+        // The main window's end posted WM_QUIT, which the program's loop
+        // would take as its last message.
+        Platform::PumpMessages();
+        MSG quit;
+        PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        ports.calls.clear();
+        // A manager of its own, as a new process has: the first one's queues
+        // stopped with its core.
+        app = std::make_unique<UI::CYolWMApp>(&start, ports.Ports(), restarted);
+        ASSERT_TRUE(app->InitInstance(CYolString()));
+        ASSERT_TRUE(PumpUntil([&] { return app->IsRunning(); })) << "the application did not start again";
+        Platform::PumpMessages();
+    }
+    Services::CServicesManagerImpl restarted;
 
     // The warnings shown so far.
     std::vector<std::string> Warnings() const { return ports.Starting("Warning"); }
@@ -130,6 +172,49 @@ TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
     std::filesystem::remove(file);
     std::filesystem::rename(PathOf("settings.kept"), file);
     EXPECT_EQ(ReadBytes(file), before);
+}
+
+// bob's messages, delivered as his account delivers them, are on disk as
+// unread before the delivery returns; one the user reads leaves. After a
+// restart, however the program ended, each one left shows unread again:
+// its row marked, its line waiting for the chat, its notification put aside
+// without a bubble; reading the chat takes them all.
+TEST_F(AppKeeps, WhatWasNotReadShowsUnreadAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    // The login the account answers with after the restart.
+    Core::g_protocolsManager->SetAccountString(account, CYolString(u"SrvLogName"), CYolString(u"alice"), false);
+    CL::CContactListImpl* model = Core::g_contactList;
+    unsigned int bob = model->AddContact(account, group);
+    model->SetItemString(bob, CYolString(u"SrvLogName"), CYolString(u"bob@test"));
+    model->NotifyContactAdded(bob, Protocols::ContactStatusInfo());
+    for (unsigned int id : {1u, 2u, 3u}) {
+        Protocols::MessageInfo message;
+        message.messageId = id;
+        message.flags = -1;
+        message.text = CYolString::FromUtf8("message " + std::to_string(id));
+        model->ReceiveMessage(bob, message);
+    }
+    EXPECT_EQ(model->Unread().Count(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return app->PendingMessages().size() == 3; }));
+    app->OnNotificationAnswer(2, 0);
+    EXPECT_EQ(model->Unread().Count(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    model = Core::g_contactList;
+    std::vector<std::string> lines;
+    for (const UI::CYolWMApp::PendingMessage& pending : app->PendingMessages())
+        lines.push_back(pending.line.text.ToUtf8());
+    EXPECT_EQ(lines, (std::vector<std::string>{"message 1", "message 3"}));
+    const std::vector<std::string> aside = ports.Starting("KeepIncomingMessage");
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_NE(aside[1].find(" 27 "), std::string::npos) << aside[1];
+    EXPECT_TRUE(ports.Starting("ShowIncomingMessage").empty());
+    ASSERT_FALSE(app->PendingMessages().empty());
+    const unsigned int tab = app->PendingMessages()[0].tab;
+    EXPECT_TRUE(PumpUntil([&] { return UnreadInRow(tab) == 2; })) << UnreadInRow(tab);
+    EXPECT_EQ(model->Unread().Count(), 2u);
+    app->OnTabActivated(tab);
+    EXPECT_EQ(model->Unread().Count(), 0u);
 }
 
 }  // namespace
