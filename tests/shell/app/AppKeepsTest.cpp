@@ -137,6 +137,18 @@ TEST_F(AppKeeps, TheStatusEachAccountStandsForIsOnDiskAtOnce) {
     }
 }
 
+// The extended status too, chosen from its cell and named in its dialog.
+TEST_F(AppKeeps, TheExtendedStatusChosenIsOnDiskAtOnce) {
+    Start();
+    ports.dialogsAccept = true;
+    ports.answerText = CYolString(u"Coding");
+    app->OnStatusMenuChoice(0, 1, nullptr, 5);
+    Database::CYolDatabaseImpl disk(nullptr, W(PathOf("settings.yol")));
+    unsigned long id = 0;
+    EXPECT_TRUE(disk.GetDword(ProtocolsManagerGuid, CYolString(u"XStatusCurrId"), id));
+    EXPECT_EQ(id, 5u);
+}
+
 // A choice the settings file cannot take is said as it is made, with the
 // file and why, every time; what the program writes of its own accord is
 // said once, until a write gets through. The file in place stays whole.
