@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -190,6 +191,43 @@ TEST_F(UnreadMessages, ABrokenFileGivesTheWholeRecordsBeforeTheBreak) {
         EXPECT_EQ(CUnreadMessages::Parse(bytes.data(), bytes.size()).size(), c.records);
         Put("unread.yol", bytes);
         EXPECT_EQ(AfterRestart({{"b|1", 5}}).size(), c.records);
+    }
+}
+
+// Accounts keep what arrives on threads of their own while the user reads
+// on the window's: every message lands, in each account's order, and a
+// read takes only what was shown.
+TEST_F(UnreadMessages, AccountsThreadsAndTheWindowsTakeTurns) {
+    unread.Open(Path(), {});
+    constexpr unsigned int kEach = 20;
+    std::vector<std::thread> accounts;
+    for (unsigned int account = 1; account <= 3; ++account)
+        accounts.emplace_back([&, account] {
+            for (unsigned int n = 0; n < kEach; ++n)
+                unread.Arrived(account, W("account " + std::to_string(account) + "|bob"),
+                               Said(account * 100 + n, std::to_string(account) + ":" + std::to_string(n)));
+        });
+    for (unsigned int n = 0; n < kEach; ++n) {
+        unread.Shown(1, 100 + n);
+        unread.Read({1}, static_cast<unsigned int>(-1));
+    }
+    for (std::thread& account : accounts)
+        account.join();
+    for (unsigned int n = 0; n < kEach; ++n)
+        unread.Shown(1, 100 + n);
+    unread.Read({1}, static_cast<unsigned int>(-1));
+    EXPECT_EQ(unread.Count(), 2u * kEach);
+    std::map<std::string, unsigned int> found;
+    for (unsigned int account = 1; account <= 3; ++account)
+        found["account " + std::to_string(account) + "|bob"] = account;
+    std::vector<std::string> second, third;
+    for (const MessageInfo& message : AfterRestart(found))
+        (message.contactId == 2 ? second : third).push_back(message.text.ToUtf8());
+    ASSERT_EQ(second.size(), kEach);
+    ASSERT_EQ(third.size(), kEach);
+    for (unsigned int n = 0; n < kEach; ++n) {
+        EXPECT_EQ(second[n], "2:" + std::to_string(n));
+        EXPECT_EQ(third[n], "3:" + std::to_string(n));
     }
 }
 
