@@ -102,6 +102,15 @@ void CYolWMAlert_Notifications::ShowIncomingMessage(int key, int icon, unsigned 
     Add(SNtf{key, KindMessage, contactId, icon, host.ContactName(contactId), MessageHtml(text), {}});
 }
 
+void CYolWMAlert_Notifications::KeepIncomingMessage(int key, int icon, unsigned int contactId,
+                                                    const CYolString& text) {
+    SNtf ntf{key, KindMessageAside, contactId, icon, host.ContactName(contactId), MessageHtml(text), {}};
+    ntf.shellId = nextShellId++;
+    pending.push_back(std::move(ntf));
+    if (HasMark(pending.back()))
+        Post(int(pending.size()) - 1);
+}
+
 void CYolWMAlert_Notifications::ShowContactStatus(unsigned int contactId) {
     if (prefs.TurnOff || !prefs.SignOn)
         return;

@@ -96,6 +96,9 @@ public:
     CYolWMAlert_Notifications& operator=(const CYolWMAlert_Notifications&) = delete;
 
     void ShowIncomingMessage(int key, int icon, unsigned int contactId, const CYolString& text);
+    // A message not read when the program last ended: put aside at once,
+    // its mark in the area and no bubble, as one whose bubble went by.
+    void KeepIncomingMessage(int key, int icon, unsigned int contactId, const CYolString& text);
     void ShowContactStatus(unsigned int contactId);
     void ShowEmail(const CYolString& text, const CYolString& address);
     void ShowNewVersion(unsigned int version, bool toDownload);

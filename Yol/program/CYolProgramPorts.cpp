@@ -182,6 +182,12 @@ void CYolProgramNotifications::ShowIncomingMessage(unsigned int messageId, unsig
         b->ShowIncomingMessage(static_cast<int>(messageId), static_cast<int>(icon), contact, text);
 }
 
+void CYolProgramNotifications::KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                                                   const CYolString& text) {
+    if (auto* b = Bubbles())
+        b->KeepIncomingMessage(static_cast<int>(messageId), static_cast<int>(icon), contact, text);
+}
+
 void CYolProgramNotifications::ShowEmail(const CYolString& text, const CYolString& title) {
     if (auto* b = Bubbles())
         b->ShowEmail(text, title);

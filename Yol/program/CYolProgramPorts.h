@@ -74,6 +74,8 @@ public:
 
     void ShowIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
                              const CYolString& text) override;
+    void KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                             const CYolString& text) override;
     void ShowEmail(const CYolString& text, const CYolString& title) override;
     void ShowNewVersion(unsigned int version, bool loaded) override;
     void ShowFileRequest(unsigned int contact, const CYolString& fileName, unsigned int size) override;

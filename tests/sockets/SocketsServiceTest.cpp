@@ -84,7 +84,10 @@ TEST(SocketsService, ValidSocketAcceptsOptionsWithoutEffect) {
 
 // --- connection settings --------------------------------------------------------------
 
-TEST(SocketsService, ProxySettingsSurviveARestartButHostAndPortDoNot) {
+// Set from Preferences -> Connection, the proxy is in the settings at once,
+// not only when the service goes (a kill would lose it), and a restart
+// reads it back.
+TEST(SocketsService, ProxySettingsAreKeptAsTheyAreSetAndSurviveARestartButHostAndPortDoNot) {
     RecordingServicesManager services;
     MemoryDatabase database;
     services.RegisterService(DatabaseGuid, static_cast<Database::CYolDatabase*>(&database));
@@ -102,15 +105,16 @@ TEST(SocketsService, ProxySettingsSurviveARestartButHostAndPortDoNot) {
         s.proxyPassword = u"p\u00e4ss";
         s.secure = 1;
         sockets.SetSettings(s);
+        const YOL_GUID& section = SocketsManagerGuid;
+        const auto type = database.Raw(section, u"Proxy type");
+        EXPECT_EQ(ToHex(std::string(type.begin(), type.end())), "03");
+        auto port = database.Raw(section, u"Proxy port");
+        EXPECT_EQ(ToHex(std::string(port.begin(), port.end())), "38040000");
+        auto auth = database.Raw(section, u"Proxy auth");
+        EXPECT_EQ(ToHex(std::string(auth.begin(), auth.end())), "01");
+        auto password = database.Raw(section, u"Proxy password");
+        EXPECT_EQ(std::string(password.begin(), password.end()), "p\xc3\xa4ss");  // plain UTF-8
     }
-    const YOL_GUID& section = SocketsManagerGuid;
-    EXPECT_EQ(ToHex(std::string(reinterpret_cast<const char*>(database.Raw(section, u"Proxy type").data()), 1)), "03");
-    auto port = database.Raw(section, u"Proxy port");
-    EXPECT_EQ(ToHex(std::string(port.begin(), port.end())), "38040000");
-    auto auth = database.Raw(section, u"Proxy auth");
-    EXPECT_EQ(ToHex(std::string(auth.begin(), auth.end())), "01");
-    auto password = database.Raw(section, u"Proxy password");
-    EXPECT_EQ(std::string(password.begin(), password.end()), "p\xc3\xa4ss");  // plain UTF-8
 
     CSocketsManagerImpl again(&services);
     ConnectionSettings loaded;

@@ -233,17 +233,21 @@ bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::Me
 }
 
 // On the delivering account's thread, which tells its network the message
-// arrived as soon as this returns: the history file must hold it by then. A
-// contact that is not listed is not shown the message (OnRequest) and keeps
-// nothing either.
+// arrived as soon as this returns: the history file must hold it by then,
+// and the file of unread messages too, so that it shows as unread after a
+// kill. A contact that is not listed is not shown the message (OnRequest)
+// and keeps nothing either.
 void CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
     bool listed = false;
     {
         Locked held(*this);
         listed = FindListedContact(contactId) != nullptr;
     }
-    if (listed)
+    if (listed) {
         historyKeeper.Keep(contactId, message);
+        if (CHistoryKeeper::Keeps(message.kind) && unread.Opened())
+            unread.Arrived(contactId, GetItemKey(contactId), message);
+    }
     PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
 }
 
@@ -273,14 +277,17 @@ bool CContactListImpl::MoveContact(unsigned int contactId, unsigned int groupId)
 }
 
 void CContactListImpl::MoveMetaContact(unsigned int metaContactId, unsigned int metaGroupId) {
+    userEdited = true;
     PostRequest(ContactListRequest::MoveMetaContact, NewArg(metaContactId), NewArg(metaGroupId));
 }
 
 void CContactListImpl::MoveContactToMetaContact(unsigned int contactId, unsigned int targetId) {
+    userEdited = true;
     PostRequest(ContactListRequest::MoveContactToMetaContact, NewArg(contactId), NewArg(targetId));
 }
 
 void CContactListImpl::RemoveMetaContact(unsigned int metaContactId) {
+    userEdited = true;
     PostRequest(ContactListRequest::RemoveMetaContact, NewArg(metaContactId));
 }
 

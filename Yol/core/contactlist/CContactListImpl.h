@@ -40,6 +40,7 @@
 #include "CLoginIndex.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
+#include "CUnreadMessages.h"
 #include "CYolArray.h"
 #include "CYolCriticalSection.h"
 #include "CYolMap.h"
@@ -297,6 +298,9 @@ public:
     // What keeps received messages in their history files; the application
     // attaches its history to it.
     CHistoryKeeper& HistoryKeeper() { return historyKeeper; }
+    // What keeps received messages unread until the user reads them; the
+    // application opens its file and tells it what is shown and read.
+    CUnreadMessages& Unread() { return unread; }
 
     unsigned int GetEventsClientId() const { return clientId; }
     unsigned int GetServiceKey() const { return serviceKey; }
@@ -734,10 +738,14 @@ private:
 
     MServerStoreLink* serverStore = nullptr;
     CHistoryKeeper historyKeeper;
+    CUnreadMessages unread;
     AntispamHost antispamHost{*this};
     CAntiSpamFilter antispam{antispamHost};
 
     std::atomic<bool> savePending{false};
+    // The user edited the meta-contact list since the caches were last
+    // written: a failure to write them is told as the user's (SaveFor).
+    std::atomic<bool> userEdited{false};
     bool changed = false;       // lists changed since the caches were last written
     // The texts whose stored lists go with the next write: those of
     // accounts deleted since the model started, and the former texts of

@@ -121,9 +121,10 @@ void CContactListImpl::SaveCaches(bool final) {
         wrote = WriteBlob(*db, kMetaListKey, metaList) || wrote;
     // Written through at once, so a crash or a killed process keeps the
     // lists as they were after the last change.
+    const bool forUser = userEdited.exchange(false);
     if (wrote)
         if (auto* file = dynamic_cast<Database::CYolDatabaseImpl*>(db))
-            file->Save();
+            file->Save(forUser ? Database::SaveFor::User : Database::SaveFor::Program);
 }
 
 void CContactListImpl::TakeSnapshot(Snapshot& out) {

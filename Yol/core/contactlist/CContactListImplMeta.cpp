@@ -334,6 +334,7 @@ unsigned int CContactListImpl::ChooseSubContact(unsigned int metaContactId) {
 // ---------------------------------------------------------- meta groups
 
 unsigned int CContactListImpl::AddMetaGroup(const CYolString& name, unsigned int neighbourMetaGroupId, bool setOrder) {
+    userEdited = true;
     Locked held(*this);
     return AddMetaGroupLocked(name, neighbourMetaGroupId, setOrder);
 }
@@ -411,6 +412,7 @@ void CContactListImpl::NotifyMetaGroupChanged(unsigned int metaGroupId) {
 }
 
 void CContactListImpl::RenameMetaGroup(unsigned int metaGroupId, const CYolString& name) {
+    userEdited = true;
     Locked held(*this);
     MGroup* group = FindMetaGroup(metaGroupId);
     // The default meta group keeps its empty name (contacts outside groups
@@ -430,6 +432,7 @@ void CContactListImpl::RenameMetaGroup(unsigned int metaGroupId, const CYolStrin
 }
 
 void CContactListImpl::RemoveMetaGroup(unsigned int metaGroupId) {
+    userEdited = true;
     Locked held(*this);
     MGroup* group = FindMetaGroup(metaGroupId);
     if (group == nullptr || metaGroupId == 0)
@@ -497,6 +500,7 @@ void CContactListImpl::GetMetaSubContacts(unsigned int metaContactId, CYolArray<
 }
 
 void CContactListImpl::RenameMetaContact(unsigned int metaContactId, const CYolString& name) {
+    userEdited = true;
     Locked held(*this);
     MContact* meta = FindMetaContact(metaContactId);
     if (meta == nullptr)

@@ -3,6 +3,7 @@
 #include "CEventArg.h"
 #include "CServicesManager.h"
 #include "CYolDatabase.h"
+#include "CYolDatabaseImpl.h"
 #include "YolGuids.h"
 
 #include <new>
@@ -189,9 +190,15 @@ void CSocketsManagerImpl::GetSettings(ConnectionSettings& settings) {
     settings = current;
 }
 
+// The user's choice on Preferences -> Connection, in the settings file at
+// once: a program that is killed keeps it too.
 void CSocketsManagerImpl::SetSettings(const ConnectionSettings& settings) {
-    std::lock_guard<std::mutex> hold(settingsLock);
-    current = settings;
+    {
+        std::lock_guard<std::mutex> hold(settingsLock);
+        current = settings;
+    }
+    SaveSettings();
+    Database::CYolDatabaseImpl::SaveFileOf(FindDatabase(manager), Database::SaveFor::User);
 }
 
 // Host, port and secure are each caller's own and are not kept.

@@ -70,6 +70,10 @@ class MYolWMApp_Notifications {
 public:
     virtual void ShowIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
                                      const CYolString& text) = 0;
+    // The notification of a message that came before, not read yet: put
+    // aside in the notification area at once, as one that went unanswered.
+    virtual void KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                                     const CYolString& text) = 0;
     virtual void ShowEmail(const CYolString& text, const CYolString& title) = 0;
     virtual void ShowNewVersion(unsigned int version, bool loaded) = 0;
     virtual void ShowFileRequest(unsigned int contact, const CYolString& fileName, unsigned int size) = 0;

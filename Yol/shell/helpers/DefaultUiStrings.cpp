@@ -338,6 +338,7 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 331 */ "Not sent: the contact is no longer in the list",
     /* 332 */ "Not sent: the account %s could not send it to its server",
     /* 333 */ "The proxy server <proxy> cannot be reached: <reason>. No account connects until it can.",
+    /* 334 */ "Yol could not write <file>: <reason>. What changed holds until Yol ends, and is kept for the next start only if the file can be written before then.",
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ public:
         Note("ShowIncomingMessage " + std::to_string(messageId) + " " + std::to_string(icon) + " " +
              std::to_string(contact) + " " + Text(text));
     }
+    void KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                             const CYolString& text) override {
+        Note("KeepIncomingMessage " + std::to_string(messageId) + " " + std::to_string(icon) + " " +
+             std::to_string(contact) + " " + Text(text));
+    }
     void ShowEmail(const CYolString& text, const CYolString& title) override {
         Note("ShowEmail " + Text(title) + "|" + Text(text));
     }
