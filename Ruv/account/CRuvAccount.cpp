@@ -16,6 +16,8 @@
 #include "RuvText.h"
 #include "YolGuids.h"
 
+#include <algorithm>
+
 namespace {
 
 // What the sockets service answers for a failure not worth retrying.
@@ -204,6 +206,7 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
         return 0;
     }
     signedOn = false;
+    unechoedWords.clear();
     login.Stop();
     const CRuvSettingsStore store = Store();
     loginServer = {store.GetServer(), store.GetPort()};
@@ -348,6 +351,22 @@ void CRuvAccount::GiveUpSignOn() { EndConnection(RuvStrNoAnswer, true); }
 void CRuvAccount::OwnStatusReported(int reported) {
     signedOn = true;
     StopSignOnTimeout();
+    // The server reports each word back in the order it came: the echo of
+    // an older word while a newer one is on its way would show, for a
+    // moment, a status the user has left, and move the privacy mode after
+    // it. The newest word stands (a login's first report signs on with
+    // it). A report no word asked for is the server's own and shows.
+    const auto echoed = std::find(unechoedWords.begin(), unechoedWords.end(), reported);
+    if (echoed != unechoedWords.end()) {
+        unechoedWords.erase(unechoedWords.begin(), echoed + 1);
+        if (!unechoedWords.empty()) {
+            if (!status.SignedIn())
+                ShowOwnStatus(RuvStatus::Refined(unechoedWords.back(), status.Asked()));
+            return;
+        }
+    } else {
+        unechoedWords.clear();
+    }
     ShowOwnStatus(RuvStatus::Refined(reported, status.Asked()));
 }
 
@@ -356,6 +375,11 @@ void CRuvAccount::OwnStatusReported(int reported) {
 // and one that never does leaves the account showing what it set. The word
 // of the activation waits for the server's own report when none came yet.
 void CRuvAccount::StatusWordSent(int value) {
+    // A server that never reports back leaves no more than a few behind.
+    constexpr size_t kMostUnechoed = 8;
+    if (unechoedWords.size() == kMostUnechoed)
+        unechoedWords.erase(unechoedWords.begin());
+    unechoedWords.push_back(RuvStatus::FromWord(RuvStatus::ToWord(RuvStatus::Sendable(value))));
     if (status.SignedIn())
         ShowOwnStatus(value);
 }

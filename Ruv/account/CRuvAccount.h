@@ -221,6 +221,9 @@ private:
         unsigned int port = 0;
     } loginServer;
     bool signedOn = false;
+    // The statuses the words sent this session stand for, oldest first,
+    // until the server reports them back.
+    std::vector<int> unechoedWords;
     bool joined = false;
     std::atomic<uint32_t> flapSequence;
     // The login servers the account knows, tried in turn after attempts

@@ -735,11 +735,37 @@ TEST_F(RuvAccountHarness, AStatusChosenAfterTheActivationGoesOutBeforeTheServers
     ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
     SetStatus(Protocols::Online);
     EXPECT_EQ(SentWords(), std::vector<std::string>{"0000"});
-    // The server's word on each, in turn.
+    // The server's word on the first signs on with the second, which is on
+    // its way; the word on the second then only repeats it.
+    Events(0);
     Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
-    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Invisible);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
     Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(Reported(), std::vector<int>{Protocols::Online});
+    EXPECT_EQ(MarkedInMenu(), "Online");
+}
+
+// The server reports each word back, late: the report of an older word
+// while a newer one is on its way neither shows the status the user left
+// nor moves the privacy mode after it; the report of the newest only
+// repeats it.
+TEST_F(RuvAccountHarness, TheLateEchoOfAnOlderStatusWordChangesNothing) {
+    manager.SetAccountByte(kAccountId, U("Privacy status"), 5);
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    sockets.TakeSent();
+    SetStatus(Protocols::InvisibleForAll);
+    SetStatus(Protocols::Online);
+    EXPECT_EQ(SentModes(), (std::vector<int>{2, 5}));
+    Events(0);
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_TRUE(SentModes().empty());
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_TRUE(SentModes().empty());
+    EXPECT_TRUE(Reported().empty());
     EXPECT_EQ(MarkedInMenu(), "Online");
 }
 
