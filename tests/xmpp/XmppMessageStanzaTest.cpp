@@ -426,6 +426,9 @@ TEST_F(XmppMessageStanzaTest, AChatStateIsWrittenOnlyWhenItChanges) {
     };
     for (const auto& step : steps) {
         step.run();
+        // The ping that follows a message to learn the server has it is not
+        // a chat state.
+        std::erase_if(sink.sent, [](const std::string& stanza) { return stanza.find("urn:xmpp:ping") != std::string::npos; });
         const std::string written = sink.sent.empty() ? "" : sink.sent.back();
         if (*step.written == 0)
             EXPECT_TRUE(sink.sent.empty()) << step.step << ": " << written;

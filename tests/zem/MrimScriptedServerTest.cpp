@@ -835,6 +835,11 @@ TEST_F(MrimScriptedServer, AFrozenSessionIsFoundDeadAfterAMinuteOfSilenceAndSign
     Settled(alice);
     time.clock.Advance(30000);
     EXPECT_EQ(server->WaitFor("MAILSESSION"), "MAILSESSION alice@mail.ru");
+    // The acknowledgement of a text written after the probe comes behind
+    // the probe's answer: once it is read, so is the answer, on this clock.
+    const std::string contact = std::to_string(to);
+    const unsigned int heard = Send(to, "behind the probe");
+    EXPECT_EQ(core->log.WaitFor("ack " + contact), "ack " + contact + " " + std::to_string(heard));
     Settled(alice);
     EXPECT_EQ(core->Status(alice), Protocols::Away);
 

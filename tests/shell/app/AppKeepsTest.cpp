@@ -98,7 +98,7 @@ protected:
     Services::CServicesManagerImpl restarted;
 
     // The warnings shown so far.
-    std::vector<std::string> Warnings() const { return ports.Starting("Warning"); }
+    std::vector<std::string> Warnings() const { return ports.Starting("Account warning"); }
 };
 
 // Chosen in a status menu, or turned by the account itself (signed in,
@@ -159,7 +159,7 @@ TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
     // A folder in the file's place: the new copy cannot be renamed over it.
     std::filesystem::rename(file, PathOf("settings.kept"));
     std::filesystem::create_directory(file);
-    const std::string said = "Warning Yol could not write " + file + ": " + std::strerror(EISDIR) +
+    const std::string said = "Account warning Yol could not write " + file + ": " + std::strerror(EISDIR) +
                              ". What changed holds until Yol ends, and is kept for the next start only if the file "
                              "can be written before then.";
     ports.calls.clear();
