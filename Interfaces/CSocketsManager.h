@@ -92,7 +92,11 @@ public:
     virtual void CloseAll() = 0;
     // Accepted and without effect: 0, or -2 for an unknown socket.
     virtual int SetSocketOption(CYolSocket* socket, int value) = 0;
-    virtual int Reserved9(CYolSocket* socket, int value) = 0;
+    // Ends the sending side of a plain connection once every byte sent went
+    // (the far end reads the end of the stream after them) while receiving
+    // goes on until the far end closes: 0; -1 when it is not connected, or
+    // secure; -2 unknown socket.
+    virtual int EndSending(CYolSocket* socket) = 0;
     virtual int Reserved10(CYolSocket* socket, int value) = 0;
     virtual void GetSettings(ConnectionSettings& settings) = 0;
     // Replaces the connection settings (stored when the service ends).

@@ -2,6 +2,7 @@
 
 #include "CContactList.h"
 #include "CTransferSlots.h"
+#include "CYolClock.h"
 #include "YolGuids.h"
 
 #include <array>
@@ -551,9 +552,20 @@ bool CAccount::StartTimer(unsigned int delayMs, TimerCallback callback, void* co
 
 unsigned int CAccount::SignOnTimedOut(void* context) {
     auto* account = static_cast<CAccount*>(context);
-    if (account != nullptr && account->GetStatus() == Connecting)
-        account->GiveUpSignOn();
+    if (account == nullptr || account->GetStatus() != Connecting)
+        return 0;
+    const uint64_t silent = account->SilentForMs();
+    if (silent < kSignOnTimeoutMs)
+        return static_cast<unsigned int>(kSignOnTimeoutMs - silent);
+    account->GiveUpSignOn();
     return 0;
+}
+
+void CAccount::HeardFromServer() { heardTick = CYolClock::Current().TickCount64(); }
+
+uint64_t CAccount::SilentForMs() const {
+    const uint64_t now = CYolClock::Current().TickCount64();
+    return now > heardTick ? now - heardTick : 0;
 }
 
 bool CAccount::StopTimer(TimerCallback callback, void* context) {

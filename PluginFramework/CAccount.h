@@ -35,6 +35,7 @@
 #include "YOL_GUID.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -155,6 +156,13 @@ public:
     int PostToSelf(const YOL_GUID& channel, int event, Services::CEventArg* first = nullptr,
                    Services::CEventArg* second = nullptr);
 
+    // Bytes came from the server on the account's own connection (not on a
+    // transfer's): whatever measures the server's silence counts from now.
+    void HeardFromServer();
+    // Milliseconds, on CYolClock::Current(), since the server was last
+    // heard (or the sign-on's time-out started).
+    uint64_t SilentForMs() const;
+
     // Timers, on the account's own thread only (elsewhere they refuse and
     // answer false). StartTimer asks the program
     // to run callback(context) on this account's queue thread after `delayMs`
@@ -177,14 +185,18 @@ public:
     // posts SetStatus to the account itself.
     static constexpr unsigned int DefaultReconnectDelay = 15000;
 
-    // One time-out for a whole sign-on, from the connect to the server's
-    // acceptance; no step of the login restarts it. A server that takes the
+    // The sign-on's time-out measures the server's silence, from the
+    // connect to the server's acceptance: a login is given up once the
+    // server has sent nothing for this long. A server that takes the
     // connection and never answers would otherwise leave the account
-    // connecting for good.
+    // connecting for good, while one behind a slow link that keeps
+    // answering signs on however long its steps take.
     static constexpr unsigned int kSignOnTimeoutMs = 30000;
     // The time-out's call-back: when it fires while the account still
-    // connects, the account gives the sign-on up (GiveUpSignOn); any later
-    // fire changes nothing.
+    // connects, the account gives the sign-on up (GiveUpSignOn) if the
+    // server has been silent that long, and otherwise waits for the rest of
+    // the silence the time-out allows; any fire after the sign-on changes
+    // nothing.
     static unsigned int SignOnTimedOut(void* account);
 
 protected:
@@ -242,7 +254,11 @@ protected:
     virtual int OnOtherEvent(const YOL_GUID& channel, int event, Services::CEventArg* first,
                              Services::CEventArg* second);
 
-    bool StartSignOnTimeout() { return StartTimer(kSignOnTimeoutMs, &CAccount::SignOnTimedOut, this); }
+    // The silence the sign-on's time-out measures starts now.
+    bool StartSignOnTimeout() {
+        HeardFromServer();
+        return StartTimer(kSignOnTimeoutMs, &CAccount::SignOnTimedOut, this);
+    }
     bool StopSignOnTimeout() { return StopTimer(&CAccount::SignOnTimedOut, this); }
     // The server did not accept the sign-on in time: the protocol class ends
     // the connection, says so, and tries again as after any lost connection.
@@ -326,6 +342,8 @@ private:
     bool destroyWhenReleased = false;
     // A connect failure was told and nothing has cleared it since.
     bool connectFailureTold = false;
+    // When the server was last heard, in ticks of CYolClock::Current().
+    uint64_t heardTick = 0;
     // Timers this account asked for and has not seen fire or stopped.
     std::vector<TimerRequest> timers;
     unsigned int nextTimerRequest = 1;

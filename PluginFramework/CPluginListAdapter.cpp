@@ -224,3 +224,8 @@ void CPluginListAdapter::ForgetRedelivery(unsigned int contact, const CYolString
 void CPluginListAdapter::MessageAcknowledged(unsigned int contact, unsigned int messageId) {
     Run([&](CL::CContactList& list) { list.NotifyMessageAck(contact, messageId); });
 }
+
+void CPluginListAdapter::MessageNotSent(const Protocols::MessageInfo& message) {
+    if (message.contactId != 0)
+        Run([&](CL::CContactList& list) { list.NotifyMessageNotSent(message.contactId, message); });
+}

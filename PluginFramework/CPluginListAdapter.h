@@ -58,6 +58,7 @@ public:
     Protocols::Delivery ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) override;
     void ForgetRedelivery(unsigned int contact, const CYolString& redelivery) override;
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override;
+    void MessageNotSent(const Protocols::MessageInfo& message) override;
 
 private:
     // A typed value read with the list's getter `get`: `value` takes it only

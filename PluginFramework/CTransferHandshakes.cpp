@@ -18,6 +18,12 @@ void CTransferHandshakes::Connected(int socket, uint32_t now) {
         *it = Entry{Silent{socket, true}, now};
 }
 
+void CTransferHandshakes::Heard(int socket, uint32_t now) {
+    for (Entry& entry : entries)
+        if (entry.connection.socket == socket && entry.connection.connected)
+            entry.since = now;
+}
+
 void CTransferHandshakes::End(int socket) {
     std::erase_if(entries, [socket](const Entry& entry) { return entry.connection.socket == socket; });
 }

@@ -1,11 +1,14 @@
 #pragma once
-// CTransferHandshakes: the transfer connections whose far end has not
-// answered yet, each with the moment its current step began: the connect,
-// then, once connected, the handshake up to the first answer of the peer (or
-// of the stream host or proxy that carries the transfer). A step that lasts
-// kTimeoutMs is handed out to be given up as a refused connection is: a peer
-// that takes the connection and never says a word no longer holds its
-// transfer, which goes on to its next address, stream host or proxy.
+// CTransferHandshakes: the transfer connections whose handshake is not over
+// yet, each with the moment since which it has been silent: the connect,
+// then, once connected, the handshake up to the answer that joins the two
+// ends (the peer's, or that of the stream host or proxy that carries the
+// transfer), every byte the far end sends on the way starting the wait
+// anew. A connection silent for kTimeoutMs is handed out to be given up as
+// a refused connection is: a peer that takes the connection and never says
+// a word no longer holds its transfer, which goes on to its next address,
+// stream host or proxy, while a slow one that keeps answering is waited
+// for.
 // Connections are named by the numbers CTransferSockets gives them.
 //
 // Plain bookkeeping on the clock's tick counts; the transfer slots keep it
@@ -33,10 +36,12 @@ public:
     void Connecting(int socket, uint32_t now);
     // The connection stands: the far end's answer is waited for from now.
     void Connected(int socket, uint32_t now);
+    // The far end sent something: its next word is waited for from now.
+    void Heard(int socket, uint32_t now);
     // The far end answered, or the connection ended: nothing more is timed.
     void End(int socket);
     void Clear() { entries.clear(); }
-    // The connections whose step has lasted kTimeoutMs at `now`, taken out.
+    // The connections silent for kTimeoutMs at `now`, taken out.
     std::vector<Silent> TakeSilent(uint32_t now);
     // Milliseconds until the next step may time out; 0 when none is timed.
     uint32_t NextDue(uint32_t now) const;

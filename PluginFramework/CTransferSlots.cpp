@@ -28,13 +28,14 @@ CTransferSlots::CTransferSlots(Protocols::CAccount& account, CTransferSockets::S
 CTransferSlots::~CTransferSlots() { account.ServeTransfers(nullptr); }
 
 int CTransferSlots::SendFile(unsigned int contact, const CYolString& path) {
-    const int sent = online() ? list().SendFile(contact, path) : -1;
+    const bool signedIn = online();
+    const int sent = signedIn ? list().SendFile(contact, path) : -1;
     if (sent != 0)
-        NotOffered(contact, path);
+        NotOffered(contact, path, signedIn ? CYolString() : CYolString(u"the account is not connected"));
     return answer == SendAnswer::OfferSent ? sent : 0;
 }
 
-void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path) {
+void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path, const CYolString& why) {
     // Refused as a second transfer of the same file: the user is shown the
     // one under way.
     if (const Protocols::FTProgress* running = watch.Running(contact, path)) {
@@ -48,6 +49,7 @@ void CTransferSlots::NotOffered(unsigned int contact, const CYolString& path) {
     failed.fileName = path;
     failed.state = kFailed;
     failed.outgoing = 1;
+    failed.text = why;
     const int64_t size = TransferFileSize(path);
     failed.totalSize = static_cast<unsigned int>(std::clamp<int64_t>(size, 0, std::numeric_limits<uint32_t>::max()));
     Post(failed);
@@ -115,6 +117,7 @@ unsigned int CTransferSlots::EndSilentTransfers() {
         ending = nullptr;
         silent.state = kFailed;
         silent.activate = 0;
+        silent.text = CYolString(u"nothing moved for two minutes");
         Post(silent);
     }
     return watch.NextDue(Now());
@@ -143,6 +146,10 @@ int CTransferSlots::ConnectTransfer(const CYolString& host, uint32_t port) {
     if (socket != 0) {
         handshakes.Connecting(socket, Now());
         Arm(&CTransferSlots::OnHandshakeTimer, handshakes.NextDue(Now()));
+        // Tried in place of one that just failed: should this one fail too,
+        // the user hears of both.
+        if (!failedConnection.IsEmpty())
+            triedBefore[socket] = failedConnection;
     }
     return socket;
 }
@@ -153,16 +160,24 @@ bool CTransferSlots::SendTransfer(int socket, std::string_view bytes) { return s
 
 void CTransferSlots::CloseTransfer(int socket) {
     handshakes.End(socket);
+    triedBefore.erase(socket);
     sockets.Close(socket);
 }
 
 void CTransferSlots::CloseAll() {
     handshakes.Clear();
+    triedBefore.clear();
     sockets.CloseAll();
 }
 
 void CTransferSlots::TellFailed(int socket, bool connected, int code, const CYolString& why) {
-    failedConnection = why;
+    const auto before = triedBefore.find(socket);
+    if (before != triedBefore.end()) {
+        failedConnection = before->second + u"; " + why;
+        triedBefore.erase(before);
+    } else {
+        failedConnection = why;
+    }
     if (connected)
         list().OnSocketClosed(socket, code);
     else
@@ -181,6 +196,7 @@ void CTransferSlots::OnSocketConnected(int socket, int code) {
 }
 
 void CTransferSlots::OnSocketData(int socket, const uint8_t* data, size_t size) {
+    handshakes.Heard(socket, Now());
     list().OnSocketData(socket, data, size);
 }
 
@@ -188,5 +204,6 @@ void CTransferSlots::OnSocketSendResult(int socket, int result) { list().OnSocke
 
 void CTransferSlots::OnSocketClosed(int socket, int code) {
     handshakes.End(socket);
+    triedBefore.erase(socket);
     list().OnSocketClosed(socket, code);
 }

@@ -17,16 +17,18 @@
 // that stalled) is stopped at its network as the user's cancel would stop
 // it and reported failed.
 //
-// No connection holds its transfer either: one whose connect, or whose far
-// end's first answer once connected, takes CTransferHandshakes::kTimeoutMs
-// is closed, and its transfer hears of it as of a connection refused (a
-// failed connect, or a close, with CTransferHandshakes::kTimedOut), so that
-// it tries its next address, stream host or proxy.
+// No connection holds its transfer either: one whose connect takes
+// CTransferHandshakes::kTimeoutMs, or whose far end, once connected, stays
+// silent that long before the handshake is over, is closed, and its
+// transfer hears of it as of a connection refused (a failed connect, or a
+// close, with CTransferHandshakes::kTimedOut), so that it tries its next
+// address, stream host or proxy.
 //
 // A transfer that fails because a connection could not be made (the user's
 // proxy refused it, the host was not there, nothing answered) says why: its
 // failure report carries the connection's host and port and what went wrong
-// there in its text.
+// there in its text, after those of the connections it tried before in
+// their place ("A: why; B: why").
 //
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives
@@ -41,6 +43,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string_view>
 
 namespace Protocols {
@@ -59,6 +62,9 @@ public:
     // connection is no longer given up for its silence.
     virtual void HandshakeDone(int socket) = 0;
     virtual bool SendTransfer(int socket, std::string_view bytes) = 0;
+    // Every byte went: the far end reads the end of the stream after them,
+    // and the connection stays open until it closes.
+    virtual void EndSending(int socket) = 0;
     // Closes the socket; no event reaches the transfers for it any more.
     virtual void CloseTransfer(int socket) = 0;
 
@@ -121,6 +127,7 @@ public:
     int ConnectTransfer(const CYolString& host, uint32_t port) override;
     void HandshakeDone(int socket) override;
     bool SendTransfer(int socket, std::string_view bytes) override;
+    void EndSending(int socket) override { sockets.EndSending(socket); }
     void CloseTransfer(int socket) override;
 
 private:
@@ -135,7 +142,8 @@ private:
     static unsigned int OnHandshakeTimer(void* context);
     unsigned int EndSilentTransfers();
     unsigned int GiveUpSilentHandshakes();
-    void NotOffered(unsigned int contact, const CYolString& path);
+    // `why`: what kept the offer back, when the slots know it.
+    void NotOffered(unsigned int contact, const CYolString& path, const CYolString& why);
     // Tells the list that the connection failed (not connected, or closed
     // with `code`), a failure it reports meanwhile carrying `why`.
     void TellFailed(int socket, bool connected, int code, const CYolString& why);
@@ -156,4 +164,7 @@ private:
     // Why the connection the list is being told of failed: a transfer that
     // fails of it meanwhile says so.
     CYolString failedConnection;
+    // Connections made in place of one that failed, by socket, with what
+    // failed before them.
+    std::map<int, CYolString> triedBefore;
 };

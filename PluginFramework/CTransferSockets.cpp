@@ -44,6 +44,12 @@ bool CTransferSockets::Send(int socket, std::string_view bytes) {
            service->Send(handle, bytes.data(), static_cast<int>(bytes.size()), 0) >= 0;
 }
 
+void CTransferSockets::EndSending(int socket) {
+    Sockets::CSocketsManager* service = sockets();
+    if (Sockets::CYolSocket* handle = Handle(socket); service != nullptr && handle != nullptr)
+        service->EndSending(handle);
+}
+
 void CTransferSockets::Close(int socket) {
     Sockets::CYolSocket* handle = Handle(socket);
     live.erase(socket);

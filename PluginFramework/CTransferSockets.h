@@ -58,6 +58,7 @@ public:
     // TCP; 0 when none could be made.
     int Connect(unsigned int owner, const CYolString& host, uint32_t port);
     bool Send(int socket, std::string_view bytes);
+    void EndSending(int socket);
     // Closes the socket; no event reaches the transfers for it any more.
     void Close(int socket);
     void CloseAll();

@@ -98,4 +98,7 @@ public:
     virtual bool ShowsBirthdays() = 0;
 
     virtual void MessageAcknowledged(unsigned int contact, unsigned int messageId) = 0;
+    // A message of the user that did not reach the server goes back whole,
+    // so that its text can be sent again.
+    virtual void MessageNotSent(const Protocols::MessageInfo& message) = 0;
 };

@@ -363,28 +363,45 @@ int CYolFile::RemoveStaleCopies(const CYolString& filePath) {
 }
 
 bool CYolFile::WriteWholeFile(const CYolString& filePath, const unsigned char* data, size_t count,
-                              unsigned int permissions) {
+                              unsigned int permissions, int* error) {
+    // The errno of the first step that failed, before the clean-up's own
+    // calls change it; a short write that set none counts as an I/O error.
+    int failure = 0;
+    const auto step = [&failure](bool done) {
+        if (!done && failure == 0)
+            failure = errno != 0 ? errno : EIO;
+        return done;
+    };
+    const auto answer = [&failure, error](bool done) {
+        if (error != nullptr)
+            *error = done ? 0 : failure;
+        return done;
+    };
     std::string target = CYolPath::ToNative(filePath);
-    if (target.empty() || target.back() == '/' || (!data && count > 0))
-        return false;
+    if (target.empty() || target.back() == '/' || (!data && count > 0)) {
+        failure = EINVAL;
+        return answer(false);
+    }
     RemoveStaleCopies(filePath);
     auto [folder, name] = SplitPath(target);
     std::string temp;
     int fd = -1;
     Copy copy = Copy::TakenByCleaner;
+    errno = 0;
     for (int attempt = 0; copy == Copy::TakenByCleaner && attempt < kCopyAttempts; ++attempt) {
         temp = folder + "." + name + kCopySuffix;
         copy = CreateLockedCopy(temp, fd);
     }
-    if (copy != Copy::Ours)
-        return false;
-    bool ok = fchmod(fd, static_cast<mode_t>(permissions & 07777)) == 0 && WriteFully(fd, data, count) &&
-              fsync(fd) == 0;
+    if (!step(copy == Copy::Ours))
+        return answer(false);
+    errno = 0;
+    bool ok = step(fchmod(fd, static_cast<mode_t>(permissions & 07777)) == 0) && step(WriteFully(fd, data, count)) &&
+              step(fsync(fd) == 0);
     // Renamed while still open and locked, so that it is never an unlocked
     // copy under the temporary name.
-    bool renamed = ok && rename(temp.c_str(), target.c_str()) == 0;
+    bool renamed = ok && step(rename(temp.c_str(), target.c_str()) == 0);
     if (!renamed)
         unlink(temp.c_str());
-    ok = close(fd) == 0 && renamed;
-    return ok && CYolFileSystem::SyncFolderOf(filePath);
+    ok = step(close(fd) == 0) && renamed;
+    return answer(ok && step(CYolFileSystem::SyncFolderOf(filePath)));
 }

@@ -109,9 +109,11 @@ public:
     // target is then untouched, except when only the folder's flush failed:
     // the new bytes are in place but may not survive a power cut. A reader
     // that clears stale copies (RemoveStaleCopies) and takes the new copy
-    // before it is locked costs a fresh copy, not the write.
+    // before it is locked costs a fresh copy, not the write. `error` (when
+    // given) gets the errno of the step that failed (ENOSPC on a full disk),
+    // 0 after a write that succeeded.
     static bool WriteWholeFile(const CYolString& path, const unsigned char* data, size_t count,
-                               unsigned int permissions = 0644);
+                               unsigned int permissions = 0644, int* error = nullptr);
     // Removes the temporary copies of the file at `path` that a writer
     // killed before its rename left behind; a copy still being written is
     // left alone. Answers how many went.

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZemTyping typing([](const CYolString&, bool) {});
     MrimMessages messages(sink, list, model, typing,
                           {[] { return true; }, [](int) { return CYolString(u"x"); }, [](int) { return 1; },
-                           [] { return int64_t{1000}; }, [] {}, [](const Protocols::MessageInfo&) {}});
+                           [] { return int64_t{1000}; }, [] {}});
     DirectoryOwner directoryOwner;
     MrimDirectory directory(sink, list, model, directoryOwner);
     MrimPacketAssembler assembler;

@@ -27,6 +27,7 @@ public:
     int ConnectTransfer(const CYolString&, uint32_t) override { return ++last; }
     void HandshakeDone(int) override {}
     bool SendTransfer(int, std::string_view) override { return true; }
+    void EndSending(int) override {}
     void CloseTransfer(int) override {}
     int last = 0;
 };

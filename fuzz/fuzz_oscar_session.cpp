@@ -1,10 +1,10 @@
 // The OSCAR session's received records on untrusted bytes: every whole
 // frame goes to the session's table (list parts, edit acknowledgements,
 // authorization messages, arrivals and departures, messages on every
-// channel, extended-status requests and answers, automatic answers, typing
-// notices) against a fake contact list and a recording sink, and is read by
-// each record on its own; the input is also taken as a cached list. The
-// first byte chooses the chunk size.
+// channel, the server's acknowledgements, extended-status requests and
+// answers, automatic answers, typing notices) against a fake contact list
+// and a recording sink, and is read by each record on its own; the input is
+// also taken as a cached list. The first byte chooses the chunk size.
 
 #include "FlapAssembler.h"
 #include "FuzzSupport.h"
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while ((result = assembler.Next(frame)) == FlapAssembler::Result::Frame) {
             Fuzz::Read<CSnacUserInfo>(frame);
             Fuzz::Read<CSnacClientResponse>(frame);
+            Fuzz::Read<CSnacServerAck>(frame);
             Fuzz::Read<CRuvTypingNotification>(frame);
             ReadMessage(frame);
             RouteRuvFrame({.session = &session}, true, frame);

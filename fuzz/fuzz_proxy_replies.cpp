@@ -30,9 +30,13 @@ std::unique_ptr<CProxyHandshake> Make(uint8_t selector) {
         return std::make_unique<CHttpConnectHandshake>("chat.example.org", 5222, auth ? "Ym9iOnNlY3JldA==" : "");
     case 1:
         return std::make_unique<CSocks4Handshake>(0x7F000001, 443, auth, "alice");
-    default:
-        return std::make_unique<CSocks5Handshake>(0x7F000001, 443, auth, "alice",
+    default: {
+        // The destination by each of the ways it goes: an IPv4 or IPv6
+        // address, a name.
+        static const char* const kDestinations[] = {"127.0.0.1", "chat.example.org", "[::1]", "::1"};
+        return std::make_unique<CSocks5Handshake>(kDestinations[(selector >> 4) & 0x3], 443, auth, "alice",
                                                   (selector & 0x8) ? std::string(300, 'p') : "secret");
+    }
     }
 }
 

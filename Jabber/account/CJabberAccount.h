@@ -18,6 +18,7 @@
 // from two threads.
 
 #include "CAccount.h"
+#include "CLinkWatch.h"
 #include "CPluginListAdapter.h"
 #include "CTransferSlots.h"
 #include "CWorkQueue.h"
@@ -104,10 +105,15 @@ private:
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
+    // The same, saying why (text `stringId`) once for the whole outage.
+    void LoseConnectionSaying(int stringId);
     // What the connection reads of the stream.
     void OnStreamHeader(const XmlNode& header) override;
 
     XmppConnection connection{*this, [this] { return SocketsService(); }};
+    // A blank keep-alive gets no answer: a session whose server went silent
+    // is pinged, and one silent on past that is lost.
+    CLinkWatch linkWatch{*this, {[this] { PingServer(nullptr); }, [this] { LoseConnection(); }}};
 
     // ---- router ----
 public:
@@ -118,6 +124,9 @@ public:
     // milliseconds until the next blank, 0 to end.
     static unsigned int KeepAlive(void* account);
     static constexpr unsigned int kKeepAliveMs = 120000;
+    // Writes a ping to the own server; `answered` (unless empty) takes its
+    // answer, result or error.
+    void PingServer(IqAnswer answered);
 
 private:
     // One complete top-level element of the stream, to its handler.
@@ -271,10 +280,13 @@ protected:
     int SendTyping(unsigned int contact, bool typing) override;
 
 private:
-    // The session ended: no delivery event can name its messages any more.
-    void ClearPendingReceipts() { messages.SessionEnded(); }
-
-    XmppMessages messages{*this, contacts, contactList, contactStatus, caps, [this] { return status.SignedIn(); }};
+    XmppMessages messages{*this,
+                          contacts,
+                          contactList,
+                          contactStatus,
+                          caps,
+                          [this] { return status.SignedIn(); },
+                          [this](IqAnswer answered) { PingServer(std::move(answered)); }};
     XmppMailNotices mail{settings, [this](const Protocols::NotificationInfo& notification) {
                              SendAccountEvent(Protocols::AccountEvent::Notification,
                                               NewNotificationInfoEventArg(notification));

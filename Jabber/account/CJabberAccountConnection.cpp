@@ -57,10 +57,7 @@ int CJabberAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString&
     return 0;
 }
 
-void CJabberAccount::GiveUpSignOn() {
-    LoseConnection();
-    ShowConnectFailure(JabberPlugin::UiString(JabberStrNoAnswer));
-}
+void CJabberAccount::GiveUpSignOn() { LoseConnectionSaying(JabberStrNoAnswer); }
 
 int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {
     if (transferSlots.Route(closed, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(closed) ||
@@ -77,13 +74,21 @@ void CJabberAccount::LoseConnection() {
     StartReconnect();
 }
 
+void CJabberAccount::LoseConnectionSaying(int stringId) {
+    LoseConnection();
+    ShowConnectFailure(JabberPlugin::UiString(stringId));
+}
+
 int CJabberAccount::OnSocketData(Sockets::CYolSocket* from, int byteCount) {
     if (transferSlots.Route(from, Sockets::SocketEvent::DataAvailable, byteCount))
         return 0;
     if (status.Shown() == Protocols::Offline || !connection.Owns(from))
         return 0;
+    HeardFromServer();
+    // Bytes that are no stream end the connection as any lost one does, and
+    // the user hears why: the next attempt may well get in.
     if (connection.OnData(byteCount) == XmppConnection::ReadResult::Broken)
-        LoseConnection();
+        LoseConnectionSaying(JabberStrUnreadable);
     return 0;
 }
 

@@ -19,6 +19,7 @@ int CJabberAccount::Disconnect() {
         return 0;
 
     StopTimer(&CJabberAccount::KeepAlive, this);
+    linkWatch.Stop();
     ReportStatus(Protocols::Offline);
     if (CL::CContactList* list = ContactListService()) {
         list->BeginUpdate();
@@ -38,7 +39,7 @@ int CJabberAccount::Disconnect() {
         list->EndUpdate();
     }
     pendingIqs.Clear();
-    ClearPendingReceipts();
+    messages.SessionEnded();
     vcard.EndSession();
     transfers.EndSession();
     return 0;

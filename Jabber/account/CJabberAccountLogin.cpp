@@ -27,6 +27,7 @@ void CJabberAccount::LoginEstablished() {
     ReportStatus(status.Shown());
     if (settings.keepAlive)
         StartTimer(kKeepAliveMs, &CJabberAccount::KeepAlive, this);
+    linkWatch.Start();
 
     XmlNode roster = MakeIq("get", -1, CYolString());
     roster.AddQuery(JabberNs::Roster);

@@ -153,6 +153,12 @@ int CJabberAccount::SendIq(XmlNode& iq, IqAnswer answer, int key) {
     return number;
 }
 
+void CJabberAccount::PingServer(IqAnswer answered) {
+    XmlNode ping = MakeIq("get", -1, settings.server);
+    ping.AddChild("ping").SetAttrNarrow("xmlns", JabberNs::Ping);
+    SendIq(ping, std::move(answered));
+}
+
 unsigned int CJabberAccount::KeepAlive(void* context) {
     auto* account = static_cast<CJabberAccount*>(context);
     if (!account || !account->status.SignedIn())

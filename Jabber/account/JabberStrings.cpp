@@ -128,6 +128,9 @@ const char* const kStrings[kJabberStringCount] = {
     "The server does not speak the program's XMPP version",  // 116
     "This server has no user directory to search",  // 117
     "The server's user directory refused the search",  // 118
+    "The server sent what the program cannot read",  // 119
+    "Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks",  // 120
+    "The server of this address cannot be reached",  // 121
 };
 
 }  // namespace

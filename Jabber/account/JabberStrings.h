@@ -74,11 +74,16 @@ enum JabberStringId : int {
     // Why a user search failed.
     JabberStrNoDirectory = 117,
     JabberStrSearchRefused = 118,
+    // What the server sent could not be read as a stream.
+    JabberStrUnreadable = 119,
+    // Why a search by address found nothing to offer.
+    JabberStrNotAUserJid = 120,
+    JabberStrJidServerUnreachable = 121,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 119;
+inline constexpr int kJabberStringCount = 122;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

@@ -132,10 +132,10 @@ XmppSearch::XmppSearch(XmppStanzaSink& sink, XmppListModel& list, XmppDetailsEve
 
 void XmppSearch::Start(int page) {
     if (page == SearchByJid) {
-        if (params.jid.IsEmpty())
-            events.SearchResult(nullptr);
-        else
+        if (IsUserJid(params.jid))
             vcard.Request(params.jid, XmppVCard::kSearchTarget);
+        else
+            events.SearchFailed(JabberPlugin::UiString(JabberStrNotAUserJid));
         return;
     }
     XmlNode iq = MakeIq("set", -1, directory());

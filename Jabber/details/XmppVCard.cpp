@@ -3,6 +3,8 @@
 #include "XmppVCard.h"
 
 #include "JabberNamespaces.h"
+#include "JabberPlugin.h"
+#include "JabberStrings.h"
 #include "XmppStanzas.h"
 
 namespace {
@@ -22,6 +24,20 @@ CYolString LastText(const std::vector<DetailValue>& values, const char16_t* key)
 
 bool IsItemNotFound(const XmlNode& iq) {
     return XmlNode::GetChild(iq.GetChild("error"), "item-not-found") != nullptr;
+}
+
+// Why an error reply to a search by address leaves nothing to offer: the
+// server found the address malformed, or could not reach the address's
+// server; 0 for any other error, which says only that no vCard is given
+// (a server answers a user without one and a user it does not have alike).
+int AddressRefusal(const XmlNode& iq) {
+    const XmlNode* error = iq.GetChild("error");
+    if (XmlNode::GetChild(error, "jid-malformed") != nullptr)
+        return JabberStrNotAUserJid;
+    if (XmlNode::GetChild(error, "remote-server-not-found") != nullptr ||
+        XmlNode::GetChild(error, "remote-server-timeout") != nullptr)
+        return JabberStrJidServerUnreachable;
+    return 0;
 }
 
 }  // namespace
@@ -68,7 +84,7 @@ bool XmppVCard::IsOwnReply(const CYolString& from) {
     return from.Length() == length || from.At(length) == u'/';
 }
 
-XmppVCard::Target XmppVCard::FindTarget(int number, const CYolString& from) {
+XmppVCard::Target XmppVCard::FindTarget(int number, const CYolString& from, bool offered) {
     Target target;
     target.own = IsOwnReply(from);
     const ContactRecord* entry = contacts.FindContact(ContactKindRoster, from);
@@ -78,7 +94,7 @@ XmppVCard::Target XmppVCard::FindTarget(int number, const CYolString& from) {
         pending.erase(found);
         target.search = value == kSearchTarget;
         if (target.search)
-            target.item = listed != 0 ? listed : list.TemporaryContact(BareJidCopy(from), {});
+            target.item = listed != 0 || !offered ? listed : list.TemporaryContact(BareJidCopy(from), {});
         else if (value != kOwnTarget)
             target.item = static_cast<unsigned int>(value);
     }
@@ -156,7 +172,13 @@ void XmppVCard::OnReply(const XmlNode& iq) {
     // Only our own server sends without "from": it answers a request to our
     // bare JID that way, in our account's name.
     const CYolString from = head.from != nullptr ? *head.from : ownLogin();
-    const Target target = FindTarget(ParseIqId(head.id), from);
+    const bool result = *head.type == u"result";
+    const int refusal = result ? 0 : AddressRefusal(iq);
+    const Target target = FindTarget(ParseIqId(head.id), from, refusal == 0);
+    if (target.search && refusal != 0) {
+        events.SearchFailed(JabberPlugin::UiString(refusal));
+        return;
+    }
     if (target.item == 0 && !target.own) {
         // The search dialog waits for its end however the lookup went.
         if (target.search)
@@ -164,7 +186,6 @@ void XmppVCard::OnReply(const XmlNode& iq) {
         return;
     }
     Clear(target);
-    const bool result = *head.type == u"result";
     if (result) {
         const XmlNode* vCard = iq.GetChild("vCard");
         const std::vector<DetailValue> values = vCard != nullptr ? ReadVCardDetails(*vCard) : std::vector<DetailValue>();
@@ -175,9 +196,14 @@ void XmppVCard::OnReply(const XmlNode& iq) {
             RememberOwnCard(vCard);
         if (target.item != 0 && target.search)
             ReportSearchResult(target.item, values);
-    } else if (target.own && *head.type == u"error" && IsItemNotFound(iq)) {
+    } else {
+        // No vCard is no reason to hide the address: the user can still
+        // write to it or add it.
+        if (target.search && target.item != 0)
+            ReportSearchResult(target.item, {});
         // The server keeps no vCard for us: publishing loses nothing.
-        RememberOwnCard(nullptr);
+        if (target.own && *head.type == u"error" && IsItemNotFound(iq))
+            RememberOwnCard(nullptr);
     }
     // A failed request ends the same way as an answered one: the dialogs
     // waiting for it re-read what is now stored (nothing) and stop waiting.

@@ -70,7 +70,9 @@ public:
 private:
     struct Target;
     bool IsOwnReply(const CYolString& from);
-    Target FindTarget(int number, const CYolString& from);
+    // The request's target; a search's item is the address's contact, made
+    // a temporary one only when `offered` (the reply offers the address).
+    Target FindTarget(int number, const CYolString& from, bool offered);
     void Clear(const Target& target);
     // A number value on a list item, as wide as its key keeps it.
     void StoreNumber(unsigned int item, const char16_t* key, DetailType type, unsigned int value);

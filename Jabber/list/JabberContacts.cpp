@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -104,6 +105,75 @@ CYolString JidResource(const CYolString& jid) {
 }
 
 bool JidHasResource(const CYolString& jid) { return FindUnit(jid, u'/') >= 0; }
+
+namespace {
+
+// The most UTF-8 bytes a part of an address may take.
+constexpr size_t kMaxJidPart = 1023;
+
+bool FitsJidPart(const CYolString& jid, int from, int to) {
+    return to > from && jid.Substring(from, to - from).Utf8Length() <= kMaxJidPart;
+}
+
+bool IsBlankOrControl(char16_t unit) {
+    return unit <= u' ' || unit == 0x7F || (unit >= 0x80 && unit <= 0x9F) || unit == 0xA0 || unit == 0x2028 ||
+           unit == 0x2029 || unit == 0x3000 || (unit >= 0x2000 && unit <= 0x200B);
+}
+
+bool IsAsciiAlnum(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9');
+}
+
+// A domain name's labels, apart by dots, each of letters, digits, "-" and
+// "_", or of characters past ASCII (a name in another script); or an
+// address in brackets.
+bool IsJidDomain(const CYolString& jid, int from, int to) {
+    if (jid.At(from) == u'[') {
+        if (jid.At(to - 1) != u']' || to - from < 3)
+            return false;
+        for (int i = from + 1; i < to - 1; ++i) {
+            const char16_t unit = jid.At(i);
+            if (!IsAsciiAlnum(unit) && unit != u':' && unit != u'.')
+                return false;
+        }
+        return true;
+    }
+    int labelStart = from;
+    for (int i = from; i <= to; ++i) {
+        if (i == to || jid.At(i) == u'.') {
+            if (i == labelStart)
+                return false;
+            labelStart = i + 1;
+            continue;
+        }
+        const char16_t unit = jid.At(i);
+        if (IsBlankOrControl(unit) || (unit < 0x80 && !IsAsciiAlnum(unit) && unit != u'-' && unit != u'_'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsUserJid(const CYolString& jid) {
+    const int slash = FindUnit(jid, u'/');
+    const int bare = slash < 0 ? jid.Length() : slash;
+    if (slash >= 0 && !FitsJidPart(jid, slash + 1, jid.Length()))
+        return false;
+    // A resource may hold blanks ("Yol PDA"), but no control characters.
+    for (int i = slash + 1; slash >= 0 && i < jid.Length(); ++i)
+        if (jid.At(i) < u' ' || jid.At(i) == 0x7F)
+            return false;
+    const int at = FindUnit(jid, u'@');
+    if (at < 0 || at >= bare || !FitsJidPart(jid, 0, at) || !FitsJidPart(jid, at + 1, bare))
+        return false;
+    for (int i = 0; i < at; ++i) {
+        const char16_t unit = jid.At(i);
+        if (IsBlankOrControl(unit) || std::u16string_view(u"\"&'/:<>@").find(unit) != std::u16string_view::npos)
+            return false;
+    }
+    return IsJidDomain(jid, at + 1, bare);
+}
 
 bool SameJid(const CYolString& a, const CYolString& b) {
     return EqualIgnoringCase(a.c_str(), a.Length(), b.c_str(), b.Length());

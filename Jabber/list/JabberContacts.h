@@ -108,6 +108,11 @@ CYolString BareJidCopy(const CYolString& jid);
 // The text after the first "/", empty when there is none.
 CYolString JidResource(const CYolString& jid);
 bool JidHasResource(const CYolString& jid);
+// Whether the text is a user's address: a name, "@" and a server (a domain
+// name or an address in brackets), then perhaps "/" and a resource. Name
+// and server hold no blanks and none of the characters they may not hold,
+// the resource no control characters; each part at most 1023 UTF-8 bytes.
+bool IsUserJid(const CYolString& jid);
 // Case-insensitive comparison of two JIDs, whole or as bare JIDs.
 bool SameJid(const CYolString& a, const CYolString& b);
 bool SameBareJid(const CYolString& a, const CYolString& b);

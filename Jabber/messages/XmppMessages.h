@@ -2,16 +2,22 @@
 // XmppMessages: chat messages both ways. It reads incoming message stanzas
 // (text, redirections, receipts and delivery events asked and given, chat
 // states learned), hands what the user should see to the contact list,
-// writes the user's messages to the session and owns the table of sent
-// messages waiting for their receipt. A receipt or a delivered event goes
-// only for a message kept. A message a server kept for the user (one with a
-// delay stamp) may come again after a crash, by its sender, id, stamp and
-// text: one the history holds already is not shown again. It writes
-// through its stanza sink and reads the shared contact map; everything runs
-// on the account's queue thread.
+// writes the user's messages to the session and owns the tables of sent
+// messages waiting for the server and for their receipt. A message is on
+// the server once the server answered a ping written behind it (XMPP
+// answers nothing else for a message): one ping at a time stands behind
+// the messages written before it, the next behind those written while it
+// was on its way. A receipt or a delivered event goes only for a message
+// kept. A message a server kept for the user (one with a delay stamp) may
+// come again after a crash, by its sender, id, stamp and text: one the
+// history holds already is not shown again. It writes through its stanza
+// sink and reads the shared contact map; everything runs on the account's
+// queue thread.
 
 #include "JabberContacts.h"
+#include "JabberIq.h"
 #include "PluginRedeliveryNames.h"
+#include "PluginSentMessages.h"
 #include "ProtocolRecords.h"
 #include "XmppContactListPorts.h"
 #include "XmppStanzaSink.h"
@@ -21,7 +27,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <vector>
 
 class XmppCapabilities;
 
@@ -29,9 +37,12 @@ class XmppMessages final : private PluginMessageSenders {
 public:
     // Whether the session takes messages now (it is established).
     using SessionCheck = std::function<bool()>;
+    // Writes a ping to the own server, whose answer (a result or an error)
+    // goes to `answered`.
+    using ServerPing = std::function<void(IqAnswer answered)>;
 
     XmppMessages(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppStatusBuilder statusOf,
-                 XmppCapabilities& caps, SessionCheck sessionOpen);
+                 XmppCapabilities& caps, SessionCheck sessionOpen, ServerPing pingServer);
 
     void OnMessage(const MessageStanza& stanza);
     // Writes a chat message to the session; true once it went. Only a
@@ -47,17 +58,21 @@ public:
                             const CYolString& extra, const CYolString& redelivery = {});
     void Acknowledge(unsigned int contact, unsigned int stanzaNumber);
     // A chat-state notice for a contact of the roster: composing while the
-    // user types, paused afterwards. Only to a contact known to read them;
-    // true once it went.
+    // user types, paused afterwards. Only to a contact known to read them,
+    // and only for a change of state: the window tells typing again while
+    // it goes on, but a standalone notice is never followed by the same one,
+    // and a pause follows only composing (a message the user sent says
+    // active). True once it went.
     bool SendChatState(unsigned int contact, bool typing);
 
     size_t PendingReceiptCount() const { return pendingReceipts.size(); }
+    // Messages written that the server has not yet answered for.
+    size_t UnconfirmedCount() const { return sent.Count(); }
     // The session ended: no delivery event can name its messages any more,
-    // and the next one delivers what the server kept from the first.
-    void SessionEnded() {
-        pendingReceipts.clear();
-        delayedNames.Restart();
-    }
+    // those the server had not answered for go back as not sent, the
+    // contacts' clients forget what the user's state was, and the next
+    // session delivers what the server kept from the first.
+    void SessionEnded();
 
     // Sent messages wait for their delivery event until it comes, the
     // session ends or they are older than the lifetime: a receipt can come
@@ -105,6 +120,10 @@ private:
     unsigned int ContactIdOf(const CYolString& jid);
     // Drops the entries past their lifetime.
     void ExpirePendingReceipts();
+    // Writes a ping behind the messages no ping stands behind yet, unless
+    // one is on its way.
+    void PingBehindMessages();
+    void PingAnswered();
 
     XmppStanzaSink& sink;
     CJabberContactMap& contacts;
@@ -112,6 +131,7 @@ private:
     XmppStatusBuilder statusOf;
     XmppCapabilities& caps;
     SessionCheck sessionOpen;
+    ServerPing pingServer;
 
     // A sent message: its id in the core, the contact it went to, which
     // alone may acknowledge it, and the tick it was written at.
@@ -124,6 +144,17 @@ private:
     // grow with time (the counter wraps only after two billion stanzas), so
     // the first entry is the oldest.
     std::map<unsigned int, PendingReceipt> pendingReceipts;
+    // The user's messages the server has not answered for, by message id.
+    PluginSentMessages sent{list};
+    // Message ids written since the last ping went, and those behind the
+    // ping on its way, which went at `pingedAt` as number `pings`.
+    std::vector<unsigned int> unpinged;
+    std::vector<unsigned int> pinged;
+    bool pinging = false;
+    uint64_t pingedAt = 0;
+    unsigned int pings = 0;
+    // The contacts whose last notice from the user was composing.
+    std::set<unsigned int> composingTo;
     PluginAdmittedStrangers admitted;
     PluginRedeliveryNames delayedNames;
 };

@@ -10,13 +10,15 @@
 #include "XmppMessages.h"
 
 XmppMessages::XmppMessages(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list,
-                           XmppStatusBuilder statusOf, XmppCapabilities& caps, SessionCheck sessionOpen)
+                           XmppStatusBuilder statusOf, XmppCapabilities& caps, SessionCheck sessionOpen,
+                           ServerPing pingServer)
     : sink(sink),
       contacts(contacts),
       list(list),
       statusOf(std::move(statusOf)),
       caps(caps),
-      sessionOpen(std::move(sessionOpen)) {}
+      sessionOpen(std::move(sessionOpen)),
+      pingServer(std::move(pingServer)) {}
 
 unsigned int XmppMessages::ContactIdOf(const CYolString& jid) {
     const ContactRecord* entry = contacts.FindContact(ContactKindRoster, jid);
@@ -31,7 +33,54 @@ bool XmppMessages::Send(const Protocols::MessageInfo& message) {
         !jid.IsEmpty() && (contacts.FindContact(ContactKindRoster, jid) || contacts.FindContact(ContactKindRoom, jid));
     if (!entered)
         jid = BareJidCopy(OutgoingReceiver(list, *this, admitted, message.contactId));
-    return !jid.IsEmpty() && SendChat(jid, message.text, message.messageId, false);
+    if (jid.IsEmpty() || !SendChat(jid, message.text, message.messageId, false))
+        return false;
+    sent.Wrote(message);
+    unpinged.push_back(message.messageId);
+    PingBehindMessages();
+    return true;
+}
+
+// A ping unanswered for as long as the account waits for any answer is
+// given up (its answer would be dropped): the next one stands behind its
+// messages as well.
+void XmppMessages::PingBehindMessages() {
+    const uint64_t now = CYolClock::Current().TickCount64();
+    if (!pingServer || (pinging && now - pingedAt < kPendingIqLifetimeMs))
+        return;
+    pinged.insert(pinged.end(), unpinged.begin(), unpinged.end());
+    unpinged.clear();
+    if (pinged.empty())
+        return;
+    pinging = true;
+    pingedAt = now;
+    const unsigned int ping = ++pings;
+    pingServer([this, ping](const XmlNode&) {
+        if (ping == pings)
+            PingAnswered();
+    });
+}
+
+// The server answers in the order it reads: whatever answer the ping got,
+// it read every message written before it.
+void XmppMessages::PingAnswered() {
+    pinging = false;
+    std::vector<unsigned int> taken;
+    taken.swap(pinged);
+    for (unsigned int messageId : taken)
+        sent.Took(messageId);
+    PingBehindMessages();
+}
+
+void XmppMessages::SessionEnded() {
+    pendingReceipts.clear();
+    pinging = false;
+    ++pings;
+    pinged.clear();
+    unpinged.clear();
+    composingTo.clear();
+    sent.ConnectionEnded();
+    delayedNames.Restart();
 }
 
 bool XmppMessages::SendChat(const CYolString& jid, const CYolString& text, unsigned int messageId, bool special) {
@@ -76,6 +125,7 @@ bool XmppMessages::SendChat(const CYolString& jid, const CYolString& text, unsig
 
     if (!sink.SendStanza(stanza))
         return false;
+    composingTo.erase(contactId);
     // Only a contact of the roster can answer with a delivery event.
     if (contactId != 0) {
         ExpirePendingReceipts();
@@ -103,13 +153,19 @@ bool XmppMessages::SendChatState(unsigned int contact, bool typing) {
         reads = (entry->flags & ContactFlagChatStates) != 0 ||
                 (caps.ResourceFeatures(to, false) & FeatureFlag(FeatureChatStates)) != 0;
     }
-    if (!reads)
+    if (!reads || composingTo.count(entry->contactId) == (typing ? 1u : 0u))
         return false;
     XmlNode stanza("message");
     stanza.SetAttrNarrow("type", "chat");
     stanza.SetAttr("to", to);
     stanza.AddChild(typing ? "composing" : "paused").SetAttrNarrow("xmlns", JabberNs::ChatStates);
-    return sink.SendStanza(stanza);
+    if (!sink.SendStanza(stanza))
+        return false;
+    if (typing)
+        composingTo.insert(entry->contactId);
+    else
+        composingTo.erase(entry->contactId);
+    return true;
 }
 
 void XmppMessages::ExpirePendingReceipts() {
@@ -125,7 +181,9 @@ void XmppMessages::Acknowledge(unsigned int contact, unsigned int stanzaNumber) 
         return;
     const unsigned int messageId = found->second.messageId;
     pendingReceipts.erase(found);
-    list.MessageAcknowledged(contact, messageId);
+    // The receipt passed the server: the message is acknowledged now,
+    // unless the answer to its ping already did.
+    sent.Took(messageId);
 }
 
 unsigned int XmppMessages::ContactOf(const CYolString& jid) { return ContactIdOf(jid); }

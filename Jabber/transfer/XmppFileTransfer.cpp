@@ -56,6 +56,15 @@ const char* MethodNamespace(TransferMethod method) {
     return method == TransferMethod::Socks5Bytestreams ? JabberNs::Bytestreams : JabberNs::Ibb;
 }
 
+// The error that refuses an offer, the user's or the program's.
+void AddRefusal(XmlNode& reply) {
+    XmlNode& error = reply.AddChild("error");
+    error.SetAttrNarrow("code", "403");
+    error.SetAttrNarrow("type", "cancel");
+    error.AddNsChild("forbidden", CYolString::FromUtf8(JabberNs::Stanzas));
+    error.AddNsChild("text", CYolString::FromUtf8(JabberNs::Stanzas)).SetText(CYolString(u"File transfer refused"));
+}
+
 CYolString RandomSid() {
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned int>(CYolRand::Secure32() % 100000000u));
@@ -221,8 +230,15 @@ void XmppFileTransfer::HandleSiOffer(const XmlNode& iq, const IqRequest& request
         const ContactRecord* entry = contacts.FindContact(ContactKindRoster, BareJidCopy(*request.from));
         contact = entry ? entry->contactId : 0;
     }
-    if (contact == 0 || FindBySid(*sid, request.from) != nullptr)
+    // An offer nobody will see (from outside the roster, or under the id of
+    // one that waits already) is refused, so that its sender is not left
+    // waiting for an answer that never comes.
+    if (contact == 0 || FindBySid(*sid, request.from) != nullptr) {
+        XmlNode reply = MakeIqAnswer("error", request);
+        AddRefusal(reply);
+        sink.SendStanza(reply);
         return;
+    }
     auto session = std::make_unique<Session>();
     session->peerJid = *request.from;
     session->ownJid = ports.BoundJid();
@@ -274,11 +290,7 @@ void XmppFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNa
         return;
     if (!session->outgoing && !session->accepted) {
         XmlNode reply = MakeIqReply("error", session->iqId.IsEmpty() ? nullptr : &session->iqId, &session->peerJid);
-        XmlNode& error = reply.AddChild("error");
-        error.SetAttrNarrow("code", "403");
-        error.SetAttrNarrow("type", "cancel");
-        error.AddNsChild("forbidden", CYolString::FromUtf8(JabberNs::Stanzas));
-        error.AddNsChild("text", CYolString::FromUtf8(JabberNs::Stanzas)).SetText(CYolString(u"File transfer refused"));
+        AddRefusal(reply);
         sink.SendStanza(reply);
     }
     // The user stopped it: no report, but the peer learns that the stream ends.
@@ -375,8 +387,15 @@ void XmppFileTransfer::OnSiAnswer(const XmlNode& iq) {
 // ---- the sending pump ----
 
 void XmppFileTransfer::SendTransferChunk(Session& session) {
+    // Every byte handed over is not yet every byte received: the receiver
+    // answers the in-band close once it has them all; a SOCKS5 stream ends
+    // after the last byte, and the receiver, having read to its end, hangs
+    // up. Either completes the file.
     if (session.Whole()) {
-        SendingDone(session);
+        if (session.ibbOpen)
+            SendIbbClose(session, AnswerTo(&XmppFileTransfer::OnIbbCloseResult));
+        else if (session.method == TransferMethod::Socks5Bytestreams)
+            links.EndSending(session.socket);
         return;
     }
     const bool first = session.doneSize == 0;
@@ -396,7 +415,5 @@ void XmppFileTransfer::SendTransferChunk(Session& session) {
 
 void XmppFileTransfer::SendingDone(Session& session) {
     Report(session, FTState::Completed, false);
-    if (session.ibbOpen)
-        SendIbbClose(session);
     DropSession(&session);
 }

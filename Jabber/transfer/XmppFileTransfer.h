@@ -100,7 +100,8 @@ private:
 
     // The sending pump both methods share.
     void SendTransferChunk(Session& session);
-    // Every byte of the file went out: reported complete, session dropped.
+    // The receiver has every byte of the file: reported complete, session
+    // dropped.
     void SendingDone(Session& session);
 
     // SOCKS5 bytestreams.
@@ -122,7 +123,9 @@ private:
     // In-band bytestreams.
     void SendIbbOpen(Session& session);
     void OnIbbOpenResult(const XmlNode& iq);
-    void SendIbbClose(Session& session);
+    // Ends the stream; `answer` hears the receiver's answer to the close.
+    void SendIbbClose(Session& session, IqAnswer answer = IqAnswer());
+    void OnIbbCloseResult(const XmlNode& iq);
     void SendIbbData(Session& session, const std::string& bytes);
     // False when the data ended the transfer.
     bool HandleIbbData(const XmlNode& data, const CYolString* from);

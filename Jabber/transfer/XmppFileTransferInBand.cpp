@@ -76,11 +76,19 @@ void XmppFileTransfer::SendIbbData(Session& session, const std::string& bytes) {
     sink.SendStanza(message);
 }
 
-void XmppFileTransfer::SendIbbClose(Session& session) {
+void XmppFileTransfer::SendIbbClose(Session& session, IqAnswer answer) {
     session.ibbOpen = false;
     XmlNode iq = MakeIq("set", -1, session.peerJid);
     iq.AdoptChild(IbbElement("close", session.sid));
-    sink.SendIq(iq, IqAnswer());
+    const int number = sink.SendIq(iq, std::move(answer));
+    if (number > 0)
+        session.iqNumber = number;
+}
+
+void XmppFileTransfer::OnIbbCloseResult(const XmlNode& iq) {
+    // The receiver took the close: it has the whole file.
+    if (Session* session = AnsweredSession(iq))
+        SendingDone(*session);
 }
 
 void XmppFileTransfer::OnSendResult(int result) {

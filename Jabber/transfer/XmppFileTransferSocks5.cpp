@@ -251,14 +251,16 @@ void XmppFileTransfer::OnSocketSendResult(int socket, int result) {
         SendTransferChunk(*session);
 }
 
-void XmppFileTransfer::OnSocketClosed(int socket, int) {
+void XmppFileTransfer::OnSocketClosed(int socket, int code) {
     Session* session = FindBySocket(socket);
     if (session == nullptr)
         return;
     // The receiver hangs up once it has every byte, and that may be told
     // before the result of the last send: a stream that had the whole file
-    // handed over is done.
-    if (session->outgoing && session->socksState == Session::Sending && session->activated && session->Whole()) {
+    // handed over and closes in order is done. One broken then may have
+    // lost what was still on its way.
+    if (code == 0 && session->outgoing && session->socksState == Session::Sending && session->activated &&
+        session->Whole()) {
         SendingDone(*session);
         return;
     }

@@ -125,6 +125,11 @@ HBRUSH ControlBrush(HWND control, HDC hdc, UINT ctlColorMessage, HBRUSH fallback
     return brush ? brush : fallback;
 }
 
+HBRUSH DisabledFieldBrush()
+{
+    return GetSysColorBrush(COLOR_BTNFACE);
+}
+
 void DrawArrowButton(HDC hdc, RECT box, Arrow towards, bool sunken, bool enabled, int shift)
 {
     FillRect(hdc, &box, GetSysColorBrush(COLOR_BTNFACE));

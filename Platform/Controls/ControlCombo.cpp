@@ -376,7 +376,8 @@ void PaintField(HWND hwnd, const ComboState& s)
     HDC hdc = BeginPaint(hwnd, &ps);
     const RECT c = ClientOf(hwnd);
     const bool enabled = IsWindowEnabled(hwnd);
-    FillRect(hdc, &c, ControlBrush(hwnd, hdc, WM_CTLCOLOREDIT, GetSysColorBrush(COLOR_WINDOW)));
+    HBRUSH brush = ControlBrush(hwnd, hdc, WM_CTLCOLOREDIT, GetSysColorBrush(COLOR_WINDOW));
+    FillRect(hdc, &c, enabled ? brush : DisabledFieldBrush());
     FrameRect(hdc, &c, GetSysColorBrush(COLOR_WINDOWFRAME));
     const int bw = ButtonWidth(hwnd);
     DrawArrowButton(hdc, RECT{c.right - bw, c.top, c.right, c.bottom}, Arrow::Down, s.list != nullptr, enabled);

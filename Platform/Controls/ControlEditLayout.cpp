@@ -218,11 +218,12 @@ void EditPaint(EditState& s)
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(s.hwnd, &ps);
     const std::uint32_t style = StyleOf(s.hwnd);
-    const bool plain = (style & ES_READONLY) || !IsWindowEnabled(s.hwnd);
+    const bool disabled = !IsWindowEnabled(s.hwnd);
+    const bool plain = (style & ES_READONLY) || disabled;
     RECT client = ClientOf(s.hwnd);
     HBRUSH brush = ControlBrush(s.hwnd, hdc, plain ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
                                 GetSysColorBrush(plain ? COLOR_STATIC : COLOR_WINDOW));
-    FillRect(hdc, &client, brush);
+    FillRect(hdc, &client, disabled ? DisabledFieldBrush() : brush);
     const COLORREF ink = GetTextColor(hdc);
     HGDIOBJ oldFont = SelectObject(hdc, FontOr(s.font));
     SetBkMode(hdc, TRANSPARENT);

@@ -62,6 +62,11 @@ void TellPlain(HWND control, UINT code);
 // `ctlColorMessage` and answers its brush, or `fallback` when it has none.
 HBRUSH ControlBrush(HWND control, HDC hdc, UINT ctlColorMessage, HBRUSH fallback);
 
+// What a disabled field (an edit, a combo box's) is filled with, whatever
+// its parent paints behind its controls: the face of a disabled button, so
+// that one left empty does not read as a field waiting for text.
+HBRUSH DisabledFieldBrush();
+
 // The font a control draws with: the one WM_SETFONT gave, else the default
 // GUI font.
 HFONT FontOr(HFONT font);

@@ -6,6 +6,7 @@
 #include "Shell/ShellScreen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 
 namespace Platform::Controls {
@@ -587,4 +588,16 @@ bool GetScrollRange(HWND hwnd, int bar, int* min, int* max)
     if (max)
         *max = si.nMax;
     return ok;
+}
+
+bool Platform::ScrollWithWheel(HWND hwnd, int delta)
+{
+    if (!IsWindow(hwnd) || !(GetWindowLong(hwnd, GWL_STYLE) & WS_VSCROLL))
+        return false;
+    const int before = GetScrollPos(hwnd, SB_VERT);
+    const int lines = delta / WHEEL_DELTA * WheelScrollLines;
+    const WPARAM step = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (int i = 0; i < std::abs(lines); ++i)
+        SendMessage(hwnd, WM_VSCROLL, step, 0);
+    return GetScrollPos(hwnd, SB_VERT) != before;
 }

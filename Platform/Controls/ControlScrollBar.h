@@ -58,3 +58,17 @@ YOL_API int SetScrollPos(HWND hwnd, int bar, int pos, bool redraw);
 YOL_API int GetScrollPos(HWND hwnd, int bar);
 YOL_API bool SetScrollRange(HWND hwnd, int bar, int min, int max, bool redraw);
 YOL_API bool GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+
+namespace Platform {
+
+// Lines a notch of the mouse wheel scrolls, as desktops do by default.
+constexpr int WheelScrollLines = 3;
+
+// The wheel turned by `delta` (WHEEL_DELTA a notch, positive away from the
+// user) over a window with a vertical bar: it is told WM_VSCROLL a line at
+// a time, WheelScrollLines a notch. True when its position moved; false
+// for a window without a bar or already at that end, whose wheel then goes
+// on to the window around it.
+YOL_API bool ScrollWithWheel(HWND hwnd, int delta);
+
+} // namespace Platform

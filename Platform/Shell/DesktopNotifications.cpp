@@ -9,6 +9,7 @@
 #include "ShellNotification.h"
 
 #include <gio/gio.h>
+#include <pthread.h>
 
 #include <sys/stat.h>
 
@@ -250,6 +251,7 @@ private:
         if (thread_.joinable())
             return;
         thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), DesktopNotificationsThread);
             g_main_context_push_thread_default(context_);
             g_main_loop_run(loop_);
             g_main_context_pop_thread_default(context_);

@@ -7,7 +7,9 @@
 // notifications stay local, silently.
 //
 // The bus is spoken to on a thread of its own, started when first needed:
-// callers never wait for it.
+// callers never wait for it. It carries the name DesktopNotificationsThread
+// (what ps and a debugger show), so that it is told from the threads the
+// libraries start for themselves.
 
 #include "YOL_GUID.h"
 #include "YolTypes.h"
@@ -18,6 +20,8 @@
 namespace Platform {
 
 struct ShellNotification;
+
+constexpr const char* DesktopNotificationsThread = "yol-desktop-bus";
 
 // Which bus to use from now on: a D-Bus address, or empty for the session
 // bus of the environment (DBUS_SESSION_BUS_ADDRESS, else the user's bus

@@ -1,9 +1,11 @@
 // The notification bubble: the window that shows the notification the model
 // has popped up.
 
+#include "CYolClock.h"
 #include "DesktopNotifications.h"
 #include "Drawing/Gdi.h"
-#include "Drawing/LineBreak.h"
+#include "Shell.h"
+#include "ShellBubbleBody.h"
 #include "ShellImpl.h"
 #include "ShellNotification.h"
 #include "ShellScreen.h"
@@ -48,6 +50,17 @@ struct Bubble {
     std::mutex m;
     HWND window = nullptr;
     int pressed = -1;
+    // Where the last bubble showed, gone or not: a press made on it is
+    // that bubble's.
+    RECT place{0, 0, 0, 0};
+    // The notification whose bubble shows, and the tick it came on screen.
+    std::uint32_t shownSerial = 0;
+    std::uint64_t shownAt = 0;
+    // The user called that bubble up: it is seen as it comes.
+    bool calledUp = false;
+    // The notification whose bubble the user called up and that has not
+    // shown yet.
+    std::uint32_t calling = 0;
 };
 
 Bubble& TheBubble()
@@ -80,13 +93,6 @@ void SetPressed(HWND hwnd, int pressed)
     InvalidateRect(hwnd, nullptr, false);
 }
 
-RECT Placement()
-{
-    const ScreenInfo screen = GetScreen();
-    const int height = ScaleY(kBodyHeight) + GetSystemMetrics(SM_CYMENU);
-    return RECT{0, screen.height - height, screen.width, screen.height};
-}
-
 RECT KeyStrip(HWND hwnd)
 {
     RECT client;
@@ -104,122 +110,35 @@ HFONT MakeFont(int logicalHeight, bool bold)
     return CreateFontIndirect(&lf);
 }
 
+// The body as the bubble lays it out, its font selected into `hdc`.
+BubbleBody LayBody(HDC hdc, const ShellNotification& n, int bubbleWidth)
+{
+    return BubbleBody(hdc, n.html, BubblePictures(), bubbleWidth - 2 * ScaleX(kMargin));
+}
+
+// Over the bottom of the screen, as high as the notification's body needs
+// (never lower than the bubble's own height), up to the notification
+// area's strip at the top.
+RECT Placement(const ShellNotification& n)
+{
+    const ScreenInfo screen = GetScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = MakeFont(kBodyFont, false);
+    HGDIOBJ old = SelectObject(dc, font);
+    const int text = LayBody(dc, n, screen.width).Height();
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    const int body = std::max(ScaleY(kBodyHeight), ScaleY(kTitleHeight) + 2 * ScaleY(kMargin) + text);
+    const int height = std::min(body + GetSystemMetrics(SM_CYMENU), screen.height - GetWorkArea().top);
+    return RECT{0, screen.height - height, screen.width, screen.height};
+}
+
 void FillColour(HDC hdc, const RECT& r, COLORREF colour)
 {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(hdc, &r, brush);
     DeleteObject(brush);
-}
-
-// One item of a body with pictures: a word (with the space or hyphen a
-// line may end after), a part of a word wider than the body, or a picture,
-// as wide and high as it shows. fit is the width that must fit on a line:
-// a word's trailing spaces may hang past the edge.
-struct Piece {
-    std::u16string word;
-    std::u16string picture;
-    SIZE size{0, 0};
-    int fit = 0;
-    bool lineBreak = false;
-};
-
-void AddWord(HDC hdc, const std::u16string& word, int width, bool lineBreak, std::vector<Piece>& pieces)
-{
-    if (word.empty()) {
-        if (lineBreak) {
-            Piece piece;
-            piece.lineBreak = true;
-            pieces.push_back(piece);
-        }
-        return;
-    }
-    std::vector<int> extents(word.size());
-    SIZE size{0, 0};
-    GetTextExtentExPoint(hdc, word.c_str(), static_cast<int>(word.size()), 0, nullptr, extents.data(), &size);
-    // A word wider than the whole body is cut where the body ends: its
-    // parts each fill a line.
-    const std::vector<TextLine> parts = WrapLines(word.c_str(), word.size(), extents.data(), width);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        Piece piece;
-        piece.word = word.substr(parts[i].start, parts[i].length);
-        const int left = parts[i].start > 0 ? extents[parts[i].start - 1] : 0;
-        std::size_t inked = parts[i].length;
-        while (inked > 0 && IsBreakingSpace(piece.word[inked - 1]))
-            --inked;
-        piece.size = {extents[parts[i].start + parts[i].length - 1] - left, size.cy};
-        piece.fit = inked > 0 ? extents[parts[i].start + inked - 1] - left : 0;
-        piece.lineBreak = i + 1 < parts.size() || lineBreak;
-        pieces.push_back(piece);
-    }
-}
-
-// A body with pictures: words and pictures flow left to right and wrap at
-// the edge, each line as high as its highest piece, pieces centred on it.
-void DrawFlowing(HDC hdc, const std::vector<HtmlRun>& runs, const BubblePictureDrawer& pictures, const RECT& body)
-{
-    const int bodyWidth = body.right - body.left;
-    std::vector<Piece> pieces;
-    for (const HtmlRun& run : runs) {
-        if (run.picture) {
-            Piece piece;
-            piece.picture = run.text;
-            if (pictures(run.text, nullptr, POINT{0, 0}, piece.size)) {
-                piece.fit = piece.size.cx;
-                pieces.push_back(piece);
-            }
-            continue;
-        }
-        const std::u16string& text = run.text;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            const bool lineBreak = !end && text[i] == u'\n';
-            if (!end && !lineBreak && !LineMayEndAfter(text.c_str(), text.size(), i))
-                continue;
-            const std::size_t stop = end || lineBreak ? i : i + 1;
-            AddWord(hdc, text.substr(start, stop - start), bodyWidth, lineBreak, pieces);
-            start = i + 1;
-        }
-    }
-    SIZE blank{0, 0};
-    GetTextExtentPoint32(hdc, u"M", 1, &blank);
-    int y = body.top;
-    for (size_t first = 0; first < pieces.size() && y < body.bottom;) {
-        size_t last = first;
-        int width = 0, height = blank.cy;
-        while (last < pieces.size() && (last == first || width + pieces[last].fit <= bodyWidth)) {
-            width += pieces[last].size.cx;
-            height = std::max(height, static_cast<int>(pieces[last].size.cy));
-            if (pieces[last++].lineBreak)
-                break;
-        }
-        int x = body.left;
-        for (size_t k = first; k < last; ++k) {
-            const Piece& piece = pieces[k];
-            const int top = y + (height - piece.size.cy) / 2;
-            if (!piece.picture.empty()) {
-                SIZE size = piece.size;
-                pictures(piece.picture, hdc, POINT{x, top}, size);
-            } else {
-                ExtTextOut(hdc, x, top, 0, nullptr, piece.word.c_str(), static_cast<UINT>(piece.word.size()), nullptr);
-            }
-            x += piece.size.cx;
-        }
-        y += height;
-        first = last;
-    }
-}
-
-void DrawBody(HDC hdc, const std::u16string& html, RECT body)
-{
-    const std::vector<HtmlRun> runs = HtmlToRuns(html);
-    const BubblePictureDrawer pictures = BubblePictures();
-    if (runs.size() == 1 || !pictures) {
-        const std::u16string text = HtmlToText(html);
-        DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &body, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-        return;
-    }
-    DrawFlowing(hdc, runs, pictures, body);
 }
 
 void Paint(HWND hwnd)
@@ -262,8 +181,11 @@ void Paint(HWND hwnd)
     SelectObject(hdc, bodyFont);
     InflateRect(&body, -ScaleX(kMargin), -ScaleY(kMargin));
     SetTextColor(hdc, kBodyText);
-    if (have)
-        DrawBody(hdc, n.html, body);
+    if (have) {
+        BubbleBody laid = LayBody(hdc, n, client.right - client.left);
+        laid.FitTo(hdc, body.bottom - body.top);
+        laid.Draw(hdc, POINT{body.left, body.top});
+    }
     SelectObject(hdc, oldFont);
     DeleteObject(titleFont);
     DeleteObject(bodyFont);
@@ -322,9 +244,15 @@ LRESULT BubbleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SETTINGCHANGE: {
-        const RECT r = Placement();
+        ShellNotification n;
+        if (!BubbleNotification(&n))
+            return 0;
+        const RECT r = Placement(n);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        Bubble& b = TheBubble();
+        std::lock_guard<std::mutex> lock(b.m);
+        b.place = r;
         return 0;
     }
     case WM_NCDESTROY: {
@@ -333,6 +261,7 @@ LRESULT BubbleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (b.window == hwnd) {
             b.window = nullptr;
             b.pressed = -1;
+            b.shownSerial = 0;
         }
         return 0;
     }
@@ -341,10 +270,9 @@ LRESULT BubbleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-HWND MakeBubbleWindow()
+HWND MakeBubbleWindow(const RECT& r)
 {
     EnsureClass(kBubbleClass, BubbleProc);
-    const RECT r = Placement();
     const HWND hwnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kBubbleClass, u"",
                                      WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                                      nullptr, nullptr);
@@ -369,8 +297,9 @@ void SyncBubble(bool restartTimer)
             DestroyWindow(hwnd);
         return;
     }
+    const RECT place = Placement(n);
     if (!hwnd) {
-        hwnd = MakeBubbleWindow();
+        hwnd = MakeBubbleWindow(place);
         restartTimer = true;
     }
     if (!hwnd)
@@ -380,8 +309,19 @@ void SyncBubble(bool restartTimer)
         if (n.duration != SHN_DURATION_FOREVER)
             SetTimer(hwnd, kDurationTimer, n.duration > 0xFFFFFFFFu / 1000 ? 0xFFFFFFFFu : n.duration * 1000, nullptr);
     }
+    const bool wasShown = IsWindowVisible(hwnd);
     InvalidateRect(hwnd, nullptr, false);
-    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(hwnd, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    Bubble& b = TheBubble();
+    std::lock_guard<std::mutex> lock(b.m);
+    b.place = place;
+    if (!wasShown || b.shownSerial != n.serial) {
+        b.shownSerial = n.serial;
+        b.shownAt = CYolClock::Current().TickCount64();
+        b.calledUp = b.calling == n.serial;
+        b.calling = 0;
+    }
 }
 
 void RequestBubbleSync()
@@ -419,8 +359,32 @@ std::uint32_t ShownBubbleSerial()
 
 bool OnBubblePlace(POINT screen)
 {
-    const RECT place = Placement();
-    return PtInRect(&place, screen);
+    Bubble& b = TheBubble();
+    std::lock_guard<std::mutex> lock(b.m);
+    return PtInRect(&b.place, screen);
+}
+
+bool BubbleSeenBy(std::uint32_t serial, std::uint64_t tick)
+{
+    Bubble& b = TheBubble();
+    std::lock_guard<std::mutex> lock(b.m);
+    return serial != b.shownSerial || b.calledUp || tick < b.shownAt || tick - b.shownAt >= BubbleUnseenMs;
+}
+
+void BubbleCalledUp(std::uint32_t serial)
+{
+    Bubble& b = TheBubble();
+    std::lock_guard<std::mutex> lock(b.m);
+    if (b.shownSerial == serial)
+        b.calledUp = true;
+    else
+        b.calling = serial;
+}
+
+bool BubbleTakesKeys()
+{
+    const std::uint32_t serial = ShownBubbleSerial();
+    return serial != 0 && BubbleSeenBy(serial, CYolClock::Current().TickCount64());
 }
 
 HWND GetNotificationBubble()

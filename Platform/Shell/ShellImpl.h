@@ -57,8 +57,15 @@ HWND SoftKeyWindow(bool passBubble);
 HWND ShownBubble();
 // The serial of the notification whose bubble shows; 0 when none does.
 std::uint32_t ShownBubbleSerial();
-// Whether a point of the screen lies where the bubble shows when it does.
+// Whether a point of the screen lies where the last bubble showed.
 bool OnBubblePlace(POINT screen);
+// Whether the user can have seen the bubble of notification `serial` by
+// `tick` (CYolClock's): true unless it is the one showing and came on
+// screen less than BubbleUnseenMs before.
+bool BubbleSeenBy(std::uint32_t serial, std::uint64_t tick);
+// The user called the bubble of notification `serial` up (its mark in the
+// notification area, the area's key): it is seen as it comes.
+void BubbleCalledUp(std::uint32_t serial);
 // Makes the bubble window match the model: shown with the notification
 // that is the bubble (its duration timer restarted when asked), or gone.
 void SyncBubble(bool restartTimer);

@@ -277,6 +277,7 @@ void PressNotificationKey(const YOL_GUID& clsid, std::uint32_t id, int index)
 
 void ToggleTrayBubble(std::uint32_t serial)
 {
+    bool shown = false;
     {
         Notifications& all = TheNotifications();
         std::lock_guard<std::mutex> lock(all.m);
@@ -284,11 +285,14 @@ void ToggleTrayBubble(std::uint32_t serial)
                                [serial](const ShellNotification& n) { return n.serial == serial; });
         if (it == all.list.end())
             return;
-        if (it->bubble)
-            it->bubble = false;
-        else
+        shown = !it->bubble;
+        if (shown)
             PopUp(all.list, it);
+        else
+            it->bubble = false;
     }
+    if (shown)
+        BubbleCalledUp(serial);
     SyncBubbleOnItsThread(true);
 }
 

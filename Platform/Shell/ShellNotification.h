@@ -5,7 +5,8 @@
 // the screen (the newest that did not ask to go straight to the tray),
 // the others wait in the notification area (NotificationArea.h), whose
 // marks show a waiting one's bubble again. While a bubble shows, F1 / F2
-// and taps on its soft keys post WM_COMMAND to the sink window, with the
+// and taps on its soft keys (once the user can have seen it,
+// BubbleUnseenMs) post WM_COMMAND to the sink window, with the
 // key's command as wParam and the notification's dwID as lParam, so that a
 // sink with several notifications knows which one was answered.
 // Tests inspect the model through GetShellNotifications.
@@ -122,6 +123,16 @@ struct ShellNotification {
 YOL_API std::vector<ShellNotification> GetShellNotifications();
 // The bubble's window while one shows, else null.
 YOL_API HWND GetNotificationBubble();
+
+// A press within this long of a bubble's coming on screen is the window's
+// the user saw before it, as one pressed before it showed: no one sees a
+// bubble, reads what it offers and chooses its key that fast (the quickest
+// hand answers a flash it waits for in some 200 ms, and a choice takes
+// longer), while a press already on its way lands within tens of ms.
+constexpr std::uint32_t BubbleUnseenMs = 300;
+// Whether F1 and F2 pressed now go to the bubble: one shows and has shown
+// for BubbleUnseenMs.
+YOL_API bool BubbleTakesKeys();
 // The text a bubble shows for an HTML body: tags dropped, line breaks for
 // <br> and <p>, the common character references decoded.
 YOL_API std::u16string HtmlToText(const std::u16string& html);

@@ -30,19 +30,21 @@ RawInput Event(RawInput::Kind kind, POINT pt, unsigned vk, char16_t ch)
 
 thread_local const std::uint32_t* t_seenBubble = nullptr;
 
-// The notification whose bubble the user sees as input comes in.
-std::uint32_t SeenBubble()
+// The notification whose bubble the user sees as input comes in at `tick`;
+// 0 for one that came on screen too short a while before to be seen.
+std::uint32_t SeenBubble(std::uint64_t tick)
 {
-    return t_seenBubble ? *t_seenBubble : ShownBubbleSerial();
+    const std::uint32_t serial = t_seenBubble ? *t_seenBubble : ShownBubbleSerial();
+    return serial != 0 && BubbleSeenBy(serial, tick) ? serial : 0;
 }
 
 // `later`: how long after now the event counts as coming.
 void Push(RawInput e, std::uint64_t later = 0)
 {
+    e.time = CYolClock::Current().TickCount64() + later;
     // Taken before the input lock, as the shell takes locks of its own.
     if (e.kind == RawInput::Kind::KeyDown || (e.kind == RawInput::Kind::PenDown && OnBubblePlace(e.pt)))
-        e.bubble = SeenBubble();
-    e.time = CYolClock::Current().TickCount64() + later;
+        e.bubble = SeenBubble(e.time);
     {
         InputState& in = Input();
         std::lock_guard<std::mutex> lock(in.m);

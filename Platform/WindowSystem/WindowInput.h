@@ -11,7 +11,9 @@
 // tap on a CS_DBLCLKS window within DoubleClickTime and SM_CXDOUBLECLK gives
 // WM_LBUTTONDBLCLK. A press held without moving more than SM_CXDRAG for
 // TapAndHoldDelay gives WM_CONTEXTMENU to the pressed window; the wheel
-// turns the window under the pointer (WM_MOUSEWHEEL). Keys go to the
+// turns the window under the pointer (WM_MOUSEWHEEL), which by default
+// scrolls by its bar, or hands the wheel to its parent when it has none or
+// is at that end (ScrollWithWheel). Keys go to the
 // focus window (the active window when none has the focus), except the soft
 // keys F1 and F2, which the shell turns into its menu bar's commands (but
 // for a window in front that holds the capture and the focus itself, a

@@ -1,6 +1,7 @@
 // Window procedures: the per-window words, subclassing, the default
 // procedure and window text.
 
+#include "Controls/ControlScrollBar.h"
 #include "DialogImpl.h"
 #include "MessageQueue.h"
 #include "Shell/ShellImpl.h"
@@ -162,8 +163,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SHELL_TRAYOPEN:
         ToggleTrayBubble(static_cast<std::uint32_t>(wParam));
         return 0;
-    case WM_CONTEXTMENU:
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
+        if (ScrollWithWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam)))
+            return 0;
+        [[fallthrough]];
+    case WM_CONTEXTMENU: {
         const HWND parent = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
         return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
     }

@@ -8,12 +8,15 @@
 #include "CYolRand.h"
 #include "PluginHelpers.h"
 #include "RuvClientIdentity.h"
+#include "RuvPackets.h"
 #include "RuvPlugin.h"
 #include "RuvRoutes.h"
 #include "RuvStatuses.h"
 #include "RuvStrings.h"
 #include "RuvText.h"
 #include "YolGuids.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +206,7 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
         return 0;
     }
     signedOn = false;
+    unechoedWords.clear();
     login.Stop();
     const CRuvSettingsStore store = Store();
     loginServer = {store.GetServer(), store.GetPort()};
@@ -234,6 +238,7 @@ void CRuvAccount::Disconnect() {
     if (!status.ShowOffline())
         return;
     StopTimer(&CRuvAccount::KeepAliveTimer, this);
+    linkWatch.Stop();
     session.Ended();
     details.Forget();
     meta.ConnectionEnded();
@@ -279,11 +284,14 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    HeardFromServer();
     RuvConnection::ReadResult result = connection.OnData(byteCount);
     if (result == RuvConnection::ReadResult::Failed)
         return -2;
+    // Bytes that are no stream end the connection as any lost one does:
+    // the user hears why, and the status asked for comes back by itself.
     if (result == RuvConnection::ReadResult::Broken)
-        Disconnect();
+        EndConnection(RuvStrUnreadable, true);
     return 0;
 }
 
@@ -296,11 +304,19 @@ int CRuvAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     if (transferSlots.Route(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
+    LoseConnection();
+    return 0;
+}
+
+void CRuvAccount::LoseConnection() {
     const bool wanted = status.Asked() != Protocols::Offline;
     Disconnect();
     if (wanted)
         StartReconnection();
-    return 0;
+}
+
+void CRuvAccount::Probe() {
+    Send(CPlainSnacPacket(NextSequence(), RuvFamily::Messaging, 0x04, RandomRequestId()));
 }
 
 int CRuvAccount::OnSocketError(Sockets::CYolSocket* socket, const CYolString& text) {
@@ -335,6 +351,22 @@ void CRuvAccount::GiveUpSignOn() { EndConnection(RuvStrNoAnswer, true); }
 void CRuvAccount::OwnStatusReported(int reported) {
     signedOn = true;
     StopSignOnTimeout();
+    // The server reports each word back in the order it came: the echo of
+    // an older word while a newer one is on its way would show, for a
+    // moment, a status the user has left, and move the privacy mode after
+    // it. The newest word stands (a login's first report signs on with
+    // it). A report no word asked for is the server's own and shows.
+    const auto echoed = std::find(unechoedWords.begin(), unechoedWords.end(), reported);
+    if (echoed != unechoedWords.end()) {
+        unechoedWords.erase(unechoedWords.begin(), echoed + 1);
+        if (!unechoedWords.empty()) {
+            if (!status.SignedIn())
+                ShowOwnStatus(RuvStatus::Refined(unechoedWords.back(), status.Asked()));
+            return;
+        }
+    } else {
+        unechoedWords.clear();
+    }
     ShowOwnStatus(RuvStatus::Refined(reported, status.Asked()));
 }
 
@@ -343,6 +375,11 @@ void CRuvAccount::OwnStatusReported(int reported) {
 // and one that never does leaves the account showing what it set. The word
 // of the activation waits for the server's own report when none came yet.
 void CRuvAccount::StatusWordSent(int value) {
+    // A server that never reports back leaves no more than a few behind.
+    constexpr size_t kMostUnechoed = 8;
+    if (unechoedWords.size() == kMostUnechoed)
+        unechoedWords.erase(unechoedWords.begin());
+    unechoedWords.push_back(RuvStatus::FromWord(RuvStatus::ToWord(RuvStatus::Sendable(value))));
     if (status.SignedIn())
         ShowOwnStatus(value);
 }
@@ -358,6 +395,7 @@ void CRuvAccount::ShowOwnStatus(int value) {
 
 void CRuvAccount::SessionActivated() {
     session.Activated();
+    linkWatch.Start();
     if (Store().GetKeepAlive() != 0)
         StartTimer(kKeepAliveMs, &CRuvAccount::KeepAliveTimer, this);
 }

@@ -12,11 +12,12 @@
 // the connection.
 //
 // Threads: everything here runs on the account's queue thread. The
-// reconnection wait and the keep-alive timers only post to it. The sequence
+// reconnection wait and the keep-alive and link-watch timers only post to it. The sequence
 // counter is atomic all the same, so that no two frames of a connection
 // ever share a number.
 
 #include "CAccount.h"
+#include "CLinkWatch.h"
 #include "CRuvSettings.h"
 #include "CSkinManager.h"
 #include "RuvBuddyIcons.h"
@@ -169,7 +170,11 @@ private:
 
     // --- transfer ports ---
     CYolString OwnScreenName() override { return settings.login; }
-    CYolString ProxyHost() override { return Store().GetTransferProxy(); }
+    // The proxy of the server the account signed on to, unless the account
+    // names another.
+    CYolString ProxyHost() override {
+        return Store().GetTransferProxy(loginServer.host.IsEmpty() ? Store().GetServer() : loginServer.host);
+    }
     uint32_t ProxyPort() override { return Store().GetTransferProxyPort(); }
 
     // --- frame reader ---
@@ -188,6 +193,12 @@ private:
     void ShowIcon(const CYolString& screenName, std::string_view hash, const CYolString& path);
     int Connect(Protocols::Status wanted);
     void Disconnect();
+    // The connection was lost under a wanted status: disconnect, and try
+    // again after the delay.
+    void LoseConnection();
+    // Asks the server for its messaging parameters, which it answers at any
+    // time: the cheapest question that shows the connection is alive.
+    void Probe();
     // The user's offline: the session's goodbye, then Disconnect.
     void SignOff();
     // What the settings read (and the store's server and port) change for
@@ -210,6 +221,9 @@ private:
         unsigned int port = 0;
     } loginServer;
     bool signedOn = false;
+    // The statuses the words sent this session stand for, oldest first,
+    // until the server reports them back.
+    std::vector<int> unechoedWords;
     bool joined = false;
     std::atomic<uint32_t> flapSequence;
     // The login servers the account knows, tried in turn after attempts
@@ -253,6 +267,9 @@ private:
                          [](int id) { return RuvPlugin::UiString(id); },
                          [](int index) { return RuvPlugin::ImageId(index); }}};
     RuvConnection connection{*this, [this] { return SocketsService(); }};
+    // The keep-alive frame gets no answer: a session whose server went
+    // silent is probed, and one silent on past that is lost.
+    CLinkWatch linkWatch{*this, {[this] { Probe(); }, [this] { LoseConnection(); }}};
     RuvBuddyIcons icons{{[this] { return SocketsService(); }, [this] { return GetClientId(); },
                          [this](bool start) {
                              if (start)

@@ -116,10 +116,10 @@ void CRuvSettingsStore::SetPort(unsigned int port) const {
         manager->SetAccountDword(accountId, CYolString(u"SrvConPort"), port);
 }
 
-CYolString CRuvSettingsStore::GetTransferProxy() const {
+CYolString CRuvSettingsStore::GetTransferProxy(const CYolString& ownServer) const {
     CYolString host;
     if (!manager || !manager->GetAccountString(accountId, CYolString(u"SrvFTProxy"), host, false) || host.IsEmpty())
-        return CYolString(CRuvSettings::kDefaultTransferProxy);
+        return ownServer;
     return host;
 }
 

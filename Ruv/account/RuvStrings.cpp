@@ -175,6 +175,7 @@ constexpr const char* kEnglish[] = {
     "The server refused the search",
     "The Ruv# is too long: the largest is 4294967295",
     "The zip code is too long: the largest is 4294967295",
+    "The server sent what the program cannot read",
 };
 
 }  // namespace

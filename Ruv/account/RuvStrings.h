@@ -29,6 +29,7 @@ enum RuvStringId : int {
     RuvStrSearchRefused = 164,
     RuvStrNumberTooLong = 165,
     RuvStrZipTooLong = 166,
+    RuvStrUnreadable = 167,
 };
 
 // Fills `out` with text `id`; false for an id the table lacks.

@@ -54,6 +54,12 @@ void CRuvAvatarConnection::Close() {
     Lost();
 }
 
+void CRuvAvatarConnection::Forget() {
+    Close();
+    queue.clear();
+    asked.clear();
+}
+
 void CRuvAvatarConnection::Lost() {
     if (!ready)
         return;

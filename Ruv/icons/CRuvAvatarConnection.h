@@ -59,6 +59,9 @@ public:
     int Connect();
     // Drops the socket; the queue stays for a later connection.
     void Close();
+    // Drops the socket and every request, asked or queued: what a new
+    // redirect finds, or the end of the session leaves.
+    void Forget();
 
     // Queues an icon to ask for; sends the oldest at once when the link is
     // ready. The same icon of the same user is queued once.

@@ -21,9 +21,12 @@ void RuvBuddyIcons::OnRedirect(const RuvFrame& frame) {
     CServiceRedirectParser redirect;
     if (redirect.Read(frame) == 0 || !redirect.ForIcons())
         return;
-    link.reset();
-    MRuvIconLinkOwner& owner = *this;
-    link = std::make_unique<CRuvAvatarConnection>(owner, ports.sockets, ports.clientId ? ports.clientId() : 0);
+    if (!link) {
+        MRuvIconLinkOwner& owner = *this;
+        link = std::make_unique<CRuvAvatarConnection>(owner, ports.sockets, ports.clientId ? ports.clientId() : 0);
+    }
+    link->Forget();
+    linked = true;
     link->SetCookie(redirect.cookie);
     link->SetAddress(redirect.address);
     for (Pending& request : waiting)
@@ -38,7 +41,7 @@ CYolString RuvBuddyIcons::Lookup(const CYolString& screenName, const std::string
     const CYolString kept = Store().Find(hash);
     if (!kept.IsEmpty())
         return kept;
-    if (link) {
+    if (linked) {
         link->AddRequest(hash, screenName);
     } else if (waiting.size() < CRuvAvatarConnection::kMaxQueued) {
         waiting.push_back({hash, screenName});
@@ -47,12 +50,14 @@ CYolString RuvBuddyIcons::Lookup(const CYolString& screenName, const std::string
 }
 
 void RuvBuddyIcons::Ended() {
-    link.reset();
+    if (link)
+        link->Forget();
+    linked = false;
     waiting.clear();
 }
 
 uint32_t RuvBuddyIcons::KeepAlive() {
-    return link && link->SendKeepAlive() ? CRuvAvatarConnection::kKeepAliveMs : 0;
+    return linked && link->SendKeepAlive() ? CRuvAvatarConnection::kKeepAliveMs : 0;
 }
 
 void RuvBuddyIcons::IconLinkReady(bool ready) {

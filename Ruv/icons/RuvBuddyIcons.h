@@ -1,8 +1,11 @@
 #pragma once
 // RuvBuddyIcons: the contacts' pictures of an OSCAR account. It owns the
-// icon service's connection (made anew on each redirect of the main
-// connection, gone when the session ends), the requests made while there is
-// none yet, and the icon files. A contact's icon hash either names a file
+// icon service's connection (opened anew on each redirect of the main
+// connection, closed when the session ends), the requests made while there
+// is none yet, and the icon files. The link object itself lives as long as
+// the account: a socket it closed is kept until its close is told, and a
+// socket destroyed earlier could come back at the same address for the
+// account's next connection, which would take the old close for its own. A contact's icon hash either names a file
 // already kept (shown at once) or becomes a request; an icon that comes is
 // written under its hash and shown for its contact. Runs on the account's
 // queue thread: its link's socket is the account's.
@@ -42,12 +45,13 @@ public:
     ~RuvBuddyIcons() { Ended(); }
 
     // The main connection's service redirect: for the icon service it
-    // names the address and cookie; any earlier link goes first.
+    // names the address and cookie; any earlier link closes first.
     void OnRedirect(const RuvFrame& frame);
     // A contact's user information named its icon: the path of the file
     // kept for that hash, or empty when the icon has been asked for.
     CYolString Lookup(const CYolString& screenName, const std::string& hash);
-    // The session ended: the link goes, and what it had not asked for.
+    // The session ended: the link closes, and what it had not asked for
+    // goes.
     void Ended();
 
     // The image id the contact list draws the icon file at `path` with, -1
@@ -68,7 +72,9 @@ public:
     // The keep-alive timer fired: the delay until the next one, 0 once the
     // link is gone or not ready.
     uint32_t KeepAlive();
-    const CRuvAvatarConnection* Link() const { return link.get(); }
+    // The link a redirect of this session opened; null before one and
+    // after the session.
+    const CRuvAvatarConnection* Link() const { return linked ? link.get() : nullptr; }
     size_t Waiting() const { return waiting.size(); }
 
 private:
@@ -81,7 +87,10 @@ private:
     RuvIconStore Store() const { return RuvIconStore(ports.folder ? ports.folder() : CYolString()); }
 
     Ports ports;
+    // Made at the first redirect, then kept (see above).
     std::unique_ptr<CRuvAvatarConnection> link;
+    // A redirect of the session under way named the icon service.
+    bool linked = false;
     // Requests from before the first redirect of a session.
     std::deque<Pending> waiting;
     // Registered pictures by file name.

@@ -335,6 +335,15 @@ size_t CSnacClientResponse::Read(const RuvFrame& frame) {
     return reached();
 }
 
+size_t CSnacServerAck::Read(const RuvFrame& frame) {
+    std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
+    uint16_t channel = 0;
+    CYolString recipient;
+    if (!payload || !ReadIcbmStart(*payload, cookieFirst, cookieSecond, channel, recipient))
+        return 0;
+    return frame.OffsetOf(payload->Current());
+}
+
 size_t CRuvTypingNotification::Read(const RuvFrame& frame) {
     std::optional<CByteReader> payload = OscarSnacPayload(*this, frame);
     uint32_t first = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Typed read-only views of what the buddy and messaging families deliver:
 // a contact's user information (arrival and departure notices), a message
-// on channel 1, 2 or 4, another client's automatic answer (a delivery
-// acknowledgement or an extended-status answer), and a typing notice. Every length inside is checked
+// on channel 1, 2 or 4, the server's acknowledgement of a message, another
+// client's automatic answer (a delivery acknowledgement or an
+// extended-status answer), and a typing notice. Every length inside is checked
 // against the bytes received; a record that does not fit reads as empty,
 // never past its frame.
 
@@ -83,6 +84,15 @@ public:
     // Entities decoded, each within its limit.
     CYolString xStatusTitle;
     CYolString xStatusDescription;
+};
+
+// The server's word that it took a message sent with its acknowledgement
+// asked for: the message's cookie (its channel and recipient follow).
+class CSnacServerAck final : public CSnacPacket {
+public:
+    size_t Read(const RuvFrame& frame) override;
+    uint32_t cookieFirst = 0;
+    uint32_t cookieSecond = 0;
 };
 
 // Wire codes: 0 finished, 1 typed, 2 begun.

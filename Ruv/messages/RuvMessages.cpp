@@ -23,8 +23,8 @@ constexpr uint16_t kRelayVersion = 8;
 
 // The server takes no message before the session is signed on, and a text
 // cut short is not the text the user wrote: either every piece goes or the
-// whole message is handed back. No answer of the server follows a written
-// message, so one written whole is the user's last word on it.
+// whole message is handed back. One written whole waits for the server's
+// acknowledgement of each piece.
 bool RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
     if (message.kind != Protocols::MessageKind::Text || message.text.IsEmpty())
         return true;
@@ -44,14 +44,18 @@ bool RuvMessages::SendMessage(const Protocols::MessageInfo& message) {
     }
     if (item == nullptr || item->type != RuvItemType::Buddy)
         return false;
-    for (const CYolString& chunk : RuvText::Chunks(message.text, kChunk))
-        if (!SendChunk(*item, message.messageId, chunk))
+    std::vector<uint32_t> pieces;
+    for (const CYolString& chunk : RuvText::Chunks(message.text, kChunk)) {
+        const RuvCookie cookie{message.messageId, CYolRand::Rand()};
+        if (!SendChunk(*item, cookie, chunk))
             return false;
+        pieces.push_back(cookie.second);
+    }
+    sent.Wrote(message, std::move(pieces));
     return true;
 }
 
-bool RuvMessages::SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text) {
-    const RuvCookie cookie{messageId, CYolRand::Rand()};
+bool RuvMessages::SendChunk(const CRuvListItem& item, RuvCookie cookie, const CYolString& text) {
     const RuvContactPresence& presence = item.presence;
     const bool relay = presence.Has(RuvCapabilities::Relay()) && presence.protocolVersion >= kRelayVersion;
     bool unicode = true;
@@ -133,6 +137,12 @@ void RuvMessages::AnswerXStatusRequest(const CSnacIncomingMessage& request) {
                                    request.sequence));
 }
 
+void RuvMessages::OnServerAck(const RuvFrame& frame) {
+    CSnacServerAck ack;
+    if (ack.Read(frame) != 0)
+        sent.Took(ack.cookieFirst, ack.cookieSecond);
+}
+
 void RuvMessages::OnClientResponse(const RuvFrame& frame) {
     CSnacClientResponse response;
     if (response.Read(frame) == 0)
@@ -140,8 +150,9 @@ void RuvMessages::OnClientResponse(const RuvFrame& frame) {
     CRuvListItem* item = list.FindBuddy(response.sender);
     if (item == nullptr)
         return;
-    if (response.kind == ClientResponseKind::Delivered && item->contactId != 0) {
-        model.MessageAcknowledged(item->contactId, response.cookieFirst);
+    if (response.kind == ClientResponseKind::Delivered) {
+        // The contact's client had it, so the server did too.
+        sent.Took(response.cookieFirst, response.cookieSecond);
     } else if (response.kind == ClientResponseKind::XStatus) {
         // Shown with the picture of the status the contact announces.
         const int number = RuvContactCommands::XStatusOf(*item);

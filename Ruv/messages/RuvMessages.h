@@ -4,14 +4,19 @@
 // character) and sent on the channel and in the encoding the contact's
 // client reads; incoming ones (live and stored) are delivered to the
 // contact list, strangers becoming contacts when the list admits them, and
-// acknowledged to senders allowed to see the account once kept. Delivery
-// acknowledgements are matched on the cookie word that holds the message
-// id. A peer's request for the user's extended status is answered with it,
+// acknowledged to senders allowed to see the account once kept. Every piece of a text
+// asks the server for its acknowledgement: the text is on the server once
+// each piece was acknowledged (by the server, or by the contact's client
+// through it), matched on the cookie, whose first word holds the message
+// id; one the connection ended under goes back as not sent. A peer's
+// request for the user's extended status is answered with it,
 // and a peer's answer is kept with the contact and shown to the user.
 // Typing codes follow the wire: 0 finished, 1 typed, 2 begun.
 // Runs on the account's queue thread.
 
 #include "PluginMessageDelivery.h"
+#include "PluginSentMessages.h"
+#include "RuvMessagePackets.h"
 #include "RuvFrame.h"
 #include "RuvPacketSink.h"
 #include "RuvServerList.h"
@@ -63,12 +68,18 @@ public:
 
     // --- what the server sends ---
     void OnMessage(const RuvFrame& frame);
+    void OnServerAck(const RuvFrame& frame);
     void OnClientResponse(const RuvFrame& frame);
     void OnTyping(const RuvFrame& frame);
 
+    // The connection ended: the texts the server had not acknowledged go
+    // back as not sent.
+    void ConnectionEnded() { sent.ConnectionEnded(); }
+    size_t UnconfirmedCount() const { return sent.Count(); }
+
 private:
     void AnswerXStatusRequest(const CSnacIncomingMessage& request);
-    bool SendChunk(const CRuvListItem& item, uint32_t messageId, const CYolString& text);
+    bool SendChunk(const CRuvListItem& item, RuvCookie cookie, const CYolString& text);
     unsigned int ContactOf(const CYolString& sender) override;
     unsigned int AdmitStranger(const CYolString& sender) override;
     void KeepListedContact(const CYolString& name, unsigned int contact) override;
@@ -77,5 +88,8 @@ private:
     CRuvServerList& list;
     RuvListModel& model;
     Ports ports;
+    // Texts written whole, by message id, each piece by its cookie's second
+    // word.
+    PluginSentMessages sent{model};
     PluginAdmittedStrangers admitted;
 };

@@ -155,10 +155,15 @@ bool RuvFileTransfer::OnRendezvous(const RuvFrame& frame) {
     if (!rendezvous || rendezvous->capability != RuvCapabilities::FileTransfer())
         return false;
     CRuvListItem* peer = list.FindBuddy(message.sender);
-    if (peer == nullptr || peer->contactId == 0)
-        return true;
-    CRuvFileTransfer* session = Find(peer->contactId, rendezvous->cookie);
     const OscarTlvs& tlvs = rendezvous->tlvs;
+    if (peer == nullptr || peer->contactId == 0) {
+        // A proposal nobody will see is declined, so that its sender is not
+        // left waiting for an answer that never comes.
+        if (rendezvous->status == 0 && tlvs.Find(0x2711) != nullptr)
+            SendCancel(rendezvous->cookie, message.sender);
+        return true;
+    }
+    CRuvFileTransfer* session = Find(peer->contactId, rendezvous->cookie);
     if (rendezvous->status == 1) {
         // The peer cancelled.
         if (session != nullptr)

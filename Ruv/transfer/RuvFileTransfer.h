@@ -7,7 +7,8 @@
 // the kernel's random source) and towards the user by contact and file
 // name. A received offer connects nothing until the user accepts it; its
 // name is kept as a plain file name and the accepted target never replaces
-// a file that is there. Finished, failed and cancelled sessions are
+// a file that is there. One the user is not shown (from outside the list,
+// of several files, with no file name left in it) is declined. Finished, failed and cancelled sessions are
 // reported and removed.
 //
 // Runs on the account's queue thread, as every network's transfers do

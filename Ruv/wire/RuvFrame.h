@@ -52,6 +52,7 @@ inline constexpr RuvSnacId Arrived{RuvFamily::Buddy, 0x0B};
 inline constexpr RuvSnacId Departed{RuvFamily::Buddy, 0x0C};
 inline constexpr RuvSnacId Message{RuvFamily::Messaging, 0x07};
 inline constexpr RuvSnacId ClientResponse{RuvFamily::Messaging, 0x0B};
+inline constexpr RuvSnacId ServerAck{RuvFamily::Messaging, 0x0C};
 inline constexpr RuvSnacId Typing{RuvFamily::Messaging, 0x14};
 inline constexpr RuvSnacId IconError{RuvFamily::Icons, 0x01};
 inline constexpr RuvSnacId IconReply{RuvFamily::Icons, 0x07};

@@ -98,6 +98,7 @@ constexpr Route kRoutes[] = {
      TransferOrMessage<&RuvFileTransfer::OnRendezvous, &RuvMessages::OnMessage>},
     {Snac(RuvSnac::ClientResponse), RoutePhase::Session,
      TransferOrMessage<&RuvFileTransfer::OnCancel, &RuvMessages::OnClientResponse>},
+    {Snac(RuvSnac::ServerAck), RoutePhase::Session, Messages<&RuvMessages::OnServerAck>},
     {Snac(RuvSnac::Typing), RoutePhase::Session, Messages<&RuvMessages::OnTyping>},
     {Snac(RuvSnac::MetaError), RoutePhase::Session, Meta<&RuvMetaService::OnError>},
     {Snac(RuvSnac::MetaReply), RoutePhase::Session, Meta<&RuvMetaService::OnReply>},

@@ -38,10 +38,11 @@ public:
     // The session was activated: the privacy mode goes to the server.
     void Activated();
     // The connection ended: every contact is offline, and no answer to an
-    // edit sent on it will come.
+    // edit or a text sent on it will come.
     void Ended() {
         list.ConnectionEnded();
         edits.Forget();
+        messages.ConnectionEnded();
     }
     // The account signs on under another login: nothing of the old one's
     // list or privacy mode stays.

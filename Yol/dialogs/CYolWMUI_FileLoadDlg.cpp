@@ -22,8 +22,10 @@ constexpr int kReasonId = 1202;
 // The row state of each reported transfer state (0 offered ... 4 failed).
 constexpr unsigned int kRowStateOf[] = {CYolWMUI_FileLoadDlg::ERunning, CYolWMUI_FileLoadDlg::ERunning,
                                         CYolWMUI_FileLoadDlg::ECompleted, CYolWMUI_FileLoadDlg::ETerminated,
-                                        CYolWMUI_FileLoadDlg::ETerminated};
+                                        CYolWMUI_FileLoadDlg::EFailed};
 constexpr unsigned int kNewTransferState = 1;
+constexpr int kClearText = 256;
+constexpr int kCancelText = 277;
 
 // Answers like a program without contacts, plug-ins or notifications, so
 // that reports before the application set its host cannot crash.
@@ -39,11 +41,11 @@ CNullHost g_nullHost;
 MYolWMUI_FileLoadHost* g_host = nullptr;
 std::unique_ptr<CYolWMUI_FileLoadDlg> g_window;
 
-// A state outside the table ends the transfer: a plug-in that reports
-// something we do not know is not running it any more.
+// A state outside the table ends the transfer as failed: a plug-in that
+// reports something we do not know is not running it any more.
 unsigned int RowStateOf(unsigned int state)
 {
-    return state < std::size(kRowStateOf) ? kRowStateOf[state] : CYolWMUI_FileLoadDlg::ETerminated;
+    return state < std::size(kRowStateOf) ? kRowStateOf[state] : CYolWMUI_FileLoadDlg::EFailed;
 }
 
 // The name after the last folder separator of either kind.
@@ -160,7 +162,9 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
 {
     const int index = FindRow(progress.contactId, progress.fileName);
     if (index < 0) {
-        if (progress.state == kNewTransferState)
+        // A transfer that failed before it was listed (an offer that could
+        // not go out) is listed with why, as every failed one stays.
+        if (progress.state == kNewTransferState || RowStateOf(progress.state) == EFailed)
             AddRow(progress, comeForward);
         return;
     }
@@ -174,7 +178,7 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
         return;
     }
     row.state = RowStateOf(progress.state);
-    if (row.state == ETerminated)
+    if (row.state != ERunning)
         row.reason = progress.text;
     row.totalSize = progress.totalSize;
     row.doneSize = progress.doneSize;
@@ -193,11 +197,20 @@ void CYolWMUI_FileLoadDlg::AddRow(const Protocols::FTProgress& progress, bool co
     row.contactId = progress.contactId;
     row.fileName = progress.fileName;
     row.outgoing = progress.outgoing;
+    row.state = RowStateOf(progress.state);
     row.totalSize = progress.totalSize;
     row.doneSize = progress.doneSize;
+    if (row.state != ERunning)
+        row.reason = progress.text;
     const int index = m_rows.Add(row);
     const CYolString line = RowLine(m_host.ContactLogin(row.contactId), row.fileName, row.outgoing != 0);
     SendMessage(GetDlgItem(kListId), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    // A failure is told by its warning: its row waits in the list.
+    if (row.state != ERunning) {
+        if (m_selected < 0)
+            Select(index);
+        return;
+    }
     if (progress.activate || m_rows.Count() == 1) {
         Select(index);
         if (comeForward)
@@ -262,12 +275,14 @@ void CYolWMUI_FileLoadDlg::UpdateDisplay()
         SendMessage(bar, PBM_SETPOS, 0, 0);
         EnableWindow(bar, false);
         EnableWindow(button, false);
+        SetDlgItemString(m_hWnd, kCancelId, kCancelText);
         return;
     }
     const TFileLoadInfo& row = m_rows[m_selected];
     EnableWindow(bar, true);
     SendMessage(bar, PBM_SETPOS, static_cast<WPARAM>(ProgressPercent(row.doneSize, row.totalSize)), 0);
-    EnableWindow(button, row.state == ERunning);
+    EnableWindow(button, true);
+    SetDlgItemString(m_hWnd, kCancelId, row.state == ERunning ? kCancelText : kClearText);
     if (row.state == ERunning)
         SetDlgItemString(m_hWnd, kStatusId, SizeText(row.doneSize, row.totalSize));
     else
@@ -275,33 +290,38 @@ void CYolWMUI_FileLoadDlg::UpdateDisplay()
     SetDlgItemString(m_hWnd, kReasonId, row.reason);
 }
 
-void CYolWMUI_FileLoadDlg::CancelSelected()
+void CYolWMUI_FileLoadDlg::CancelOrClearSelected()
 {
-    if (m_selected < 0 || m_selected >= m_rows.Count() || m_rows[m_selected].state != ERunning)
+    if (m_selected < 0 || m_selected >= m_rows.Count())
         return;
     TFileLoadInfo& row = m_rows[m_selected];
+    if (row.state != ERunning) {
+        RemoveRow(m_selected);
+        return;
+    }
     m_host.CancelTransfer(row.contactId, row.fileName);
     row.state = ETerminated;
     UpdateDisplay();
 }
 
+void CYolWMUI_FileLoadDlg::RemoveRow(int index)
+{
+    const HWND list = GetDlgItem(kListId);
+    m_rows.RemoveAt(index);
+    SendMessage(list, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    // The selection stays on its row; a cleared one gives it to the row
+    // that takes its place, or to the last.
+    if (m_selected > index || m_selected >= m_rows.Count())
+        --m_selected;
+    SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(m_selected), 0);
+    UpdateDisplay();
+}
+
 void CYolWMUI_FileLoadDlg::DropFinishedRows()
 {
-    const int before = m_selected;
-    const HWND list = GetDlgItem(kListId);
-    for (int i = m_rows.Count() - 1; i >= 0; --i) {
-        if (m_rows[i].state == ERunning)
-            continue;
-        m_rows.RemoveAt(i);
-        SendMessage(list, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
-        if (m_selected >= i)
-            --m_selected;
-    }
-    if (m_selected == before)
-        return;
-    if (m_selected >= 0)
-        SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(m_selected), 0);
-    UpdateDisplay();
+    for (int i = m_rows.Count() - 1; i >= 0; --i)
+        if (m_rows[i].state != ERunning && m_rows[i].state != EFailed)
+            RemoveRow(i);
 }
 
 void CYolWMUI_FileLoadDlg::Hide()
@@ -331,7 +351,7 @@ void CYolWMUI_FileLoadDlg::OnCommand(unsigned short code, unsigned short id, HWN
         m_selected = GetComboSelection(GetDlgItem(kListId));
         UpdateDisplay();
     } else if (id == kCancelId && code == BN_CLICKED) {
-        CancelSelected();
+        CancelOrClearSelected();
     } else if (id == IDOK || id == IDCANCEL) {
         Hide();
     } else {

@@ -1,12 +1,13 @@
 #pragma once
 // The file-transfers window: one line per transfer of any account in a
 // drop-down list, and the progress of the selected one with a button that
-// cancels it. One modeless window, made on first need and kept hidden when
-// not shown; the application feeds it every file-transfer progress report.
-// Finished rows stay until the window is hidden, or until a new transfer of
-// the same file takes the row over; a row whose transfer failed shows below
-// the button why, when the report said it. Hidden again, it hands the keys
-// back to the window it came forward over.
+// cancels it while it runs and clears its row once it ended. One modeless
+// window, made on first need and kept hidden when not shown; the
+// application feeds it every file-transfer progress report. A row whose
+// transfer failed shows below the button why, when the report said it, and
+// stays until the user clears it; other finished rows stay until the window
+// is hidden. A new transfer of the same file takes a finished row over.
+// Hidden again, it hands the keys back to the window it came forward over.
 //
 // UI thread only.
 
@@ -19,7 +20,7 @@ namespace UI {
 
 class CYolWMUI_FileLoadDlg : public CYolWMUI_SkinnedDlg<CYolWMUI_BigDlg> {
 public:
-    enum TRowState : unsigned int { ERunning = 0, ECompleted = 1, ETerminated = 2 };
+    enum TRowState : unsigned int { ERunning = 0, ECompleted = 1, ETerminated = 2, EFailed = 3 };
 
     struct TFileLoadInfo {
         unsigned int contactId = 0;
@@ -34,8 +35,9 @@ public:
 
     // The host serves every window made afterwards and must outlive it.
     static void SetHost(MYolWMUI_FileLoadHost* host);
-    // false: hides the window and drops finished rows; true: shows it, or
-    // the "No file transfers" warning when there is no row.
+    // false: hides the window and drops the finished rows but the failed
+    // ones; true: shows it, or the "No file transfers" warning when there
+    // is no row.
     static void Show(bool show);
     // A report that would bring the window forward leaves it where it is
     // without `comeForward` (the user is in a menu or dialog).
@@ -76,10 +78,13 @@ private:
     void ShowWindowNow();
     void Select(int index);
     void UpdateDisplay();
-    void CancelSelected();
+    // Cancels the selected row's transfer while it runs; clears its row
+    // once it ended.
+    void CancelOrClearSelected();
     void DropFinishedRows();
     int FindRow(unsigned int contactId, const CYolString& fileName) const;
     void AddRow(const Protocols::FTProgress& progress, bool comeForward);
+    void RemoveRow(int index);
     void RestartRow(int index, const Protocols::FTProgress& progress, bool comeForward);
 
     MYolWMUI_FileLoadHost& m_host;

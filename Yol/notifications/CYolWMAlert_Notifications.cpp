@@ -102,6 +102,15 @@ void CYolWMAlert_Notifications::ShowIncomingMessage(int key, int icon, unsigned 
     Add(SNtf{key, KindMessage, contactId, icon, host.ContactName(contactId), MessageHtml(text), {}});
 }
 
+void CYolWMAlert_Notifications::KeepIncomingMessage(int key, int icon, unsigned int contactId,
+                                                    const CYolString& text) {
+    SNtf ntf{key, KindMessageAside, contactId, icon, host.ContactName(contactId), MessageHtml(text), {}};
+    ntf.shellId = nextShellId++;
+    pending.push_back(std::move(ntf));
+    if (HasMark(pending.back()))
+        Post(int(pending.size()) - 1);
+}
+
 void CYolWMAlert_Notifications::ShowContactStatus(unsigned int contactId) {
     if (prefs.TurnOff || !prefs.SignOn)
         return;
@@ -124,8 +133,18 @@ void CYolWMAlert_Notifications::ShowNewVersion(unsigned int version, bool toDown
 }
 
 void CYolWMAlert_Notifications::ShowMessage(const CYolString& text, bool information) {
-    Add(SNtf{0, KindText, 0, information ? 63 : 68, Ui(information ? 242 : 241),
-             CYolString(TextToHtml(U16(text)).c_str()), {}});
+    Add(TextNtf(text, information));
+}
+
+void CYolWMAlert_Notifications::ShowWarning(const CYolString& text) {
+    SNtf warning = TextNtf(text, false);
+    warning.notOverDialogs = true;
+    Add(std::move(warning));
+}
+
+CYolWMAlert_Notifications::SNtf CYolWMAlert_Notifications::TextNtf(const CYolString& text, bool information) const {
+    return SNtf{0, KindText, 0, information ? 63 : 68, Ui(information ? 242 : 241),
+                CYolString(TextToHtml(U16(text)).c_str()), {}};
 }
 
 void CYolWMAlert_Notifications::ShowFileRequest(unsigned int contactId, const CYolString& fileName, uint64_t size) {
@@ -180,8 +199,20 @@ void CYolWMAlert_Notifications::OnTimer(std::uintptr_t id) {
         Hide(false);
     else if (id == kBlinkTimer && onScreen >= 0)
         BlinkTick();
+    else if (id == kDialogTimer)
+        DialogTimeUp();
     else if (id > kMarkTimers)
         MarkTimeUp(static_cast<std::uint32_t>(id - kMarkTimers));
+}
+
+// The warnings held for a dialog pop up once it has closed; with none held
+// (answered from their marks) the timer stops.
+void CYolWMAlert_Notifications::DialogTimeUp() {
+    const bool held = std::any_of(pending.begin(), pending.end(), [](const SNtf& n) { return n.heldForDialog; });
+    if (!held && target != nullptr)
+        KillTimer(target, kDialogTimer);
+    else if (held && !host.DialogInFront())
+        ShowNext();
 }
 
 // The answer is the one whose bubble the user answered: the one shown, or

@@ -13,10 +13,14 @@
 // that is not to pop up goes to its mark as it comes, whatever else shows
 // or waits: a request or message put aside at once, a text, e-mail or
 // status in its mark alone for its own time. Only bubbles that pop up
-// wait their turn. Soft keys come back as commands, with the
-// notification's id, to the hidden target window
-// "YolNotificationsTargetWindow", whose timers hide (4001), blink (4002)
-// and end the marks that go by themselves (one each, kMarkTimers plus the
+// wait their turn. A warning of something that happened on its own (an
+// account's) never pops up over a dialog, where the keys the user presses
+// as it comes would answer it unread: it waits by its mark while a dialog
+// is in front and pops up once none is. Soft keys come back as commands,
+// with the notification's id, to the hidden target window
+// "YolNotificationsTargetWindow", whose timers hide (4001), blink (4002),
+// look whether the dialog a warning waits for has closed (4003) and end the
+// marks that go by themselves (one each, kMarkTimers plus the
 // notification's id).
 //
 // UI thread only.
@@ -67,6 +71,10 @@ public:
         // In the area by its mark alone until its time is up; never on
         // screen.
         bool markOnly = false;
+        // Not to pop up over a dialog (ShowWarning).
+        bool notOverDialogs = false;
+        // In the area by its mark while a dialog is in front.
+        bool heldForDialog = false;
     };
 
     // The id of the first notification; each next one takes the next id.
@@ -74,6 +82,8 @@ public:
     static constexpr int kHideTimer = 4001;
     static constexpr int kBlinkTimer = 4002;
     static constexpr int kBlinkMs = 500;
+    static constexpr int kDialogTimer = 4003;
+    static constexpr int kDialogCheckMs = 250;
     static constexpr std::uintptr_t kMarkTimers = 0x10000;
     enum Command : int { LeftKey = 1125, RightKey = 1126, SingleKey = 1127 };
 
@@ -86,10 +96,16 @@ public:
     CYolWMAlert_Notifications& operator=(const CYolWMAlert_Notifications&) = delete;
 
     void ShowIncomingMessage(int key, int icon, unsigned int contactId, const CYolString& text);
+    // A message not read when the program last ended: put aside at once,
+    // its mark in the area and no bubble, as one whose bubble went by.
+    void KeepIncomingMessage(int key, int icon, unsigned int contactId, const CYolString& text);
     void ShowContactStatus(unsigned int contactId);
     void ShowEmail(const CYolString& text, const CYolString& address);
     void ShowNewVersion(unsigned int version, bool toDownload);
     void ShowMessage(const CYolString& text, bool information);
+    // A warning of something that happened on its own, not an answer to
+    // what the user does: while a dialog is in front it waits by its mark.
+    void ShowWarning(const CYolString& text);
     void ShowFileRequest(unsigned int contactId, const CYolString& fileName, uint64_t size);
     void ShowAuthRequest(unsigned int contactId, const CYolString& reason);
     // Every notification of the contact goes, its marks with them.
@@ -120,6 +136,11 @@ private:
     bool Waits(int index) const;
     // One that is not to pop up goes to the area now.
     void ToArea(int index);
+    // A warning that comes while a dialog is in front goes to its mark, and
+    // one held so waits its turn again once no dialog is; the dialog timer
+    // runs while any is held.
+    void WeighDialogs();
+    SNtf TextNtf(const CYolString& text, bool information) const;
     // The shell holds a mark for it while it waits (none for a message
     // while "Turn off" is on).
     bool HasMark(const SNtf& ntf) const;
@@ -134,6 +155,7 @@ private:
     void Hide(bool answered);
     void BlinkTick();
     void MarkTimeUp(std::uint32_t shellId);
+    void DialogTimeUp();
     void Erase(int index);
     // The contact's notifications leave, only its authorization requests
     // when `requestsOnly`; the one on screen is hidden as answered.

@@ -42,6 +42,7 @@ int AsideOf(int kind) { return kind == KindAuth ? KindAuthAside : KindMessageAsi
 }  // namespace
 
 void CYolWMAlert_Notifications::ShowNext() {
+    WeighDialogs();
     // Held back, one that is not to pop up would keep every later one
     // waiting out a bubble's time it never shows.
     for (int i = 0; i < int(pending.size()); ++i)
@@ -59,6 +60,32 @@ void CYolWMAlert_Notifications::ShowNext() {
             best = i;
     if (best >= 0)
         Show(best);
+}
+
+void CYolWMAlert_Notifications::WeighDialogs() {
+    const YOL_GUID clsid = NotificationsClassGuid;
+    const bool dialog = host.DialogInFront();
+    bool held = false;
+    for (int i = 0; i < int(pending.size()); ++i) {
+        SNtf& n = pending[size_t(i)];
+        if (n.heldForDialog && !dialog) {
+            // Its mark goes: the bubble it pops up in brings its own.
+            n.heldForDialog = false;
+            n.markOnly = false;
+            SHNotificationRemove(&clsid, n.shellId);
+        } else if (n.notOverDialogs && dialog && Waits(i)) {
+            n.heldForDialog = true;
+            n.markOnly = true;
+            Post(i);
+        }
+        held = held || n.heldForDialog;
+    }
+    if (target == nullptr)
+        return;
+    if (held)
+        SetTimer(target, kDialogTimer, kDialogCheckMs, nullptr);
+    else
+        KillTimer(target, kDialogTimer);
 }
 
 bool CYolWMAlert_Notifications::Waits(int index) const {
@@ -141,7 +168,7 @@ bool CYolWMAlert_Notifications::Post(int index) {
     data.npPriority = SHNP_INFORM;
     data.csDuration = SHN_DURATION_FOREVER;
     data.hicon = Icon(n.icon);
-    data.grfFlags = SHNF_SILENT | (PopsUp(n.kind) ? 0 : SHNF_STRAIGHTTOTRAY);
+    data.grfFlags = SHNF_SILENT | (!n.markOnly && PopsUp(n.kind) ? 0 : SHNF_STRAIGHTTOTRAY);
     data.clsid = NotificationsClassGuid;
     data.hwndSink = target;
     data.pszHTML = n.body.c_str();

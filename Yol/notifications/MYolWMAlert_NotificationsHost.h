@@ -1,9 +1,10 @@
 #pragma once
 // What the notifications ask of the rest of the program: the global status,
-// whether the program is in front, a contact's name and account, the LED,
-// the skin's pictures, the smiley set, the texts of the language in force
-// and the browser. The application answers through the core's services; the
-// tests answer with a double. Called on the UI thread.
+// whether the program is in front and whether a dialog is, a contact's name
+// and account, the LED, the skin's pictures, the smiley set, the texts of
+// the language in force and the browser. The application answers through
+// the core's services; the tests answer with a double. Called on the UI
+// thread.
 
 #include "CYolString.h"
 #include "PlatformTypes.h"
@@ -18,6 +19,9 @@ public:
     virtual bool GetGlobalStatus(int& status) = 0;
     // The foreground window is the application window or one of its own.
     virtual bool IsProgramActive() = 0;
+    // A dialog holds the program's keys: the window in front is one whose
+    // owner waits for it to close.
+    virtual bool DialogInFront() = 0;
     // The name the program draws for the contact (DrawnName.h).
     virtual CYolString ContactName(unsigned int contactId) = 0;
     // The display name of the contact's account's protocol, a blank and the

@@ -1,5 +1,7 @@
 #include "NotificationHtml.h"
 
+#include "WebLinks.h"
+
 #include <algorithm>
 
 namespace Alert {
@@ -19,14 +21,16 @@ struct Range {
 };
 
 // The text escaped, with every inserted part recorded as a range no code
-// may touch.
-std::u16string Escape(const std::u16string& text, std::vector<Range>* kept) {
+// may touch, and where each character of the text (and its end) went.
+std::u16string Escape(const std::u16string& text, std::vector<Range>* kept, std::vector<size_t>* places) {
     static const struct {
         char16_t ch;
         const char16_t* entity;
     } kEntities[] = {{u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}};
     std::u16string out;
     for (size_t i = 0; i < text.size(); ++i) {
+        if (places != nullptr)
+            places->push_back(out.size());
         const char16_t c = text[i];
         std::u16string entity;
         for (const auto& e : kEntities)
@@ -34,6 +38,8 @@ std::u16string Escape(const std::u16string& text, std::vector<Range>* kept) {
                 entity = e.entity;
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
             ++i;
+            if (places != nullptr)
+                places->push_back(out.size());
             entity = u"<br>";
         } else if (c == u'\n') {
             entity = u"<br>";
@@ -46,6 +52,8 @@ std::u16string Escape(const std::u16string& text, std::vector<Range>* kept) {
             kept->push_back(Range{out.size(), entity.size(), entity[0] == u'&'});
         out += entity;
     }
+    if (places != nullptr)
+        places->push_back(out.size());
     return out;
 }
 
@@ -62,11 +70,17 @@ bool Overlaps(const std::vector<Range>& kept, size_t at, size_t length, size_t& 
 
 }  // namespace
 
-std::u16string TextToHtml(const std::u16string& text) { return Escape(text, nullptr); }
+std::u16string TextToHtml(const std::u16string& text) { return Escape(text, nullptr, nullptr); }
 
 std::u16string MessageToHtml(const std::u16string& text, const std::vector<TSmiley>& smileys) {
     std::vector<Range> kept;
-    std::u16string html = Escape(text, &kept);
+    std::vector<size_t> places;
+    std::u16string html = Escape(text, &kept, &places);
+    // A link is an address, whatever codes it holds.
+    for (const TWebLink& link : FindWebLinks(text)) {
+        const size_t begin = places[static_cast<size_t>(link.start)];
+        kept.push_back(Range{begin, places[static_cast<size_t>(link.start + link.length)] - begin, false});
+    }
     int replaced = 0;
     for (const TSmiley& smiley : smileys) {
         const std::u16string markup = kImgHead + TextToHtml(smiley.path) + kImgTail;

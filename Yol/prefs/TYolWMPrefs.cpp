@@ -270,8 +270,9 @@ bool TYolWMPrefs::Save(Services::CServicesManager* services) const {
     database->SetString(PreferencesGuid, kAntispamAnswerKey, AntispamAnswer);
     database->SetString(PreferencesGuid, kAntispamConfirmKey, AntispamConfirm);
     // On disk at once: a program that is killed, or a machine that loses
-    // power, must not take the user's choices with it.
-    return Database::CYolDatabaseImpl::SaveFileOf(database);
+    // power, must not take the user's choices with it; one that cannot be
+    // written is said now.
+    return Database::CYolDatabaseImpl::SaveFileOf(database, Database::SaveFor::User);
 }
 
 }  // namespace UI

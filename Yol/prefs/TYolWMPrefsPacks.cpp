@@ -6,6 +6,7 @@
 #include "CYolPath.h"
 #include "FileHelpers.h"
 #include "PackNames.h"
+#include "SkinImages.h"
 
 #include <set>
 #include <string>
@@ -19,7 +20,6 @@ namespace {
 constexpr char16_t kLangPackMask[] = u"*.so";
 constexpr int kLangPackSuffixLength = 3;
 constexpr char16_t kEnglish[] = u"English";
-constexpr char16_t kDefaultSkin[] = u"Yol PDA skin";
 constexpr char16_t kDefaultSmilePack[] = u"Yol PDA smilies";
 
 TYolWMPrefs::LanguageAsker& Asker() {
@@ -128,7 +128,9 @@ void TYolWMPrefs::GetDefaultAlertPack(CYolString& name) {
 }
 
 // The skin list holds broken skins as well; only a valid one may stand in.
-void TYolWMPrefs::GetDefaultSkin(CYolString& name) { ChooseDefault(kDefaultSkin, &ListSkins, &IsSkinValid, name); }
+void TYolWMPrefs::GetDefaultSkin(CYolString& name) {
+    ChooseDefault(Skins::GetDefaultSkinName(), &ListSkins, &IsSkinValid, name);
+}
 
 void TYolWMPrefs::GetDefaultSmilePack(CYolString& name) {
     ChooseDefault(kDefaultSmilePack, &ListSmilePacks, &IsSmilePackValid, name);

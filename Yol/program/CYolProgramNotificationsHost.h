@@ -77,6 +77,11 @@ public:
                 return true;
         return false;
     }
+    bool DialogInFront() override {
+        const HWND front = GetActiveWindow();
+        const HWND owner = front != nullptr ? GetWindow(front, GW_OWNER) : nullptr;
+        return owner != nullptr && !IsWindowEnabled(owner);
+    }
     CYolString ContactName(unsigned int contactId) override {
         CL::CContactList* model = ModelOf(Services::CServicesManagerImpl::Instance());
         return model != nullptr ? CL::DrawnName(*model, contactId) : CYolString();

@@ -182,6 +182,12 @@ void CYolProgramNotifications::ShowIncomingMessage(unsigned int messageId, unsig
         b->ShowIncomingMessage(static_cast<int>(messageId), static_cast<int>(icon), contact, text);
 }
 
+void CYolProgramNotifications::KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                                                   const CYolString& text) {
+    if (auto* b = Bubbles())
+        b->KeepIncomingMessage(static_cast<int>(messageId), static_cast<int>(icon), contact, text);
+}
+
 void CYolProgramNotifications::ShowEmail(const CYolString& text, const CYolString& title) {
     if (auto* b = Bubbles())
         b->ShowEmail(text, title);
@@ -210,6 +216,11 @@ void CYolProgramNotifications::ShowContactStatus(unsigned int contact) {
 void CYolProgramNotifications::ShowMessage(const CYolString& text, bool information) {
     if (auto* b = Bubbles())
         b->ShowMessage(text, information);
+}
+
+void CYolProgramNotifications::ShowWarning(const CYolString& text) {
+    if (auto* b = Bubbles())
+        b->ShowWarning(text);
 }
 
 void CYolProgramNotifications::RemoveContact(unsigned int contact) {

@@ -74,12 +74,15 @@ public:
 
     void ShowIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
                              const CYolString& text) override;
+    void KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                             const CYolString& text) override;
     void ShowEmail(const CYolString& text, const CYolString& title) override;
     void ShowNewVersion(unsigned int version, bool loaded) override;
     void ShowFileRequest(unsigned int contact, const CYolString& fileName, unsigned int size) override;
     void ShowAuthRequest(unsigned int contact, const CYolString& text) override;
     void ShowContactStatus(unsigned int contact) override;
     void ShowMessage(const CYolString& text, bool information) override;
+    void ShowWarning(const CYolString& text) override;
     void RemoveContact(unsigned int contact) override;
     void RemoveAuthRequest(unsigned int contact) override;
     void Relabel() override;

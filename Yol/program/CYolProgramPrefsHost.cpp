@@ -85,6 +85,8 @@ bool CYolProgramPrefsHost::RunMessageWindowSettings(HWND owner) {
 void CYolProgramPrefsHost::AccountSettingsAccepted(unsigned int account) {
     if (Core::g_protocolsManager == nullptr)
         return;
+    // Written now, and said now when it cannot be.
+    Core::g_protocolsManager->SaveStoredAccounts(Database::SaveFor::User);
     Core::g_protocolsManager->ReloadAccountSettings(account);
     Core::g_protocolsManager->BuildServerAccountList();
 }

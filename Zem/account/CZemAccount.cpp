@@ -33,8 +33,7 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
                {[this] { return status.SignedIn(); }, [](int id) { return ZemPlugin::UiString(id); },
                 [](int index) { return static_cast<int>(ZemPlugin::ImageId(index)); },
                 [] { return CYolClock::Current().Now(); },
-                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); },
-                [this](const Protocols::MessageInfo& message) { ReportMessageNotSent(message); }}) {
+                [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); }}) {
     SetProtocolId(ZemProtocolGuid);
     contactList.SetImageIds([](int index) { return ZemPlugin::ImageId(index); });
 }
@@ -210,7 +209,7 @@ int CZemAccount::Connect(Protocols::Status wanted) {
     login.Begin();
     status.BeginLogin(wanted);
     // One time-out for the whole login, from the first connect to the
-    // server's acceptance: no step restarts it.
+    // server's acceptance, measuring the server's silence.
     StartSignOnTimeout();
     ReportStatus(Protocols::Connecting);
     return 0;
@@ -225,6 +224,7 @@ void CZemAccount::Disconnect() {
     StopSignOnTimeout();
     if (!status.ShowOffline())
         return;
+    linkWatch.Stop();
     StopTimer(&CZemAccount::OnPingTimer, this);
     StopTimer(&CZemAccount::OnTypingTimer, this);
     messages.FailPending();
@@ -238,6 +238,11 @@ void CZemAccount::Disconnect() {
 void CZemAccount::LoseConnection() {
     Disconnect();
     status.WaitToReconnect(CYolClock::Current().TickCount64() + reconnectDelay);
+}
+
+void CZemAccount::LoseConnectionSaying(int stringId) {
+    LoseConnection();
+    ShowConnectFailure(ZemPlugin::UiString(stringId));
 }
 
 int CZemAccount::OnSocketConnected(Sockets::CYolSocket* socket, int code) {
@@ -264,11 +269,14 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     if (!connection.Owns(socket) || status.Shown() == Protocols::Offline)
         return 0;
+    HeardFromServer();
     MrimConnection::ReadResult result = connection.OnData(byteCount);
     if (result == MrimConnection::ReadResult::Failed)
         return -2;
+    // Bytes that are no stream end the connection as any lost one does, and
+    // the user hears why: the next attempt may well get in.
     if (result == MrimConnection::ReadResult::Broken)
-        LoseConnection();
+        LoseConnectionSaying(ZemStrUnreadable);
     return 0;
 }
 
@@ -279,7 +287,8 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     // A first connection closed before it said anything named no server;
     // any other close, the peer's own (code 0) included, is a lost session.
     if (connection.IsRedirect()) {
-        connection.OnRedirectClosed();
+        if (!connection.OnRedirectClosed())
+            LoseConnectionSaying(ZemStrUnreadable);
         return 0;
     }
     LoseConnection();
@@ -386,13 +395,11 @@ unsigned int CZemAccount::OnTypingTimer(void* context) {
     return account->typing.Expire(CYolClock::Current().Now()) ? 1000 : 0;
 }
 
-void CZemAccount::GiveUpSignOn() {
-    LoseConnection();
-    ShowConnectFailure(ZemPlugin::UiString(ZemStrNoAnswer));
-}
+void CZemAccount::GiveUpSignOn() { LoseConnectionSaying(ZemStrNoAnswer); }
 
 void CZemAccount::LoginAccepted(int signedInWith) {
     StopSignOnTimeout();
+    linkWatch.Start();
     status.Show(status.Asked());
     // The user may have chosen another status while the login was on its
     // way: the server let the account in with the old one, which peers see

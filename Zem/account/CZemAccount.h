@@ -12,11 +12,12 @@
 // and the directory ask for what touches the connection or the program.
 //
 // Threads: everything here runs on the account's queue thread. The
-// reconnection wait, the timers (keep-alive, typing expiry), the menus'
+// reconnection wait, the timers (keep-alive, link watch, typing expiry), the menus'
 // entries and the search pages only post to it. The sequence counter is atomic all the same, so that a packet built
 // anywhere never shares a number with another.
 
 #include "CAccount.h"
+#include "CLinkWatch.h"
 #include "CTransferSlots.h"
 #include "CYolString.h"
 #include "CZemContactList.h"
@@ -190,6 +191,8 @@ private:
     // The connection broke under a wanted status: disconnect and try again
     // after the reconnection delay.
     void LoseConnection();
+    // The same, saying why (text `stringId`) once for the whole outage.
+    void LoseConnectionSaying(int stringId);
     // The own-details pages' button follows the shown status.
     void StatusReported(Protocols::Status) override;
     // Tells the own-details pages what their button opens now.
@@ -212,6 +215,9 @@ private:
     bool joined = false;
 
     MrimConnection connection{*this, [this] { return SocketsService(); }};
+    // A session whose server went silent is asked for a mail key, which the
+    // server answers; one silent on past that is lost.
+    CLinkWatch linkWatch{*this, {[this] { mail.RequestUnusedSession(); }, [this] { LoseConnection(); }}};
     MrimLogin login{*this, *this};
     CPluginListAdapter model{accountId, [this] { return ContactListService(); }};
     CZemContactList contactList{model, [this](const CYolString& text) { ShowText(text); }};

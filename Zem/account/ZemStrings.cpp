@@ -236,6 +236,7 @@ constexpr const char* kStrings[] = {
     "Age must be a number from 0 to 120.",  // 220
     "The server does not answer",  // 221
     "The server could not search now: try again later",  // 222
+    "The server sent what the program cannot read",  // 223
 };
 static_assert(std::size(kStrings) == ZemStrings::kCount);
 

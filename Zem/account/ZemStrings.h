@@ -9,7 +9,7 @@
 #include <map>
 
 namespace ZemStrings {
-inline constexpr int kCount = 223;
+inline constexpr int kCount = 224;
 }
 
 // Ids other code of the plug-in asks for by name.
@@ -25,6 +25,7 @@ enum ZemStringId : int {
     ZemStrCancel = 219,
     ZemStrNoAnswer = 221,
     ZemStrSearchFailed = 222,
+    ZemStrUnreadable = 223,
 };
 
 bool ZemDefaultUiString(int id, CYolString& out);

@@ -30,9 +30,12 @@ CYolString MrimMail::SignedIn(const char16_t* page) const {
 void MrimMail::RequestSession(Purpose wanted, const CYolFormatString& text) {
     sessionKey = CYolString();
     sink.SendPacket(MrimPacketType::GetMailSession, {});
+    ++awaited;
     purpose = wanted;
     pending = text;
 }
+
+void MrimMail::RequestUnusedSession() { sink.SendPacket(MrimPacketType::GetMailSession, {}); }
 
 unsigned int MrimMail::Known() const { return knownLogin == owner.MailLogin() ? known : 0; }
 
@@ -95,8 +98,12 @@ void MrimMail::OnNewMail(const MrimNewMailView& view) {
 }
 
 void MrimMail::OnMailSession(const MrimMailSessionView& view) {
-    if (view.result != 1)
+    // Keys are alike: as many keys act as requests with a purpose wait (a
+    // failed answer leaves its purpose waiting), and any further one
+    // answered a request nobody waits for.
+    if (view.result != 1 || awaited == 0)
         return;
+    --awaited;
     sessionKey = view.key;
     switch (purpose) {
         case Purpose::OwnDetails: owner.OwnDetailsReady(); break;
@@ -116,6 +123,7 @@ void MrimMail::SetIconHidden(bool hide) {
 }
 
 void MrimMail::SessionEnded() {
+    awaited = 0;
     if (iconShown)
         owner.RemoveMailIcon();
     iconShown = false;

@@ -58,6 +58,9 @@ public:
     // Asks the server for a web session key; `text` is shown once it comes
     // when the purpose is a notification.
     void RequestSession(Purpose purpose, const CYolFormatString& text = CYolFormatString());
+    // Asks for a key nobody waits for: the cheapest request the server
+    // answers, which shows the connection is alive. Its answer does nothing.
+    void RequestUnusedSession();
     // The user changed "HideEmailBtn".
     void SetIconHidden(bool hide);
     // The session ended: the icon goes, the count stays.
@@ -91,6 +94,8 @@ private:
     bool iconShown = false;
     std::map<std::string, CYolString> params;
     CYolString sessionKey;
+    // Keys asked for with a purpose and not yet come.
+    unsigned int awaited = 0;
     Purpose purpose = Purpose::Notification;
     CYolFormatString pending;
 };

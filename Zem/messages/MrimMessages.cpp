@@ -72,7 +72,7 @@ bool MrimMessages::SendText(const Protocols::MessageInfo& message) {
                            .Take();
     if (!sink.SendPacket(MrimPacketType::Message, body, message.messageId))
         return false;
-    pending[message.messageId] = message;
+    sent.Wrote(message);
     return true;
 }
 
@@ -216,22 +216,8 @@ void MrimMessages::OnOffline(const MrimOfflineMessageView& view) {
 }
 
 void MrimMessages::OnMessageStatus(const MrimMessageStatusView& view) {
-    if (view.status != 0)
-        return;
-    auto it = pending.find(view.sequence);
-    if (it == pending.end())
-        return;
-    model.MessageAcknowledged(it->second.contactId, it->first);
-    pending.erase(it);
-}
-
-void MrimMessages::FailPending() {
-    // Taken first: a report may reach code that sends again.
-    std::map<uint32_t, Protocols::MessageInfo> lost;
-    lost.swap(pending);
-    if (context.notSent)
-        for (const auto& [id, message] : lost)
-            context.notSent(message);
+    if (view.status == 0)
+        sent.Took(view.sequence);
 }
 
 void MrimMessages::OnAuthorizeAck(const MrimAuthorizeAckView& view) {

@@ -28,6 +28,7 @@
 #include "MrimPacketSink.h"
 #include "MrimViews.h"
 #include "PluginMessageDelivery.h"
+#include "PluginSentMessages.h"
 #include "ProtocolRecords.h"
 #include "ZemContactListPorts.h"
 #include "ZemTyping.h"
@@ -63,8 +64,6 @@ public:
         std::function<int64_t()> now;
         // The typing table gained its first entry: the expiry timer starts.
         std::function<void()> typingStarted;
-        // A text of the user that will never be acknowledged.
-        std::function<void(const Protocols::MessageInfo&)> notSent;
     };
 
     MrimMessages(MrimPacketSink& sink, CZemContactList& list, ZemListModel& model, ZemTyping& typing, Context context)
@@ -103,8 +102,8 @@ public:
 
     // The session ended: no acknowledgement can name its texts any more, so
     // every one still waiting is reported as not sent, oldest first.
-    void FailPending();
-    size_t PendingCount() const { return pending.size(); }
+    void FailPending() { sent.ConnectionEnded(); }
+    size_t PendingCount() const { return sent.Count(); }
 
     // The fixed rich part of the wake-up message, with its trailing 0.
     static std::string WakeupRichPart();
@@ -126,7 +125,7 @@ private:
     ZemTyping& typing;
     Context context;
     // By message id, which is the sequence the acknowledgement names.
-    std::map<uint32_t, Protocols::MessageInfo> pending;
+    PluginSentMessages sent{model};
     PluginAdmittedStrangers admitted;
 };
 

@@ -21,7 +21,7 @@ bool IsPlaceholder(const MrimTransferAddress& address) {
 
 CZemTransfer::File& CZemTransfer::AddFile(std::string offered, uint32_t size) {
     auto file = std::make_unique<File>();
-    file->name = From1251Bytes(offered);
+    file->name = TransferBaseName(From1251Bytes(offered));
     file->offered = std::move(offered);
     file->data.totalSize = size;
     files.push_back(std::move(file));
@@ -163,7 +163,7 @@ TransferStep CZemTransfer::RequestNextFile() {
         File& file = *files[currentFile];
         // The offered base name in the chosen folder, never over a file
         // that is there already.
-        file.data.fileName = FreeTargetPath(folder + CYolString(u"/") + TransferBaseName(file.name));
+        file.data.fileName = FreeTargetPath(folder + CYolString(u"/") + file.name);
         if (file.data.fileName.IsEmpty())
             return TransferStep::Failed;
         if (file.data.totalSize > 0) {
@@ -194,8 +194,10 @@ TransferStep CZemTransfer::HandleGetFile(std::string_view name) {
 
 TransferStep CZemTransfer::SendNextChunk() {
     File& file = *files[currentFile];
+    // Every byte handed over is not yet every byte received: the receiver
+    // hangs up once it has them all, and that close completes the file.
     if (file.data.Whole())
-        return SendingDone();
+        return TransferStep::Going;
     const bool first = file.data.doneSize == 0;
     std::string chunk;
     if (!file.data.TakeChunk(kChunkSize, chunk))
@@ -233,7 +235,7 @@ TransferStep CZemTransfer::ReceiveData(std::string_view bytes) {
     return RequestNextFile();
 }
 
-TransferStep CZemTransfer::OnClosed() {
+TransferStep CZemTransfer::OnClosed(int code) {
     const TransferConnState was = connState;
     // The socket's owner frees it now that its close is told.
     socket = 0;
@@ -246,10 +248,11 @@ TransferStep CZemTransfer::OnClosed() {
     case TransferConnState::ProxyWait: return ConnectNext(connectMode);
     // The receiver hangs up once it has every byte, and that may be told
     // before the result of the last send: with the whole file handed over,
-    // the close ends the transfer as done.
+    // its orderly close ends the transfer as done. A connection broken
+    // then may have lost what was still on its way.
     case TransferConnState::Sending: {
         const File* file = Current();
-        return file != nullptr && file->data.Whole() ? SendingDone() : TransferStep::Failed;
+        return code == 0 && file != nullptr && file->data.Whole() ? SendingDone() : TransferStep::Failed;
     }
     // The file was under way: the close cut it short.
     case TransferConnState::Receiving: return TransferStep::Failed;

@@ -57,7 +57,7 @@ public:
 
     struct File {
         std::string offered;  // the name as it travels, Windows-1251
-        CYolString name;      // the same name, as shown
+        CYolString name;      // its last part, as shown and saved
         CTransferFile data;   // path, size and bytes done
     };
 
@@ -75,7 +75,8 @@ public:
     TransferStep OnConnected(int code);
     TransferStep OnData(std::string_view bytes);
     TransferStep OnSendResult(int result);
-    TransferStep OnClosed();
+    // `code`: 0 for an orderly close, else the error that broke it.
+    TransferStep OnClosed(int code);
     void CloseSocket();
 
     // Reports the file in hand (or the first) in `state`.
@@ -110,7 +111,8 @@ private:
     TransferStep RequestNextFile();
     TransferStep HandleGetFile(std::string_view name);
     TransferStep SendNextChunk();
-    // Every byte of the file went out: reported complete, connection closed.
+    // The receiver has every byte of the file: reported complete,
+    // connection closed.
     TransferStep SendingDone();
     TransferStep ReceiveData(std::string_view bytes);
     bool IsPeersHello(std::string_view text) const;

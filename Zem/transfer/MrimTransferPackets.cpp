@@ -108,7 +108,9 @@ std::vector<MrimOfferedFile> ParseFileList(std::string_view list) {
         const size_t cut = item.find(';');
         std::optional<uint32_t> size = YolAsciiNumber(item.substr(cut + 1));
         const std::string_view name = item.substr(0, cut);
-        if (!size || name.empty() || TransferBaseName(From1251Bytes(name)) != From1251Bytes(name))
+        // A name that reaches into folders is taken by its last part, as it
+        // is shown and saved; one with no name left in it is no file.
+        if (!size || TransferBaseName(From1251Bytes(name)).IsEmpty())
             continue;
         if (files.size() == MrimTransfer::kMaxFiles)
             break;

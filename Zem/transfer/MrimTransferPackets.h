@@ -30,7 +30,7 @@ inline constexpr size_t kMaxAddresses = 16;
 }  // namespace MrimTransfer
 
 struct MrimOfferedFile {
-    std::string name;  // as offered, Windows-1251: asked for by these bytes
+    std::string name;  // as offered, Windows-1251, folders and all: asked for by these bytes
     uint32_t size = 0;
 };
 
@@ -75,7 +75,8 @@ std::optional<MrimTransferAnswer> ParseTransferAnswer(std::string_view body);
 std::optional<MrimProxyAnswer> ParseProxyPacket(std::string_view body, bool withStatus);
 
 // The entries of a file or an address list; entries past the cap, names
-// without a usable base name, and ports outside 1-65535 are left out.
+// with no base name left in them ("", "..", "dir/"), and ports outside
+// 1-65535 are left out.
 std::vector<MrimOfferedFile> ParseFileList(std::string_view list);
 std::vector<MrimTransferAddress> ParseAddressList(std::string_view list);
 

@@ -123,17 +123,16 @@ void ZemFileTransfer::RefuseFile(unsigned int contact, const CYolString& fileNam
 // ---- packets of the session ----
 
 void ZemFileTransfer::OnOffer(const MrimTransferOffer& offer) {
+    if (FindBySession(offer.sessionId, offer.from) != nullptr)
+        return;
     const ZemContact* sender = contacts.FindByAddress(offer.from);
-    if (sender == nullptr || FindBySession(offer.sessionId, offer.from) != nullptr)
-        return;
     std::vector<MrimOfferedFile> files = ParseFileList(offer.fileList);
-    if (files.empty())
+    // An offer nobody will see is declined, so that its sender is not left
+    // waiting for an answer that never comes.
+    if (sender == nullptr || files.empty()) {
+        sink.SendPacket(MrimPacketType::FileTransferAck, BuildTransferAnswer(0, offer.from, offer.sessionId));
         return;
-    // The program knows a transfer by its peer and file name: the peer that
-    // offers a file again has given up the one it offered before, which
-    // makes way, however far it got, rather than answer for the new one.
-    if (CZemTransfer* earlier = FindByFile(sender->clItemId, From1251Bytes(files.front().name), true))
-        Fail(earlier, ZemFTState::Cancelled);
+    }
     auto transfer = std::make_unique<CZemTransfer>(sink, ports, links);
     transfer->peer = sender->address;
     transfer->contact = sender->clItemId;
@@ -144,6 +143,11 @@ void ZemFileTransfer::OnOffer(const MrimTransferOffer& offer) {
     transfer->addresses = ParseAddressList(offer.addresses);
     for (MrimOfferedFile& file : files)
         transfer->AddFile(std::move(file.name), file.size);
+    // The program knows a transfer by its peer and file name: the peer that
+    // offers a file again has given up the one it offered before, which
+    // makes way, however far it got, rather than answer for the new one.
+    if (CZemTransfer* earlier = FindByFile(sender->clItemId, transfer->FirstFile()->name, true))
+        Fail(earlier, ZemFTState::Cancelled);
     transfer->Report(ZemFTState::Offered);
     transfers.push_back(std::move(transfer));
 }
@@ -210,8 +214,7 @@ void ZemFileTransfer::OnSocketSendResult(int socket, int result) {
         Apply(transfer, transfer->OnSendResult(result));
 }
 
-void ZemFileTransfer::OnSocketClosed(int socket, int) {
-    if (CZemTransfer* transfer = FindBySocket(socket)) {
-        Apply(transfer, transfer->OnClosed());
-    }
+void ZemFileTransfer::OnSocketClosed(int socket, int code) {
+    if (CZemTransfer* transfer = FindBySocket(socket))
+        Apply(transfer, transfer->OnClosed(code));
 }

@@ -37,6 +37,8 @@ public:
     void RefuseFile(unsigned int contact, const CYolString& fileName) override;
 
     // ---- packets of the session ----
+    // An offer is shown, its files by the last part of their names, or
+    // declined: one from outside the list, or with no file name left in it.
     void OnOffer(const MrimTransferOffer& offer);
     void OnAnswer(const MrimTransferAnswer& answer);
     void OnProxy(const MrimProxyAnswer& answer);

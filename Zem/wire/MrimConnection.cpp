@@ -51,20 +51,22 @@ MrimConnection::ReadResult MrimConnection::OnData(int byteCount) {
         redirectText.append(bytes);
         return redirectText.size() <= kMaxRedirectText;
     });
-    if (result == ReadResult::Ok && byteCount > 0 && IsRedirect())
-        FinishRedirect();
+    if (result == ReadResult::Ok && byteCount > 0 && IsRedirect() && !FinishRedirect())
+        return ReadResult::Broken;
     return result;
 }
 
-void MrimConnection::OnRedirectClosed() {
-    if (IsRedirect())
-        FinishRedirect();
-}
+bool MrimConnection::OnRedirectClosed() { return !IsRedirect() || FinishRedirect(); }
 
-void MrimConnection::FinishRedirect() {
+// A first connection that closes before it says anything names no server:
+// a lost connection, not an unreadable one.
+bool MrimConnection::FinishRedirect() {
     CYolString host;
     unsigned int port = 0;
-    bool valid = ParseRedirectText(redirectText, host, port);
+    const bool valid = ParseRedirectText(redirectText, host, port);
     Drop();
+    if (!valid && !redirectText.empty())
+        return false;
     reader.OnRedirect(valid, host, port);
+    return true;
 }

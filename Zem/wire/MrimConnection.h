@@ -46,15 +46,19 @@ public:
     // Reads the bytes one data event announced and delivers what they
     // complete; on the first connection they are the whole address text.
     // Failed: the read itself failed; Broken: the stream cannot go on (a
-    // packet larger than the buffer may hold, a redirect text too long).
+    // packet larger than the buffer may hold, a redirect text too long or
+    // no address at all; the first connection is dropped then).
     ReadResult OnData(int byteCount);
-    // The peer closed the first connection before it sent anything.
-    void OnRedirectClosed();
+    // The peer closed the first connection before its text was read whole:
+    // false when what came of it is no address (see OnData's Broken).
+    bool OnRedirectClosed();
 
     static constexpr size_t kMaxRedirectText = 256;
 
 private:
-    void FinishRedirect();
+    // Drops the first connection and hands on the address it named; false,
+    // with nothing handed on, when its text is there but no address.
+    bool FinishRedirect();
 
     MMrimConnectionReader& reader;
     bool redirect = false;

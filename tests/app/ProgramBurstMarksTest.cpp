@@ -74,6 +74,10 @@ TEST_P(ProgramWithPeerBurst, EveryMessageOfABurstGetsItsMarkAtOnceBeforeAndAfter
     }
     ASSERT_EQ(folder.Ask("key tray"), std::optional<std::string>("OK"));
     EXPECT_EQ(folder.Ask("wait 10000 tray 0 n*:", 20000).value_or("").rfind("OK", 0), 0u);
+    // Read in their chat: unread, they would come back with the restart
+    // ahead of what bob sends meanwhile.
+    ASSERT_EQ(folder.Ask("open-chat " + rig->Jid("bob")).value_or("").rfind("OK ", 0), 0u);
+    EXPECT_EQ(folder.Ask("wait 10000 tray 0 n:", 20000).value_or("").rfind("OK", 0), 0u);
 
     // Killed; what bob sends now waits on the server for alice.
     ASSERT_EQ(kill(yol->Pid(), SIGKILL), 0);

@@ -57,6 +57,7 @@ TEST_F(ProgramWithPeerFileTransfers, AreListedWhileTheyRunAndEndVisibly) {
     EXPECT_EQ(WaitFor("notification"), "OK No file transfers");
     EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-none")), "OK");
     EXPECT_EQ(Ask("transfers"), "OK hidden | status: ");
+    ASSERT_EQ(WaitFor("softkeys bubble").rfind("OK bubble", 0), 0u) << Ask("softkeys");
     ASSERT_EQ(Ask("key softkey1"), "OK");
     ASSERT_EQ(WaitFor("softkeys main").rfind("OK main", 0), 0u);
 

@@ -4,7 +4,9 @@
 // scripted MRIM server sees the old session close and the new login sign on
 // with the status the account had; the status bar and the list show the new
 // login and its list, the old one's are gone, and a text written to the old
-// login meanwhile is kept by the server for it and shown nowhere.
+// login meanwhile is kept by the server for it and shown nowhere. A wrong
+// password given the same way is told once Preferences is closed, the OK
+// that closes it never taken for the warning's.
 
 #include "AccountSeed.h"
 #include "MissingPeer.h"
@@ -53,6 +55,41 @@ protected:
     ProgramFolder folder;
     std::unique_ptr<ZemPeers::MrimServer> server;
 };
+
+// The account page's OK signs the account on again at once, and the
+// server refuses the password while Preferences is still in front: the
+// warning waits by its mark there, so the user's next OK closes
+// Preferences, and pops up over the list.
+TEST_F(ProgramWithPeerRelogin, AWrongPasswordOnTheAccountsPageIsToldOncePreferencesIsClosed) {
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::unique_ptr<Child> yol = StartHeadless(folder, "yol.log");
+    const Keys keys(folder);
+    const auto ask = [&](const std::string& line) { return keys.Ask(line); };
+    ASSERT_EQ(ask("wait-online carol@zem.test 30000"), "OK") << ReadText(folder.PathOf("yol.log")) << server->Log();
+
+    keys.OpenPreferences(1, "Accounts");
+    keys.PressTo("tab", 3, "button Settings");
+    keys.Press("space");
+    keys.Expect("button Account");
+    keys.PressTo("tab", 3, "edit");
+    keys.Press("back");
+    ASSERT_EQ(ask("input wrong-pw"), "OK");
+    keys.Press("softkey1");
+    keys.Expect("button Settings");
+    EXPECT_EQ(server->WaitFor("REJECTED "), "REJECTED alice@zem.test") << server->Log();
+    EXPECT_EQ(ask("wait 30000 tray n:Warning"), "OK | n:Warning | i:");
+    EXPECT_EQ(ask("notification"), "ERR none") << "nothing popped up over Preferences";
+
+    keys.Press("softkey1");
+    EXPECT_EQ(ask("wait 30000 softkeys main").rfind("OK main", 0), 0u) << ask("dialog");
+    EXPECT_EQ(ask("wait 30000 notification Zem alice@zem.test: Invalid login"),
+              "OK Zem alice@zem.test: Invalid login");
+    EXPECT_EQ(ask("status alice@zem.test").rfind("OK offline", 0), 0u);
+
+    EXPECT_EQ(ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+}
 
 TEST_F(ProgramWithPeerRelogin, AnotherLoginOnTheAccountsPageSignsTheAccountOffAndOnAsIt) {
     if (IsSkipped() || HasFatalFailure())

@@ -85,6 +85,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Search(criterion));
         EXPECT_EQ(Ask("wait " + std::to_string(waitMs) + " notification"), "OK " + said)
             << Ask("softkeys") << "\n" << networks->ServersLog();
+        // Its key is the bubble's once the user can have seen it.
+        ASSERT_EQ(Ask("wait 30000 softkeys bubble").rfind("OK bubble", 0), 0u) << Ask("softkeys");
         Press("softkey1");
         if (close)
             ASSERT_NO_FATAL_FAILURE(CloseIdle());

@@ -64,7 +64,9 @@ TEST_F(ProgramWithPeerStranger, ARequestHeldByTheQuestionShowsOnceTheStrangerAns
     const std::string shown = ask("wait " + std::to_string(kStrangerWaitMs) + " notification");
     EXPECT_NE(shown.find("Authorization request"), std::string::npos) << shown << "\n"
                                                                       << ReadText(folder.PathOf("yol.log"));
-    EXPECT_EQ(ask("softkeys bubble"), "OK bubble: Accept | Decline");
+    EXPECT_EQ(ask("wait " + std::to_string(kStrangerWaitMs) + " softkeys bubble: Accept | Decline"),
+              "OK bubble: Accept | Decline")
+        << "once the user can have seen it";
 
     ASSERT_EQ(ask("key softkey1"), "OK");
     EXPECT_TRUE(carol->WaitForKind("SUBSCRIBED", aliceJid, kStrangerWaitMs)) << ReadText(folder.PathOf("yol.log"));

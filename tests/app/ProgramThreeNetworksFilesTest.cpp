@@ -85,6 +85,7 @@ protected:
             }
             // The bubble goes; the next chat comes in front of the transfers
             // window.
+            ASSERT_EQ(Waited("softkeys bubble").rfind("OK bubble", 0), 0u) << Ask("softkeys");
             ASSERT_EQ(Ask("key softkey1"), "OK");
             ASSERT_EQ(Waited("softkeys other").rfind("OK other", 0), 0u);
         }

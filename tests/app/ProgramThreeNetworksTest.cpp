@@ -92,6 +92,8 @@ protected:
         const std::string named = " " + networks->Account(network) + ": ";
         EXPECT_TRUE(said.rfind("OK ", 0) == 0 && said.find(named) != std::string::npos)
             << said << "\n" << ReadText(folder.PathOf(log));
+        // Its keys are the bubble's once the user can have seen it.
+        ASSERT_EQ(Waited("softkeys bubble").rfind("OK bubble", 0), 0u) << Ask("softkeys");
         ASSERT_EQ(Ask("key softkey1"), "OK");
         EXPECT_EQ(Waited("softkeys other").rfind("OK other:", 0), 0u) << "the bubble stays";
     }

@@ -87,7 +87,8 @@ TEST_P(ProgramWithPeerAuthorization, APutAsideRequestIsOpenedFromTheNotification
     ASSERT_TRUE(asked && asked->find("Authorization request") != std::string::npos)
         << asked.value_or("no answer") << "\n"
         << ReadText(folder.PathOf("yol.log"));
-    EXPECT_EQ(folder.Ask("softkeys bubble"), std::optional<std::string>("OK bubble: Accept | Decline"));
+    EXPECT_EQ(folder.Ask("wait 10000 softkeys bubble", 20000), std::optional<std::string>("OK bubble: Accept | Decline"))
+        << "once the user can have seen it";
 
     // Put aside when its time is up: no bubble, a mark in the area.
     const std::optional<std::string> aside = folder.Ask("wait 30000 tray n:", 40000);

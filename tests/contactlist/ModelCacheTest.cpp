@@ -134,7 +134,8 @@ struct SavedListCase {
 
 void PrintTo(const SavedListCase& c, std::ostream* out) { *out << c.name; }
 
-class SavedListTest : public AccountsTest, public testing::WithParamInterface<SavedListCase> {
+// Two runs of the program on one settings file.
+class RestartTest : public AccountsTest {
 protected:
     // As at core teardown: the accounts are shut down before the model goes.
     void Teardown() {
@@ -142,17 +143,23 @@ protected:
         model.reset();
         manager.StopAccounts(false);
     }
-    // The next run: the accounts come up one after the other, each loading
+    // The next run: the stored meta list first, as the protocols manager
+    // has it loaded, then the accounts one after the other, each loading
     // its list as it is added.
     void StartAgain() {
         model = std::make_unique<CL::CContactListImpl>(&services);
         recorder.Subscribe(services);
         services.BroadcastStarted();
+        model->LoadStoredMetaList();
         for (unsigned int account : {kAccountA, kAccountB})
             ManagerEvent(AccountAdded, account);
         ManagerEvent(Protocols::ProtocolsManagerEvent::AccountsLoaded, 0);
         Events();
     }
+};
+
+class SavedListTest : public RestartTest, public testing::WithParamInterface<SavedListCase> {
+protected:
     std::vector<unsigned int> ContactsOf(unsigned int account) {
         CYolArray<CL::CLItemInfo> rows;
         model->GetAccountItems(account, rows);
@@ -219,6 +226,101 @@ INSTANTIATE_TEST_SUITE_P(
                                   SecondLogin::IsChangedByTheUser,
                                   {{"alice", {"none"}}, {"alice2", {}}}}),
     [](const testing::TestParamInfo<SavedListCase>& info) { return info.param.name; });
+
+struct LoginChangeCase {
+    const char* name;
+    bool restartBefore;  // the program restarted between the join and the change
+    bool restartAfter;   // and between the change and the change back
+};
+
+void PrintTo(const LoginChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class LoginChangeTest : public RestartTest, public testing::WithParamInterface<LoginChangeCase> {
+protected:
+    unsigned int MetaGroupNamed(const std::string& name) {
+        CYolArray<unsigned int> groups;
+        model->GetGroupIds(0, groups);
+        for (unsigned int id : groups)
+            if (id != 0 && Text(id, "CL Alias") == name)
+                return id;
+        return 0;
+    }
+    unsigned int ContactOf(unsigned int account, const std::string& login) {
+        CYolArray<CL::CLItemInfo> rows;
+        model->GetAccountItems(account, rows);
+        for (const CL::CLItemInfo& row : rows)
+            if (row.itemId != 0 && Text(row.itemId, "SrvLogName") == login)
+                return row.itemId;
+        return 0;
+    }
+    // The logins of the meta contact's entries as the saved list keeps
+    // them, resolved or waiting.
+    std::vector<std::string> SavedEntries(const std::string& metaName) {
+        CL::CContactListImpl::Snapshot snapshot;
+        model->TakeSnapshot(snapshot);
+        std::vector<std::string> out;
+        for (const CL::MetaContactRecord& record : snapshot.metaList.metaContacts)
+            if (record.name.ToUtf8() == metaName)
+                for (const CL::MetaSubContactEntry& entry : record.subContacts)
+                    out.push_back(entry.accountKey.ToUtf8() + ":" + entry.login.ToUtf8());
+        return out;
+    }
+    // The user gives account A another login and OKs: its list goes.
+    void ChangeLogin(const std::string& login) {
+        manager.SetLogin(kAccountA, login);
+        ManagerEvent(Protocols::ProtocolsManagerEvent::ClearContacts, kAccountA, model->RetireAccountItems(kAccountA));
+        Flush();
+    }
+    void Restart() {
+        Flush();
+        Teardown();
+        StartAgain();
+    }
+};
+
+// A mistyped login loses nothing the user made of the account's list: the
+// join of its contact to another account's waits for that contact and takes
+// it back under the former login, across restarts too. The meta groups the
+// program made for its groups go with their last meta contacts, also when
+// read from the saved list; the user's own meta group stays, emptied.
+TEST_P(LoginChangeTest, AJoinWaitsForItsContactAndTheMetaGroupsMadeForItsGroupsGo) {
+    const unsigned int bob = Contact(kAccountB, Group(kAccountB, "Friends"), "7", 2, "Bob");
+    const unsigned int hers = Contact(kAccountA, Group(kAccountA, "Friends"), "7", 0, "Bob");
+    model->MoveContactToMetaContact(hers, model->GetMetaContactOf(bob));
+    Contact(kAccountA, Group(kAccountA, "Work"), "8", 0, "Carol");
+    const unsigned int mine = model->AddMetaGroup(W("Mine"), 0, true);
+    model->MoveMetaContact(model->GetMetaContactOf(Contact(kAccountA, Group(kAccountA, "Other"), "9")), mine);
+    Flush();
+    ASSERT_EQ(Subs(model->GetMetaContactOf(bob)), (std::vector<unsigned int>{bob, hers}));
+    ASSERT_NE(MetaGroupNamed("Work"), 0u);
+    if (GetParam().restartBefore)
+        Restart();
+
+    ChangeLogin("nobody");
+    EXPECT_EQ(MetaGroupNamed("Work"), 0u) << "made for A's group Work, gone with it";
+    EXPECT_NE(MetaGroupNamed("Mine"), 0u);
+    EXPECT_NE(MetaGroupNamed("Friends"), 0u) << "Bob is still in it";
+    const unsigned int kept = model->GetMetaContactOf(ContactOf(kAccountB, "7"));
+    EXPECT_EQ(Subs(kept), (std::vector<unsigned int>{ContactOf(kAccountB, "7")}));
+    EXPECT_EQ(SavedEntries("Bob"), (std::vector<std::string>{"Ruv2:7", "Ruv1:7"})) << "A's entry waits";
+    EXPECT_TRUE(SavedEntries("Carol").empty());
+    if (GetParam().restartAfter)
+        Restart();
+
+    ChangeLogin("alice");
+    const unsigned int back = Contact(kAccountA, Group(kAccountA, "Friends"), "7", 0, "Bob");
+    const unsigned int carol = Contact(kAccountA, Group(kAccountA, "Work"), "8", 0, "Carol");
+    const unsigned int joined = model->GetMetaContactOf(ContactOf(kAccountB, "7"));
+    EXPECT_EQ(model->GetMetaContactOf(back), joined) << "rejoined the meta contact it was joined to";
+    EXPECT_EQ(Subs(joined), (std::vector<unsigned int>{ContactOf(kAccountB, "7"), back}));
+    EXPECT_EQ(model->GetParentId(model->GetMetaContactOf(carol)), MetaGroupNamed("Work")) << "made again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restarts, LoginChangeTest,
+    testing::Values(LoginChangeCase{"InOneRun", false, false}, LoginChangeCase{"RestartedBefore", true, false},
+                    LoginChangeCase{"RestartedAfter", false, true}, LoginChangeCase{"RestartedBoth", true, true}),
+    [](const testing::TestParamInfo<LoginChangeCase>& info) { return info.param.name; });
 
 // While the accounts come up one by one, the stored list of one not added
 // yet is written back as it was beside the lists the others write; once

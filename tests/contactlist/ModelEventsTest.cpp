@@ -3,6 +3,7 @@
 
 #include "CHistoryController.h"
 #include "ClTestSupport.h"
+#include "CUnreadMessages.h"
 
 #include <algorithm>
 #include <future>
@@ -617,6 +618,39 @@ TEST_F(EventsTest, AMessageDeliveredAgainIsShownOnceAndTheAccountToldSo) {
               1)
         << testing::PrintToString(events);
     EXPECT_EQ(kept.Lines(contact), std::vector<std::string>{"while you were away"});
+}
+
+// A message the history cannot take (here its folder cannot be made) is
+// shown all the same, but marked unread nowhere that outlives the program:
+// its network, not told it arrived, delivers it again. One that is kept is
+// marked unread on disk as it arrives.
+TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
+    KeptHistory kept(*model);
+    const std::string unreadFile = kept.files.PathOf("unread.yol");
+    model->Unread().Open(W(unreadFile), {});
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    Events();
+    MessageInfo message;
+    message.text = W("kept");
+    EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::Kept);
+    {
+        const std::string blocked = kept.files.Put("blocked", "a file, not a folder");
+        CHistoryController unwritable(kept.context, W(blocked + "/History"));
+        model->HistoryKeeper().Attach(&unwritable);
+        message.text = W("not kept");
+        EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::NotKept);
+        model->HistoryKeeper().Attach(&kept.history);
+    }
+    const std::vector<std::string> events = Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
+              2)
+        << testing::PrintToString(events);
+    CL::CUnreadMessages again;
+    again.Open(W(unreadFile), {});
+    const std::vector<MessageInfo> unread = again.Restore([&](const CYolString&) { return contact; });
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].text.ToUtf8(), "kept");
 }
 
 // The user's message is in the history before its account has it: an

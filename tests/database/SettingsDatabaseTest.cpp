@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -383,6 +384,56 @@ TEST_F(SettingsDatabase, UnwritableFolderFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 3: could not drop privileges, 4: bad load";
     EXPECT_EQ(ReadFile(), kGoodFile);
     EXPECT_EQ(Entries(), std::vector<std::string>{"settings.yol"});
+}
+
+// A save that fails is told as it fails, with the file and the system's
+// reason: every time when the user just changed a setting, only the first
+// of a run for the program's own upkeep (a reconnection every 15 s on a full
+// disk would say it again and again); a save that succeeds ends the run.
+// The file in place stays as it was.
+TEST_F(SettingsDatabase, AFailedSaveIsToldOnceARunOrEachTimeTheUserChangedSomething) {
+    using Database::SaveFor;
+    WriteFile(kGoodFile);
+    CYolDatabaseImpl db(&services, Path());
+    const auto told = [&] {
+        const std::vector<RecordedEvent> broadcasts = services.CarriedBroadcasts();
+        return static_cast<size_t>(std::count_if(broadcasts.begin(), broadcasts.end(), [](const RecordedEvent& e) {
+            return e.channel == DatabaseGuid && e.event == Database::DatabaseEvent::SaveFailed;
+        }));
+    };
+    // A folder in the file's place: the new copy cannot be renamed over it.
+    const auto block = [&](bool on) {
+        std::filesystem::remove(file);
+        if (on)
+            std::filesystem::create_directory(file);
+    };
+    const struct {
+        const char* what;
+        bool blocked;
+        SaveFor whom;
+        size_t toldSoFar;
+    } steps[] = {
+        {"the program's, first of a run", true, SaveFor::Program, 1},
+        {"the program's again", true, SaveFor::Program, 1},
+        {"the user's", true, SaveFor::User, 2},
+        {"the user's again", true, SaveFor::User, 3},
+        {"the program's, still in the run", true, SaveFor::Program, 3},
+        {"written", false, SaveFor::Program, 3},
+        {"the program's, a new run", true, SaveFor::Program, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        block(step.blocked);
+        db.SetByte(ContactListGuid, W("b"), 7);
+        EXPECT_EQ(db.Save(step.whom), !step.blocked);
+        EXPECT_EQ(told(), step.toldSoFar);
+        EXPECT_EQ(db.LastSaveFailure().IsEmpty(), !step.blocked);
+    }
+    const std::vector<RecordedEvent> broadcasts = services.CarriedBroadcasts();
+    ASSERT_FALSE(broadcasts.empty());
+    EXPECT_EQ(broadcasts.back().Arg<CYolString>()->ToUtf8(), file);
+    EXPECT_EQ(broadcasts.back().Extra<CYolString>()->ToUtf8(), std::strerror(EISDIR));
+    block(false);
 }
 
 // Another process holds the settings file while the database loads it.

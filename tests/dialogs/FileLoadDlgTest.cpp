@@ -141,8 +141,9 @@ TEST_F(FileLoadWindow, FirstProgressReportMakesARowAndShowsIt)
 
 TEST_F(FileLoadWindow, ReportsForUnknownOrFinishedTransfersAreIgnored)
 {
-    // An offer (0) or an end (2-4) of a transfer without a row makes none.
-    for (unsigned int state : {0u, 2u, 3u, 4u})
+    // An offer (0), a completion or a cancel (2, 3) of a transfer without a
+    // row makes none.
+    for (unsigned int state : {0u, 2u, 3u})
         CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "a.bin", state, 100, 10));
     EXPECT_EQ(Window().Rows().Count(), 0);
     EXPECT_FALSE(IsWindowVisible(Window()));
@@ -150,7 +151,7 @@ TEST_F(FileLoadWindow, ReportsForUnknownOrFinishedTransfersAreIgnored)
     CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "a.bin", 1, 100, 10));
     CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "a.bin", 2, 100, 100));
     EXPECT_EQ(Status(), "Loading completed");
-    EXPECT_FALSE(CancelEnabled());
+    EXPECT_EQ(Text(Window(), 1019), "Clear");
     // A late progress report cannot revive the finished row.
     CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "a.bin", 1, 100, 50));
     EXPECT_EQ(States(), std::vector<unsigned int>{CYolWMUI_FileLoadDlg::ECompleted});
@@ -189,9 +190,9 @@ TEST_F(FileLoadWindow, EndStatesMapToRowStates)
         {1, CYolWMUI_FileLoadDlg::ERunning, "50 / 100 b"},
         {2, CYolWMUI_FileLoadDlg::ECompleted, "Loading completed"},
         {3, CYolWMUI_FileLoadDlg::ETerminated, "Loading terminated"},
-        {4, CYolWMUI_FileLoadDlg::ETerminated, "Loading terminated"},
+        {4, CYolWMUI_FileLoadDlg::EFailed, "Loading terminated"},
         // A state no plug-in should send: the transfer is not running.
-        {99, CYolWMUI_FileLoadDlg::ETerminated, "Loading terminated"},
+        {99, CYolWMUI_FileLoadDlg::EFailed, "Loading terminated"},
     };
     for (const auto& c : cases) {
         CYolWMUI_FileLoadDlg::Destroy();
@@ -240,26 +241,67 @@ TEST_F(FileLoadWindow, CancelStopsTheSelectedTransferAtOnce)
     EXPECT_EQ(host.log, std::vector<std::string>{"cancel 7 /tmp/a.bin"});
     EXPECT_EQ(States(), std::vector<unsigned int>{CYolWMUI_FileLoadDlg::ETerminated});
     EXPECT_EQ(Status(), "Loading terminated");
-    EXPECT_FALSE(CancelEnabled());
+    EXPECT_EQ(Text(Window(), 1019), "Clear");
     // The plug-in's own report of the cancel changes nothing more.
     CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", 3, 5000, 100));
     EXPECT_EQ(host.log.size(), 1u);
 }
 
-TEST_F(FileLoadWindow, HidingDropsFinishedRowsAndKeepsTheSelectedOne)
+TEST_F(FileLoadWindow, HidingDropsCompletedAndCancelledRowsKeepingTheSelectedOne)
 {
-    for (const char* file : {"r0", "r1", "r2"})
+    for (const char* file : {"r0", "r1", "r2", "r3"})
         CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, file, 1, 100, 10));
     CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "r1", 2, 100, 100));
-    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "r2", 1, 100, 60, 1));
-    ASSERT_EQ(Window().Selected(), 2);
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "r2", 3, 100, 10));
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "r3", 1, 100, 60, 1));
+    ASSERT_EQ(Window().Selected(), 3);
 
     SoftKey(Window(), UI::CYolWMUI_BigDlg::ERight);
     EXPECT_FALSE(IsWindowVisible(Window()));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"bob --> r0", "bob --> r2"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"bob --> r0", "bob --> r3"}));
     EXPECT_EQ(Window().Selected(), 1);
     EXPECT_EQ(UI::GetComboSelection(GetDlgItem(Window(), 1014)), 1);
     EXPECT_EQ(Status(), "60 / 100 b");
+}
+
+// A failed transfer stays with why it failed, however often the window is
+// hidden, until the user clears its row; one that failed before it was
+// listed is listed so, without coming forward.
+TEST_F(FileLoadWindow, AFailedRowStaysWithItsReasonUntilTheUserClearsIt)
+{
+    Protocols::FTProgress failed = Report(7, "/tmp/a.bin", 4, 100, 10, 0, 1);
+    failed.text = W("10.0.0.1:4000: no answer");
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", 1, 100, 10, 1, 1));
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(failed);
+    Protocols::FTProgress notOffered = Report(8, "/tmp/b.bin", 4, 50, 0, 0, 1);
+    CYolWMUI_FileLoadDlg::HandleTransferEvent(notOffered);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"bob <-- a.bin", "carol <-- b.bin"}));
+    EXPECT_EQ(Window().Selected(), 0);
+    for (int i = 0; i < 2; ++i) {
+        CYolWMUI_FileLoadDlg::Show(false);
+        CYolWMUI_FileLoadDlg::Show(true);
+    }
+    EXPECT_TRUE(IsWindowVisible(Window()));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"bob <-- a.bin", "carol <-- b.bin"}));
+    EXPECT_EQ(Status(), "Loading terminated");
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), "10.0.0.1:4000: no answer");
+
+    const HWND button = GetDlgItem(Window(), 1019);
+    EXPECT_EQ(Text(Window(), 1019), "Clear");
+    RECT r;
+    GetClientRect(button, &r);
+    Tap(button, r.right / 2, r.bottom / 2);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"carol <-- b.bin"});
+    EXPECT_EQ(Window().Selected(), 0);
+    EXPECT_EQ(Status(), "Loading terminated");
+    Tap(button, r.right / 2, r.bottom / 2);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(CancelEnabled());
+    EXPECT_EQ(Text(Window(), 1019), "Cancel");
+    EXPECT_TRUE(host.log.empty());
+    CYolWMUI_FileLoadDlg::Show(false);
+    CYolWMUI_FileLoadDlg::Show(true);
+    EXPECT_EQ(host.log, std::vector<std::string>{"warning No file transfers"});
 }
 
 // A file sent from a chat brings the window over the chat; hidden again, it

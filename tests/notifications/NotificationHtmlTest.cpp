@@ -1,9 +1,12 @@
 // Bubble bodies: text escaped before line breaks and pictures go in, smiley
-// codes replaced at most five times and never inside what was inserted.
+// codes replaced at most five times and never inside what was inserted or
+// inside a web link.
 
 #include "NotificationHtml.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace Alert;
 
@@ -42,6 +45,23 @@ TEST(NotificationHtml, CodesNeverMatchInsideWhatWasInserted) {
     const std::vector<TSmiley> smileys = {{u"/s/a.gif", {u"a"}}, {u"/x/b.gif", {u"gif", u"s/", u"br", u";", u"lt"}}};
     const std::u16string html = MessageToHtml(u"a<\r\n", smileys);
     EXPECT_EQ(html, kImg + u"/s/a.gif" + kTail + u"&lt;<br>");
+}
+
+TEST(NotificationHtml, ALinkKeepsTheCodesItHolds) {
+    const std::vector<TSmiley> smileys = {{u"/s/sceptic.gif", {u":/"}}, {u"/s/smile.gif", {u";)", u"&"}}};
+    const std::u16string sceptic = kImg + u"/s/sceptic.gif" + kTail;
+    const struct {
+        const char16_t* text;
+        std::u16string html;
+    } cases[] = {
+        {u"A http://example.org/plain and https://example.org/secure end",
+         u"A http://example.org/plain and https://example.org/secure end"},
+        {u"https://e.org/:/ :/", u"https://e.org/:/ " + sceptic},
+        {u"www.e.org/?a=1&b=;)\r\n:/", u"www.e.org/?a=1&amp;b=;)<br>" + sceptic},
+        {u"x:/ http://h", u"x" + sceptic + u" http://h"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(MessageToHtml(cases[i].text, smileys), cases[i].html) << "case " << i;
 }
 
 TEST(NotificationHtml, UiTextsTakeTheirValuesInOnePass) {

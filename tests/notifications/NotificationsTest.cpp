@@ -22,6 +22,7 @@ public:
     std::vector<std::string> opened;
     int status = 2;
     bool active = false;
+    bool dialog = false;
     std::vector<TSmiley> smileys;
     // Texts of the language in force where it has its own; English for the
     // rest.
@@ -32,6 +33,7 @@ public:
         return true;
     }
     bool IsProgramActive() override { return active; }
+    bool DialogInFront() override { return dialog; }
     CYolString ContactName(unsigned int id) override { return CYolString::FromUtf8("Ann<" + std::to_string(id) + ">"); }
     CYolString ContactAccount(unsigned int) override { return CYolString(u"XMPP ann@yol.example"); }
     void BlinkLed(bool on) override { led.push_back(on); }
@@ -460,6 +462,38 @@ TEST_F(Notifications, WhatIsNotToPopUpDoesNotWaitForTheBubbleThatShows) {
     EXPECT_EQ(KindOnScreen(), KindFile);
     EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Ann<4>", u"Ann<1>", u"Ann<2>"}));
     EXPECT_EQ(ShownBody(), u"Received file 'a.txt' (size: 2.5 Kb)?");
+}
+
+// A warning of what happened on its own does not pop up over a dialog,
+// whose OK or Cancel the user may be pressing as it comes: it waits by its
+// mark, however long, and pops up once no dialog is in front. What the
+// dialog itself says (a search that found nobody) pops up over it.
+TEST_F(Notifications, AWarningWaitsByItsMarkWhileADialogIsInFront) {
+    host.dialog = true;
+    ntf->ShowWarning(u"Zem alice@mail.ru: Invalid login");
+    EXPECT_EQ(ShownTitle(), u"(none)");
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Warning"});
+    Wait(60000);
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Warning"}) << "no time of its own runs out";
+    ntf->ShowMessage(u"Nothing found", true);
+    EXPECT_EQ(ShownTitle(), u"Information");
+    Press(0);
+    EXPECT_EQ(ShownTitle(), u"(none)");
+
+    host.dialog = false;
+    Wait(CYolWMAlert_Notifications::kDialogCheckMs);
+    EXPECT_EQ(ShownTitle(), u"Warning");
+    EXPECT_EQ(ShownBody(), u"Zem alice@mail.ru: Invalid login");
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Warning"});
+    Wait(6999);
+    EXPECT_EQ(ShownTitle(), u"Warning") << "a bubble's whole time";
+    Wait(1);
+    EXPECT_EQ(ShownTitle(), u"(none)");
+    EXPECT_TRUE(Marks().empty());
+    EXPECT_TRUE(ntf->Pending().empty());
+
+    ntf->ShowWarning(u"Ruv 100200: The server does not answer");
+    EXPECT_EQ(ShownTitle(), u"Warning") << "no dialog: at once";
 }
 
 // With tray messages off only a new version and a file offer pop up: every

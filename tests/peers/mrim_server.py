@@ -69,12 +69,15 @@ server:
                                      ID the one its receipt names
     wakeup FROM TO                   FROM wakes TO (logged in) up, as the
                                      server passes a wake-up on
-    offer FROM TO PATH [silent]      FROM, a user without a client, offers TO
+    offer FROM TO PATH [silent] [as=NAMEHEX]
+                                     FROM, a user without a client, offers TO
                                      (logged in) the file at PATH, announcing
                                      the addresses of a client that does not
                                      listen, or with "silent" a port of his
                                      that takes the connection and never
-                                     says a word (FileGiver)
+                                     says a word (FileGiver); with "as=" under
+                                     that name (hex UTF-8) in place of the
+                                     file's own
     elsewhere LOGIN ADDRESS NICKHEX GROUP
                                      adds a contact from another client and
                                      sends LOGIN its new contact list
@@ -98,6 +101,10 @@ server:
     mute LOGIN                       LOGIN's texts still go through, but their
                                      delivery status is never answered (a
                                      server that froze)
+    freeze LOGIN                     nothing more passes LOGIN's session
+                                     either way, and the connection stays
+                                     open (a network that holds every byte);
+                                     the next login of LOGIN replaces it
     down                             closes the ports and every client's
                                      session (a server that went away)
     up                               opens the same ports again
@@ -426,6 +433,9 @@ class Session:
         self.server, self.reader, self.writer = server, reader, writer
         self.user = None
         self.greeted = False
+        # Cleared while the session is frozen: nothing is read or sent.
+        self.flowing = asyncio.Event()
+        self.flowing.set()
         self.handlers = {
             HELLO: self.on_hello, LOGIN: self.on_login, PING: self.on_ping, MESSAGE: self.on_message,
             MESSAGE_RECEIVED: self.on_receipt, AUTHORIZE: self.on_authorize, CHANGE_STATUS: self.on_status,
@@ -436,7 +446,7 @@ class Session:
         }
 
     def send(self, kind, sequence, body):
-        if not self.writer.is_closing():
+        if not self.writer.is_closing() and self.flowing.is_set():
             self.writer.write(packet(kind, sequence, body))
 
     def name(self):
@@ -445,6 +455,7 @@ class Session:
     async def run(self):
         try:
             while True:
+                await self.flowing.wait()
                 try:
                     head = await self.reader.readexactly(HEADER.size)
                 except (asyncio.IncompleteReadError, ConnectionError):
@@ -508,6 +519,8 @@ class Session:
         if user.session is not None:
             user.session.send(LOGOUT, 0, ul(0x10))
             user.session.writer.close()
+            # A frozen session reads its closed connection and ends.
+            user.session.flowing.set()
         self.user, user.session = user, self
         user.status, user.uri, user.title = status, uri, ""
         self.send(LOGIN_ACK, sequence, b"")
@@ -901,7 +914,8 @@ class FileGiver:
     for its proxy as such a client does, meets the receiver there, answers
     its hello and sends the file it asks for: "GIVEN <size> <sha1> <name>"
     once every byte went, "GIVECUT <to> <session> <why>" for a transfer that
-    did not end so. Any other answer ends the offer."""
+    did not end so. A refusal (FileTransferAck 0) is reported "DECLINED
+    <to> <session>"; any other answer ends the offer."""
 
     PLACEHOLDERS = b"0.0.0.1:2041;0.0.0.2:2042;"
 
@@ -914,10 +928,10 @@ class FileGiver:
     def login(self):
         return self.session.user.login
 
-    async def offer(self, to, path, silent):
+    async def offer(self, to, path, silent, name=None):
         with open(path, "rb") as f:
             data = f.read()
-        name = os.path.basename(path).encode("cp1251")
+        name = (name or os.path.basename(path)).encode("cp1251")
         sid = struct.unpack("<I", os.urandom(4))[0] or 1
         files = name + b";%d;" % len(data)
         wide = utf16(files.decode("cp1251"))
@@ -957,6 +971,8 @@ class FileGiver:
                                         proxy_id + lps(ul(1) + lps(wide)))
             return True
         self.end(to, sid)
+        if kind == FILE_TRANSFER_ACK and status == 0:
+            out("DECLINED %s %d" % (to, sid))
         if kind == PROXY_ACK and status == 1:
             body.ul()
             body.lps()
@@ -1158,8 +1174,12 @@ class Control:
             giver = self.session(args[0])
             expect(isinstance(giver, Answerer), "%s has a client of his own" % args[0])
             self.session(args[1])
-            expect(args[3:] in ([], ["silent"]), "offer %s" % " ".join(args))
-            return giver.offers.offer(args[1], args[2], args[3:] == ["silent"])
+            options = args[3:]
+            named = [option[3:] for option in options if option.startswith("as=")]
+            expect(all(option == "silent" or option.startswith("as=") for option in options) and len(named) <= 1,
+                   "offer %s" % " ".join(args))
+            return giver.offers.offer(args[1], args[2], "silent" in options,
+                                      bytes.fromhex(named[0]).decode() if named else None)
         elif command == "raw":
             self.session(args[0]).writer.write(bytes.fromhex(args[1]))
         elif command == "elsewhere":
@@ -1180,6 +1200,10 @@ class Control:
             s.losing_deletes.add(args[0])
         elif command == "keepdeletes":
             s.losing_deletes.discard(args[0])
+        elif command == "freeze":
+            session = self.session(args[0])
+            expect(isinstance(session, Session), "%s has no client to freeze" % args[0])
+            session.flowing.clear()
         elif command == "release":
             held, s.held, s.holding = s.held, [], set()
             for session, kind, sequence, body in held:

@@ -17,12 +17,20 @@ session, icon service) and prints
 layout, and sequence numbers that follow one another on each connection)
 and reports on standard output, one line each:
   "SIGNED ON"   the client sent its whole activation burst;
+  "PARAMS"      a signed-on client asked for the messaging parameters
+                (04/04), which the server answers at any time, as the real
+                one does, in every scenario;
   "DONE"        the scenario ended as expected; exit 0;
   "FAIL <why>"  at the first thing it did not expect, or when the client
                 goes silent for --timeout seconds; exit 1.
 With --redirect-port the redirect names that port instead of the session
 server's own (a relay in front of it), and "SESSION <session port>" follows
 "PORT".
+
+In the scenarios that take messages (chat, answer) the server acknowledges
+(04/0C: the message's cookie, channel and screen name) every message that
+asks for it with its TLV 3, as the real server does, before it passes the
+message on.
 
 Scenarios:
   login           sign on, then wait for the client to leave
@@ -191,6 +199,17 @@ FAMILIES = [(0x22, 1), (0x01, 4), (0x13, 4), (0x02, 1), (0x03, 1), (0x15, 1),
             (0x04, 1), (0x06, 1), (0x09, 1), (0x0A, 1), (0x0B, 1)]
 SERVICE_REQUESTS = [(0x01, 0x08), (0x01, 0x0E), (0x13, 0x02), (0x13, 0x04),
                     (0x02, 0x02), (0x03, 0x02), (0x04, 0x04), (0x09, 0x02)]
+# The messaging parameters (04/05): channel 2, its flags, the longest
+# message, the warning levels and the shortest interval between messages.
+ICBM_PARAMS = struct.pack(">HIHHHI", 2, 3, 8000, 999, 999, 0)
+
+
+def server_ack(data):
+    """The server's acknowledgement (04/0C) of a message (04/06) that asked
+    for one with its TLV 3: the message's cookie, channel and screen name;
+    None when it asked for none."""
+    _, at = read_name(data, 10)
+    return data[:at] if 3 in tlvs(data[at:]) else None
 
 
 ICON_COOKIE = bytes(range(160, 160 + 24))
@@ -271,6 +290,10 @@ class Link:
         self.sequence = 100
         # The first payload of each kind the client sent while signing on.
         self.announced = {}
+        # Once signed on, a request for the messaging parameters is
+        # answered at any time, as the real server does, and is no frame
+        # of the scenario.
+        self.signed_on = False
 
     async def frame(self):
         try:
@@ -297,6 +320,11 @@ class Link:
         except (asyncio.IncompleteReadError, ConnectionError):
             raise Mismatch("frame cut short after %s" % self.last)
         self.last = "channel %d %s" % (channel, data[:4].hex())
+        if self.signed_on and channel == 2 and data[:4] == b"\x00\x04\x00\x04":
+            rid = struct.unpack_from(">I", data, 6)[0] if len(data) >= 10 else 0
+            self.send_snac(0x04, 0x05, ICBM_PARAMS, rid=rid)
+            print("PARAMS", flush=True)
+            return await self.frame()
         return channel, data
 
     async def snac(self, family=None, subtype=None):
@@ -522,6 +550,7 @@ class Server:
         # anywhere in it.
         optional = [(0x01, 0x1E), (0x13, 0x08), (0x13, 0x09)]
         expect([kind for kind in burst if kind not in optional] == expected, "activation %s" % burst)
+        link.signed_on = True
         print("SIGNED ON", flush=True)
         return link
 
@@ -1086,6 +1115,9 @@ class Chat:
         channel = struct.unpack_from(">H", data, 8)[0]
         target, at = read_name(data, 10)
         fields = tlvs(data[at:])
+        ack = server_ack(data)
+        if ack is not None:
+            self.links[user].send_snac(0x04, 0x0C, ack, rid=rid)
         if channel == 1:
             expect(fields.get(2, b"")[:8] == b"\x05\x01\x00\x02\x01\x06\x01\x01", "channel-1 fragments")
             body = tlv(2, fields[2])
@@ -1392,7 +1424,7 @@ class Answerer:
                 await self.link.writer.drain()
                 async for family, subtype, rid, payload in self.link.snacs():
                     if (family, subtype) == (0x04, 0x06):
-                        await self.on_message(payload)
+                        await self.on_message(payload, rid)
                     elif (family, subtype) == (0x15, 0x02):
                         self.on_meta(payload)
                     elif (family, subtype) == (0x04, 0x0B):
@@ -1446,10 +1478,13 @@ class Answerer:
         else:
             self.directory.on_meta(payload)
 
-    async def on_message(self, data):
+    async def on_message(self, data, rid):
         channel = struct.unpack_from(">H", data, 8)[0]
         target, at = read_name(data, 10)
         fields = tlvs(data[at:])
+        ack = server_ack(data)
+        if ack is not None and self.link is not None:
+            self.link.send_snac(0x04, 0x0C, ack, rid=rid)
         # Whatever the server does not script is passed over: a message to
         # anyone else, or one bob does not read, reaches nobody.
         stranger = target != self.args.peer and target.isdigit() and int(target) in DIRECTORY and \

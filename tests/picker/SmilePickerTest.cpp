@@ -385,9 +385,9 @@ TEST_F(SmileGrid, CellsShowTheirSmileyAndTheSelectionAndAnimate) {
 // the cells lie beside it.
 TEST_F(SmileGrid, CompactRowsThatFitOnlyBesideTheBarKeepIt) {
     const int beside = 97;
-    Load(std::vector<SIZE>{{20, 20}, {20, 20}, {45, 200}, {45, 200}});
-    MakeGrid(true, RECT{0, 0, beside + GetSystemMetrics(SM_CXVSCROLL) + 2, 302});
-    ASSERT_EQ(grid->GetClientHeight(), 300);
+    Load(std::vector<SIZE>{{20, 20}, {20, 20}, {45, 120}, {45, 120}});
+    MakeGrid(true, RECT{0, 0, beside + GetSystemMetrics(SM_CXVSCROLL) + 2, 202});
+    ASSERT_EQ(grid->GetClientHeight(), 200);
     EXPECT_TRUE(IsScrollBarShown(*grid));
     EXPECT_EQ(grid->GetClientWidth(), beside);
     for (int i = 0; i < grid->CellCount(); ++i)

@@ -121,6 +121,7 @@ public:
     void SetTyping(unsigned int, bool) override {}
     bool ShowsBirthdays() override { return false; }
     void MessageAcknowledged(unsigned int, unsigned int) override {}
+    void MessageNotSent(const Protocols::MessageInfo&) override {}
     bool AcceptsStrangers() override { return false; }
     unsigned int TemporaryContact(const CYolString&, const CYolString&) override { return 0; }
     bool IsTemporary(unsigned int) override { return false; }

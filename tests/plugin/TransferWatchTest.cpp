@@ -4,10 +4,10 @@
 // that stays silent for two minutes on the clock is stopped at its network
 // and reported failed, the network's own report of the stop giving way; a
 // transfer the user stopped is not reported again. No connection holds its
-// transfer either: one that does not connect, or whose far end does not
-// answer once connected, within the time-out on the clock is closed and
-// reported to its transfer as refused, while one that was answered is left
-// alone. Transfer connections go through the proxy the user set, and a
+// transfer either: one that does not connect, or whose far end stays
+// silent once connected, for the time-out on the clock is closed and
+// reported to its transfer as refused, while one that was answered, or
+// keeps answering, is left alone. Transfer connections go through the proxy the user set, and a
 // transfer that fails of its connection says where and why.
 
 #include "AccountEvents.h"
@@ -26,7 +26,9 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -207,6 +209,8 @@ TEST_F(TransferWatchSlots, AnOfferThatCannotGoOutIsReportedFailedOrShowsTheTrans
     ASSERT_NE(failed, events.end());
     EXPECT_EQ(failed->progress->outgoing, 1u);
     EXPECT_EQ(failed->progress->totalSize, 5u);
+    // Without a session, the failure says so.
+    EXPECT_EQ(failed->progress->text.ToUtf8(), "the account is not connected");
     EXPECT_EQ(account->list.offered, std::vector<std::string>{path});
 }
 
@@ -231,11 +235,17 @@ TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStop
     clock.Advance(CTransferWatch::kSilenceMs / 2);
     Fire(*again->timerRequest);
     EXPECT_EQ(account->list.stopped, (std::vector<std::string>{PathOf("b.bin"), PathOf("a.bin")}));
-    // The list's own report of the stop gives way to the failure.
+    // The list's own report of the stop gives way to the failure, which
+    // says why.
     EXPECT_EQ(ReportsFromHere(), std::vector<std::string>{"4 a.bin"});
+    const std::vector<ReceivedEvent> events = rig.manager.Events();
+    const auto failed = std::find_if(events.rbegin(), events.rend(), [this](const ReceivedEvent& e) {
+        return e.progress && e.progress->state == 4 && e.progress->fileName.ToUtf8() == PathOf("a.bin");
+    });
+    ASSERT_NE(failed, events.rend());
+    EXPECT_EQ(failed->progress->text.ToUtf8(), "nothing moved for two minutes");
     // Nothing is left to wait for: the stopped transfer would have asked for
     // the timer again.
-    const std::vector<ReceivedEvent> events = rig.manager.Events();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const ReceivedEvent& e) { return e.event == Protocols::AccountEvent::SetTimer; }),
               2);
@@ -246,9 +256,10 @@ TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStop
 namespace {
 
 // A network's transfers reduced to their connections: each offer connects
-// to its peer, whose first bytes are its answer, and what the list hears
-// of its sockets is kept as text. A connection that fails fails its
-// transfer.
+// to its peer, whose first bytes are its answer unless they ask to "wait"
+// (a proxy that holds the connection until the peer joins), and what the
+// list hears of its sockets is kept as text. A connection that fails fails
+// its transfer.
 class ConnectingList final : public MTransferList {
 public:
     explicit ConnectingList(MTransferLinks& links) : links(links) {}
@@ -263,29 +274,43 @@ public:
     void OnSocketConnected(int socket, int code) override {
         Hear("connected", socket, code);
         if (code != 0)
-            links.ReportProgress(Progress(7, files[socket], 4));
+            Failed(socket);
     }
-    void OnSocketData(int socket, const uint8_t*, size_t size) override {
+    void OnSocketData(int socket, const uint8_t* data, size_t size) override {
         Hear("data", socket, static_cast<int>(size));
-        links.HandshakeDone(socket);
+        if (std::string_view(reinterpret_cast<const char*>(data), size) != "wait")
+            links.HandshakeDone(socket);
     }
     void OnSocketSendResult(int, int) override {}
     void OnSocketClosed(int socket, int code) override {
         Hear("closed", socket, code);
         if (code != 0)
-            links.ReportProgress(Progress(7, files[socket], 4));
+            Failed(socket);
     }
 
     // What the list heard; read by the test once its events were handled.
     std::vector<std::string> heard;
 
 private:
+    // A file named "...again..." tries a second address once, as a peer's
+    // other address or a proxy is tried; then the transfer fails.
+    void Failed(int socket) {
+        const std::string path = files[socket];
+        if (path.find("again") != std::string::npos && tried.insert(path).second) {
+            const int next = links.ConnectTransfer(CYolString(u"10.0.0.2"), 5190);
+            files[next] = path;
+            return;
+        }
+        links.ReportProgress(Progress(7, path, 4));
+    }
+
     void Hear(const char* what, int socket, int value) {
         heard.push_back(std::string(what) + " " + std::to_string(socket) + " " + std::to_string(value));
     }
 
     MTransferLinks& links;
     std::map<int, std::string> files;
+    std::set<std::string> tried;
 };
 
 class ConnectingAccount final : public TransferRoutingAccount {
@@ -383,6 +408,28 @@ TEST_F(HandshakeSlots, AConnectionWhoseFarEndStaysSilentIsGivenUpAsRefusedAndOne
               3);
 }
 
+TEST_F(HandshakeSlots, AFarEndThatKeepsAnsweringIsWaitedForAndOnlyItsSilenceCounts) {
+    Send(PathOf("slow.bin"));
+    const std::optional<ReceivedEvent> timer = Next(Protocols::AccountEvent::SetTimer);
+    ASSERT_TRUE(timer && timer->timerRequest);
+    SocketEvent(1, Sockets::SocketEvent::ConnectResult, 0);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"connected 1 0"});
+    // Each word comes just within the time-out, the handshake long past it.
+    std::optional<ReceivedEvent> next = timer;
+    for (int word = 0; word < 3; ++word) {
+        clock.Advance(CTransferHandshakes::kTimeoutMs - 1000);
+        SocketEvent(1, Sockets::SocketEvent::DataAvailable, 4, "wait");
+        Fire(*next->timerRequest);
+        EXPECT_EQ(Heard(), std::vector<std::string>{"data 1 4"});
+        next = Next(Protocols::AccountEvent::SetTimer);
+        ASSERT_TRUE(next && next->timerRequest);
+    }
+    // Then it falls silent.
+    clock.Advance(CTransferHandshakes::kTimeoutMs);
+    Fire(*next->timerRequest);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"closed 1 10060"});
+}
+
 // A transfer's connection goes through the proxy the user set, as every
 // connection of the program does; one that cannot be made fails its
 // transfer saying where and why: the words of the sockets service for a
@@ -433,6 +480,22 @@ TEST_F(HandshakeSlots, ATransferConnectionGoesThroughTheUsersProxyAndOneThatFail
     EXPECT_EQ(said, (std::vector<std::string>{
                         "4 refused.bin: 10.0.0.1:4000: SOCKS5 proxy server error: can't connect to destination host",
                         "4 silent.bin: 10.0.0.1:4000: no answer"}));
+}
+
+// A transfer that tries another address in place of one that failed, and
+// fails there too, names both, the refused one first.
+TEST_F(HandshakeSlots, ATransferThatFailsAfterTryingAnotherAddressNamesEveryAddressThatFailed) {
+    Send(PathOf("again.bin"));
+    SocketError(1, "HTTP proxy server error 403");
+    SocketEvent(1, Sockets::SocketEvent::ConnectResult, 403);
+    SocketError(2, "HTTP proxy server error 500");
+    SocketEvent(2, Sockets::SocketEvent::ConnectResult, 500);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"connected 1 403", "connected 2 500"}));
+    const std::optional<ReceivedEvent> failed = Next(Protocols::AccountEvent::FileTransferProgress);
+    ASSERT_TRUE(failed && failed->progress);
+    EXPECT_EQ(failed->progress->state, 4u);
+    EXPECT_EQ(failed->progress->text.ToUtf8(),
+              "10.0.0.1:4000: HTTP proxy server error 403; 10.0.0.2:5190: HTTP proxy server error 500");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 // a session.
 
 #include "AccountOverSockets.h"
+#include "CLinkWatch.h"
 #include "CRuvAccount.h"
 #include "CYolMenuInfo.h"
 #include "RuvPlugin.h"
 #include "RuvTestSupport.h"
+#include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "XmppAccountHarness.h"
@@ -242,6 +244,81 @@ TEST_F(RuvAccountHarness, AFailedConnectComesBackAfterTheDelayUnlessTheServiceSa
     }
 }
 
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(RuvAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    const auto signOnTimer = [&] {
+        Protocols::TimerRequest latest{};
+        for (const auto& set : Events(Protocols::AccountEvent::SetTimer))
+            if (set.timer.info.callback == &CRuvAccount::SignOnTimedOut)
+                latest = set.timer;
+        return latest;
+    };
+    SetStatus(Protocols::Online);
+    Sockets::CYolSocket* login = Socket(0);
+    SocketEvent(login, Sockets::SocketEvent::ConnectResult, 0);
+    const Protocols::TimerRequest first = signOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
+
+    clock.Advance(25000);
+    Receive(login, RuvTest::Hello());
+    clock.Advance(10000);
+    Fire(first);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = signOnTimer();
+    ASSERT_NE(second.info.callback, nullptr);
+
+    clock.Advance(20000);
+    Fire(second);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    std::vector<std::string> texts;
+    for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+        texts.push_back(shown.text.ToUtf8());
+    EXPECT_EQ(texts, std::vector<std::string>{"The server does not answer"});
+}
+
+// Bytes that are no stream, from the login server, from the session server
+// signing the account on, or on the session, end the connection as a lost
+// one does: the user hears it, the status menu keeps the status asked for,
+// and the account signs on again by itself after the delay.
+TEST_F(RuvAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+    } cases[] = {
+        {"at the login server",
+         [&] {
+             SetStatus(Protocols::Away);
+             SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+             return Socket(Connects() - 1);
+         }},
+        {"at the session server", [&] { return AtTheList(Protocols::Away); }},
+        {"signed on", [&] { return SignedOn(Protocols::Away); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        AllEvents();
+        Receive(socket, YolTest::ServerNoise());
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(sockets.OpenSockets(), 0);
+        std::vector<std::string> texts;
+        for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        EXPECT_EQ(texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CRuvAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+        SetStatus(Protocols::Offline);
+    }
+}
+
 // The status a later start sets again is the one the user asked for: a
 // dropped connection and the logins that try to get it back keep it, a
 // refused login and the user's own offline end it.
@@ -400,6 +477,55 @@ TEST_F(RuvAccountHarness, AfterSignOnTheKeepAliveNumbersOnFromTheSession) {
     EXPECT_EQ(CRuvAccount::KeepAliveTimer(nullptr), 0u);
 }
 
+// A session whose connection died without a close is noticed: the keep-alive
+// frame gets no answer, so a server silent for 30 s is asked for its
+// messaging parameters, which it answers at any time; a session that
+// answers goes on, one silent for a minute is lost as a closed one is:
+// offline, and the same reconnection 15 s on.
+TEST_F(RuvAccountHarness, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    Protocols::TimerRequest watch{};
+    const auto nextLook = [&] {
+        for (const auto& e : Events(Protocols::AccountEvent::SetTimer))
+            if (e.timer.info.callback == &CLinkWatch::Look)
+                watch = e.timer;
+        return watch.info.callback != nullptr;
+    };
+    // Whether the look after `after` ms asked the server something.
+    const auto look = [&](uint64_t after) {
+        clock.Advance(after);
+        SentSnacs();
+        Fire(watch);
+        bool asked = false;
+        for (const std::string& snac : SentSnacs())
+            asked = asked || Hex(snac.substr(0, 4)) == "00040004";
+        nextLook();
+        return asked;
+    };
+    ASSERT_TRUE(nextLook());
+
+    clock.Advance(20000);
+    Receive(session, Bytes("2a05 0200 0000"));
+    EXPECT_FALSE(look(10000)) << "a busy session is asked nothing";
+    EXPECT_TRUE(look(20000));
+    Receive(session, Snac(4, 5, Bytes("0002 00000003 1f40 03e7 03e7 00000000")));
+    EXPECT_FALSE(look(20000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+
+    // The network holds every byte from now on.
+    EXPECT_TRUE(look(10000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    look(30000);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    EXPECT_EQ(Connects(), 2u);
+    clock.Advance(CRuvAccount::DefaultReconnectDelay);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(Connects(), 3u);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Online);
+}
+
 TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsOwnTimer) {
     Sockets::CYolSocket* session = SignedOn();
     ASSERT_NE(session, nullptr);
@@ -433,12 +559,48 @@ TEST_F(RuvAccountHarness, TheIconServiceConnectsOnTheRedirectAndKeepsAliveOnItsO
     for (const auto& kill : Events(Protocols::AccountEvent::KillTimer))
         killed = killed || kill.timerInfo.callback == &CRuvAccount::IconLinkTimer;
     EXPECT_TRUE(killed);
+    // Its socket is closed, and kept until its close is told.
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    EXPECT_TRUE(sockets.IsValidSocket(icons));
+    SocketEvent(icons, Sockets::SocketEvent::Closed, 0);
     EXPECT_FALSE(sockets.IsValidSocket(icons));
     EXPECT_EQ(Fire(timers[0].timer), 0);
     EXPECT_TRUE(sockets.TakeSent().empty());
     // No link is left: an icon frame on the old socket goes nowhere.
     Receive(icons, Snac(1, 7, Bytes("0000")));
     EXPECT_TRUE(sockets.TakeSent().empty());
+}
+
+// Sign-on settings changed under a session with its icon link: the account
+// signs on again at once. Each socket of the old session is kept until its
+// close is told, so the new login's socket, made at once and where the
+// allocator likes (the handle destroyed last), is never at the address of
+// one whose close is still on its way, and never takes that close for a
+// lost connection of its own and waits out the reconnection delay.
+TEST_F(RuvAccountHarness, SignOnSettingsChangedUnderASessionWithIconsSignItOnAgainAtOnce) {
+    sockets.reuseHandles = true;
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    Receive(session, Snac(1, 5, Bytes("0005000e" + Hex("127.0.0.1:5191") + "00060002abcd")));
+    ASSERT_EQ(Connects(), 3u);
+    Sockets::CYolSocket* icons = Socket(2);
+    SocketEvent(icons, Sockets::SocketEvent::ConnectResult, 0);
+    Receive(icons, RuvTest::Hello());
+
+    sockets.SetSettings(YolTest::ThroughSocks5());
+    Command(Protocols::AccountCommand::ReloadSettings);
+    ASSERT_EQ(Connects(), 4u);
+    Sockets::CYolSocket* login = Socket(3);
+    EXPECT_NE(login, icons);
+    EXPECT_NE(login, session);
+    // The old sockets' closes arrive after the new connect started.
+    SocketEvent(icons, Sockets::SocketEvent::Closed, 0);
+    SocketEvent(session, Sockets::SocketEvent::Closed, 0);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(sockets.OpenSockets(), 1);
+    EXPECT_TRUE(sockets.IsValidSocket(login));
+    ASSERT_NE(SessionSignedOn(Redirected(3)), nullptr);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
 }
 
 // A status set on a session shows at once, as on every network, in the
@@ -573,11 +735,37 @@ TEST_F(RuvAccountHarness, AStatusChosenAfterTheActivationGoesOutBeforeTheServers
     ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
     SetStatus(Protocols::Online);
     EXPECT_EQ(SentWords(), std::vector<std::string>{"0000"});
-    // The server's word on each, in turn.
+    // The server's word on the first signs on with the second, which is on
+    // its way; the word on the second then only repeats it.
+    Events(0);
     Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
-    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Invisible);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
     Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(Reported(), std::vector<int>{Protocols::Online});
+    EXPECT_EQ(MarkedInMenu(), "Online");
+}
+
+// The server reports each word back, late: the report of an older word
+// while a newer one is on its way neither shows the status the user left
+// nor moves the privacy mode after it; the report of the newest only
+// repeats it.
+TEST_F(RuvAccountHarness, TheLateEchoOfAnOlderStatusWordChangesNothing) {
+    manager.SetAccountByte(kAccountId, U("Privacy status"), 5);
+    Sockets::CYolSocket* session = SignedOn();
+    ASSERT_NE(session, nullptr);
+    sockets.TakeSent();
+    SetStatus(Protocols::InvisibleForAll);
+    SetStatus(Protocols::Online);
+    EXPECT_EQ(SentModes(), (std::vector<int>{2, 5}));
+    Events(0);
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0100")));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_TRUE(SentModes().empty());
+    Receive(session, Snac(1, 0x0F, Bytes("0137 0000 0001 00060004 0000 0000")));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_TRUE(SentModes().empty());
+    EXPECT_TRUE(Reported().empty());
     EXPECT_EQ(MarkedInMenu(), "Online");
 }
 

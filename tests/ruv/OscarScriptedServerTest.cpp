@@ -5,6 +5,7 @@
 // over a session. The server asserts every
 // frame the account sends and reports SIGNED ON, DONE or FAIL.
 
+#include "CLinkWatch.h"
 #include "CYolPath.h"
 #include "LiveRuvAccount.h"
 #include "MissingPeer.h"
@@ -101,6 +102,31 @@ TEST_F(OscarScriptedServer, AServerPauseIsFollowedByANewSignOn) {
     ReconnectionDue();
     EXPECT_EQ("SIGNED ON", Report()) << Log();
     EXPECT_TRUE(account->WaitForStatus(Protocols::Online)) << Log();
+    account->SetStatus(Protocols::Offline);
+    EXPECT_EQ("DONE", Report()) << Log();
+}
+
+// The server answers no keep-alive frame: a signed-on session silent for
+// 30 s asks for the messaging parameters, which the server answers at any
+// time, and the session goes on.
+TEST_F(OscarScriptedServer, AQuietSessionAsksTheServerSomethingItAnswers) {
+    clock.emplace();
+    Start({"login"});
+    EXPECT_EQ("SIGNED ON", Report()) << Log();
+    ASSERT_TRUE(account->WaitForStatus(Protocols::Online)) << Log();
+    Protocols::TimerRequest watch{};
+    ASSERT_TRUE(account->Eventually([&] {
+        for (const auto& e : account->manager.TakeEvents())
+            if (e.event == Protocols::AccountEvent::SetTimer && e.timer.info.callback == &CLinkWatch::Look)
+                watch = e.timer;
+        return watch.info.callback != nullptr;
+    }));
+    clock->Advance(CLinkWatch::kProbeAfterMs);
+    account->services.SendEvent(account->account->GetClientId(), Protocols::TimerServiceGuid,
+                                Protocols::TimerEvent::Fire, new Services::CEventArg_Data<Protocols::TimerRequest>(watch),
+                                nullptr, true);
+    EXPECT_EQ("PARAMS", Report()) << Log();
+    EXPECT_EQ(account->GetStatus(), Protocols::Online);
     account->SetStatus(Protocols::Offline);
     EXPECT_EQ("DONE", Report()) << Log();
 }

@@ -11,6 +11,7 @@
 #include "OscarChatFixture.h"
 #include "UsersProxy.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -233,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Proxies, OscarTransferThroughTheUsersProxy, testing::Va
 
 // Behind a proxy that carries nothing to the rendezvous proxy (an HTTP proxy
 // that only tunnels to 443) a transfer cannot be made either way: it fails
-// saying that the proxy refused it and where to, and nothing goes around it.
+// saying that the proxy refused it and where to, each address it tried, and
+// nothing goes around it.
 TEST_F(OscarScriptedTransfer, AProxyThatRefusesTheRendezvousProxyFailsTheTransferSayingWhy) {
     Start({"--proxy"});
     YolTest::UsersProxy proxy = YolTest::StartUsersProxy("http", {.connectPorts = {443}});
@@ -249,7 +251,9 @@ TEST_F(OscarScriptedTransfer, AProxyThatRefusesTheRendezvousProxyFailsTheTransfe
     AcceptFile(b, bSeesA, "sent.bin", files.PathOf("in/sent.bin"));
     ASSERT_TRUE(aReports.WaitForState(4)) << Log();
     EXPECT_EQ(aReports.Last(4)->fileName.ToUtf8(), sent);
-    EXPECT_EQ(aReports.Last(4)->text.ToUtf8(), why);
+    // b's session refused first, then the one a would make.
+    EXPECT_THAT(aReports.Last(4)->text.ToUtf8(),
+                testing::MatchesRegex("127\\.0\\.0\\.1:[0-9]+: HTTP proxy server error 403; " + why));
 
     // Offered to a, who cannot make the session.
     SendFile(b, bSeesA, MakeFile("taken.bin", 1000, 4));

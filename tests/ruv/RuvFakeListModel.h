@@ -151,6 +151,9 @@ public:
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Note("ack", contact, CYolString(messageId, false));
     }
+    void MessageNotSent(const Protocols::MessageInfo& message) override {
+        Note("notsent", message.contactId, CYolString(message.messageId, false) + u" " + message.text);
+    }
 
     std::map<unsigned int, Item> items;
     std::vector<Protocols::MessageInfo> messages;

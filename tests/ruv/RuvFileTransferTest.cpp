@@ -297,6 +297,8 @@ TEST_F(RuvTransferFlow, TheSendingSideIsDoneOnTheDoneHeaderEvenBeforeTheLastSend
         rig.Sent();
     }
     EXPECT_EQ(ReadText(path), content);
+    // The done header confirms the file: the stream is never half-closed.
+    EXPECT_TRUE(ports.ended.empty());
 }
 
 TEST_F(RuvTransferFlow, ReceivingSideWaitsForTheUserAndNeverOverwrites) {
@@ -558,25 +560,27 @@ TEST_F(RuvTransferFlow, OffersThatCannotBeTakenAreRefused) {
         const char* name;
         std::string tlvs;
         bool refused;
+        const char* sender = "100300";
     } cases[] = {
         {"two files", OfferTlvs("x.txt", 10, 2), true},
         {"an empty file", OfferTlvs("x.txt", 0), true},
         {"a name that is only a folder", OfferTlvs("a/..", 10), true},
         {"an unknown charset", OfferTlvs("x.txt", 10, 1, "koi8-r"), true},
+        {"someone not in the list", OfferTlvs("x.txt", 10), true, "100999"},
         {"no file information", Bytes("000a 0002 0001"), false},
         {"no request number", OscarWriter().Tlv(0x2711, Bytes("0001 0001 0000000a 41 00")).Take(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Deliver(RendezvousFrame("100300", kCookie, RendezvousBlock(0, kCookie, c.tlvs)));
+        Deliver(RendezvousFrame(c.sender, kCookie, RendezvousBlock(0, kCookie, c.tlvs)));
         EXPECT_EQ(transfers.Count(), 0u);
         EXPECT_TRUE(ports.reports.empty());
         EXPECT_EQ(rig.Sent(), c.refused ? std::vector<std::string>{"04/0b"} : std::vector<std::string>{});
     }
-    // A stranger's offer, and a channel-2 message of another capability,
-    // are not taken.
-    Deliver(RendezvousFrame("100999", kCookie, RendezvousBlock(0, kCookie, OfferTlvs("x.txt", 10))));
-    EXPECT_EQ(transfers.Count(), 0u);
+    // A stranger's cancel is answered with nothing, and a channel-2 message
+    // of another capability is not taken.
+    Deliver(RendezvousFrame("100999", kCookie, RendezvousBlock(1, kCookie, {})));
+    EXPECT_TRUE(rig.Sent().empty());
     std::string relay = RendezvousBlock(0, kCookie, {});
     relay.replace(10, 16, std::string(16, 'r'));
     EXPECT_FALSE(transfers.OnRendezvous(RuvTest::View(RendezvousFrame("100300", kCookie, relay))));

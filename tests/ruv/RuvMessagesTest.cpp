@@ -592,17 +592,70 @@ TEST_F(RuvMessaging, AContactTheProgramMadeOutsideGroupsIsWrittenToAndHeardAsIts
     }
 }
 
-TEST_F(RuvMessaging, DeliveryAcknowledgementsMatchTheMessageIdWord) {
-    const std::string body = Bytes("00000042 00000000 0002 06") + "100300" + Bytes("0003") + Le16(27) + Le16(9) +
-                             std::string(16, '\0') + std::string(9, '\0') + Le16(14) + std::string(14, '\0') +
-                             Bytes("01 00 0000 0000") + Le16(1) + '\0';
-    rig.Receive(Snac(4, 0x0B, body));
-    EXPECT_EQ(rig.model.Take(), (std::vector<std::string>{"ack " + std::to_string(buddy) + " 66"}));
-    // A plug-in's answer is not a delivery.
-    std::string plugin = body;
-    plugin[8 + 2 + 7 + 2 + 2 + 2] = 'X';  // first byte of the plug-in id
-    rig.Receive(Snac(4, 0x0B, plugin));
-    EXPECT_TRUE(rig.model.Take().empty());
+// The cookie (8 bytes) each piece of the texts sent since the last look
+// went with.
+std::vector<std::string> SentCookies(SessionRig& rig) {
+    std::vector<std::string> cookies;
+    for (const std::string& frame : rig.sink.Take())
+        cookies.push_back(frame.substr(16, 8));
+    return cookies;
+}
+
+// The server's acknowledgement (04/0C) of the piece sent with `cookie`.
+std::string ServerAck(const std::string& cookie) {
+    return Snac(4, 0x0C, cookie + OscarWriter().U16(1).ByteString("100300").Take());
+}
+
+// The contact's client's delivery acknowledgement (04/0B) of that piece.
+std::string Delivered(const std::string& cookie, const std::string& pluginId = std::string(16, '\0')) {
+    return Snac(4, 0x0B, cookie + Bytes("0002 06") + "100300" + Bytes("0003") + Le16(27) + Le16(9) + pluginId +
+                             std::string(9, '\0') + Le16(14) + std::string(14, '\0') + Bytes("01 00 0000 0000") +
+                             Le16(1) + '\0');
+}
+
+TEST_F(RuvMessaging, ATextIsAcknowledgedOnceTheServerTookEveryPiece) {
+    Send(std::u16string(2500, u'x'), 66);
+    const std::vector<std::string> cookies = SentCookies(rig);
+    ASSERT_EQ(cookies.size(), 2u);
+    std::string otherPiece = cookies[0];
+    otherPiece[7] = static_cast<char>(otherPiece[7] ^ 1);
+    const struct {
+        const char* step;
+        std::string frame;
+        std::vector<std::string> told;
+    } steps[] = {
+        {"the first piece", ServerAck(cookies[0]), {}},
+        {"a piece never sent", ServerAck(otherPiece), {}},
+        {"a plug-in's answer is no delivery", Delivered(cookies[1], std::string(16, 'X')), {}},
+        {"the contact's client had the last piece", Delivered(cookies[1]), {"ack " + std::to_string(buddy) + " 66"}},
+        {"the server's word on it comes after", ServerAck(cookies[1]), {}},
+        {"and the first piece's again", ServerAck(cookies[0]), {}},
+    };
+    for (const auto& step : steps) {
+        rig.Receive(step.frame);
+        EXPECT_EQ(rig.model.Take(), step.told) << step.step;
+    }
+    EXPECT_EQ(rig.session.messages.UnconfirmedCount(), 0u);
+}
+
+// A text the server had not acknowledged when the connection ended may
+// have been lost with it: the user gets it back to send again, and one the
+// server took is never handed back (it would go twice).
+TEST_F(RuvMessaging, TextsTheServerHadNotTakenGoBackWhenTheConnectionEnds) {
+    for (unsigned int id : {7u, 8u, 9u})
+        Send(u"text " + std::u16string(1, static_cast<char16_t>(u'0' + id)), id);
+    const std::vector<std::string> cookies = SentCookies(rig);
+    ASSERT_EQ(cookies.size(), 3u);
+    rig.Receive(ServerAck(cookies[1]));
+    EXPECT_EQ(rig.model.Take(), std::vector<std::string>{"ack " + std::to_string(buddy) + " 8"});
+
+    rig.session.Ended();
+    EXPECT_EQ(rig.model.Take(), (std::vector<std::string>{"notsent " + std::to_string(buddy) + " 7 text 7",
+                                                          "notsent " + std::to_string(buddy) + " 9 text 9"}));
+    // The old connection's late word, and a second end, name nothing.
+    rig.Receive(ServerAck(cookies[0]));
+    rig.session.Ended();
+    EXPECT_EQ(rig.model.Take(), std::vector<std::string>{});
 }
 
 TEST_F(RuvMessaging, ExtendedStatusRequestsAreAnsweredAndAnswersShown) {

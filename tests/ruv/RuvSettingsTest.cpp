@@ -107,6 +107,18 @@ TEST_F(RuvSettingsStore, ASaveWritesNothingBeforeALoadAndKeepsTheConnectionKeys)
     EXPECT_EQ(store.GetPort(), 15190u);
 }
 
+TEST_F(RuvSettingsStore, FileTransfersMeetAtTheAccountsOwnServerUnlessTheAccountNamesAnotherProxy) {
+    const CYolString own = U("oscar.example.org");
+    EXPECT_EQ(store.GetTransferProxy(own).ToUtf8(), "oscar.example.org");
+    EXPECT_EQ(store.GetTransferProxyPort(), 5190u);
+    manager.SetAccountString(kAccount, U("SrvFTProxy"), U(""), false);
+    EXPECT_EQ(store.GetTransferProxy(own).ToUtf8(), "oscar.example.org");
+    manager.SetAccountString(kAccount, U("SrvFTProxy"), U("ars.example.org"), false);
+    manager.SetAccountDword(kAccount, U("SrvFTProxyPort"), 443);
+    EXPECT_EQ(store.GetTransferProxy(own).ToUtf8(), "ars.example.org");
+    EXPECT_EQ(store.GetTransferProxyPort(), 443u);
+}
+
 TEST(RuvSettingsWithoutStore, EveryGetterAnswersItsDefault) {
     CRuvSettingsStore store(nullptr, kAccount);
     CRuvSettings settings;

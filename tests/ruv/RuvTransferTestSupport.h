@@ -31,6 +31,9 @@ public:
         sent[socket].emplace_back(bytes);
         return sendWorks;
     }
+    // An OFT2 receiver confirms the file with its done header: nothing
+    // ends its sending half.
+    void EndSending(int socket) override { ended.push_back(socket); }
     void CloseTransfer(int socket) override { closed.push_back(socket); }
     void HandshakeDone(int socket) override { answered.push_back(socket); }
     CYolString OwnScreenName() override { return CYolString(u"100200"); }
@@ -52,6 +55,7 @@ public:
     std::map<int, std::vector<std::string>> sent;
     std::vector<int> closed;
     std::vector<int> answered;  // sockets whose proxy session joined the two ends
+    std::vector<int> ended;     // sockets whose sending half was ended
     int last = 0;
     bool refuseConnects = false;
     bool sendWorks = true;

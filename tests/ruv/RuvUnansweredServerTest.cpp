@@ -5,6 +5,7 @@
 
 #include "LiveRuvAccount.h"
 #include "LoopbackPort.h"
+#include "WatchedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ TEST(RuvUnansweredServer, APortNobodyListensOnShowsTheConnectFailure) {
 }
 
 TEST(RuvUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
+    WatchedClock clock;
     YolTest::LoopbackPort silent(true);
     ASSERT_NE(silent.port, 0u);
     LiveRuvAccount account;
@@ -42,6 +44,8 @@ TEST(RuvUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
     }));
     EXPECT_EQ(account.GetStatus(), Protocols::Connecting);
 
+    // The time-out counts the server's silence.
+    clock.Advance(CRuvAccount::kSignOnTimeoutMs);
     account.services.SendEvent(account.account->GetClientId(), Protocols::TimerServiceGuid,
                                Protocols::TimerEvent::Fire,
                                new Services::CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);

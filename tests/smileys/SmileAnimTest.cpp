@@ -56,7 +56,8 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         CYolPath::SetAppDir(CYolString::FromUtf8(temp.Root()));
-        // 0: 200 and 500 ms; 1: 300 ms twice; 2: one frame; 3: no frame.
+        // 0: 200 and 500 ms; 1: 300 ms twice; 2: one frame; d.gif gives no
+        // picture and is left out of the set, which has no smiley 3.
         temp.Put("Smilies/p/a.gif", Animation({20, 50}));
         temp.Put("Smilies/p/b.gif", Animation({30, 30}));
         temp.Put("Smilies/p/c.gif", Animation({30}));
@@ -64,7 +65,7 @@ protected:
         temp.Put("Smilies/p/_define.ini", std::string("a\nb\nc\nd\n"));
         set = std::make_unique<Smile::CYolWMSmile_Set>(CYolString(u"p"), nullptr);
         ASSERT_TRUE(set->WaitForLoader(CYolEvent::Infinite));
-        ASSERT_EQ(set->Count(), 4);
+        ASSERT_EQ(set->Count(), 3);
         Smile::CYolWMSmile_Set::SetCurrent(set.get());
         host = Make(rec);
         CYolWMSmile_Anim::SetHostWindow(host);
@@ -180,15 +181,15 @@ TEST_F(SmileAnim, TheDriverLivesWhileAnimatedPicturesDo) {
     EXPECT_NE(CYolWMSmile_Anim::Driver(), nullptr);
 }
 
-TEST_F(SmileAnim, ASmileyWithoutFramesIsNeverStepped) {
+TEST_F(SmileAnim, ASmileyTheSetDoesNotHaveIsNeverStepped) {
     Log log(clock);
-    CYolWMSmile_Anim broken(3, &log);
-    EXPECT_TRUE(broken.Registered());
+    CYolWMSmile_Anim missing(3, &log);
+    EXPECT_TRUE(missing.Registered());
     CYolWMSmile_Anim b(1, &log);
     Run(700);
     EXPECT_TRUE(Times(log, 3).empty());
     EXPECT_EQ(Times(log, 1).size(), 3u);
-    EXPECT_EQ(broken.Frame(), 0);
+    EXPECT_EQ(missing.Frame(), 0);
 }
 
 } // namespace

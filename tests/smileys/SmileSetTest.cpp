@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -157,6 +158,56 @@ TEST_F(SmileSet, AFailedLoadEndsLoadedAndEmptyWithoutANotice) {
     }
 }
 
+TEST_F(SmileSet, ASmileyWithoutAPictureIsLeftOutAndItsCodeStaysText) {
+    // The file of each line after one left out is still the one its place
+    // names.
+    FrameSpec small;
+    small.width = small.height = 16;
+    small.pixels.assign(256, 1);
+    FrameSpec off = small;
+    off.left = 9;
+    off.top = 9;
+    FrameSpec inside = small;
+    inside.left = inside.top = 2;
+    const struct {
+        const char* code;
+        gif_test::Bytes gif;
+        bool kept;
+    } lines[] = {
+        {"whole", SolidGif(20, 20), true},
+        {"undecodable", gif_test::Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0xFF}, false},
+        {"65535 x 65535", SolidGif(65535, 65535, {small}), false},
+        {"too wide", SolidGif(Smile::CYolWMSmile::kMaxSide + 1, 4), false},
+        {"tallest", SolidGif(4, Smile::CYolWMSmile::kMaxSide), true},
+        {"short frames", SolidGif(20, 20, {inside}), false},
+        {"frames to edges", SolidGif(25, 25, {small, off}), true},
+        {"frames off screen", SolidGif(4, 4, {off}), false},
+        {"the last", SolidGif(2, 2), true},
+    };
+    std::string define;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        Gif("s" + std::to_string(10 + i) + ".gif", lines[i].gif);
+        define += std::string(lines[i].code) + "\n";
+        if (lines[i].kept)
+            kept.push_back(lines[i].code);
+    }
+    Put("Smilies/p/_define.ini", define);
+    auto set = Load();
+    std::vector<std::string> codes;
+    for (int i = 0; i < set->Count(); ++i) {
+        const Smile::CYolWMSmile& smile = *set->Get(i);
+        codes.push_back(smile.Codes()[0].ToUtf8());
+        EXPECT_TRUE(smile.HasPicture());
+        SIZE size;
+        smile.GetSize(size);
+        EXPECT_GT(size.cx, 0) << codes.back();
+    }
+    EXPECT_EQ(codes, kept);
+    EXPECT_EQ(CYolPath::ExtractFileNameFromPath(set->Get(1)->File()).ToUtf8(), "s14.gif");
+    EXPECT_EQ(CYolPath::ExtractFileNameFromPath(set->Get(3)->File()).ToUtf8(), "s18.gif");
+}
+
 TEST_F(SmileSet, PackAndFileNamesForgiveLetterCase) {
     Gif("a.gif", SolidGif(2, 2), "My Pack");
     Put("Smilies/My Pack/_DEFINE.INI", std::string("x\n"));
@@ -202,7 +253,7 @@ TEST_F(SmileSet, FrameBasesDelaysAndKeys) {
         f.transparent = i == 2 ? 0 : -1;
         frames.push_back(f);
     }
-    Gif("a.gif", SolidGif(4, 2, frames));
+    Gif("a.gif", SolidGif(3, 2, frames));
     Put("Smilies/p/_define.ini", std::string("a"));
     auto set = Load();
     ASSERT_EQ(set->Count(), 1);

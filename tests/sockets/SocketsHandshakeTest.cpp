@@ -131,19 +131,21 @@ TEST(Socks5Handshake, FollowsTheMethodTheProxyChose) {
          ""},
         {"proxy waives the password we offered", true, "0500" + socks5Ok, {"050102", socks5Connect}, true, ""},
         {"proxy wants a password we do not have", false, "0502", {"050100"}, false,
-         "SOCKS5 proxy server error: auth type not supported"},
+         "SOCKS5 proxy server error: the proxy wants a user name and password"},
+        {"proxy takes no method we offered without a password", false, "05ff", {"050100"}, false,
+         "SOCKS5 proxy server error: the proxy wants a user name and password"},
         {"no acceptable method", true, "05ff", {"050102"}, false, "SOCKS5 proxy server error: auth type not supported"},
         {"method nobody offered", false, "0501", {"050100"}, false, "SOCKS5 proxy server error: auth type not supported"},
         {"credentials refused", true, "0502" "0101", {"050102", "0105616c69636506736563726574"}, false,
-         "SOCKS5 proxy server error: auth error"},
+         "SOCKS5 proxy server error: the proxy refused the user name or password"},
         {"auth reply of the wrong version", true, "0502" "0500", {"050102", "0105616c69636506736563726574"}, false,
-         "SOCKS5 proxy server error: auth error"},
+         "SOCKS5 proxy server error: the proxy refused the user name or password"},
         {"not a SOCKS5 proxy", false, "0400", {"050100"}, false, "Can't init proxy server"},
         {"connection refused by the destination", false, "0500" "05050001", {"050100", socks5Connect}, false,
          "SOCKS5 proxy server error: can't connect to destination host"},
     };
     for (const auto& c : cases) {
-        CSocks5Handshake handshake(Localhost, 443, c.withAuth, "alice", "secret");
+        CSocks5Handshake handshake("127.0.0.1", 443, c.withAuth, "alice", "secret");
         Played played = Play(handshake, Unhex(c.proxy));
         EXPECT_EQ(played.sent, c.sent) << c.name;
         EXPECT_EQ(played.state, c.done ? CProxyHandshake::State::Done : CProxyHandshake::State::Failed) << c.name;
@@ -152,6 +154,37 @@ TEST(Socks5Handshake, FollowsTheMethodTheProxyChose) {
             EXPECT_EQ(played.code, -1) << c.name;
         }
     }
+}
+
+TEST(Socks5Handshake, NamesTheDestinationAsItIsWrittenAndLeavesNamesToTheProxy) {
+    struct Case {
+        const char* host;
+        std::string request;  // hex; empty: nothing is sent
+    } cases[] = {
+        {"login.example.net", "0501000311" + ToHex("login.example.net") + "01bb"},
+        {"127.0.0.1", "050100017f00000101bb"},
+        {"::1", "0501000400000000000000000000000000000001" "01bb"},
+        {"[::1]", "0501000400000000000000000000000000000001" "01bb"},
+        {"1.2.3", "0501000305" + ToHex("1.2.3") + "01bb"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        CSocks5Handshake handshake(c.host, 443, false, "", "");
+        Played played = Play(handshake, Unhex("0500" + socks5Ok));
+        if (c.request.empty()) {
+            EXPECT_TRUE(played.sent.empty()) << c.host;
+            EXPECT_EQ(played.text, "Can't init proxy server") << c.host;
+            continue;
+        }
+        ASSERT_EQ(played.sent.size(), 2u) << c.host;
+        EXPECT_EQ(played.sent[1], c.request) << c.host;
+        EXPECT_EQ(played.state, CProxyHandshake::State::Done) << c.host;
+    }
+    // A name goes whole up to the 255 bytes its length byte can say.
+    CSocks5Handshake longest(std::string(255, 'n'), 443, false, "", "");
+    EXPECT_EQ(Play(longest, Unhex("0500" + socks5Ok)).state, CProxyHandshake::State::Done);
+    CSocks5Handshake tooLong(std::string(256, 'n'), 443, false, "", "");
+    EXPECT_TRUE(Play(tooLong, Unhex("0500" + socks5Ok)).sent.empty());
 }
 
 TEST(Socks5Handshake, ReadsTheReplyByAddressTypeAndNotOneByteMore) {
@@ -166,7 +199,7 @@ TEST(Socks5Handshake, ReadsTheReplyByAddressTypeAndNotOneByteMore) {
         {"IPv6", "0500000400000000000000000000000000000001" "1f90", 22},
     };
     for (const auto& c : cases) {
-        CSocks5Handshake handshake(Localhost, 443, false, "", "");
+        CSocks5Handshake handshake("127.0.0.1", 443, false, "", "");
         std::string tunnel = "hello";
         Played played = Play(handshake, Unhex("0500" + c.reply) + tunnel);
         EXPECT_EQ(played.state, CProxyHandshake::State::Done) << c.name;
@@ -175,7 +208,7 @@ TEST(Socks5Handshake, ReadsTheReplyByAddressTypeAndNotOneByteMore) {
 }
 
 TEST(Socks5Handshake, UnknownAddressTypeFails) {
-    CSocks5Handshake handshake(Localhost, 443, false, "", "");
+    CSocks5Handshake handshake("127.0.0.1", 443, false, "", "");
     Played played = Play(handshake, Unhex("0500" "05000005ffffffffffffffff"));
     EXPECT_EQ(played.state, CProxyHandshake::State::Failed);
     EXPECT_EQ(played.text, "SOCKS5 proxy server error: can't connect to destination host");
@@ -188,7 +221,7 @@ TEST(Socks5Handshake, RefusesCredentialsLongerThan255BytesWithoutSendingThem) {
         bool sent;
     } cases[] = {{255, 255, true}, {256, 1, false}, {1, 256, false}, {0, 0, true}};
     for (const auto& c : cases) {
-        CSocks5Handshake handshake(Localhost, 443, true, std::string(c.login, 'l'), std::string(c.password, 'p'));
+        CSocks5Handshake handshake("127.0.0.1", 443, true, std::string(c.login, 'l'), std::string(c.password, 'p'));
         Played played = Play(handshake, Unhex("0502" "0100" + socks5Ok));
         if (c.sent) {
             ASSERT_EQ(played.sent.size(), 3u);
@@ -196,7 +229,7 @@ TEST(Socks5Handshake, RefusesCredentialsLongerThan255BytesWithoutSendingThem) {
             EXPECT_EQ(played.state, CProxyHandshake::State::Done);
         } else {
             EXPECT_EQ(played.sent.size(), 1u);
-            EXPECT_EQ(played.text, "SOCKS5 proxy server error: auth error");
+            EXPECT_EQ(played.text, "SOCKS5 proxy server error: the user name or password is longer than 255 bytes");
             EXPECT_EQ(played.code, -1);
         }
     }
@@ -239,7 +272,7 @@ TEST(HttpConnectHandshake, StatusLineDecides) {
         {"HTTP/1.1 204\r\n\r\n", true, "", 0},
         {"HTTP/1.0 200 OK\n\n", true, "", 0},
         {"HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n", false,
-         "HTTP proxy server error 407", 407},
+         "HTTP proxy server error 407: the proxy wants a user name and password", 407},
         {"HTTP/1.0 403 Forbidden\r\n", false, "HTTP proxy server error 403", 403},
         {"HTTP/1.1 502 Bad Gateway\r\n\r\n", false, "HTTP proxy server error 502", 502},
         {"HTTP/1.1 100 Continue\r\n\r\n", false, "HTTP proxy server error 100", 100},
@@ -258,6 +291,25 @@ TEST(HttpConnectHandshake, StatusLineDecides) {
         EXPECT_EQ(played.state, c.done ? CProxyHandshake::State::Done : CProxyHandshake::State::Failed) << c.reply;
         EXPECT_EQ(played.text, c.text) << c.reply;
         EXPECT_EQ(played.code, c.code) << c.reply;
+    }
+}
+
+TEST(HttpConnectHandshake, ALoginAskedForSaysWhetherOursWasRefusedOrNoneWasSent) {
+    struct Case {
+        const char* status;
+        const char* authorization;
+        const char* text;
+    } cases[] = {
+        {"407", "", "HTTP proxy server error 407: the proxy wants a user name and password"},
+        {"407", "Ym9iOmd1ZXNz", "HTTP proxy server error 407: the proxy refused the user name or password"},
+        {"401", "Ym9iOmd1ZXNz", "HTTP proxy server error 401: the proxy refused the user name or password"},
+        {"403", "Ym9iOmd1ZXNz", "HTTP proxy server error 403"},
+    };
+    for (const auto& c : cases) {
+        CHttpConnectHandshake handshake("example.org", 443, c.authorization);
+        Played played = Play(handshake, std::string("HTTP/1.0 ") + c.status + " No\r\n\r\n");
+        EXPECT_EQ(played.text, c.text) << c.status << " " << c.authorization;
+        EXPECT_EQ(played.code, std::stoi(c.status));
     }
 }
 
@@ -304,7 +356,7 @@ TEST(ProxyHandshakes, RepliesSplitAnywhereReadTheSame) {
         EXPECT_EQ(p4.state, CProxyHandshake::State::Done) << step;
         EXPECT_EQ(p4.consumed, 8u) << step;
 
-        CSocks5Handshake s5(Localhost, 443, true, "alice", "secret");
+        CSocks5Handshake s5("127.0.0.1", 443, true, "alice", "secret");
         Played p5 = Play(s5, socks5 + "tail", step);
         EXPECT_EQ(p5.state, CProxyHandshake::State::Done) << step;
         EXPECT_EQ(p5.consumed, socks5.size()) << step;
@@ -321,11 +373,11 @@ TEST(ProxyHandshakes, IoFailureTakesTheTextOfTheStepItHitAndItsCode) {
         {"HTTP", [] { return std::make_unique<CHttpConnectHandshake>("h", 1, ""); }, "", "Can't init proxy server"},
         {"SOCKS4", [] { return std::make_unique<CSocks4Handshake>(Localhost, 1, false, ""); }, "",
          "Can't init proxy server"},
-        {"SOCKS5 greeting", [] { return std::make_unique<CSocks5Handshake>(Localhost, 1, true, "a", "b"); }, "",
+        {"SOCKS5 greeting", [] { return std::make_unique<CSocks5Handshake>("127.0.0.1", 1, true, "a", "b"); }, "",
          "Can't init proxy server"},
-        {"SOCKS5 auth", [] { return std::make_unique<CSocks5Handshake>(Localhost, 1, true, "a", "b"); }, "0502",
-         "SOCKS5 proxy server error: auth error"},
-        {"SOCKS5 connect", [] { return std::make_unique<CSocks5Handshake>(Localhost, 1, true, "a", "b"); },
+        {"SOCKS5 auth", [] { return std::make_unique<CSocks5Handshake>("127.0.0.1", 1, true, "a", "b"); }, "0502",
+         "SOCKS5 proxy server error: the proxy refused the user name or password"},
+        {"SOCKS5 connect", [] { return std::make_unique<CSocks5Handshake>("127.0.0.1", 1, true, "a", "b"); },
          "0502" "0100", "SOCKS5 proxy server error: can't connect to destination host"},
     };
     for (const auto& c : cases) {

@@ -64,7 +64,7 @@ TEST(SocketsService, UnknownSocketsAreRefusedWithoutBeingTouched) {
         EXPECT_EQ(rig.sockets->Send(socket, "x", 1, 0), -2);
         EXPECT_EQ(rig.sockets->Receive(socket, buffer, 4, 0), -2);
         EXPECT_EQ(rig.sockets->SetSocketOption(socket, 1), -2);
-        EXPECT_EQ(rig.sockets->Reserved9(socket, 1), -2);
+        EXPECT_EQ(rig.sockets->EndSending(socket), -2);
         EXPECT_EQ(rig.sockets->Reserved10(socket, 1), -2);
         rig.sockets->Close(socket);
     }
@@ -76,7 +76,7 @@ TEST(SocketsService, ValidSocketAcceptsOptionsWithoutEffect) {
     ServiceRig rig;
     CYolSocket* socket = rig.sockets->CreateSocket(ServiceRig::Owner);
     EXPECT_EQ(rig.sockets->SetSocketOption(socket, 1), 0);
-    EXPECT_EQ(rig.sockets->Reserved9(socket, 7), 0);
+    EXPECT_EQ(rig.sockets->EndSending(socket), -1);
     EXPECT_EQ(rig.sockets->Reserved10(socket, 7), 0);
     char buffer[8];
     EXPECT_EQ(rig.sockets->Receive(socket, buffer, sizeof buffer, 0), 0);
@@ -84,7 +84,10 @@ TEST(SocketsService, ValidSocketAcceptsOptionsWithoutEffect) {
 
 // --- connection settings --------------------------------------------------------------
 
-TEST(SocketsService, ProxySettingsSurviveARestartButHostAndPortDoNot) {
+// Set from Preferences -> Connection, the proxy is in the settings at once,
+// not only when the service goes (a kill would lose it), and a restart
+// reads it back.
+TEST(SocketsService, ProxySettingsAreKeptAsTheyAreSetAndSurviveARestartButHostAndPortDoNot) {
     RecordingServicesManager services;
     MemoryDatabase database;
     services.RegisterService(DatabaseGuid, static_cast<Database::CYolDatabase*>(&database));
@@ -102,15 +105,16 @@ TEST(SocketsService, ProxySettingsSurviveARestartButHostAndPortDoNot) {
         s.proxyPassword = u"p\u00e4ss";
         s.secure = 1;
         sockets.SetSettings(s);
+        const YOL_GUID& section = SocketsManagerGuid;
+        const auto type = database.Raw(section, u"Proxy type");
+        EXPECT_EQ(ToHex(std::string(type.begin(), type.end())), "03");
+        auto port = database.Raw(section, u"Proxy port");
+        EXPECT_EQ(ToHex(std::string(port.begin(), port.end())), "38040000");
+        auto auth = database.Raw(section, u"Proxy auth");
+        EXPECT_EQ(ToHex(std::string(auth.begin(), auth.end())), "01");
+        auto password = database.Raw(section, u"Proxy password");
+        EXPECT_EQ(std::string(password.begin(), password.end()), "p\xc3\xa4ss");  // plain UTF-8
     }
-    const YOL_GUID& section = SocketsManagerGuid;
-    EXPECT_EQ(ToHex(std::string(reinterpret_cast<const char*>(database.Raw(section, u"Proxy type").data()), 1)), "03");
-    auto port = database.Raw(section, u"Proxy port");
-    EXPECT_EQ(ToHex(std::string(port.begin(), port.end())), "38040000");
-    auto auth = database.Raw(section, u"Proxy auth");
-    EXPECT_EQ(ToHex(std::string(auth.begin(), auth.end())), "01");
-    auto password = database.Raw(section, u"Proxy password");
-    EXPECT_EQ(std::string(password.begin(), password.end()), "p\xc3\xa4ss");  // plain UTF-8
 
     CSocketsManagerImpl again(&services);
     ConnectionSettings loaded;
@@ -203,6 +207,28 @@ TEST(SocketsService, DirectConnectReportsEachStepThenConnected) {
         EXPECT_EQ(e.channel, SocketsManagerGuid);
     }
     rig.sockets->Close(socket);
+    EXPECT_EQ(rig.Sequence(socket).back(), "3 0");
+}
+
+// The far end reads every byte and then the end of the stream, and its
+// answer still comes before its close.
+TEST(SocketsService, EndingTheSendingLetsTheFarEndReadToTheEndAndAnswer) {
+    LoopbackServer server([](int fd, LoopbackServer&) {
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
+        LoopbackServer::WriteAll(fd, "got " + std::to_string(got.size()));
+    });
+    ServiceRig rig;
+    CYolSocket* socket = rig.sockets->CreateSocket(ServiceRig::Owner);
+    rig.sockets->Connect(socket, ServiceRig::Direct("127.0.0.1", server.Port()));
+    ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::ConnectResult));
+    const std::string data(100000, 'd');
+    ASSERT_EQ(rig.sockets->Send(socket, data.data(), static_cast<int>(data.size()), 0), 100000);
+    EXPECT_EQ(rig.sockets->EndSending(socket), 0);
+    EXPECT_EQ(rig.ReadFor(socket, 10), "got 100000");
+    ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::Closed));
     EXPECT_EQ(rig.Sequence(socket).back(), "3 0");
 }
 

@@ -2,7 +2,9 @@
 // A sockets service that records what it is asked and lets a test queue
 // what arrives, split anywhere: protocol code runs against it without
 // threads or ports. Socket handles are never reused, so a test can tell an
-// old socket's events from a new one's.
+// old socket's events from a new one's, unless the test asks for the
+// allocator's way (reuseHandles): then the handle destroyed last is the next
+// one made, as a freed socket's memory comes back for the next socket.
 
 #include "CSocketsManager.h"
 #include "ConnectionRoute.h"
@@ -35,7 +37,14 @@ public:
         std::lock_guard guard(lock);
         if (failCreate)
             return nullptr;
-        auto* socket = reinterpret_cast<Sockets::CYolSocket*>(uintptr_t{0x10000} + 0x10 * ++made);
+        ++made;
+        Sockets::CYolSocket* socket = nullptr;
+        if (reuseHandles && !freed.empty()) {
+            socket = freed.back();
+            freed.pop_back();
+        } else {
+            socket = reinterpret_cast<Sockets::CYolSocket*>(uintptr_t{0x10000} + 0x10 * made);
+        }
         live[socket] = owner;
         return socket;
     }
@@ -48,6 +57,7 @@ public:
         if (live.erase(socket) == 0)
             return -2;
         shut.erase(socket);
+        freed.push_back(socket);
         ++destroyed;
         return 0;
     }
@@ -90,7 +100,7 @@ public:
     }
     void CloseAll() override {}
     int SetSocketOption(Sockets::CYolSocket* socket, int) override { return IsValidSocket(socket) ? 0 : -2; }
-    int Reserved9(Sockets::CYolSocket*, int) override { return 0; }
+    int EndSending(Sockets::CYolSocket*) override { return 0; }
     int Reserved10(Sockets::CYolSocket*, int) override { return 0; }
     void GetSettings(Sockets::ConnectionSettings& settings) override {
         std::lock_guard guard(lock);
@@ -134,10 +144,13 @@ public:
 
     std::mutex lock;
     bool failCreate = false;
+    bool reuseHandles = false;
     Sockets::ConnectionSettings defaults;
     std::vector<ConnectCall> connects;
     std::map<Sockets::CYolSocket*, unsigned int> live;
     std::set<Sockets::CYolSocket*> shut;
+    // Destroyed handles, the latest last.
+    std::vector<Sockets::CYolSocket*> freed;
     std::deque<std::string> chunks;
     std::string sent;
     int sendCalls = 0;

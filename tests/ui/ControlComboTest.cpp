@@ -300,9 +300,14 @@ TEST_F(Combos, DropDownHoldsAnEditWhoseTextIsTheCombos) {
     EXPECT_EQ(GetFocus(), edit);
 }
 
+// Disabled, it neither drops nor reads as a field to choose in: its field
+// shows greyed, as a disabled edit's does.
 TEST_F(Combos, DisabledComboDoesNotDrop) {
     HWND combo = List(CBS_DROPDOWNLIST, {u"a"});
+    const COLORREF open = Pixel(combo, 40, 5);
     EnableWindow(combo, false);
+    EXPECT_EQ(Pixel(combo, 40, 5), GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(Pixel(combo, 40, 5), open);
     SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
     EXPECT_EQ(Dropped(), nullptr);
     EnableWindow(combo, true);

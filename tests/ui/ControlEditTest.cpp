@@ -217,6 +217,20 @@ TEST_F(Edits, AMaskIsNoTextAndGoesWholeAtTheFirstEditOrTap) {
     EXPECT_EQ(SendMessage(edit, EM_GETMASK, 0, 0), 0);
 }
 
+// A field the user cannot change shows greyed, empty too: drawn like the
+// page behind it (white on the program's pages), it read as one waiting
+// for text. Read-only, it keeps the page's look.
+TEST_F(Edits, ADisabledFieldShowsGreyedEvenWhenEmpty) {
+    HWND edit = Single();
+    const COLORREF open = Pixel(edit, 150, 20);
+    EnableWindow(edit, false);
+    EXPECT_EQ(Pixel(edit, 150, 20), GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(Pixel(edit, 150, 20), open);
+    EnableWindow(edit, true);
+    EXPECT_EQ(Pixel(edit, 150, 20), open);
+    EXPECT_NE(Pixel(Single(ES_READONLY), 150, 20), GetSysColor(COLOR_BTNFACE));
+}
+
 // The mask draws as it is, the same as a field holding those characters,
 // whatever the password character: it never stands for the text.
 TEST_F(Edits, TheMaskDrawsAsItIsWhateverThePasswordCharacter) {
@@ -409,6 +423,36 @@ TEST_F(Edits, MultiLineWithScrollBarKeepsTheCaretLineInView) {
     EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), first);
     SetWindowText(edit, u"");
     EXPECT_FALSE(IsScrollBarShown(edit));
+}
+
+// The wheel over a multi-line edit with a bar scrolls it, three lines a
+// notch, by the default procedure every window with a bar has; at its end,
+// or without a bar, the window around it has the wheel.
+TEST_F(Edits, TheWheelScrollsAnEditWithABarAndAtItsEndItsParent) {
+    std::u16string text = u"0";
+    for (int i = 1; i < 20; ++i)
+        text += u"\r\n" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    HWND edit = Multi(WS_VSCROLL, text.c_str(), 300, 100);
+    HWND plain = Multi(0, text.c_str(), 300, 100);
+    MoveWindow(plain, 10, 200, 300, 100, true);
+    auto turn = [](POINT at, int notches) {
+        Platform::InjectWheel(at, notches * WHEEL_DELTA);
+        Platform::PumpMessages();
+    };
+    rec.log.clear();
+    turn(POINT{50, 50}, -2);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2 * Platform::WheelScrollLines);
+    turn(POINT{50, 50}, 1);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), Platform::WheelScrollLines);
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL, parent), 0);
+    turn(POINT{50, 50}, 5);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL, parent), 0) << "it still moved";
+    turn(POINT{50, 50}, 1);
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL, parent), 1) << "at its top";
+    turn(POINT{50, 250}, -1);
+    EXPECT_EQ(SendMessage(plain, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_EQ(rec.Count(WM_MOUSEWHEEL, parent), 2) << "no bar";
 }
 
 TEST_F(Edits, NumbersInDialogItems) {

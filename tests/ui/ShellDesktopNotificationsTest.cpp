@@ -231,22 +231,25 @@ TEST_F(DesktopNotifications, WithoutABusEverythingStaysLocal) {
 }
 
 // The bus's thread is joined, not left running: at the program's end, or
-// when asked; a later notification starts it again.
+// when asked; a later notification starts it again. It is counted by its
+// name: the libraries start and end threads of their own meanwhile (a
+// connection tried, the fonts read for the first bubble's text).
 TEST_F(DesktopNotifications, TheBusThreadIsJoinedWhenEndedAndStartsAgainWhenNeeded) {
+    auto busThreads = [] { return ProcessThreadsNamed(Platform::DesktopNotificationsThread); };
     Platform::EndDesktopNotifications();
-    const size_t before = ProcessThreads();
+    EXPECT_EQ(busThreads(), 0u);
     Platform::UseDesktopNotificationBus("unix:path=/nonexistent/yol-no-bus");
     ASSERT_TRUE(Platform::WaitDesktopNotificationsIdle(kWaitMs));
-    EXPECT_EQ(ProcessThreads(), before + 1);
+    EXPECT_EQ(busThreads(), 1u);
     Platform::EndDesktopNotifications();
-    EXPECT_EQ(ProcessThreads(), before);
+    EXPECT_EQ(busThreads(), 0u);
 
     Recorder rec;
     HWND sink = Make(rec, WS_POPUP);
     const SHNOTIFICATIONDATA data = Data(sink, 1);
     ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
     EXPECT_TRUE(Platform::WaitDesktopNotificationsIdle(kWaitMs));
-    EXPECT_EQ(ProcessThreads(), before + 1);
+    EXPECT_EQ(busThreads(), 1u);
     EXPECT_EQ(SHNotificationRemove(&kClass, 1), SHN_OK);
 }
 

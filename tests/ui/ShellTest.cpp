@@ -8,6 +8,7 @@
 #include "Drawing/Gdi.h"
 #include "Backends/Backend.h"
 #include "Shell/Shell.h"
+#include "Shell/ShellBubbleBody.h"
 #include "Shell/ShellScreen.h"
 #include "Shell/ShellGesture.h"
 #include "Shell/ShellMenuBar.h"
@@ -390,6 +391,7 @@ TEST_F(Notifications, BubbleShowsAndItsSoftKeysGoToTheSink) {
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(GetActiveWindow(), app) << "the bubble does not take the activation";
 
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F1);
     const int y = 640 - GetSystemMetrics(SM_CYMENU) / 2;
     Platform::InjectTap(POINT{400, y});
@@ -444,6 +446,7 @@ TEST_F(Notifications, OnePressAnswersTheBubbleAloneThenTheWindowUnderIt) {
         };
         const SHNOTIFICATIONDATA data = Bubble(sink, 1001);
         ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+        clock.Advance(Platform::BubbleUnseenMs);
 
         p.press();
         EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
@@ -480,6 +483,7 @@ TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
     HWND sink = Make(sinkRec, WS_POPUP);
     const SHNOTIFICATIONDATA data = Bubble(sink, 1001);
     ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F1);
     Platform::PumpMessages();
     EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
@@ -493,10 +497,12 @@ TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
 }
 
 // A bubble that pops up while the user presses a soft key takes no press
-// that was already on its way: a key or a tap made before it showed is the
-// window's then in front, and one made on a bubble that has gone since
-// presses nothing. Those made once it shows are its own.
-TEST_F(Notifications, APressOnItsWayWhenABubbleShowsIsNotTheBubbles) {
+// the user made before seeing it: a key or a tap made before it showed, or
+// so soon after it came that no one can have seen it and chosen its key, is
+// the window's in front, as if the bubble were not there (the bubble stays);
+// one made on a bubble that has gone since presses nothing. Those made once
+// the user can have seen it are its own.
+TEST_F(Notifications, APressTheUserMadeBeforeSeeingABubbleIsNotTheBubbles) {
     const int y = 640 - GetSystemMetrics(SM_CYMENU) / 2;
     const struct {
         const char* how;
@@ -512,25 +518,38 @@ TEST_F(Notifications, APressOnItsWayWhenABubbleShowsIsNotTheBubbles) {
         HWND app = WithBar(appRec, &bar);
         HWND sink = Make(sinkRec, WS_POPUP);
         const SHNOTIFICATIONDATA first = Bubble(sink, 1001), second = Bubble(sink, 1002);
+        auto press = [&](std::uint64_t after) {
+            clock.Advance(after);
+            p.press();
+            Platform::PumpMessages();
+        };
 
         p.press();
         ASSERT_EQ(SHNotificationAdd(&first), SHN_OK);
         Platform::PumpMessages();
         EXPECT_EQ(Commands(appRec, app), IdList{kLeft}) << "pressed before the bubble showed";
-        EXPECT_EQ(Commands(sinkRec, sink), IdList{});
         ASSERT_NE(Platform::GetNotificationBubble(), nullptr);
+        press(23);
+        EXPECT_EQ(Commands(appRec, app), (IdList{kLeft, kLeft})) << "23 ms after it came";
+        EXPECT_FALSE(Platform::BubbleTakesKeys());
+        press(Platform::BubbleUnseenMs - 24);
+        EXPECT_EQ(Commands(appRec, app), (IdList{kLeft, kLeft, kLeft})) << "a moment short of the time to see it";
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{});
+        EXPECT_NE(Platform::GetNotificationBubble(), nullptr) << "the bubble stays";
 
-        // Pressed on the first bubble, taken once a second one replaced it.
+        // Pressed on the first bubble once seen, taken once a second one
+        // replaced it.
+        clock.Advance(1);
+        EXPECT_TRUE(Platform::BubbleTakesKeys());
         p.press();
         ASSERT_EQ(SHNotificationRemove(&kClass, 1001), SHN_OK);
         ASSERT_EQ(SHNotificationAdd(&second), SHN_OK);
         Platform::PumpMessages();
-        EXPECT_EQ(Commands(appRec, app), IdList{kLeft});
+        EXPECT_EQ(Commands(appRec, app), (IdList{kLeft, kLeft, kLeft}));
         EXPECT_EQ(Commands(sinkRec, sink), IdList{}) << "the second bubble was not pressed";
 
-        p.press();
-        Platform::PumpMessages();
-        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125}) << "pressed while it shows";
+        press(Platform::BubbleUnseenMs);
+        EXPECT_EQ(Commands(sinkRec, sink), IdList{1125}) << "pressed while it shows, seen";
         std::vector<LPARAM> answered;
         for (const Logged& l : sinkRec.log)
             if (l.msg == WM_COMMAND)
@@ -594,6 +613,7 @@ TEST_F(Notifications, AKeyHidesOrDismissesItsNotificationAndNamesIt) {
     data.rgskn[0].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_DISMISS;
     data.rgskn[1].skc.grfFlags = NOTIF_SOFTKEY_FLAGS_HIDE;
     SHNotificationAdd(&data);
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F2);
     Platform::PumpMessages();
     ASSERT_EQ(Platform::GetShellNotifications().size(), 1u);
@@ -602,6 +622,7 @@ TEST_F(Notifications, AKeyHidesOrDismissesItsNotificationAndNamesIt) {
     SHNOTIFICATIONDATA second = data;
     second.dwID = 5;
     SHNotificationAdd(&second);
+    clock.Advance(Platform::BubbleUnseenMs);
     Platform::InjectKey(VK_F1);
     Platform::PumpMessages();
     EXPECT_EQ(Platform::GetShellNotifications().size(), 1u) << "dismissed";
@@ -664,6 +685,138 @@ TEST_F(Notifications, AWordWiderThanTheBodyGoesOnBelowInsideIt) {
     Platform::ReleaseSurface(picture);
     Platform::SetBubblePictureDrawer(nullptr);
     EXPECT_EQ(lines, 4) << "the picture's line, then the word's parts";
+}
+
+// Lines of ink in a band of a window's picture: each a run of rows with
+// something other than `paper` on them, between rows without.
+int InkLines(cairo_surface_t* picture, int left, int right, int top, int bottom, COLORREF paper) {
+    int lines = 0;
+    bool before = false;
+    for (int y = top; y < bottom; ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink; ++x)
+            ink = Platform::GetSurfacePixel(picture, x, y) != paper;
+        lines += ink && !before ? 1 : 0;
+        before = ink;
+    }
+    return lines;
+}
+
+// The bubble's body font as the bubble makes it.
+HFONT BubbleBodyFont() {
+    LOGFONTW logFont;
+    logFont.lfHeight = -Platform::ScaleY(11);
+    std::u16string(u"Tahoma").copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirect(&logFont);
+}
+
+// The bubble grows to show its whole text, up to the notification area's
+// strip at the top of the screen. A text taller than that fills it, and it
+// shows the lines that fit whole, the last ending in an ellipsis, none cut
+// at the bottom edge.
+TEST_F(Notifications, TheBubbleGrowsToShowItsWholeTextUpToTheScreensTop) {
+    Recorder rec;
+    HWND sink = Make(rec, WS_POPUP);
+    SHNOTIFICATIONDATA data = Bubble(sink, 1004);
+    ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    RECT usual;
+    GetWindowRect(Platform::GetNotificationBubble(), &usual);
+    std::u16string twelve;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string number = std::to_string(i);
+        twelve += u"line " + std::u16string(number.begin(), number.end()) + u"<br>";
+    }
+    std::u16string many;
+    for (int i = 0; i < 20; ++i)
+        many += twelve;
+    const struct {
+        const std::u16string* html;
+        bool whole;
+    } cases[] = {{&twelve, true}, {&many, false}};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = BubbleBodyFont();
+    SelectObject(dc, font);
+    for (const auto& c : cases) {
+        data.pszHTML = c.html->c_str();
+        ASSERT_EQ(SHNotificationUpdate(SHNUM_HTML, &data), SHN_OK);
+        Platform::PumpMessages();
+        HWND bubble = Platform::GetNotificationBubble();
+        ASSERT_NE(bubble, nullptr);
+        RECT at;
+        GetWindowRect(bubble, &at);
+        EXPECT_EQ(at.bottom, usual.bottom);
+        EXPECT_LT(at.top, usual.top) << "taller than a bubble of two lines";
+        if (!c.whole) {
+            EXPECT_EQ(at.top, Platform::GetWorkArea().top) << "as high as the screen lets it";
+        }
+
+        // The lines its body keeps in the room it has.
+        const int margin = Platform::ScaleX(4);
+        const int top = Platform::ScaleY(20);
+        const int keys = at.bottom - at.top - GetSystemMetrics(SM_CYMENU);
+        Platform::BubbleBody body(dc, *c.html, nullptr, at.right - at.left - 2 * margin);
+        body.FitTo(dc, keys - top - 2 * Platform::ScaleY(4));
+        const std::vector<std::u16string> kept = body.Lines();
+        EXPECT_EQ(kept.back().back() == u'\u2026', !c.whole);
+        if (c.whole) {
+            EXPECT_EQ(kept.size(), 12u);
+        }
+        cairo_surface_t* picture = Platform::CaptureWindow(bubble);
+        ASSERT_NE(picture, nullptr);
+        const int ink = InkLines(picture, 1, at.right - at.left - 1, top + 1, keys - 1, RGB(255, 255, 255));
+        Platform::ReleaseSurface(picture);
+        EXPECT_EQ(ink, static_cast<int>(kept.size())) << "every line it keeps shows, whole";
+    }
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+
+// Fitted to less room than it needs, the body keeps the lines that show
+// whole, and the last of them ends in an ellipsis after the last character
+// that fits with it, never half of a surrogate pair.
+TEST(ShellBubbleBody, ACutBodyEndsInAnEllipsisAfterAWholeCharacter) {
+    Platform::SetScreen(480, 640, 192, 192);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = BubbleBodyFont();
+    SelectObject(dc, font);
+    using Lines = std::vector<std::u16string>;
+    auto laid = [&](const std::u16string& html, int width, int lines) {
+        Platform::BubbleBody body(dc, html, nullptr, width);
+        const int line = body.Height() / static_cast<int>(body.Lines().size());
+        body.FitTo(dc, lines * line + line / 2);
+        return body.Lines();
+    };
+    const int wide = 1000;
+    EXPECT_EQ(laid(u"one<br>two<br>three", wide, 3), (Lines{u"one", u"two", u"three"})) << "it fits: no ellipsis";
+    EXPECT_EQ(laid(u"one<br>two<br>three", wide, 2), (Lines{u"one", u"two\u2026"}));
+    EXPECT_EQ(laid(u"one two<br>three", wide, 1), Lines{u"one two\u2026"});
+
+    // A word cut by the ellipsis keeps what fits of it.
+    SIZE one{0, 0};
+    GetTextExtentPoint32(dc, u"W", 1, &one);
+    const Lines cut = laid(u"WWWWWWWWWWWWWWWWWWWW next<br>line", 10 * one.cx, 1);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].back(), u'\u2026');
+    EXPECT_LT(cut[0].size(), 11u);
+    EXPECT_EQ(cut[0].find_first_not_of(u'W'), cut[0].size() - 1) << "only whole Ws before it";
+
+    // Emoji without spaces, cut at every width: the ellipsis never follows
+    // the first half of a pair.
+    std::u16string faces;
+    for (int i = 0; i < 30; ++i)
+        faces += u"\U0001F600";
+    faces += u"<br>more";
+    for (int width = 20; width < 400; width += 7) {
+        const Lines shown = laid(faces, width, 1);
+        ASSERT_EQ(shown.size(), 1u) << width;
+        const std::u16string& line = shown[0];
+        ASSERT_EQ(line.back(), u'\u2026') << width;
+        EXPECT_EQ(line.size() % 2, 1u) << "whole pairs at " << width;
+        for (std::size_t i = 0; i + 1 < line.size(); i += 2)
+            EXPECT_EQ(line.substr(i, 2), u"\U0001F600") << width;
+    }
+    DeleteDC(dc);
+    DeleteObject(font);
 }
 
 // The bubble lays out text and pictures apart: each <img> (any case) is a

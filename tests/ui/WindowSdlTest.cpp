@@ -103,7 +103,8 @@ TEST_F(WindowSdl, WindowShowsTheScreenAndTheMouseIsTheStylus) {
 // The window shows the screen only when the program waits for the user,
 // and what the user pressed meanwhile comes in then: pressed on the screen
 // shown before. A key pressed while the program was busy making a bubble is
-// the window's under it; once the bubble has shown, the next is the bubble's.
+// the window's under it; once the bubble has shown long enough to be seen,
+// the next is the bubble's.
 TEST_F(WindowSdl, AKeyPressedBeforeTheWindowShowedABubbleIsNotTheBubbles) {
     static Platform::Module module{"sdl-bubble-test"};
     RegisterMenuBarResource(&module, 101, {{40002, u"L"}, {40004, u"R"}});
@@ -132,6 +133,7 @@ TEST_F(WindowSdl, AKeyPressedBeforeTheWindowShowedABubbleIsNotTheBubbles) {
     const HWND bubble = Platform::GetNotificationBubble();
     ASSERT_NE(bubble, nullptr);
 
+    clock.Advance(Platform::BubbleUnseenMs);
     pressF1();
     ASSERT_EQ(GetMessage(&m, nullptr, Platform::WM_SHELL_SOFTKEY, Platform::WM_SHELL_SOFTKEY), 1);
     EXPECT_EQ(m.hwnd, bubble);

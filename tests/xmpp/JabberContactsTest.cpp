@@ -63,6 +63,23 @@ TEST(JabberJidTest, ComparesIgnoringCaseWholeOrBare) {
     EXPECT_FALSE(SameBareJid(S((stem + "1@x").c_str()), S((stem + "2@x").c_str())));
 }
 
+// What the search by address takes for a user's address: a name, "@" and
+// a server, with or without a resource.
+TEST(JabberJidTest, TellsAUsersAddressFromText) {
+    const std::string longName(1024, 'a');
+    for (const char* jid : {"erin@localhost", "bob@example.org/Yol PDA", "алиса@пример.рф", "o.neil_1+x@mail-2.example",
+                            "bob@[::1]", "bob@127.0.0.1"})
+        EXPECT_TRUE(IsUserJid(S(jid))) << jid;
+    for (const std::string& jid :
+         {std::string(), std::string("erin"), std::string("localhost"), std::string("@localhost"),
+          std::string("erin@"), std::string("erin @localhost"), std::string("erin@local host"),
+          std::string("erin@localhost "), std::string("a@b@c"), std::string("er<in@localhost"),
+          std::string("er\"in@localhost"), std::string("o'neil@localhost"), std::string("erin@localhost/"),
+          std::string("erin@.localhost"), std::string("erin@localhost..org"), std::string("erin@local!host"),
+          std::string("erin@[::1"), std::string("erin\t@localhost"), longName + "@localhost", "erin@" + longName})
+        EXPECT_FALSE(IsUserJid(S(jid.c_str()))) << jid.substr(0, 40);
+}
+
 TEST(JabberMergeStatusTest, PicksTheBetterStatus) {
     struct Case {
         Status a, b, merged;

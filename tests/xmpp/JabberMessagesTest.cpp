@@ -77,16 +77,14 @@ std::string WithoutNumbers(const std::string& sent) {
     return std::regex_replace(sent, std::regex("yol_[0-9]+"), "yol_N");
 }
 
-int LastNumber(const std::string& sent) {
+// The number of the first chat message in `sent`; -1 when none went.
+int MessageNumber(const std::string& sent) {
     std::smatch match;
-    std::string rest = sent;
-    int number = -1;
-    while (std::regex_search(rest, match, std::regex("id='yol_([0-9]+)'"))) {
-        number = std::stoi(match[1]);
-        rest = match.suffix();
-    }
-    return number;
+    return std::regex_search(sent, match, std::regex("<message [^>]*id='yol_([0-9]+)'")) ? std::stoi(match[1]) : -1;
 }
+
+// The ping that stands behind a message: its answer says the server has it.
+constexpr const char* kPingBehind = "<iq type='get' to='example.org' id='yol_N'><ping xmlns='urn:xmpp:ping'/></iq>";
 
 class XmppMessagesTest : public ::testing::Test {
 protected:
@@ -245,7 +243,8 @@ TEST_F(XmppMessagesTest, OutgoingMessageAsksForEventsAndEscapesText) {
     SendToBob(h, bob, "a<b & 'c'\r\n\x01" "d", 77);
     EXPECT_EQ(WithoutNumbers(h.TakeSent()),
               "<message type='chat' to='bob@example.org/phone' id='yol_N'><body>a&lt;b &amp; &apos;c&apos;\n d</body>"
-              "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>");
+              "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>" +
+                  std::string(kPingBehind));
 }
 
 TEST_F(XmppMessagesTest, ActiveOnlyForAResourceWithCapsThatShowedChatStates) {
@@ -266,7 +265,7 @@ TEST_F(XmppMessagesTest, DeliveryEventAcknowledgesOnceAndOnlyForItsContact) {
     const unsigned int carol = AddRosterContact("carol@example.org", "Carol", "pc");
     Drain();
     SendToBob(h, bob, "hello", 4242);
-    const int number = LastNumber(h.TakeSent());
+    const int number = MessageNumber(h.TakeSent());
     ASSERT_GT(number, 0);
     const std::string notice = "<x xmlns='jabber:x:event'><delivered/><id>yol_" + std::to_string(number) + "</id></x>";
     h.Receive("<message from='carol@example.org/pc'>" + notice + "</message>");
@@ -280,7 +279,7 @@ TEST_F(XmppMessagesTest, DeliveryEventAcknowledgesOnceAndOnlyForItsContact) {
 
 TEST_F(XmppMessagesTest, ReceiptAcknowledgesLikeADeliveryEvent) {
     SendToBob(h, bob, "hello", 99);
-    const int number = LastNumber(h.TakeSent());
+    const int number = MessageNumber(h.TakeSent());
     h.Receive("<message from='bob@example.org/phone'><received xmlns='urn:xmpp:receipts' id='yol_" +
               std::to_string(number) + "'/></message>");
     EXPECT_EQ(Drain(), std::vector<std::string>{"ack " + std::to_string(bob) + " 99"});
@@ -341,10 +340,11 @@ TEST_F(XmppMessagesTest, AContactTheProgramMadeOutsideGroupsIsWrittenToAndHeardA
             h.Receive(written);
         SendToBob(h, made, "hello", 31);
         const std::string sent = h.TakeSent();
-        EXPECT_EQ(WithoutNumbers(sent), "<message type='chat' to='" + jid + "' id='yol_N'><body>hello</body>"
-                                        "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>");
+        EXPECT_EQ(WithoutNumbers(sent.substr(0, sent.find("</message>") + 10)),
+                  "<message type='chat' to='" + jid + "' id='yol_N'><body>hello</body>"
+                  "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>");
         h.Receive("<message from='" + jid + "/home'><received xmlns='urn:xmpp:receipts' id='yol_" +
-                  std::to_string(LastNumber(sent)) + "'/></message>");
+                  std::to_string(MessageNumber(sent)) + "'/></message>");
         if (userFirst)
             h.Receive(written);
         const std::vector<std::string> heard{"message " + id + " 0 hi alice", "ack " + id + " 31"};

@@ -176,6 +176,11 @@ TEST_P(ProsodyFileTransfer, AnOfferThePeerNeverAnswersEndsFailedAfterTheWait) {
     CYolManualClock later(CYolClock::System().TickCount64() + CTransferWatch::kSilenceMs,
                           CYolClock::System().Now() + CTransferWatch::kSilenceMs / 1000);
     CYolClock::Install(&later);
+    // The account's thread reads the clock until it stops: it stops first.
+    struct StopsFirst {
+        std::unique_ptr<LiveXmppAccount>& account;
+        ~StopsFirst() { account.reset(); }
+    } stopsFirst{account};
     account->FireTimer((listed + 1)->timer);
     const std::vector<Protocols::FTProgress> reports = ReportsUntil(4);
     ASSERT_EQ(reports.size(), 1u);

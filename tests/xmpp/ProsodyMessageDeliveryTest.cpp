@@ -1,7 +1,8 @@
 // The user's messages against a real server (Prosody) and a real other party
-// (slixmpp, answering every message with a receipt): none is lost without a
-// word when the connection is dropped under a stream of messages, and every
-// message of a long burst is shown as delivered.
+// (slixmpp, answering every message with a receipt, or with none): none is
+// lost without a word when the connection is dropped under a stream of
+// messages, and every message of a long burst is shown as delivered, by
+// its receipt or by the server's answer to the ping behind it.
 
 #include "LiveXmppAccount.h"
 #include "MissingPeer.h"
@@ -290,15 +291,48 @@ TEST_F(ProsodyMessageDelivery, MessagesAcrossADroppedConnectionAreDeliveredOrRep
     ASSERT_TRUE(account->WaitForStatus(Protocols::Online));
     Post(351, 400);
 
-    const std::set<unsigned int> notSent = Reported("notsent");
+    // Each message ends acknowledged (the server answered for it) or
+    // handed back as not sent, never both and never neither. Only one the
+    // server answered for counts as delivered; one that was on its way when
+    // the connection dropped is handed back even though the server may have
+    // read it, since nothing told the account so.
     const std::set<unsigned int> delivered = DeliveredThrough(400);
+    std::set<unsigned int> acknowledged, notSent;
+    ASSERT_TRUE(account->Eventually([&] {
+        for (unsigned int id : Reported("ack"))
+            EXPECT_TRUE(acknowledged.insert(id).second) << "acknowledged twice: " << id;
+        for (unsigned int id : Reported("notsent"))
+            EXPECT_TRUE(notSent.insert(id).second) << "reported twice: " << id;
+        return acknowledged.size() + notSent.size() >= 400;
+    }));
     for (unsigned int id = 1; id <= 400; ++id) {
-        const bool wasDelivered = delivered.count(id) != 0, wasReported = notSent.count(id) != 0;
-        EXPECT_NE(wasDelivered, wasReported) << "message " << id << (wasDelivered ? " delivered and reported" : " lost");
+        const bool wasDelivered = delivered.count(id) != 0, wasAcknowledged = acknowledged.count(id) != 0,
+                   wasReported = notSent.count(id) != 0;
+        EXPECT_NE(wasAcknowledged, wasReported) << "message " << id << (wasReported ? " acknowledged and reported"
+                                                                                   : " neither acknowledged nor reported");
+        EXPECT_TRUE(wasDelivered || wasReported) << "message " << id << " lost";
+        EXPECT_TRUE(wasDelivered || !wasAcknowledged) << "message " << id << " acknowledged but never delivered";
         if (id > 300) {
             EXPECT_EQ(wasDelivered, id > 350) << "message " << id;
+            EXPECT_EQ(wasAcknowledged, id > 350) << "message " << id;
         }
     }
+}
+
+// A contact whose client sends no receipts: the server's answer to the
+// ping written behind the messages shows each as delivered.
+TEST_F(ProsodyMessageDelivery, WithoutReceiptsTheServersAnswerShowsEachMessageDelivered) {
+    ASSERT_TRUE(bob->Do({"autoreceipt", "off"}));
+    ASSERT_NO_FATAL_FAILURE(LogIn(rig->PlainPort()));
+    Post(1, 20);
+    EXPECT_EQ(DeliveredThrough(20).size(), 20u);
+    std::set<unsigned int> acknowledged;
+    ASSERT_TRUE(account->Eventually([&] {
+        for (unsigned int id : Reported("ack"))
+            EXPECT_TRUE(acknowledged.insert(id).second) << "acknowledged twice: " << id;
+        return acknowledged.size() == 20;
+    })) << acknowledged.size();
+    EXPECT_TRUE(Reported("notsent").empty());
 }
 
 TEST_F(ProsodyMessageDelivery, EveryMessageOfABurstIsShownAsDelivered) {

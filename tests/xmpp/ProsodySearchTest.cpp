@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 // Without its user directory the server refuses the searches that need
-// one, and the dialog says so; a JID with no vCard to fetch is nothing
-// found.
+// one, and the dialog says so, as it says that what was typed for an
+// address is none.
 class ProsodySearchWithoutDirectory : public ProsodySearch {};
 
 TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
@@ -184,7 +184,8 @@ TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
     } cases[] = {
         {SearchByEmail, ByEmail("ivan@example.org"), "warning This server has no user directory to search"},
         {SearchGlobal, ByName("Ваня", "", "", ""), "warning This server has no user directory to search"},
-        {SearchByJid, {{1107, "nobody@localhost"}}, "information Nothing found"},
+        {SearchByJid, {{1107, "erin"}},
+         "warning Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
@@ -193,6 +194,24 @@ TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
         ASSERT_TRUE(Search(c.page, c.criteria, results, &said));
         EXPECT_TRUE(results.empty());
         EXPECT_EQ(said, std::vector<std::string>{c.said});
+    }
+}
+
+// A user without a vCard, and one the server does not have, are answered
+// alike (the server keeps its users to itself): the address is the one
+// result, its fields empty, to be written to or added.
+TEST_F(ProsodySearchWithoutDirectory, AnAddressWithoutAVCardIsTheOneResult) {
+    ASSERT_TRUE(rig->Register("erin", "erin-pw")) << rig->Failure();
+    for (const std::string& jid : {rig->Jid("erin"), rig->Jid("nobody")}) {
+        SCOPED_TRACE(jid);
+        std::vector<Protocols::UserInfo> results;
+        std::vector<std::string> said;
+        ASSERT_TRUE(Search(SearchByJid, {{1107, jid}}, results, &said));
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].login.ToUtf8(), jid);
+        EXPECT_EQ(results[0].nick.ToUtf8(), "");
+        EXPECT_TRUE(account->contactList->IsTempContact(results[0].contactId));
+        EXPECT_TRUE(said.empty()) << said[0];
     }
 }
 

@@ -1,12 +1,18 @@
-// The byte layer of an account: connecting, the receive buffer feeding the
-// parser, the send path and stream compression.
+// The byte layer of an account: connecting, the sign-on's time-out, the
+// receive buffer feeding the parser, the send path and stream compression.
 
+#include "ServerNoise.h"
+#include "WatchedClock.h"
 #include "XmppAccountHarness.h"
 #include "XmppCompression.h"
 #include "XmppConnection.h"
 #include "XmppTestZlib.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace XmppTest;
 
@@ -168,6 +174,41 @@ TEST_F(XmppConnectionTest, OnceSignedInTheSignOnTimeOutIsStoppedAndALateOneChang
     EXPECT_TRUE(h.Events(Protocols::AccountEvent::ShowText).empty());
 }
 
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(XmppConnectionTest, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    WatchedClock clock;
+    const auto signOnTimer = [&] {
+        Protocols::TimerRequest latest{};
+        for (const AccountEventRecord& set : h.Events(Protocols::AccountEvent::SetTimer))
+            if (set.timer.info.callback == &CJabberAccount::SignOnTimedOut)
+                latest = set.timer;
+        return latest;
+    };
+    h.SetStatus(Protocols::Online);
+    h.Connected();
+    const Protocols::TimerRequest first = signOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
+
+    clock.Advance(25000);
+    h.Receive(XmppAccountHarness::kServerHeader);
+    clock.Advance(10000);
+    h.FireTimer(first);
+    EXPECT_EQ(h.GetStatus(), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = signOnTimer();
+    ASSERT_NE(second.info.callback, nullptr);
+
+    clock.Advance(20000);
+    h.FireTimer(second);
+    EXPECT_EQ(h.GetStatus(), Protocols::Offline);
+    std::vector<std::string> texts;
+    for (const AccountEventRecord& shown : h.Events(Protocols::AccountEvent::ShowText))
+        texts.push_back(shown.text.ToUtf8());
+    EXPECT_EQ(texts, std::vector<std::string>{"The server does not answer"});
+}
+
 TEST_F(XmppConnectionTest, ConnectedSendsTheStreamHeader) {
     h.SetStatus(Protocols::Online);
     h.Connected();
@@ -227,6 +268,38 @@ TEST_F(XmppConnectionTest, MalformedStreamDropsTheConnection) {
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
     EXPECT_EQ(h.sockets.OpenSockets(), 0);
     EXPECT_TRUE(h.ReconnectPending());
+}
+
+// Bytes that are no stream, from a server that is signing the account on or
+// has signed it on, end the connection as a lost one does: the user hears
+// it, and the account tries again with the status it had.
+TEST_F(XmppConnectionTest, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const struct {
+        const char* when;
+        std::function<void()> reach;
+    } cases[] = {
+        {"signing on",
+         [&] {
+             h.SetStatus(Protocols::Away);
+             h.Connected();
+         }},
+        {"signed on", [&] { ASSERT_EQ(h.GoOnline(Protocols::Away), Protocols::Away); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        c.reach();
+        h.Events();
+        h.Receive(YolTest::ServerNoise());
+        EXPECT_EQ(h.GetStatus(), Protocols::Offline);
+        EXPECT_EQ(h.sockets.OpenSockets(), 0);
+        EXPECT_EQ(h.GetIntendedStatus(), Protocols::Away);
+        EXPECT_TRUE(h.ReconnectPending());
+        std::vector<std::string> texts;
+        for (const AccountEventRecord& shown : h.Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        EXPECT_EQ(texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        h.SetStatus(Protocols::Offline);
+    }
 }
 
 // ------------------------------------------------------------------ compression

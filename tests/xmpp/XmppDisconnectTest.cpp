@@ -2,9 +2,11 @@
 // the reconnection after a lost connection and the wait before it, and the
 // account's own status slots around them.
 
+#include "CLinkWatch.h"
 #include "CReconnectWait.h"
 #include "StatusSteps.h"
 #include "XmppAccountHarness.h"
+#include "XmppSessionSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,78 @@ TEST_F(XmppDisconnectTest, WithoutKeepAliveADroppedConnectionStaysOffline) {
     h.Closed();
     EXPECT_EQ(h.GetStatus(), Protocols::Offline);
     EXPECT_FALSE(h.ReconnectPending());
+}
+
+// A connection that died without a close (a network that holds every byte,
+// a NAT that forgot it) is noticed: a server silent for 30 s is pinged, a
+// session that answers goes on, and one silent for a minute is lost as a
+// closed one is: offline, the same reconnection 15 s on with the status it
+// had. A message the server answered for stays sent; one written into the
+// silence comes back as not sent.
+TEST_F(XmppDisconnectTest, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
+    h.Init();
+    ContactListLog log;
+    log.Attach(h.services);
+    ASSERT_EQ(h.GoOnline(Protocols::Away), Protocols::Away);
+    h.Receive("<iq type='set' id='push'><query xmlns='jabber:iq:roster'><item jid='bob@example.org' "
+              "subscription='both'/></query></iq>");
+    const unsigned int bob = h.ContactOf("bob@example.org");
+    ASSERT_NE(bob, 0u);
+    Protocols::TimerRequest watch{};
+    // The watch's next look, as the account last asked for it.
+    const auto nextLook = [&] {
+        for (const AccountEventRecord& e : h.Events(Protocols::AccountEvent::SetTimer))
+            if (e.timer.info.callback == &CLinkWatch::Look)
+                watch = e.timer;
+        return watch.info.callback != nullptr;
+    };
+    const auto look = [&](uint64_t after) {
+        clock.Advance(after);
+        h.TakeSent();
+        h.FireTimer(watch);
+        const bool pinged = h.TakeSent().find("<iq type='get' to='example.org' id='yol_") != std::string::npos;
+        nextLook();
+        return pinged;
+    };
+    const auto send = [&](unsigned int id) {
+        Protocols::MessageInfo message;
+        message.contactId = bob;
+        message.messageId = id;
+        message.text = U("m" + std::to_string(id));
+        h.Command(Protocols::AccountCommand::SendMessage, new CEventArg_Data<Protocols::MessageInfo>(message));
+        return RequestNumber(h.TakeSent(), "ping");
+    };
+    ASSERT_TRUE(nextLook());
+
+    // A busy session is never pinged.
+    clock.Advance(20000);
+    h.Receive(" ");
+    EXPECT_FALSE(look(10000));
+    // A message goes, and the ping behind it is answered.
+    const int ping = send(1);
+    ASSERT_GT(ping, 0);
+    h.Receive("<iq type='result' from='example.org' id='yol_" + std::to_string(ping) + "'/>");
+    EXPECT_EQ(log.WaitFor("ack "), "ack " + std::to_string(bob) + " 1");
+    // Quiet for 30 s: pinged; its answer, like any byte, keeps the session.
+    EXPECT_TRUE(look(30000));
+    h.Receive("<iq type='result' from='example.org' id='x'/>");
+    EXPECT_FALSE(look(20000));
+    EXPECT_EQ(h.GetStatus(), Protocols::Away);
+
+    // The network holds every byte from now on.
+    EXPECT_GT(send(2), 0);
+    EXPECT_TRUE(look(10000));
+    EXPECT_EQ(h.GetStatus(), Protocols::Away);
+    look(30000);
+    EXPECT_EQ(h.GetStatus(), Protocols::Offline);
+    EXPECT_EQ(h.sockets.OpenSockets(), 0);
+    EXPECT_EQ(log.WaitFor("notsent "), "notsent " + std::to_string(bob) + " 2 m2");
+    EXPECT_EQ(log.WaitFor("notsent ", 0), "");
+    ASSERT_TRUE(h.ReconnectPending());
+    clock.Advance(CJabberAccount::DefaultReconnectDelay);
+    EXPECT_EQ(Connects(), 2u);
+    EXPECT_EQ(h.GetStatus(), Protocols::Connecting);
+    EXPECT_EQ(h.GetIntendedStatus(), Protocols::Away);
 }
 
 TEST_F(XmppDisconnectTest, ASecondFailureReplacesTheFirstWait) {

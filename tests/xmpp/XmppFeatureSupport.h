@@ -263,6 +263,10 @@ public:
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         Log("ack " + Name(contact) + " " + std::to_string(messageId));
     }
+    void MessageNotSent(const Protocols::MessageInfo& message) override {
+        Log("notsent " + Name(message.contactId) + " " + std::to_string(message.messageId) + " " +
+            message.text.ToUtf8());
+    }
 
     struct Received {
         std::string contact;

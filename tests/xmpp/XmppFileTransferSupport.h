@@ -55,6 +55,7 @@ public:
         sent[socket] += bytes;
         return true;
     }
+    void EndSending(int socket) override { log.push_back("end sending " + std::to_string(socket)); }
     void CloseTransfer(int socket) override { log.push_back("close " + std::to_string(socket)); }
     void HandshakeDone(int socket) override { answered.push_back(socket); }
 

@@ -3,6 +3,7 @@
 
 #include "XmppFileTransferSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -48,13 +49,23 @@ TEST_F(TransferFixture, OffersAreTakenOrAnsweredByWhatTheyCarry) {
     EXPECT_NE(accepts[1].find(std::string("<value>") + kIbb + "</value>"), std::string::npos);
 }
 
-TEST_F(TransferFixture, OffersFromOutsideTheContactListGetNoAnswer) {
+TEST_F(TransferFixture, OffersNobodyWillSeeAreRefused) {
+    const std::string refusal = "<error code='403' type='cancel'><forbidden xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                                "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>File transfer refused</text></error></iq>";
+    // From outside the roster.
     std::string offer = Offer("s1", "a.txt", "10", {kIbb});
     offer.replace(offer.find("bob@"), 4, "eve@");
     Receive(offer);
-    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_EQ(sink.Take(), Lines{"<iq type='error' to='eve@example.org/Phone' id='o1'>" + refusal});
+    // Under the id of an offer that waits already.
+    Receive(Offer("s2", "b.txt", "10", {kIbb}));
+    ports.TakeReports();
+    std::string again = Offer("s2", "c.txt", "10", {kIbb});
+    again.replace(again.find("id='o1'"), 7, "id='o2'");
+    Receive(again);
+    EXPECT_EQ(sink.Take(), Lines{"<iq type='error' to='bob@example.org/Phone' id='o2'>" + refusal});
     EXPECT_TRUE(ports.TakeReports().empty());
-    EXPECT_EQ(transfers.SessionCount(), 0u);
+    EXPECT_EQ(transfers.SessionCount(), 1u);
 }
 
 TEST_F(TransferFixture, AcceptingOntoAnExistingFileKeepsItAndTakesAFreeName) {
@@ -187,7 +198,30 @@ TEST_F(TransferFixture, InBandSendingGoesChunkByChunkOnSendResultsAndCloses) {
               std::string::npos);
     EXPECT_NE(sent.back().find("<close xmlns='http://jabber.org/protocol/ibb' sid='"), std::string::npos);
     EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/4097 first out", "1 a.bin 2048/4097 first out",
-                                          "1 a.bin 4096/4097 out", "1 a.bin 4097/4097 out", "2 a.bin 4097/4097 out"}));
+                                          "1 a.bin 4096/4097 out", "1 a.bin 4097/4097 out"}));
+    // Every byte sent is not yet every byte received: the peer's answer to
+    // the close completes the file.
+    EXPECT_EQ(transfers.SessionCount(), 1u);
+    const int close = sink.LastWaiting();
+    Answer(close, "<iq type='result' from='bob@example.org' id='yol_" + std::to_string(close) + "'/>");
+    EXPECT_EQ(ports.TakeReports(), Lines{"2 a.bin 4097/4097 out"});
+    EXPECT_EQ(transfers.SessionCount(), 0u);
+}
+
+TEST_F(TransferFixture, AnInBandCloseThePeerRefusesFailsTheFile) {
+    transfers.SendFile(bob, U(Put("a.bin", "abc")));
+    Answer(sink.LastWaiting(), "<iq type='result' from='bob@example.org' id='yol_1'><si xmlns='http://jabber.org/"
+                               "protocol/si'><feature xmlns='http://jabber.org/protocol/feature-neg'><x xmlns='jabber:"
+                               "x:data' type='submit'><field var='stream-method'><value>" + std::string(kIbb) +
+                               "</value></field></x></feature></si></iq>");
+    Answer(sink.LastWaiting(), "<iq type='result' from='bob@example.org' id='yol_2'/>");
+    transfers.OnSendResult(0);
+    transfers.OnSendResult(0);
+    ports.TakeReports();
+    const int close = sink.LastWaiting();
+    Answer(close, "<iq type='error' from='bob@example.org' id='yol_" + std::to_string(close) +
+                      "'><error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
+    EXPECT_EQ(ports.TakeReports(), Lines{"4 a.bin 3/3 out"});
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 
@@ -214,8 +248,12 @@ TEST_F(TransferFixture, TheInBandPumpServesTheOutgoingStreamsInTurn) {
     // The second stream moves on the next send, not once the first is done.
     for (int i = 0; i < 3; ++i)
         transfers.OnSendResult(0);
-    EXPECT_EQ(ports.TakeReports(),
-              (Lines{"1 two.bin 3000/3000 out", "2 one.bin 3000/3000 out", "2 two.bin 3000/3000 out"}));
+    EXPECT_EQ(ports.TakeReports(), Lines{"1 two.bin 3000/3000 out"});
+    // Both closed, to be completed by the peer's answers.
+    const Lines closes = sink.Take();
+    EXPECT_EQ(std::count_if(closes.begin(), closes.end(),
+                            [](const std::string& stanza) { return stanza.find("<close ") != std::string::npos; }),
+              2);
 }
 
 struct IncomingInBand : TransferFixture {

@@ -193,14 +193,19 @@ TEST_F(XmppMessageDelivery, ReceiptCountsOnlyWithinItsLifetime) {
     EXPECT_EQ(Lines("ack "), std::vector<std::string>{});
 }
 
-TEST_F(XmppMessageDelivery, SessionEndForgetsTheReceiptsItWaitedFor) {
+// A connection that drops takes with it what the server had not answered
+// for: those messages come back as not sent, in the order they were
+// written, and the next session knows nothing of them, even when a late
+// receipt comes.
+TEST_F(XmppMessageDelivery, SessionEndHandsBackWhatTheServerHadNotAnsweredFor) {
     for (unsigned int id = 1; id <= 3; ++id)
-        Send(bob, id, "x");
+        Send(bob, id, "x" + std::to_string(id));
     const std::vector<int> numbers = WrittenNumbers();
     ASSERT_EQ(numbers.size(), 3u);
     h.Closed();
+    EXPECT_EQ(Lines("notsent"), (std::vector<std::string>{"notsent " + Bob() + " 1 x1", "notsent " + Bob() + " 2 x2",
+                                                          "notsent " + Bob() + " 3 x3"}));
 
-    // The next session knows nothing of them, even when a late receipt comes.
     LogIn();
     ReceiveRoster(kBobRoster);
     Receipt(numbers[0]);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace XmppFeatureTest;
@@ -38,8 +39,17 @@ protected:
     RecordingContactList list;
     XmppCapabilities caps{contacts};
     bool sessionOpen = true;
-    XmppMessages messages{sink, contacts, list, [](unsigned int, Protocols::ContactStatusInfo&) {}, caps,
-                          [this] { return sessionOpen; }};
+    XmppMessages messages{sink,
+                          contacts,
+                          list,
+                          [](unsigned int, Protocols::ContactStatusInfo&) {},
+                          caps,
+                          [this] { return sessionOpen; },
+                          [this](IqAnswer answered) {
+                              XmlNode ping = MakeIq("get", -1, U("example.org"));
+                              ping.AddChild("ping").SetAttrNarrow("xmlns", "urn:xmpp:ping");
+                              sink.SendIq(ping, std::move(answered));
+                          }};
 };
 
 struct MessageCase {
@@ -225,8 +235,9 @@ TEST_F(XmppMessageStanzaTest, SentMessageIsAcknowledgedOnceAndOnlyByItsContact) 
     message.messageId = 77;
     message.text = U("hello");
     ASSERT_TRUE(messages.Send(message));
-    EXPECT_EQ(sink.Take(), Sent{"<message type='chat' to='bob@example.org/phone' id='yol_1'><body>hello</body>"
-                                "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>"});
+    EXPECT_EQ(sink.Take(), (Sent{"<message type='chat' to='bob@example.org/phone' id='yol_1'><body>hello</body>"
+                                 "<x xmlns='jabber:x:event'><composing/><delivered/><offline/></x></message>",
+                                 "<iq type='get' to='example.org' id='yol_2'><ping xmlns='urn:xmpp:ping'/></iq>"}));
     EXPECT_EQ(messages.PendingReceiptCount(), 1u);
     EXPECT_TRUE(contacts.FindContact(ContactKindRoster, U("bob@example.org"))->resources[0].conversation);
 
@@ -248,6 +259,103 @@ TEST_F(XmppMessageStanzaTest, SentMessageIsAcknowledgedOnceAndOnlyByItsContact) 
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], std::string("ack bob@example.org 77 after ") + acknowledgements[3]);
     EXPECT_EQ(messages.PendingReceiptCount(), 0u);
+}
+
+// XMPP has no answer to a message: the server's answer to a ping written
+// behind it says the server read it. One ping at a time is on its way; what
+// is written meanwhile waits for the next, which goes once the first is
+// answered. A message is acknowledged once, by the ping's answer or by its
+// contact's receipt, whichever comes first.
+TEST_F(XmppMessageStanzaTest, AMessageIsOnTheServerOnceAPingBehindItIsAnswered) {
+    const unsigned int bobId = list.ContactOf("bob@example.org");
+    // Sends the message; its stanza number.
+    auto send = [&](unsigned int id) {
+        Protocols::MessageInfo message;
+        message.contactId = bobId;
+        message.messageId = id;
+        message.text = U("m" + std::to_string(id));
+        EXPECT_TRUE(messages.Send(message));
+        return sink.counter - (sink.answers.count(sink.counter) != 0 ? 1 : 0);
+    };
+    // The pings written since the last look.
+    auto pings = [&] {
+        std::vector<int> numbers;
+        for (const std::string& stanza : sink.Take())
+            if (stanza.find("<ping xmlns='urn:xmpp:ping'/>") != std::string::npos)
+                numbers.push_back(std::stoi(stanza.substr(stanza.find("yol_") + 4)));
+        return numbers;
+    };
+    auto receipt = [&](int number) {
+        Receive("<message from='bob@example.org/phone'><received xmlns='urn:xmpp:receipts' id='yol_" +
+                std::to_string(number) + "'/></message>");
+    };
+    XmlNode result("iq");
+    result.SetAttrNarrow("type", "result");
+    XmlNode error("iq");
+    error.SetAttrNarrow("type", "error");
+
+    const int one = send(1);
+    const std::vector<int> first = pings();
+    ASSERT_EQ(first.size(), 1u);
+    send(2);
+    const int three = send(3);
+    EXPECT_EQ(pings(), std::vector<int>{}) << "the first ping is still on its way";
+    // A receipt before the server's answer acknowledges its message.
+    receipt(three);
+    EXPECT_EQ(list.TakeLog(), std::vector<std::string>{"ack bob@example.org 3"});
+    EXPECT_EQ(messages.UnconfirmedCount(), 2u);
+
+    ASSERT_TRUE(sink.Answer(first[0], result));
+    EXPECT_EQ(list.TakeLog(), std::vector<std::string>{"ack bob@example.org 1"});
+    const std::vector<int> second = pings();
+    ASSERT_EQ(second.size(), 1u) << "the next ping stands behind 2 and 3";
+    // An error answers as well as a result: the server read what came before.
+    ASSERT_TRUE(sink.Answer(second[0], error));
+    EXPECT_EQ(list.TakeLog(), std::vector<std::string>{"ack bob@example.org 2"});
+    EXPECT_EQ(pings(), std::vector<int>{});
+    EXPECT_EQ(messages.UnconfirmedCount(), 0u);
+    // The late receipt of a message the server's answer acknowledged.
+    receipt(one);
+    EXPECT_EQ(list.TakeLog(), std::vector<std::string>{});
+
+    // What the server had not answered for when the session ended goes back.
+    send(4);
+    EXPECT_EQ(pings().size(), 1u);
+    messages.SessionEnded();
+    EXPECT_EQ(list.TakeLog(), std::vector<std::string>{"notsent bob@example.org 4 m4"});
+    send(5);
+    EXPECT_EQ(pings().size(), 1u) << "a new session's first message has its own ping";
+}
+
+// A ping unanswered for as long as the account waits for any answer is
+// given up: the next message's ping stands behind the earlier messages too,
+// and a late answer to the old one names none of them.
+TEST_F(XmppMessageStanzaTest, APingUnansweredForTooLongIsReplacedByTheNext) {
+    CYolManualClock clock{5000000, 1700000000};
+    CYolClock* previous = CYolClock::Install(&clock);
+    Protocols::MessageInfo message;
+    message.contactId = list.ContactOf("bob@example.org");
+    message.text = U("x");
+    message.messageId = 1;
+    ASSERT_TRUE(messages.Send(message));
+    const int old = sink.LastWaiting();
+    clock.Advance(kPendingIqLifetimeMs - 1);
+    message.messageId = 2;
+    ASSERT_TRUE(messages.Send(message));
+    EXPECT_EQ(sink.LastWaiting(), old) << "still waiting for the first";
+    clock.Advance(1);
+    message.messageId = 3;
+    ASSERT_TRUE(messages.Send(message));
+    const int next = sink.LastWaiting();
+    ASSERT_NE(next, old);
+    XmlNode result("iq");
+    result.SetAttrNarrow("type", "result");
+    ASSERT_TRUE(sink.Answer(old, result));
+    EXPECT_EQ(list.TakeLog(), std::vector<std::string>{});
+    ASSERT_TRUE(sink.Answer(next, result));
+    EXPECT_EQ(list.TakeLog(), (std::vector<std::string>{"ack bob@example.org 1", "ack bob@example.org 2",
+                                                        "ack bob@example.org 3"}));
+    CYolClock::Install(previous);
 }
 
 TEST_F(XmppMessageStanzaTest, MessagesThatCannotGoAreHandedBack) {
@@ -339,6 +447,50 @@ TEST_F(XmppMessageStanzaTest, TheUsersTypingGoesOnlyToAContactKnownToReadIt) {
     EXPECT_FALSE(messages.SendChatState(bob, true)) << "not while the session is down";
     sessionOpen = true;
     EXPECT_FALSE(messages.SendChatState(9999, true)) << "not for an item the account does not have";
+}
+
+// The window tells typing again every few seconds while it goes on, but a
+// chat state is written only when it changes: one composing, a paused only
+// after composing, and none after a message, which says active itself.
+TEST_F(XmppMessageStanzaTest, AChatStateIsWrittenOnlyWhenItChanges) {
+    const unsigned int bob = contacts.FindContact(ContactKindRoster, U("bob@example.org"))->contactId;
+    Receive("<message from='bob@example.org/phone' type='chat'><body>hi</body>"
+            "<active xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    sink.sent.clear();
+    Protocols::MessageInfo message;
+    message.contactId = bob;
+    message.messageId = 7;
+    message.text = U("done");
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        const char* written;
+    } steps[] = {
+        {"paused before typing", [&] { messages.SendChatState(bob, false); }, ""},
+        {"typing", [&] { messages.SendChatState(bob, true); }, "<composing"},
+        {"typing told again", [&] { messages.SendChatState(bob, true); }, ""},
+        {"paused", [&] { messages.SendChatState(bob, false); }, "<paused"},
+        {"paused told again", [&] { messages.SendChatState(bob, false); }, ""},
+        {"typing again", [&] { messages.SendChatState(bob, true); }, "<composing"},
+        {"the message", [&] { messages.Send(message); }, "<body>done</body>"},
+        {"paused after it", [&] { messages.SendChatState(bob, false); }, ""},
+        {"typing after it", [&] { messages.SendChatState(bob, true); }, "<composing"},
+        {"the session ends", [&] { messages.SessionEnded(); }, ""},
+        {"typing in the next session", [&] { messages.SendChatState(bob, true); }, "<composing"},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        // The ping that follows a message to learn the server has it is not
+        // a chat state.
+        std::erase_if(sink.sent, [](const std::string& stanza) { return stanza.find("urn:xmpp:ping") != std::string::npos; });
+        const std::string written = sink.sent.empty() ? "" : sink.sent.back();
+        if (*step.written == 0)
+            EXPECT_TRUE(sink.sent.empty()) << step.step << ": " << written;
+        else
+            EXPECT_NE(written.find(step.written), std::string::npos) << step.step << ": " << written;
+        EXPECT_LE(sink.sent.size(), 1u) << step.step;
+        sink.sent.clear();
+    }
 }
 
 // A message whose receipt did not come within its lifetime is forgotten,

@@ -227,7 +227,7 @@ TEST_F(XmppRouterTest, KeepAliveSendsABlankEveryTwoMinutesOnTheAccountThread) {
     CJabberAccount* account = h.account;
     std::vector<AccountEventRecord> timers;
     for (const AccountEventRecord& record : online)
-        if (record.event == Protocols::AccountEvent::SetTimer)
+        if (record.event == Protocols::AccountEvent::SetTimer && record.timer.info.callback == &CJabberAccount::KeepAlive)
             timers.push_back(record);
     ASSERT_EQ(timers.size(), 1u);
     Protocols::TimerRequest request = timers[0].timer;
@@ -244,7 +244,10 @@ TEST_F(XmppRouterTest, KeepAliveSendsABlankEveryTwoMinutesOnTheAccountThread) {
     // nothing.
     h.SetStatus(Protocols::Offline);
     EXPECT_EQ(h.TakeSent(), "</stream:stream>");
-    EXPECT_EQ(h.Events(Protocols::AccountEvent::KillTimer).size(), 1u);
+    const auto killed = h.Events(Protocols::AccountEvent::KillTimer);
+    EXPECT_EQ(std::count_if(killed.begin(), killed.end(),
+                            [](const auto& e) { return e.timerInfo.callback == &CJabberAccount::KeepAlive; }),
+              1);
     h.FireTimer(again[0].timer);
     EXPECT_EQ(h.TakeSent(), "");
     EXPECT_EQ(CJabberAccount::KeepAlive(account), 0u);

@@ -114,9 +114,18 @@ TEST_F(SearchFixture, AFailedSearchEndsSayingWhy) {
     }
 }
 
+// An address is asked for its vCard; what is no user's address is said,
+// and nothing is asked.
 TEST_F(SearchFixture, SearchByJidAsksForTheVCard) {
-    search.Start(SearchByJid);
-    EXPECT_EQ(events.log, Lines{"end"}) << "no JID, nothing to ask";
+    const std::string notAJid =
+        "failed Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks";
+    for (const char* typed : {"", "eve", "eve@", "eve @example.org", "@example.org"}) {
+        events.log.clear();
+        search.Params().jid = U(typed);
+        search.Start(SearchByJid);
+        EXPECT_EQ(events.log, Lines{notAJid}) << typed;
+    }
+    EXPECT_TRUE(sink.Take().empty());
     search.Params().jid = U("eve@example.org");
     search.Start(SearchByJid);
     const Lines sent = sink.Take();

@@ -235,21 +235,29 @@ TEST_F(OutgoingSocks5, SendingThroughTheProxyActivatesTheStreamAndPumpsOnSendRes
         transfers.OnSocketSendResult(1, 0);
     EXPECT_EQ(sockets.TakeSent(1), content);
     EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/5000 first out", "1 a.bin 2048/5000 first out",
-                                          "1 a.bin 4096/5000 out", "1 a.bin 5000/5000 out", "2 a.bin 5000/5000 out"}));
+                                          "1 a.bin 4096/5000 out", "1 a.bin 5000/5000 out"}));
+    // Every byte sent is not yet every byte received: the stream ends after
+    // the last one, and the receiver's close completes the file.
+    EXPECT_EQ(sockets.TakeLog(), Lines{"end sending 1"});
+    EXPECT_EQ(transfers.SessionCount(), 1u);
+    transfers.OnSocketClosed(1, 0);
+    EXPECT_EQ(ports.TakeReports(), Lines{"2 a.bin 5000/5000 out"});
     EXPECT_EQ(sockets.TakeLog(), Lines{"close 1"});
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 
-TEST(OutgoingSocks5Close, TheReceiversCloseEndsTheSendingAsDoneOnlyOnceEveryByteWasHandedOver) {
+TEST(OutgoingSocks5Close, OnlyTheReceiversOrderlyCloseAfterEveryByteCompletesTheSending) {
     // 5000 bytes go in three chunks, each after the last one's send result.
     const std::string content = Pattern(5000);
     const struct {
         const char* name;
         int sendResults;  // after the activation, before the close
         std::string lastReport;
+        int closeCode = 0;
     } cases[] = {
         // The receiver had it all and hung up; the close outran the send result.
         {"the close before the last chunk's send result", 2, "2 a.bin 5000/5000 out"},
+        {"the connection broken after the last chunk", 3, "4 a.bin 5000/5000 out", 10054},
         {"the close with a chunk still to go", 1, "4 a.bin 4096/5000 out"},
     };
     for (const auto& c : cases) {
@@ -259,7 +267,7 @@ TEST(OutgoingSocks5Close, TheReceiversCloseEndsTheSendingAsDoneOnlyOnceEveryByte
         for (int i = 0; i < c.sendResults; ++i)
             t.transfers.OnSocketSendResult(1, 0);
         EXPECT_EQ(t.sockets.TakeSent(1), content.substr(0, 2048 * (c.sendResults + 1)));
-        t.transfers.OnSocketClosed(1, 0);
+        t.transfers.OnSocketClosed(1, c.closeCode);
         // The send result that comes after it finds nothing to go on with.
         t.transfers.OnSocketSendResult(1, 0);
         EXPECT_TRUE(t.sockets.TakeSent(1).empty());

@@ -5,6 +5,7 @@
 
 #include "LiveXmppAccount.h"
 #include "LoopbackPort.h"
+#include "WatchedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ TEST_F(XmppUnansweredServer, TheSameConnectFailureIsToldOnceUntilTheUserAsksAgai
 }
 
 TEST_F(XmppUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
+    WatchedClock clock;
     YolTest::LoopbackPort silent(true);
     ASSERT_NE(silent.port, 0u);
     account.Setup("alice@127.0.0.1", "pw", silent.port, false);
@@ -93,6 +95,8 @@ TEST_F(XmppUnansweredServer, AServerThatNeverAnswersIsGivenUpWithAText) {
     }));
     EXPECT_EQ(account.GetStatus(), Protocols::Connecting);
 
+    // The time-out counts the server's silence.
+    clock.Advance(CJabberAccount::kSignOnTimeoutMs);
     account.services.SendEvent(account.account->GetClientId(), Protocols::TimerServiceGuid,
                                Protocols::TimerEvent::Fire,
                                new Services::CEventArg_Data<Protocols::TimerRequest>(signOnTimer), nullptr, true);

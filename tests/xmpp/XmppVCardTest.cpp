@@ -180,10 +180,40 @@ TEST_F(VCardFixture, SearchByJidGivesOneResultForATemporaryContact) {
     EXPECT_EQ(events.log, (Lines{"found 900000 eve@example.org 'Eve' Ева  e@x g1", "end"}));
 }
 
-TEST_F(VCardFixture, FailedSearchByJidEndsTheSearch) {
-    const int number = vcard.Request(U("eve@example.org"), XmppVCard::kSearchTarget);
-    Answer(number, "<iq type='error' from='eve@example.org' id='yol_" + std::to_string(number) + "'/>");
-    EXPECT_EQ(events.log, Lines{"end"});
+// A server gives no vCard of a user without one, and says the same of a
+// user it does not have: the address is still offered, its fields empty,
+// to be written to or added. An address it found malformed, or whose
+// server it could not reach, is said instead.
+TEST_F(VCardFixture, AnErrorOfferingNoVCardStillFindsTheAddress) {
+    const std::string found = "found 900000 eve@example.org ''    g0";
+    const struct {
+        const char* error;
+        Lines said;
+    } cases[] = {
+        {"<error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {found, "end"}},
+        {"<error type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         {found, "end"}},
+        {"<error type='auth'><forbidden xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {found, "end"}},
+        {"", {found, "end"}},
+        {"<error type='modify'><jid-malformed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         {"failed Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks"}},
+        {"<error type='cancel'><remote-server-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         {"failed The server of this address cannot be reached"}},
+        {"<error type='wait'><remote-server-timeout xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         {"failed The server of this address cannot be reached"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        events.log.clear();
+        list.temps.clear();
+        list.temporaries.clear();
+        const int number = vcard.Request(U("eve@example.org"), XmppVCard::kSearchTarget);
+        Answer(number, "<iq type='error' from='eve@example.org' id='yol_" + std::to_string(number) + "'>" + c.error +
+                           "</iq>");
+        EXPECT_EQ(events.log, c.said);
+        EXPECT_EQ(list.temps.size(), c.said.size() == 2 ? 1u : 0u) << "a temporary contact only for an address found";
+    }
+    EXPECT_EQ(vcard.PendingCount(), 0u);
 }
 
 // --- publishing ---------------------------------------------------------------------------

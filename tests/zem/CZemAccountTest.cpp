@@ -2,6 +2,8 @@
 // its own queue thread as the program drives it: events that a socket the
 // account no longer uses reports late.
 
+#include "CLinkWatch.h"
+#include "ServerNoise.h"
 #include "StatusSteps.h"
 #include "WatchedClock.h"
 #include "ZemAccountFixture.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -68,28 +71,96 @@ TEST_F(ZemAccountHarness, TheRedirectSocketLivesUntilItsCloseAndItsLateEventsTou
     EXPECT_TRUE(sockets.IsValidSocket(session));
 }
 
-TEST_F(ZemAccountHarness, ASessionServerThatNeverAnswersIsGivenUpWithAText) {
-    // The session server takes the connection and says nothing.
-    ASSERT_NE(ConnectSession(), nullptr);
-    // The login's timer: its request may still be on the way to the manager.
-    SettleManager();
-    Protocols::TimerRequest signOn{};
-    {
+// The sign-on's time-out measures the server's silence, not the sign-on's
+// length: a login whose server answers each step 25 s on goes on past 30 s,
+// and one the server then leaves silent for 30 s is given up with a text.
+TEST_F(ZemAccountHarness, ASignOnIsGivenUpAfterThirtySecondsOfSilenceNotOfLength) {
+    const auto latestSignOnTimer = [&] {
+        SettleManager();
+        Protocols::TimerRequest signOn{};
         std::lock_guard guard(manager.lock);
         for (const Protocols::TimerRequest& timer : manager.timers)
             if (timer.info.callback == &CZemAccount::SignOnTimedOut)
                 signOn = timer;
-        EXPECT_TRUE(manager.texts.empty());
-    }
-    ASSERT_NE(signOn.info.callback, nullptr);
-    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        return signOn;
+    };
+    const auto fire = [&](const Protocols::TimerRequest& timer) {
+        services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                           new CEventArg_Data<Protocols::TimerRequest>(timer), nullptr, true);
+    };
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    const Protocols::TimerRequest first = latestSignOnTimer();
+    ASSERT_NE(first.info.callback, nullptr);
 
-    services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
-                       new CEventArg_Data<Protocols::TimerRequest>(signOn), nullptr, true);
+    clock.Advance(25000);
+    Receive(session, ZemTest::Packet(MrimPacketType::HelloAck, 0, MrimBodyWriter().UL(30).Take()));
+    clock.Advance(10000);
+    fire(first);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    // It waits for the rest of the silence it allows.
+    const Protocols::TimerRequest second = latestSignOnTimer();
+    ASSERT_NE(second.requestId, first.requestId);
+
+    clock.Advance(20000);
+    fire(second);
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
     SettleManager();
     std::lock_guard guard(manager.lock);
     EXPECT_EQ(manager.texts, std::vector<std::string>{"The server does not answer"});
+}
+
+// Bytes that are no stream, as the redirect's text, from the session server
+// signing the account on, or on the session, end the connection as a lost
+// one does: the user hears it, and the account signs on again by itself
+// after the delay with the status it had.
+TEST_F(ZemAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
+    const auto atTheRedirect = [&] {
+        SetStatus(Protocols::Away);
+        SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+        return Socket(Connects() - 1);
+    };
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+        std::string bytes = YolTest::ServerNoise();
+    } cases[] = {
+        {"as the redirect's text", atTheRedirect, YolTest::ServerNoise(40)},
+        {"as a redirect's text too long", atTheRedirect},
+        {"at the session server", [&] { return ConnectSession(Protocols::Away); }},
+        {"signed on",
+         [&] {
+             Sockets::CYolSocket* session = ConnectSession(Protocols::Away);
+             SignIn(session);
+             return session;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            manager.texts.clear();
+        }
+        Receive(socket, c.bytes);
+        Settle();
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(sockets.OpenSockets(), 0);
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            EXPECT_EQ(manager.texts, std::vector<std::string>{"The server sent what the program cannot read"});
+        }
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CZemAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+        SetStatus(Protocols::Offline);
+    }
 }
 
 // The status a later start sets again is the one the user asked for: a
@@ -184,6 +255,64 @@ TEST_F(ZemAccountHarness, AStatusChosenWhileTheLoginIsOnItsWayGoesOutOnceItIsTak
 // milliseconds. A period whose milliseconds overflow 32 bits once made a
 // timer that fired at once, over and over; a tiny or huge one is held to a
 // period that keeps the session alive without flooding it.
+// A session whose connection died without a close is noticed: the server
+// answers no ping, so one silent for 30 s is asked for a mail key, which it
+// answers (the answer asks for nothing to be shown); a session that answers
+// goes on, one silent for a minute is lost as a closed one is: offline, and
+// the same reconnection 15 s on.
+TEST_F(ZemAccountHarness, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    SignIn(session);
+    ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    Protocols::TimerRequest watch{};
+    const auto nextLook = [&] {
+        SettleManager();
+        std::lock_guard guard(manager.lock);
+        for (const Protocols::TimerRequest& timer : manager.timers)
+            if (timer.info.callback == &CLinkWatch::Look)
+                watch = timer;
+        manager.timers.clear();
+        return watch.info.callback != nullptr;
+    };
+    // Whether the look after `after` ms asked the server for a key.
+    const auto look = [&](uint64_t after) {
+        clock.Advance(after);
+        SentPackets();
+        services.SendEvent(account->GetClientId(), Protocols::TimerServiceGuid, Protocols::TimerEvent::Fire,
+                           new CEventArg_Data<Protocols::TimerRequest>(watch), nullptr, true);
+        bool asked = false;
+        for (const auto& [type, body] : SentPackets())
+            asked = asked || type == Wire(MrimPacketType::GetMailSession);
+        nextLook();
+        return asked;
+    };
+    ASSERT_TRUE(nextLook());
+
+    clock.Advance(20000);
+    Receive(session, ZemTest::Packet(MrimPacketType::MailboxStatus, 0, MrimBodyWriter().UL(0).Take()));
+    EXPECT_FALSE(look(10000)) << "a busy session is asked nothing";
+    EXPECT_TRUE(look(20000));
+    Receive(session,
+            ZemTest::Packet(MrimPacketType::MailSession, 0, MrimBodyWriter().UL(1).LPS("key").Take()));
+    EXPECT_FALSE(look(20000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    EXPECT_EQ(manager.Events(Protocols::AccountEvent::Notification), 0);
+    EXPECT_EQ(manager.Events(Protocols::AccountEvent::OpenUrl), 0);
+
+    // The network holds every byte from now on.
+    EXPECT_TRUE(look(10000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    look(30000);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    EXPECT_EQ(sockets.OpenSockets(), 0);
+    const size_t before = Connects();
+    clock.Advance(CZemAccount::DefaultReconnectDelay);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+    EXPECT_EQ(Connects(), before + 1);
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Online);
+}
+
 TEST_F(ZemAccountHarness, TheServersKeepAlivePeriodIsHeldBetweenItsBounds) {
     Sockets::CYolSocket* session = ConnectSession();
     ASSERT_NE(session, nullptr);

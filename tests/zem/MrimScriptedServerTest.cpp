@@ -14,6 +14,7 @@
 // server asserts the layout of every packet it receives, and passes over a
 // well-formed one of a kind it does not serve.
 
+#include "CTimerService.h"
 #include "CYolClock.h"
 #include "CZemAccount.h"
 #include "MrimDirectory.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -157,6 +159,9 @@ protected:
     }
 
     TempFolder folder;
+    // The test's clock outlives the accounts, whose threads read it until
+    // TearDown stops them.
+    std::optional<ManualTime> time;
     std::unique_ptr<MrimServer> server;
     std::unique_ptr<ZemCore> core;
     unsigned int alice = 0;
@@ -193,8 +198,8 @@ TEST_F(MrimScriptedServer, TheRedirectTextNeedsNoLineEndAndNoHangUp) {
     EXPECT_EQ(server->WaitFor("ADDRESS closed"), "ADDRESS closed");
 }
 
-TEST_F(MrimScriptedServer, ALoginUnfinishedAfterThirtySecondsIsGivenUpWithATextAndTriedAgain) {
-    ManualTime time;
+TEST_F(MrimScriptedServer, ALoginTheServerLeavesSilentForThirtySecondsIsGivenUpWithATextAndTriedAgain) {
+    ManualTime& time = this->time.emplace();
     const std::string account = std::to_string(alice);
     // The address comes after twenty seconds, then the session server takes
     // the connection and never greets.
@@ -210,8 +215,15 @@ TEST_F(MrimScriptedServer, ALoginUnfinishedAfterThirtySecondsIsGivenUpWithATextA
     EXPECT_EQ(core->Status(alice), Protocols::Connecting);
     EXPECT_FALSE(core->log.Has("text "));
 
-    // Thirty seconds after the login began, whichever step it is at.
+    // Thirty seconds after the login began it goes on: the server spoke ten
+    // seconds ago.
     time.clock.Advance(10000);
+    Core::g_timerService->WaitUntilCaughtUp();
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Connecting);
+    EXPECT_FALSE(core->log.Has("text "));
+    // Thirty seconds of silence, whichever step the login is at.
+    time.clock.Advance(20000);
     EXPECT_EQ(core->log.WaitFor("text " + account), "text " + account + " The server does not answer");
     EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
 
@@ -536,7 +548,7 @@ TEST_F(MrimScriptedServer, ADeletedGroupGoesWithItsContactsAndStaysDeletedAtTheN
               "MODIFYCONTACT alice@mail.ru carol@mail.ru 00000200 3 " + ToHex("carol") + " 0");
 
     // The next login brings back none of it.
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     ASSERT_TRUE(server->Command("drop alice@mail.ru"));
     ASSERT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
     Settled(alice);
@@ -717,7 +729,7 @@ TEST_F(MrimScriptedServer, SearchesByAddressAndByFields) {
 TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
     LogIn(alice, kAlice);
     // The reconnection waits on the program's clock; here the test moves it.
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     auto settled = [&] { Settled(alice); };
     ASSERT_TRUE(server->Command("drop alice@mail.ru"));
     EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
@@ -736,7 +748,7 @@ TEST_F(MrimScriptedServer, ReconnectsAfterTheServerDropsTheSession) {
 // reconnection the same count is not told again; one more letter is.
 TEST_F(MrimScriptedServer, TheMailboxIsToldAgainAfterAReconnectionOnlyWhenItGrew) {
     LogIn(alice, kAlice);
-    ManualTime time;
+    ManualTime& time = this->time.emplace();
     const std::string told = "notify " + std::to_string(alice) + " Acc.: alice@mail.ru\r\nIn your mailbox ";
     ASSERT_TRUE(server->Command("userparams alice@mail.ru 2"));
     EXPECT_EQ(server->WaitFor("MAILSESSION alice"), "MAILSESSION alice@mail.ru");
@@ -807,6 +819,46 @@ TEST(MrimScriptedServerList, AGeneratedListShowsItsEditsAndLivePresenceAtTheNext
     const unsigned int bobItem = core.ContactOf(alice, kBob);
     EXPECT_FALSE(core.log.WaitFor("cstatus " + std::to_string(bobItem) + " 2").empty());
     server.ExpectNoFailures();
+}
+
+// The server answers no ping: a session silent for 30 s is asked for a mail
+// key, which the server answers (and which asks nothing to be shown). A
+// session whose network then holds every byte, its connection open, is
+// found dead a minute after the last byte: the account goes offline, the
+// text written into the silence comes back as not sent, and the account
+// signs on again 15 s later with the status it had.
+TEST_F(MrimScriptedServer, AFrozenSessionIsFoundDeadAfterAMinuteOfSilenceAndSignsOnAgain) {
+    ManualTime& time = this->time.emplace();
+    LogIn(alice, kAlice, Protocols::Away);
+    const std::string account = std::to_string(alice);
+    const unsigned int to = core->ContactOf(alice, kBob);
+    Settled(alice);
+    time.clock.Advance(30000);
+    EXPECT_EQ(server->WaitFor("MAILSESSION"), "MAILSESSION alice@mail.ru");
+    // The acknowledgement of a text written after the probe comes behind
+    // the probe's answer: once it is read, so is the answer, on this clock.
+    const std::string contact = std::to_string(to);
+    const unsigned int heard = Send(to, "behind the probe");
+    EXPECT_EQ(core->log.WaitFor("ack " + contact), "ack " + contact + " " + std::to_string(heard));
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Away);
+
+    ASSERT_TRUE(server->Command("freeze alice@mail.ru"));
+    const unsigned int frozen = Send(to, "into the silence");
+    Settled(alice);
+    time.clock.Advance(30000);
+    Settled(alice);
+    EXPECT_EQ(core->Status(alice), Protocols::Away);
+    time.clock.Advance(30000);
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Offline; }));
+    EXPECT_EQ(core->log.WaitFor("notsent "),
+              "notsent " + std::to_string(to) + " " + std::to_string(frozen) + " into the silence");
+    EXPECT_FALSE(core->log.Has("notify " + account)) << "the mail keys asked for nothing to be shown";
+
+    Settled(alice);
+    time.clock.Advance(15000);
+    EXPECT_EQ(server->WaitFor("LOGIN alice"), "LOGIN alice@mail.ru 2 STATUS_AWAY");
+    EXPECT_TRUE(core->Eventually([&] { return core->Status(alice) == Protocols::Away; }));
 }
 
 TEST_F(MrimScriptedServer, EveryTextEndsAcknowledgedOrNotSentOnceWhenTheSessionDrops) {

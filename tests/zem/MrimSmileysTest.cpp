@@ -73,7 +73,7 @@ TEST(MrimSmileys, ReceivedMessagesAreDeliveredWithTextSmileys) {
     ZemTyping typing([](const CYolString&, bool) {});
     MrimMessages messages(sink, list, model, typing,
                           {[] { return true; }, [](int) { return CYolString(); }, [](int) { return 0; },
-                           [] { return int64_t{0}; }, [] {}, {}});
+                           [] { return int64_t{0}; }, [] {}});
     const struct {
         uint32_t flags;
         const char* text;

@@ -32,7 +32,7 @@ TEST(MrimWire, OutgoingPacketsMatchTheirGoldenBytes) {
     ZemTyping typing([](const CYolString&, bool) {});
     MrimMessages messages(sink, list, model, typing,
                           {[] { return true; }, [](int) { return CYolString(); }, [](int) { return 0; },
-                           [] { return int64_t{0}; }, [] {}, {}});
+                           [] { return int64_t{0}; }, [] {}});
     Protocols::MessageInfo text;
     text.contactId = bob;
     text.messageId = 0x77;

@@ -43,11 +43,9 @@ protected:
     }};
     MrimMessages messages{sink, list, model, typing,
                           {[] { return true; }, [](int id) { return CYolString(id == 26 ? u"wake" : u"ok"); },
-                           [](int) { return 7; }, [this] { return now; }, [this] { timerStarted = true; },
-                           [this](const Protocols::MessageInfo& m) { notSent.push_back(m); }}};
+                           [](int) { return 7; }, [this] { return now; }, [this] { timerStarted = true; }}};
     unsigned int bob = 0;
     std::string body;
-    std::vector<Protocols::MessageInfo> notSent;
 };
 
 TEST_F(ZemBehaviour, ReceivedFlagsDecideTextReceiptAndTyping) {
@@ -424,18 +422,13 @@ TEST_F(ZemBehaviour, TextsStillWaitingWhenTheSessionEndsAreReportedNotSentOnce) 
     EXPECT_EQ(model.Take(), (std::vector<std::string>{"ack " + std::to_string(bob) + " 8"}));
 
     messages.FailPending();
-    ASSERT_EQ(notSent.size(), 2u);
-    EXPECT_EQ(notSent[0].messageId, 7u);
-    EXPECT_EQ(notSent[0].contactId, bob);
-    EXPECT_EQ(notSent[0].text.ToUtf8(), "text 7");
-    EXPECT_EQ(notSent[1].messageId, 9u);
-    EXPECT_EQ(notSent[1].text.ToUtf8(), "text 9");
+    EXPECT_EQ(model.Take(), (std::vector<std::string>{"notsent " + std::to_string(bob) + " 7 text 7",
+                                                      "notsent " + std::to_string(bob) + " 9 text 9"}));
 
     // Late answers of the old session and a second end name nothing.
     status(7, 0);
     messages.FailPending();
     EXPECT_TRUE(model.Take().empty());
-    EXPECT_EQ(notSent.size(), 2u);
     EXPECT_EQ(messages.PendingCount(), 0u);
 }
 

@@ -3,7 +3,9 @@
 // answers from the wrong peer, and the transfer connection's readers: the
 // proxy's answer split and followed by the greeting, a stranger's hello, a
 // request for a name that only contains the file's, data past the offered
-// size, and the receiver's close outrunning the last send result. An
+// size, and the receiver's close outrunning the last send result. A
+// name that reaches into folders is shown and saved by its last part, and
+// an offer that is not shown is declined. An
 // accepted offer is listed at once and may be cancelled while it seeks its
 // peer, whose silent addresses give way to the next and then to the proxy,
 // and it holds no later offer of the same name.
@@ -40,6 +42,7 @@ public:
         sent.append(bytes);
         return true;
     }
+    void EndSending(int) override { ADD_FAILURE() << "an MRIM receiver hangs up by itself"; }
     void CloseTransfer(int socket) override { closed.push_back(socket); }
     void HandshakeDone(int socket) override { answered.push_back(socket); }
     std::string Sent() { return std::exchange(sent, {}); }
@@ -284,23 +287,28 @@ TEST_F(ZemFileTransferFlow, TheSenderServesOnlyTheExactNameAsked) {
     }
     EXPECT_EQ(ports.Sent(), "abc");
     transfers.OnSocketSendResult(static_cast<int>(ports.connects.size()), 0);
+    transfers.OnSocketClosed(static_cast<int>(ports.connects.size()), 0);
     EXPECT_EQ(ports.reports.back(), "2 report.txt 3/3");
     EXPECT_EQ(transfers.Count(), 0u);
 }
 
-TEST_F(ZemFileTransferFlow, TheReceiversCloseEndsTheSendingAsDoneOnlyOnceEveryByteWasHandedOver) {
+TEST_F(ZemFileTransferFlow, OnlyTheReceiversOrderlyCloseAfterEveryByteCompletesTheSending) {
     // 5000 bytes go in three chunks, each after the last one's send result.
     const std::string content(5000, 'c');
     const std::string path = folder.Put("big.bin", content);
     const struct Case {
         const char* name;
         int sendResults;  // before the close
+        int closeCode;
         std::string lastReport;
     } cases[] = {
-        // The receiver had it all and hung up; the close outran the send result.
-        {"the close before the last chunk's send result", 2, "2 big.bin 5000/5000"},
-        {"the close with a chunk still to go", 1, "4 big.bin 4096/5000"},
-        {"the close before the first chunk's send result", 0, "4 big.bin 2048/5000"},
+        // The receiver had it all and hung up, whether or not the close
+        // outran the send result.
+        {"the close after the last chunk's send result", 3, 0, "2 big.bin 5000/5000"},
+        {"the close before the last chunk's send result", 2, 0, "2 big.bin 5000/5000"},
+        {"the connection broken after the last chunk", 3, 10054, "4 big.bin 5000/5000"},
+        {"the close with a chunk still to go", 1, 0, "4 big.bin 4096/5000"},
+        {"the close before the first chunk's send result", 0, 0, "4 big.bin 2048/5000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +320,10 @@ TEST_F(ZemFileTransferFlow, TheReceiversCloseEndsTheSendingAsDoneOnlyOnceEveryBy
         for (int i = 0; i < c.sendResults; ++i)
             transfers.OnSocketSendResult(socket, 0);
         EXPECT_EQ(ports.Sent(), content.substr(0, std::min<size_t>(content.size(), 2048 * (c.sendResults + 1))));
-        transfers.OnSocketClosed(socket, 0);
+        // Every byte handed over is not yet every byte received.
+        EXPECT_NE(ports.reports.back().substr(0, 2), "2 ");
+        EXPECT_EQ(transfers.Count(), 1u);
+        transfers.OnSocketClosed(socket, c.closeCode);
         EXPECT_EQ(ports.reports.back(), c.lastReport);
         EXPECT_EQ(transfers.Count(), 0u);
         // The send result that comes after it finds nothing to go on with.
@@ -335,11 +346,60 @@ TEST_F(ZemFileTransferFlow, AnswersOnlyCountFromThePeerAndARefusalIsACancel) {
     EXPECT_EQ(ports.reports, (std::vector<std::string>{"3 a.txt 0/10"}));
 }
 
-TEST(MrimTransferLists, OnlyWholePlainItemsAreTaken) {
-    const std::vector<MrimOfferedFile> files = ParseFileList("a.txt;1;../x;2;b/c;3;..;4;d;5;e;");
-    ASSERT_EQ(files.size(), 2u);
+TEST_F(ZemFileTransferFlow, ANameThatReachesIntoFoldersIsShownAndSavedAsItsLastPart) {
+    const std::string offered[] = {"../plain.txt", "dir/plain.txt", "..\\..\\plain.txt"};
+    uint32_t session = 7;
+    for (const std::string& name : offered) {
+        SCOPED_TRACE(name);
+        ports.reports.clear();
+        Offer(name + ";5;", "10.0.0.9:4000;", ++session);
+        EXPECT_EQ(ports.reports, std::vector<std::string>{"0 plain.txt 0/5"});
+        transfers.AcceptFile(bob, U("plain.txt"), U(folder.PathOf("plain.txt")));
+        transfers.OnSocketConnected(static_cast<int>(ports.connects.size()), 0);
+        ports.Sent();
+        Arrive(std::string("Zem_FT_HELLO bob@mail.ru\0", 25), static_cast<int>(ports.connects.size()));
+        // bob is asked for the file by the name he gave it.
+        EXPECT_EQ(ports.Sent(), "Zem_FT_GET_FILE " + name + std::string(1, '\0'));
+        Arrive("hello", static_cast<int>(ports.connects.size()));
+        EXPECT_EQ(ports.reports.back(), "2 plain.txt 5/5");
+    }
+    // Each landed in the folder, none beside it or above it.
+    EXPECT_EQ(ReadText(folder.PathOf("plain.txt")), "hello");
+    EXPECT_EQ(ReadText(folder.PathOf("plain (1).txt")), "hello");
+    EXPECT_EQ(ReadText(folder.PathOf("plain (2).txt")), "hello");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.PathOf("")), {}), 3);
+    EXPECT_TRUE(Answers().empty());
+}
+
+TEST_F(ZemFileTransferFlow, AnOfferThatIsNotShownIsDeclined) {
+    const struct Case {
+        const char* name;
+        std::string from;
+        std::string files;
+    } cases[] = {
+        {"someone not in the list", "eve@mail.ru", "a.txt;5;"},
+        {"no file name left", "bob@mail.ru", "..;5;dir/;6;"},
+    };
+    uint32_t session = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wide = ToUtf16Bytes(From1251Bytes(c.files));
+        Hand(ParseTransferOffer, transfers, &ZemFileTransfer::OnOffer,
+             Packet(MrimBodyWriter().LPS(c.from).UL(++session).UL(5).LPS(c.files)
+                        .LPS(MrimBodyWriter().UL(1).LPS(wide).Take()).LPS("10.0.0.9:4000;").Take()));
+        EXPECT_EQ(Answers(), std::vector<std::string>{"0 " + std::to_string(session)});
+        EXPECT_TRUE(ports.reports.empty());
+        EXPECT_EQ(transfers.Count(), 0u);
+    }
+}
+
+TEST(MrimTransferLists, ItemsWithANameAndASizeAreTaken) {
+    const std::vector<MrimOfferedFile> files = ParseFileList("a.txt;1;../x;2;b/c;3;..;4;d;5;e;f/;6;");
+    ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files[0].name, "a.txt");
-    EXPECT_EQ(files[1].name, "d");
+    EXPECT_EQ(files[1].name, "../x");
+    EXPECT_EQ(files[2].name, "b/c");
+    EXPECT_EQ(files[3].name, "d");
     const std::vector<MrimTransferAddress> addresses = ParseAddressList("h:1;h:0;h:65536;:5;g:70000000000;k:2;z:9");
     ASSERT_EQ(addresses.size(), 2u);
     EXPECT_EQ(addresses[1].host.ToUtf8(), "k");

@@ -265,7 +265,7 @@ protected:
     bool loggedIn = true;
     MrimMessages messages{sink, list, model, typing,
                           {[this] { return loggedIn; }, [](int) { return CYolString(); }, [](int) { return 0; },
-                           [] { return int64_t{0}; }, [] {}, {}}};
+                           [] { return int64_t{0}; }, [] {}}};
     unsigned int bob = 0;
 };
 

@@ -221,6 +221,10 @@ public:
     void MessageAcknowledged(unsigned int contact, unsigned int messageId) override {
         log.push_back("ack " + std::to_string(contact) + " " + std::to_string(messageId));
     }
+    void MessageNotSent(const Protocols::MessageInfo& message) override {
+        log.push_back("notsent " + std::to_string(message.contactId) + " " + std::to_string(message.messageId) + " " +
+                      message.text.ToUtf8());
+    }
     unsigned int Find(std::string_view key) const {
         for (const auto& [id, item] : items)
             if (item.key.ToUtf8() == key)

@@ -233,10 +233,12 @@ bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::Me
 }
 
 // On the delivering account's thread, which tells its network the message
-// arrived as soon as this returns: the history file must hold it by then. A
-// contact that is not listed is not shown the message (OnRequest) and keeps
-// nothing either. A message the history could not take is shown all the
-// same: the user sees what came, and the network delivers it again.
+// arrived as soon as this returns: the history file must hold it by then,
+// and the file of unread messages too, so that it shows as unread after a
+// kill. A contact that is not listed is not shown the message (OnRequest)
+// and keeps nothing either. A message the history could not take is shown
+// all the same, but is not marked unread in the file either: the user sees
+// what came, and the network delivers it again.
 Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
     bool listed = false;
     {
@@ -245,8 +247,11 @@ Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, con
     }
     const Protocols::Delivery delivery =
         listed ? historyKeeper.Keep(contactId, message) : Protocols::Delivery::Kept;
-    if (delivery != Protocols::Delivery::KeptBefore)
-        PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
+    if (delivery == Protocols::Delivery::KeptBefore)
+        return delivery;
+    if (listed && delivery == Protocols::Delivery::Kept && CHistoryKeeper::Keeps(message.kind) && unread.Opened())
+        unread.Arrived(contactId, GetItemKey(contactId), message);
+    PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
     return delivery;
 }
 
@@ -280,14 +285,17 @@ bool CContactListImpl::MoveContact(unsigned int contactId, unsigned int groupId)
 }
 
 void CContactListImpl::MoveMetaContact(unsigned int metaContactId, unsigned int metaGroupId) {
+    userEdited = true;
     PostRequest(ContactListRequest::MoveMetaContact, NewArg(metaContactId), NewArg(metaGroupId));
 }
 
 void CContactListImpl::MoveContactToMetaContact(unsigned int contactId, unsigned int targetId) {
+    userEdited = true;
     PostRequest(ContactListRequest::MoveContactToMetaContact, NewArg(contactId), NewArg(targetId));
 }
 
 void CContactListImpl::RemoveMetaContact(unsigned int metaContactId) {
+    userEdited = true;
     PostRequest(ContactListRequest::RemoveMetaContact, NewArg(metaContactId));
 }
 

@@ -40,6 +40,7 @@
 #include "CLoginIndex.h"
 #include "CRecord.h"
 #include "CServicesManager.h"
+#include "CUnreadMessages.h"
 #include "CYolArray.h"
 #include "CYolCriticalSection.h"
 #include "CYolMap.h"
@@ -161,12 +162,17 @@ public:
         // Most meta contacts join a single contact, kept in place.
         CInlineArray<MContactSubContact, 1> subContacts;
     };
+    // Who made a meta group. The saved list keeps no mark of it, so one
+    // read from there is told by its name (DropMadeMetaGroupIfEmpty).
+    enum class MadeBy : unsigned char {
+        User,     // made or renamed by the user: stays until deleted
+        Filing,   // made by the filing for a group's contacts
+        Stored,   // read from the saved list (or the server's copy)
+    };
     struct MGroup final : CLItem {
         CIdList<std::unique_ptr<MContact>> contacts;
-        // Made by the filing for a group's contacts, not by the user: it
-        // goes with its last meta contact (DropMadeMetaGroupIfEmpty). Not
-        // kept in the saved list; a rename makes it the user's.
-        bool madeForGroup = false;
+        // A meta group the program made goes with its last meta contact.
+        MadeBy madeBy = MadeBy::User;
     };
 
     // What the cache writer takes of the model, copied under the lock.
@@ -293,6 +299,9 @@ public:
     // What keeps received messages in their history files; the application
     // attaches its history to it.
     CHistoryKeeper& HistoryKeeper() { return historyKeeper; }
+    // What keeps received messages unread until the user reads them; the
+    // application opens its file and tells it what is shown and read.
+    CUnreadMessages& Unread() { return unread; }
 
     unsigned int GetEventsClientId() const { return clientId; }
     unsigned int GetServiceKey() const { return serviceKey; }
@@ -569,6 +578,8 @@ private:
     void IndexSubEntry(MContact& meta, const MContactSubContact& added);
     void RemoveSubEntry(MContact& meta, int index);
     void Resolve(MContact& meta, int index, Contact* contact);
+    // The entry lets go of its contact and waits for one of its strings again.
+    void Unresolve(MContact& meta, int index);
     // contactMeta: the contact is now held by that meta contact.
     void HoldContact(unsigned int contactId, unsigned int metaId);
     // What runs of contacts filed one after another share: each group's
@@ -625,14 +636,21 @@ private:
                                      const Database::CRecord* encodedName = nullptr,
                                      const CYolString* groupName = nullptr,
                                      StatusInHand* status = nullptr);
+    // Why a contact leaves the list. One whose account's login changed may
+    // come back under that login: the join the user made of it waits for it
+    // (a meta contact of one entry is made again as the filing made it).
+    enum class Leaving : unsigned char { ForGood, LoginChanged };
     // The contact leaves the meta contact holding it (may release the lock).
-    void LeaveMetaContact(unsigned int contactId);
+    void LeaveMetaContact(unsigned int contactId, Leaving why = Leaving::ForGood);
     // Takes a meta contact out of its meta group and frees it.
     void DestroyMetaContact(unsigned int metaContactId);
     // Request 168's steps; askAccounts false for a meta group's removal.
     void RemoveMetaContactNow(unsigned int metaContactId, bool askAccounts);
     void RemoveMetaGroupNow(unsigned int metaGroupId);
     void DropMadeMetaGroupIfEmpty(unsigned int metaGroupId);
+    // Whether a group of some account bears the meta group's name: the
+    // meta group the filing finds for that group's contacts.
+    bool NamedAfterAGroup(const MGroup& metaGroup);
     // The meta group that holds the meta contact; 0 for none.
     unsigned int MetaGroupOfMetaContact(unsigned int metaContactId);
     void ClearMetaContactsNow(bool withEvents);
@@ -654,8 +672,8 @@ private:
     // Raises a message event for a listed contact, the record's meta contact
     // filled in; a temporary or unknown contact gets nothing (false).
     bool RaiseMessage(int event, unsigned int contactId, Services::CEventArg* message);
-    void RemoveGroupNow(unsigned int groupId);
-    void RemoveContactNow(unsigned int contactId);
+    void RemoveGroupNow(unsigned int groupId, Leaving why = Leaving::ForGood);
+    void RemoveContactNow(unsigned int contactId, Leaving why = Leaving::ForGood);
     void MoveContactNow(unsigned int contactId, unsigned int groupId);
 
     Services::CServicesManager* services;
@@ -721,10 +739,14 @@ private:
 
     MServerStoreLink* serverStore = nullptr;
     CHistoryKeeper historyKeeper;
+    CUnreadMessages unread;
     AntispamHost antispamHost{*this};
     CAntiSpamFilter antispam{antispamHost};
 
     std::atomic<bool> savePending{false};
+    // The user edited the meta-contact list since the caches were last
+    // written: a failure to write them is told as the user's (SaveFor).
+    std::atomic<bool> userEdited{false};
     bool changed = false;       // lists changed since the caches were last written
     // The texts whose stored lists go with the next write: those of
     // accounts deleted since the model started, and the former texts of

@@ -121,9 +121,10 @@ void CContactListImpl::SaveCaches(bool final) {
         wrote = WriteBlob(*db, kMetaListKey, metaList) || wrote;
     // Written through at once, so a crash or a killed process keeps the
     // lists as they were after the last change.
+    const bool forUser = userEdited.exchange(false);
     if (wrote)
         if (auto* file = dynamic_cast<Database::CYolDatabaseImpl*>(db))
-            file->Save();
+            file->Save(forUser ? Database::SaveFor::User : Database::SaveFor::Program);
 }
 
 void CContactListImpl::TakeSnapshot(Snapshot& out) {
@@ -328,7 +329,9 @@ void CContactListImpl::ApplyMetaList(const MetaListData& list, const CYolString&
     for (const CYolString& name : list.metaGroupNames) {
         // A meta group of that name that is already there is used as it is.
         MGroup* group = FindMetaGroupByName(name);
-        groupIds.push_back(group != nullptr ? group->id : AddMetaGroupLocked(name, 0, false));
+        if (group == nullptr && (group = FindMetaGroup(AddMetaGroupLocked(name, 0, false))) != nullptr)
+            group->madeBy = MadeBy::Stored;
+        groupIds.push_back(group != nullptr ? group->id : 0);
     }
 
     CYolArray<MetaGroupOpenedLine> lines;

@@ -128,6 +128,9 @@ void CContactListImpl::OnAccountCleared(unsigned int accountId, unsigned int bel
         removedAccounts.insert(accountId);
     if (accounts.Find(accountId) == nullptr)
         return;
+    // Only a changed login clears an account that stays: its contacts may
+    // come back under that login.
+    const Leaving why = removeEntry ? Leaving::ForGood : Leaving::LoginChanged;
     BeginUpdateLocked();
     // Every removal gives the lock up, so the ids are gathered again after
     // each round: clearing everything takes what the account added meanwhile
@@ -141,9 +144,9 @@ void CContactListImpl::OnAccountCleared(unsigned int accountId, unsigned int bel
                 continue;
             more = true;
             if (IsGroupId(id))
-                RemoveGroupNow(id);
+                RemoveGroupNow(id, why);
             else
-                RemoveContactNow(id);
+                RemoveContactNow(id, why);
             if (AccountEntry* account = accounts.Find(accountId); account != nullptr && !items.Contains(id))
                 account->topLevel.Erase(id);
         }
@@ -266,7 +269,7 @@ bool CContactListImpl::RaiseMessage(int event, unsigned int contactId, Services:
     return true;
 }
 
-void CContactListImpl::RemoveGroupNow(unsigned int groupId) {
+void CContactListImpl::RemoveGroupNow(unsigned int groupId, Leaving why) {
     unsigned int accountId = 0;
     if (FindGroup(groupId, &accountId) == nullptr || accounts.Find(accountId) == nullptr)
         return;
@@ -279,7 +282,7 @@ void CContactListImpl::RemoveGroupNow(unsigned int groupId) {
             return;
         if (!group->contacts.IsEmpty()) {
             unsigned int contactId = FirstKey(group->contacts);
-            LeaveMetaContact(contactId);
+            LeaveMetaContact(contactId, why);
             if (FindListedContact(contactId) != nullptr)
                 RaiseSync(ContactListEvent::ContactRemoved, NewArg(contactId));
             DestroyContact(contactId);
@@ -298,10 +301,10 @@ void CContactListImpl::RemoveGroupNow(unsigned int groupId) {
     MarkChanged();
 }
 
-void CContactListImpl::RemoveContactNow(unsigned int contactId) {
+void CContactListImpl::RemoveContactNow(unsigned int contactId, Leaving why) {
     if (FindListedContact(contactId) == nullptr)
         return;
-    LeaveMetaContact(contactId);
+    LeaveMetaContact(contactId, why);
     Contact* contact = FindListedContact(contactId);
     if (contact == nullptr)
         return;
@@ -347,11 +350,8 @@ void CContactListImpl::MoveContactNow(unsigned int contactId, unsigned int group
 
     if (formerGroup == 0) {
         // Out of no group: its meta contact follows into the meta group of
-        // the target's name.
-        CYolString name = ValueString(*target, kLoginName);
-        MGroup* metaGroup = FindMetaGroupByName(name);
-        if (metaGroup == nullptr)
-            metaGroup = FindMetaGroup(AddMetaGroupLocked(name, 0, true));
+        // the target's name, made as the filing makes it.
+        MGroup* metaGroup = MetaGroupForGroup(groupId, nullptr);
         MContact* meta = FindMetaContactOfContact(contactId);
         if (meta != nullptr && metaGroup != nullptr)
             PostRequest(ContactListRequest::MoveMetaContact, NewArg(meta->id), NewArg(metaGroup->id));

@@ -259,6 +259,17 @@ void CContactListImpl::Resolve(MContact& meta, int index, Contact* contact) {
     HoldContact(contact->id, meta.id);
 }
 
+void CContactListImpl::Unresolve(MContact& meta, int index) {
+    Contact* previous = std::exchange(meta.subContacts[index].contact, nullptr);
+    if (previous == nullptr)
+        return;
+    ++waitingSubs;
+    for (const MContactSubContact& other : meta.subContacts)
+        if (other.contact == previous)
+            return;
+    contactMeta.Erase(previous->id);
+}
+
 void CContactListImpl::HoldContact(unsigned int contactId, unsigned int metaId) {
     // Set in place: an erase of a contact not held yet (the usual case)
     // would walk the tree for nothing.
@@ -323,6 +334,7 @@ unsigned int CContactListImpl::ChooseSubContact(unsigned int metaContactId) {
 // ---------------------------------------------------------- meta groups
 
 unsigned int CContactListImpl::AddMetaGroup(const CYolString& name, unsigned int neighbourMetaGroupId, bool setOrder) {
+    userEdited = true;
     Locked held(*this);
     return AddMetaGroupLocked(name, neighbourMetaGroupId, setOrder);
 }
@@ -400,6 +412,7 @@ void CContactListImpl::NotifyMetaGroupChanged(unsigned int metaGroupId) {
 }
 
 void CContactListImpl::RenameMetaGroup(unsigned int metaGroupId, const CYolString& name) {
+    userEdited = true;
     Locked held(*this);
     MGroup* group = FindMetaGroup(metaGroupId);
     // The default meta group keeps its empty name (contacts outside groups
@@ -411,7 +424,7 @@ void CContactListImpl::RenameMetaGroup(unsigned int metaGroupId, const CYolStrin
         return;
     if (MServerStoreLink* store = Store())
         store->GroupRenamed(clientId, ValueString(*group, kLoginName), name);
-    group->madeForGroup = false;
+    group->madeBy = MadeBy::User;
     SetValueString(*group, kLoginName, name);
     SetValueString(*group, kAliasName, name);
     Raise(ContactListEvent::MetaGroupChanged, NewArg(metaGroupId));
@@ -419,6 +432,7 @@ void CContactListImpl::RenameMetaGroup(unsigned int metaGroupId, const CYolStrin
 }
 
 void CContactListImpl::RemoveMetaGroup(unsigned int metaGroupId) {
+    userEdited = true;
     Locked held(*this);
     MGroup* group = FindMetaGroup(metaGroupId);
     if (group == nullptr || metaGroupId == 0)
@@ -486,6 +500,7 @@ void CContactListImpl::GetMetaSubContacts(unsigned int metaContactId, CYolArray<
 }
 
 void CContactListImpl::RenameMetaContact(unsigned int metaContactId, const CYolString& name) {
+    userEdited = true;
     Locked held(*this);
     MContact* meta = FindMetaContact(metaContactId);
     if (meta == nullptr)
@@ -603,7 +618,7 @@ CContactListImpl::MGroup* CContactListImpl::MetaGroupForGroup(unsigned int group
     if (metaGroup == nullptr) {
         metaGroup = FindMetaGroup(AddMetaGroupLocked(groupName, 0, true));
         if (metaGroup != nullptr)
-            metaGroup->madeForGroup = true;
+            metaGroup->madeBy = MadeBy::Filing;
     }
     if (run != nullptr && metaGroup != nullptr) {
         for (auto& [expectedGroup, count] : run->expected)
@@ -683,7 +698,7 @@ CContactListImpl::MContact* CContactListImpl::FileIntoNewMetaContact(Contact& co
     return added;
 }
 
-void CContactListImpl::LeaveMetaContact(unsigned int contactId) {
+void CContactListImpl::LeaveMetaContact(unsigned int contactId, Leaving why) {
     MContact* meta = FindMetaContactOfContact(contactId);
     if (meta == nullptr) {
         contactMeta.Erase(contactId);
@@ -691,12 +706,17 @@ void CContactListImpl::LeaveMetaContact(unsigned int contactId) {
     }
     unsigned int metaId = meta->id;
     unsigned int metaGroupId = meta->metaGroupId;
+    // Kept waiting, the entry keeps its place and is in the saved list, so
+    // the contact rejoins after a restart too.
+    const bool waits = why == Leaving::LoginChanged && meta->subContacts.Count() > 1;
     for (int i = 0; i < meta->subContacts.Count();) {
         const MContactSubContact& sub = meta->subContacts[i];
-        if (sub.contact != nullptr && sub.contact->id == contactId)
-            RemoveSubEntry(*meta, i);  // the next entry moved into this place
-        else
+        if (sub.contact == nullptr || sub.contact->id != contactId)
             ++i;
+        else if (waits)
+            Unresolve(*meta, i++);
+        else
+            RemoveSubEntry(*meta, i);  // the next entry moved into this place
     }
     contactMeta.Erase(contactId);
     MarkChanged();

@@ -67,14 +67,32 @@ void CContactListImpl::RemoveMetaGroupNow(unsigned int metaGroupId) {
 // A meta group the filing made for a group's contacts is the program's
 // own, as the group the network makes for contacts without one is: it goes
 // with its last meta contact, from the server's copy too, rather than stay
-// as an empty heading. The user's own meta groups stay until deleted.
+// as an empty heading. The user's own meta groups stay until deleted. One
+// read from the saved list is the program's when a group bears its name,
+// as it did when the filing made it (a group's contacts leave it while the
+// group is still there).
 void CContactListImpl::DropMadeMetaGroupIfEmpty(unsigned int metaGroupId) {
     MGroup* group = metaGroupId != 0 ? FindMetaGroup(metaGroupId) : nullptr;
-    if (group == nullptr || !group->madeForGroup || !group->contacts.IsEmpty())
+    if (group == nullptr || group->madeBy == MadeBy::User || !group->contacts.IsEmpty())
+        return;
+    if (group->madeBy == MadeBy::Stored && !NamedAfterAGroup(*group))
         return;
     if (MServerStoreLink* store = Store())
         store->GroupDeleted(clientId, ValueString(*group, kLoginName));
     RemoveMetaGroupNow(metaGroupId);
+}
+
+bool CContactListImpl::NamedAfterAGroup(const MGroup& metaGroup) {
+    const CYolString name = ValueString(metaGroup, kAliasName);
+    for (auto [accountId, account] : accounts) {
+        (void)accountId;
+        for (auto [id, unused] : account.topLevel) {
+            (void)unused;
+            if (const Group* group = FindGroup(id); group != nullptr && ValueString(*group, kLoginName) == name)
+                return true;
+        }
+    }
+    return false;
 }
 
 unsigned int CContactListImpl::MetaGroupOfMetaContact(unsigned int metaContactId) {

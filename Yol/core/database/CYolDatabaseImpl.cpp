@@ -1,5 +1,6 @@
 #include "CYolDatabaseImpl.h"
 
+#include "CEventArg.h"
 #include "CServicesManager.h"
 #include "CYolFile.h"
 #include "CYolPath.h"
@@ -17,8 +18,10 @@ CYolString CYolDatabaseImpl::DefaultPath() { return CYolPath::DataDir() + u"sett
 
 CYolDatabaseImpl::CYolDatabaseImpl(Services::CServicesManager* servicesManager, const CYolString& filePath)
     : manager(servicesManager), path(filePath) {
-    if (manager != nullptr)
+    if (manager != nullptr) {
         serviceKey = manager->RegisterService(DatabaseGuid, static_cast<CYolDatabase*>(this));
+        saveFailedKey = manager->RegisterEvent(DatabaseGuid, DatabaseEvent::SaveFailed);
+    }
     LoadFile();
 }
 
@@ -31,6 +34,8 @@ CYolDatabaseImpl::~CYolDatabaseImpl() {
     // Save reports its failures by its result; teardown has nobody to tell.
     if (dirty)
         Save();
+    if (manager != nullptr && saveFailedKey != 0)
+        manager->UnregisterEvent(saveFailedKey);
     if (manager != nullptr && serviceKey != 0)
         manager->UnregisterService(serviceKey);
 }
@@ -62,9 +67,27 @@ void CYolDatabaseImpl::LoadFile() {
         std::fprintf(stderr, "Yol: %s\n", SaveBlockedReason().ToUtf8().c_str());
 }
 
-bool CYolDatabaseImpl::SaveFileOf(CYolDatabase* database) {
+bool CYolDatabaseImpl::SaveFileOf(CYolDatabase* database, SaveFor whom) {
     auto* file = dynamic_cast<CYolDatabaseImpl*>(database);
-    return file == nullptr || file->Save();
+    return file == nullptr || file->Save(whom);
+}
+
+CYolString CYolDatabaseImpl::LastSaveFailure() const {
+    CYolCriticalSection::Guard guard(lock);
+    return lastFailure;
+}
+
+void CYolDatabaseImpl::TellSaveFailed(SaveFor whom, const CYolString& why) {
+    {
+        CYolCriticalSection::Guard guard(lock);
+        lastFailure = why;
+    }
+    if (failureTold && whom != SaveFor::User)
+        return;
+    failureTold = true;
+    if (manager != nullptr && saveFailedKey != 0)
+        manager->BroadcastEvent(saveFailedKey, new Services::CEventArg_Data<CYolString>(path),
+                                new Services::CEventArg_Data<CYolString>(why), false);
 }
 
 CYolString CYolDatabaseImpl::SaveBlockedReason() const {
@@ -218,7 +241,7 @@ bool CYolDatabaseImpl::WaitForSaveAfter(uint64_t seen, std::chrono::milliseconds
     return endedSignal.wait_for(guard, limit, [&] { return savesEnded > seen; });
 }
 
-bool CYolDatabaseImpl::Save() {
+bool CYolDatabaseImpl::Save(SaveFor whom) {
     std::lock_guard<std::mutex> saving(saveLock);
     // Counted however the save ends, once its outcome is on disk or known.
     struct Ended {
@@ -232,26 +255,40 @@ bool CYolDatabaseImpl::Save() {
         }
     } ended{*this};
     std::vector<unsigned char> bytes;
-    uint64_t snapshot;
+    uint64_t snapshot = 0;
+    // Why nothing can be written; told once the lock is let go.
+    std::string cannot;
     try {
         CYolCriticalSection::Guard guard(lock);
         if (loadResult.readFailed) {
             std::fprintf(stderr, "Yol: %s\n", SaveBlockedReason().ToUtf8().c_str());
-            return false;
-        }
-        if (sections.IsEmpty())
+            cannot = std::string("it could not be read when Yol started (") +
+                     (loadResult.fileStatus == CYolFile::Busy ? "another program held it"
+                                                              : std::strerror(loadResult.error)) +
+                     "), so it is not written over";
+        } else if (sections.IsEmpty()) {
             return true;
-        if (!SaveToBytes(bytes))
-            return false;
+        } else if (!SaveToBytes(bytes)) {
+            cannot = std::strerror(EFBIG);
+        }
         snapshot = generation;
     } catch (const std::bad_alloc&) {
+        cannot = std::strerror(ENOMEM);
+    }
+    if (!cannot.empty()) {
+        TellSaveFailed(whom, CYolString::FromUtf8(cannot));
         return false;
     }
     // The disk is slow: other threads go on reading and setting meanwhile.
-    if (!CYolFile::WriteWholeFile(path, bytes.data(), bytes.size(), 0600))
+    int error = 0;
+    if (!CYolFile::WriteWholeFile(path, bytes.data(), bytes.size(), 0600, &error)) {
+        TellSaveFailed(whom, CYolString::FromUtf8(std::strerror(error != 0 ? error : EIO)));
         return false;
+    }
+    failureTold = false;
     CYolCriticalSection::Guard guard(lock);
     savedGeneration = snapshot;
+    lastFailure = CYolString();
     return true;
 }
 

@@ -14,6 +14,13 @@
 // there but could not be read (held by another program for too long, not
 // readable, too big) is never saved over: the database then starts empty,
 // and writing it would replace every stored account and password.
+//
+// A save that fails is told to the user as it fails: the database
+// broadcasts DatabaseEvent::SaveFailed, which the program shows as a
+// warning. A change the user just made (SaveFor::User) is told at every
+// failure; the program's own upkeep only at the first failure of a run, so
+// that a full disk is not said again at each reconnection while nothing
+// the user changed is at stake. A save that succeeds ends the run.
 
 #include "CRecord.h"
 #include "CYolCriticalSection.h"
@@ -35,6 +42,22 @@ class CServicesManager;
 }
 
 namespace Database {
+
+// Whose change a save writes.
+enum class SaveFor {
+    Program,  // the program's own upkeep (a log-on date, a list a server sent)
+    User,     // a setting the user just changed
+};
+
+// The database's broadcasts, on DatabaseGuid.
+namespace DatabaseEvent {
+enum : int {
+    // The settings file could not be written: a CYolString path, then a
+    // CYolString saying why (the system's text of the error, or why the file
+    // is not written at all).
+    SaveFailed = 1,
+};
+}  // namespace DatabaseEvent
 
 // What a load found. A load stops at the first section that the file does
 // not hold whole; every whole section before it is kept.
@@ -91,14 +114,18 @@ public:
     // is nothing to write (no section at all: an existing file stays as it
     // is). False when it could not be written, and always after a load that
     // found a file it could not read (GetLoadResult says why); the previous
-    // file then stays.
-    bool Save();
+    // file then stays, and the failure is broadcast as the class comment
+    // says.
+    bool Save(SaveFor whom = SaveFor::Program);
     // Save for a database known only by its interface: the settings file's
     // is written now; any other (or none) has no file and answers true.
-    static bool SaveFileOf(CYolDatabase* database);
+    static bool SaveFileOf(CYolDatabase* database, SaveFor whom = SaveFor::Program);
     // The text that tells the user why settings are not being saved; empty
     // while saving is allowed.
     CYolString SaveBlockedReason() const;
+    // Why the last save failed, as SaveFailed says it; empty after one that
+    // succeeded.
+    CYolString LastSaveFailure() const;
     // How many saves have ended so far, written or not. A caller that
     // caused a save reads it first and then waits for the next one to end.
     uint64_t SavesEnded() const;
@@ -125,6 +152,9 @@ private:
     using SectionMap = CYolMap<CYolString, Section>;
 
     void LoadFile();
+    // Broadcasts the failure `why` when it is to be told (see the class
+    // comment); under saveLock.
+    void TellSaveFailed(SaveFor whom, const CYolString& why);
     static LoadResult Parse(const unsigned char* bytes, size_t size, SectionMap& into);
     static bool ParseSection(const unsigned char* data, uint64_t size, RecordMap& records, LoadResult& result);
 
@@ -137,6 +167,7 @@ private:
 
     Services::CServicesManager* manager;
     unsigned int serviceKey = 0;
+    unsigned int saveFailedKey = 0;
     CYolString path;
 
     mutable CYolCriticalSection lock;  // every lookup and every value read or write
@@ -150,6 +181,11 @@ private:
     // Keeps two saves from racing to the rename with snapshots in the wrong
     // order; taken before `lock`, never while holding it.
     std::mutex saveLock;
+    // Under saveLock: saves have failed since the last that succeeded, and
+    // that was told.
+    bool failureTold = false;
+    // Under `lock`.
+    CYolString lastFailure;
     mutable std::mutex endedLock;
     mutable std::condition_variable endedSignal;
     uint64_t savesEnded = 0;

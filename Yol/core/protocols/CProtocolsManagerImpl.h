@@ -42,6 +42,7 @@
 #include "CServicesManager.h"
 #include "CTLV.h"
 #include "CYolCriticalSection.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolDll.h"
 #include "CYolMap.h"
 #include "CYolPath.h"
@@ -197,9 +198,10 @@ public:
     // The server store's turn when it takes over, else StartLoadedAccounts.
     void StartAllAccounts();
     void LoadStoredAccounts();
-    // Writes "Accounts data" and saves the settings file; false when there is
-    // no database or the file could not be written.
-    bool SaveStoredAccounts();
+    // Writes "Accounts data" and saves the settings file, for the user when
+    // the user just changed an account (see Database::SaveFor); false when
+    // there is no database or the file could not be written.
+    bool SaveStoredAccounts(Database::SaveFor whom = Database::SaveFor::Program);
     // After an account's settings were edited: queues writing "Accounts data"
     // and the account list to the server store (any thread).
     void BuildServerAccountList();

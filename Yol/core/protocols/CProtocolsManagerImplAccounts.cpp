@@ -224,7 +224,7 @@ void CProtocolsManagerImpl::LoadStoredAccounts() {
     }
 }
 
-bool CProtocolsManagerImpl::SaveStoredAccounts() {
+bool CProtocolsManagerImpl::SaveStoredAccounts(Database::SaveFor whom) {
     Database::CYolDatabase* db = DatabaseService(services);
     if (db == nullptr)
         return false;
@@ -247,7 +247,7 @@ bool CProtocolsManagerImpl::SaveStoredAccounts() {
     if (!db->SetData(ProtocolsManagerGuid, kAccountsDataKey, bytes.data(), total))
         return false;
     // The only database the core registers is the settings file's.
-    return static_cast<Database::CYolDatabaseImpl*>(db)->Save();
+    return static_cast<Database::CYolDatabaseImpl*>(db)->Save(whom);
 }
 
 // --- moving and deleting ----------------------------------------------------------
@@ -264,7 +264,9 @@ int CProtocolsManagerImpl::MoveAccount(unsigned int account, unsigned int index,
         if (broadcast)
             Broadcast(ProtocolsManagerEvent::AccountChanged, AccountIdArg(account), NewArg(index), false);
     }
-    SaveStoredAccounts();
+    // The user moves an account on the Accounts page, which tells the
+    // others; the server store's order comes unannounced.
+    SaveStoredAccounts(broadcast ? Database::SaveFor::User : Database::SaveFor::Program);
     return 0;
 }
 
@@ -306,7 +308,8 @@ void CProtocolsManagerImpl::OnDeleteAccount(unsigned int account, unsigned int f
         if (Database::CYolDatabase* db = DatabaseService(services))
             db->SetDword(ProtocolsManagerGuid, u"AcUpd", 0);
     }
-    SaveStoredAccounts();
+    // The user's own deletion is the one that goes to the server's list too.
+    SaveStoredAccounts(flags & DeleteFlags::WriteServerList ? Database::SaveFor::User : Database::SaveFor::Program);
     if (flags & DeleteFlags::WriteServerList) {
         if (MServerAccountList* list = serverList.load(std::memory_order_acquire))
             list->OnAccountListChanged();
@@ -318,7 +321,7 @@ void CProtocolsManagerImpl::OnDeleteAccount(unsigned int account, unsigned int f
 unsigned int CProtocolsManagerImpl::AddAccount(const YOL_GUID& protocol) {
     unsigned int id = CreateAccount(protocol, nullptr, true);
     if (id != 0)
-        SaveStoredAccounts();
+        SaveStoredAccounts(Database::SaveFor::User);
     return id;
 }
 

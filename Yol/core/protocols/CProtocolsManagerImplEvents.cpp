@@ -277,6 +277,8 @@ unsigned int CProtocolsManagerImpl::GetXStatusId() {
     return static_cast<unsigned int>(id);
 }
 
+// The user's choice, in the settings file at once: a program that is
+// killed keeps it too.
 void CProtocolsManagerImpl::SetXStatus(unsigned int id, const CYolString& title, const CYolString& description) {
     if (Database::CYolDatabase* db = DatabaseService(services)) {
         db->SetDword(ProtocolsManagerGuid, kXStatusIdKey, id);
@@ -284,6 +286,7 @@ void CProtocolsManagerImpl::SetXStatus(unsigned int id, const CYolString& title,
             db->SetString(ProtocolsManagerGuid, XStatusKey(u"XStatusTitle", id), title);
             db->SetString(ProtocolsManagerGuid, XStatusKey(u"XStatusDesc", id), description);
         }
+        Database::CYolDatabaseImpl::SaveFileOf(db, Database::SaveFor::User);
     }
     if (services == nullptr)
         return;

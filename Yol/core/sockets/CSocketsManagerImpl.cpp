@@ -3,6 +3,7 @@
 #include "CEventArg.h"
 #include "CServicesManager.h"
 #include "CYolDatabase.h"
+#include "CYolDatabaseImpl.h"
 #include "YolGuids.h"
 
 #include <new>
@@ -142,7 +143,10 @@ void CSocketsManagerImpl::CloseAll() {
 
 int CSocketsManagerImpl::SetSocketOption(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
 
-int CSocketsManagerImpl::Reserved9(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
+int CSocketsManagerImpl::EndSending(CYolSocket* socket) {
+    auto found = Find(socket);
+    return found ? found->EndSending() : -2;
+}
 
 int CSocketsManagerImpl::Reserved10(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
 
@@ -186,9 +190,15 @@ void CSocketsManagerImpl::GetSettings(ConnectionSettings& settings) {
     settings = current;
 }
 
+// The user's choice on Preferences -> Connection, in the settings file at
+// once: a program that is killed keeps it too.
 void CSocketsManagerImpl::SetSettings(const ConnectionSettings& settings) {
-    std::lock_guard<std::mutex> hold(settingsLock);
-    current = settings;
+    {
+        std::lock_guard<std::mutex> hold(settingsLock);
+        current = settings;
+    }
+    SaveSettings();
+    Database::CYolDatabaseImpl::SaveFileOf(FindDatabase(manager), Database::SaveFor::User);
 }
 
 // Host, port and secure are each caller's own and are not kept.

@@ -48,7 +48,7 @@ public:
     void Close(CYolSocket* socket) override;
     void CloseAll() override;
     int SetSocketOption(CYolSocket* socket, int value) override;
-    int Reserved9(CYolSocket* socket, int value) override;
+    int EndSending(CYolSocket* socket) override;
     int Reserved10(CYolSocket* socket, int value) override;
     void GetSettings(ConnectionSettings& settings) override;
     void SetSettings(const ConnectionSettings& settings) override;

@@ -162,6 +162,21 @@ int CYolSocket::Send(const void* data, int length, int flags, int& error) {
     return result == 0 ? length : -1;
 }
 
+int CYolSocket::EndSending() {
+    std::shared_ptr<Link> current;
+    {
+        std::lock_guard<std::mutex> hold(linkLock);
+        current = link;
+    }
+    // A secure stream ends with its own close record, which would end the
+    // session; only a plain one is half-closed.
+    if (!current || current->tls)
+        return -1;
+    // After a Send still under way.
+    std::lock_guard<std::mutex> hold(sendLock);
+    return ::shutdown(current->fd, SHUT_WR) == 0 ? 0 : -1;
+}
+
 int CYolSocket::Receive(void* buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
@@ -435,33 +450,30 @@ int CYolSocket::OpenHttp(int& fd) {
     return RunHandshake(handshake, fd);
 }
 
-// Both SOCKS versions connect to the proxy and name the destination by its
-// IPv4 address, which the client resolves itself.
-int CYolSocket::ConnectSocksProxy(int& fd, uint32_t& address) {
+// SOCKS4 names the destination by its IPv4 address alone, which the client
+// looks up itself.
+int CYolSocket::OpenSocks4(int& fd) {
     int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd, true);
     if (result != 0)
         return result;
     ReportProgress(u"Init proxy server");
+    uint32_t address = 0;
     result = ResolveIPv4(settings.host, address);
     if (result != 0)
         return Fail(u"Can't resolve destination server name for proxy server" + Reason(result), result);
-    return 0;
-}
-
-int CYolSocket::OpenSocks4(int& fd) {
-    uint32_t address = 0;
-    if (int result = ConnectSocksProxy(fd, address); result != 0)
-        return result;
     CSocks4Handshake handshake(address, settings.port, settings.proxyAuth != 0, ToCodePage(settings.proxyLogin));
     return RunHandshake(handshake, fd);
 }
 
+// SOCKS5 hands the proxy the destination's name: nothing is looked up here,
+// so no query for it leaves the machine around the proxy.
 int CYolSocket::OpenSocks5(int& fd) {
-    uint32_t address = 0;
-    if (int result = ConnectSocksProxy(fd, address); result != 0)
+    int result = ConnectTcp(settings.proxyHost, settings.proxyPort, fd, true);
+    if (result != 0)
         return result;
-    CSocks5Handshake handshake(address, settings.port, settings.proxyAuth != 0, ToCodePage(settings.proxyLogin),
-                               ToCodePage(settings.proxyPassword));
+    ReportProgress(u"Init proxy server");
+    CSocks5Handshake handshake(ToCodePage(settings.host), settings.port, settings.proxyAuth != 0,
+                               ToCodePage(settings.proxyLogin), ToCodePage(settings.proxyPassword));
     return RunHandshake(handshake, fd);
 }
 

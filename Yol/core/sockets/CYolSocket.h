@@ -91,6 +91,9 @@ public:
     int Connect(const ConnectionSettings& settings);
     // Writes all bytes: `length`, or -1 with `error` set (0 on success).
     int Send(const void* data, int length, int flags, int& error);
+    // A half-close after the last Send: 0, or -1 when not connected or
+    // secure.
+    int EndSending();
     // At most `size` bytes from the oldest chunk; 0 when nothing is queued.
     int Receive(void* buffer, int size);
     // Wakes the thread, waits for it to end and lets the connection go.
@@ -128,7 +131,6 @@ private:
     // is the proxy's.
     int ConnectTcp(const CYolString& host, unsigned int port, int& fd, bool toProxy = false);
     int OpenHttp(int& fd);
-    int ConnectSocksProxy(int& fd, uint32_t& address);
     int OpenSocks4(int& fd);
     int OpenSocks5(int& fd);
     int ResolveIPv4(const CYolString& host, uint32_t& address);

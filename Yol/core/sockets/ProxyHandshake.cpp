@@ -1,5 +1,8 @@
 #include "ProxyHandshake.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 
 namespace Sockets {
@@ -91,7 +94,8 @@ void CProxyHandshake::Fail(std::string text, int code) {
 // --- HTTP CONNECT --------------------------------------------------------
 
 CHttpConnectHandshake::CHttpConnectHandshake(const std::string& host, unsigned port,
-                                             const std::string& authorization) {
+                                             const std::string& authorization)
+    : withLogin(!authorization.empty()) {
     if (!IsSafeHost(host) || port > 0xFFFF) {
         Fail(ProxyText::InitFailed, -1);
         return;
@@ -153,7 +157,10 @@ bool CHttpConnectHandshake::OnLine(size_t begin, size_t end) {
     }
     status = std::stoi(line.substr(space + 1, 3));
     if (status / 100 != 2) {
-        Fail(ProxyText::HttpError + std::to_string(status), status);
+        std::string text = ProxyText::HttpError + std::to_string(status);
+        if (status == 401 || status == 407)
+            text += withLogin ? ProxyText::HttpLoginRefused : ProxyText::HttpLoginWanted;
+        Fail(std::move(text), status);
         return false;
     }
     return true;
@@ -187,9 +194,29 @@ void CSocks4Handshake::OnReply() {
 
 // --- SOCKS5 ----------------------------------------------------------------
 
-CSocks5Handshake::CSocks5Handshake(uint32_t address, unsigned port, bool withAuth, const std::string& login,
+CSocks5Handshake::CSocks5Handshake(const std::string& host, unsigned port, bool withAuth, const std::string& login,
                                    const std::string& password)
-    : withAuth(withAuth), login(login), password(password), address(address), port(port) {
+    : withAuth(withAuth), login(login), password(password), port(port) {
+    const std::string bare =
+        host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, bare.c_str(), &v4) == 1) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&v4);
+        destination = {0x01};
+        destination.insert(destination.end(), bytes, bytes + sizeof v4);
+    } else if (::inet_pton(AF_INET6, bare.c_str(), &v6) == 1) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&v6);
+        destination = {0x04};
+        destination.insert(destination.end(), bytes, bytes + sizeof v6);
+    } else if (!host.empty() && host.size() <= 255 && port <= 0xFFFF) {
+        destination = {0x03, static_cast<uint8_t>(host.size())};
+        destination.insert(destination.end(), host.begin(), host.end());
+    }
+    if (destination.empty() || port > 0xFFFF) {
+        Fail(ProxyText::InitFailed, -1);
+        return;
+    }
     SetSend({0x05, 0x01, static_cast<uint8_t>(withAuth ? 0x02 : 0x00)}, 2);
 }
 
@@ -228,13 +255,19 @@ void CSocks5Handshake::OnMethod() {
         SendConnect();
         return;
     }
+    // Offered no login, a proxy that takes none of what we offered wants
+    // one.
+    if (!withAuth && (reply[1] == 0x02 || reply[1] == 0xFF)) {
+        Fail(ProxyText::Socks5LoginWanted, -1);
+        return;
+    }
     if (reply[1] != 0x02 || !withAuth) {
         Fail(ProxyText::Socks5AuthType, -1);
         return;
     }
     // Each length travels in one byte.
     if (login.size() > 255 || password.size() > 255) {
-        Fail(ProxyText::Socks5Auth, -1);
+        Fail(ProxyText::Socks5LoginTooLong, -1);
         return;
     }
     std::vector<uint8_t> request{0x01, static_cast<uint8_t>(login.size())};
@@ -254,8 +287,8 @@ void CSocks5Handshake::OnAuth() {
 }
 
 void CSocks5Handshake::SendConnect() {
-    std::vector<uint8_t> request{0x05, 0x01, 0x00, 0x01};
-    PutAddress(request, address);
+    std::vector<uint8_t> request{0x05, 0x01, 0x00};
+    request.insert(request.end(), destination.begin(), destination.end());
     PutPort(request, port);
     step = Step::Connect;
     SetSend(std::move(request), 2);

@@ -80,14 +80,21 @@ inline constexpr const char* InitFailed = "Can't init proxy server";
 inline constexpr const char* HttpError = "HTTP proxy server error ";
 inline constexpr const char* Socks4Error = "SOCKS4 proxy server error";
 inline constexpr const char* Socks5AuthType = "SOCKS5 proxy server error: auth type not supported";
-inline constexpr const char* Socks5Auth = "SOCKS5 proxy server error: auth error";
+inline constexpr const char* Socks5Auth = "SOCKS5 proxy server error: the proxy refused the user name or password";
+inline constexpr const char* Socks5LoginWanted = "SOCKS5 proxy server error: the proxy wants a user name and password";
+inline constexpr const char* Socks5LoginTooLong =
+    "SOCKS5 proxy server error: the user name or password is longer than 255 bytes";
 inline constexpr const char* Socks5Connect = "SOCKS5 proxy server error: can't connect to destination host";
+// What follows the status of an HTTP proxy that wants a login (401, 407).
+inline constexpr const char* HttpLoginRefused = ": the proxy refused the user name or password";
+inline constexpr const char* HttpLoginWanted = ": the proxy wants a user name and password";
 }
 
 // HTTP CONNECT. `host` in the system code page; `authorization`, when not
 // empty, is the Base64 text of "login:password". The reply is read up to its
 // blank line (at most MaxHeaderBytes); any 2xx status opens the tunnel, any
-// other status fails with the status as the code.
+// other status fails with the status as the code, and one that asks for a
+// login says in words whether the login sent was refused or none was sent.
 class CHttpConnectHandshake final : public CProxyHandshake {
 public:
     static constexpr size_t MaxHeaderBytes = 16384;
@@ -105,6 +112,7 @@ private:
 
     size_t lineStart = 0;
     int status = 0;
+    bool withLogin;
 };
 
 // SOCKS4 CONNECT to an IPv4 address (first octet in the top byte). The user
@@ -119,12 +127,16 @@ private:
     void OnReply() override;
 };
 
-// SOCKS5 CONNECT to an IPv4 address, offering one method: user name and
-// password when `withAuth` is set, else none. Whatever method the proxy then
-// picks among those two is followed.
+// SOCKS5 CONNECT, offering one method: user name and password when
+// `withAuth` is set, else none. Whatever method the proxy then picks among
+// those two is followed; one that wants a login none was given for, or
+// refuses the one it was given, says so in words.
+// The destination goes as the proxy is to find it: an address written as
+// one (IPv4, or IPv6 with or without its brackets) as that address, any
+// other name as the name itself, which the proxy looks up.
 class CSocks5Handshake final : public CProxyHandshake {
 public:
-    CSocks5Handshake(uint32_t address, unsigned port, bool withAuth, const std::string& login,
+    CSocks5Handshake(const std::string& host, unsigned port, bool withAuth, const std::string& login,
                      const std::string& password);
 
 private:
@@ -141,7 +153,8 @@ private:
     bool withAuth;
     std::string login;
     std::string password;
-    uint32_t address;
+    // The request's address type and address, as they go on the wire.
+    std::vector<uint8_t> destination;
     unsigned port;
 };
 

@@ -1,5 +1,6 @@
 #include "CYolWMMW_DlgCtrl.h"
 
+#include "CYolClock.h"
 #include "CYolWMSmile_Set.h"
 #include "MYolWMUI_Skin.h"
 #include "SkinColors.h"
@@ -109,37 +110,77 @@ void CYolWMMW_DlgCtrl::ClearText() {
     LayoutEditor();
 }
 
+void CYolWMMW_DlgCtrl::TextSent(const CYolString& text) {
+    unsigned int line = sendingAgain;
+    if (line == 0 && history != nullptr) {
+        const auto& icons = history->Icons();
+        for (int i = icons.Count() - 1; i >= 0 && line == 0; --i)
+            if (icons[i]->unsent == text)
+                line = icons[i]->msgId;
+    }
+    if (line != 0)
+        Withdraw(line);
+    if (putBack == text) {
+        putBackFor = 0;
+        putBack = CYolString();
+    }
+    ClearText();
+}
+
+void CYolWMMW_DlgCtrl::Withdraw(unsigned int msgId) {
+    if (history == nullptr)
+        return;
+    for (const CYolWMMW_HistCtrl::CMsgIcon* icon : history->Icons())
+        if (icon->msgId == msgId && !icon->unsent.IsEmpty()) {
+            history->MarkUnsent(msgId, icon->iconId, CYolString());
+            return;
+        }
+}
+
 void CYolWMMW_DlgCtrl::InsertText(const CYolString& text) {
     SendMessage(editor, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    Typing();
+}
+
+void CYolWMMW_DlgCtrl::SetTextQuietly(const CYolString& text) {
+    quietChange = true;
+    SetWindowText(editor, text.c_str());
+    const int end = GetWindowTextLength(editor);
+    SendMessage(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
+    quietChange = false;
 }
 
 void CYolWMMW_DlgCtrl::OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text) {
     if (history != nullptr)
         history->MarkUnsent(msgId, icon, text);
     CYolString draft;
-    if (!text.IsEmpty() && !GetText(draft))
-        InsertText(text);
+    if (text.IsEmpty() || GetText(draft))
+        return;
+    SetTextQuietly(text);
+    putBackFor = msgId;
+    putBack = text;
 }
 
 // The line's text goes as if it had been typed; what the user was writing
-// meanwhile waits aside and comes back to the editor afterwards. A text the
-// window took is no longer offered by its line.
+// meanwhile waits aside and comes back to the editor afterwards, unless it
+// is the text this line put back there untouched, which has gone now.
 void CYolWMMW_DlgCtrl::SendAgain(unsigned int msgId, const CYolString& text) {
     if (observer == nullptr || text.IsEmpty())
         return;
     CYolString draft;
     GetWindowTextString(editor, draft);
-    SetWindowText(editor, text.c_str());
+    const bool ownDraft = !(putBackFor == msgId && draft == putBack);
+    SetTextQuietly(text);
+    sendingAgain = msgId;
     observer->OnSend(this);
+    sendingAgain = 0;
     CYolString left;
-    if (!GetText(left) && history != nullptr)
-        for (const CYolWMMW_HistCtrl::CMsgIcon* icon : history->Icons())
-            if (icon->msgId == msgId && !icon->unsent.IsEmpty())
-                history->MarkUnsent(msgId, icon->iconId, CYolString());
-    ClearText();
-    if (!draft.IsEmpty())
-        SetWindowText(editor, draft.c_str());
+    const bool went = !GetText(left);
+    if (went && !ownDraft)
+        return;
+    if (draft.IsEmpty())
+        ClearText();
+    else
+        SetTextQuietly(draft);
 }
 
 void CYolWMMW_DlgCtrl::InsertSmile(int smile) {
@@ -152,9 +193,13 @@ void CYolWMMW_DlgCtrl::InsertSmile(int smile) {
 // --- typing ------------------------------------------------------------------------------------
 
 void CYolWMMW_DlgCtrl::Typing() {
+    const std::uint64_t now = CYolClock::Current().TickCount64();
+    if (!typing || now - typingTold >= kTypingRepeat) {
+        typingTold = now;
+        if (observer != nullptr)
+            observer->OnTyping(this, 0);
+    }
     typing = true;
-    if (observer != nullptr)
-        observer->OnTyping(this, 0);
     SetTimer(m_hWnd, kTypingTimerId, kTypingPause, nullptr);
 }
 
@@ -178,7 +223,10 @@ void CYolWMMW_DlgCtrl::OnTimer(int id, TIMERPROC) {
 
 void CYolWMMW_DlgCtrl::OnCommand(unsigned short code, unsigned short, HWND control) {
     if (control == editor && code == EN_CHANGE) {
-        Typing();
+        if (GetWindowTextLength(editor) == 0)
+            TypingStopped();
+        else if (!quietChange)
+            Typing();
         const int lines = static_cast<int>(SendMessage(editor, EM_GETLINECOUNT, 0, 0));
         if (lines != lineCount) {
             lineCount = lines;
@@ -298,6 +346,12 @@ int CYolWMMW_DlgCtrl::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam) 
     }
     if (msg == WM_VSCROLL && history != nullptr) {
         SendMessage(*history, WM_VSCROLL, wParam, lParam);
+        return 0;
+    }
+    // The wheel anywhere in the tab that nothing under it took (an editor
+    // that does not scroll, the send button) scrolls the history.
+    if (msg == WM_MOUSEWHEEL && history != nullptr) {
+        Platform::ScrollWithWheel(*history, GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     }
     return UI::CYolWMUI_TabPan::OnMessage(msg, wParam, lParam);

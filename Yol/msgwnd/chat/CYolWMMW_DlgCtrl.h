@@ -3,9 +3,16 @@
 // top and, below it, an editor that grows with its text up to the set
 // number of lines, with an optional send button to its right. The tab
 // handles the editor's keys (arrows leave it at its edges, Enter may send),
-// its context menu (replies, quoting, clipboard), the typing notices (typing
-// at every change, a pause 3 s after the last one or when the editor loses
-// the focus) and the edit commands of the chat menu.
+// its context menu (replies, quoting, clipboard), the typing notices and the
+// edit commands of the chat menu.
+//
+// Typing is told when it starts and again, while it goes on, at most once
+// in kTypingRepeat, on the clock: each notice is a packet on the network,
+// and one per key held the text itself back on a slow link. A repeat keeps
+// the contact's side showing it, which ends a silent typing after a while.
+// The pause is told 3 s after the last change, when the editor is emptied
+// (by a send too), when it loses the focus and when the tab closes. Text the
+// window puts into the editor itself (a message offered again) is no typing.
 //
 // UI thread only.
 
@@ -13,6 +20,8 @@
 #include "CYolWMUI_Button.h"
 #include "CYolMenuInfo.h"
 #include "CYolWMUI_TabPan.h"
+
+#include <cstdint>
 
 namespace MW {
 
@@ -37,6 +46,7 @@ public:
 
     static constexpr int kTypingTimerId = 5000;
     static constexpr unsigned int kTypingPause = 3000;
+    static constexpr std::uint64_t kTypingRepeat = 5000;
     static constexpr int kButtonWidth = 40;
     // The history keeps at least this much of the pane.
     static constexpr int kHistoryMinimum = 20;
@@ -53,13 +63,16 @@ public:
     // break is dropped.
     bool GetText(CYolString& text) const;
     void ClearText();
+    // The editor's text went: the editor is emptied, and the line of a
+    // message that did not go no longer offers that very text.
+    void TextSent(const CYolString& text);
     // Replaces the editor's selection.
     void InsertText(const CYolString& text) override;
     // The smiley's first code; nothing for a smiley without one.
     void InsertSmile(int smile);
     // A message of this chat did not go: its lines show `icon`, the newest
     // offers the text from its menu, and an empty editor takes the text at
-    // once.
+    // once. Sent one way, the text is no longer offered the other.
     void OfferAgain(unsigned int msgId, unsigned int icon, const CYolString& text);
     bool CanEdit(int command) const;
     void EditCommand(int command);
@@ -111,6 +124,10 @@ private:
     int ButtonWidth() const;
     void Typing();
     void TypingStopped();
+    // The window changes the editor's text itself: no typing is told.
+    void SetTextQuietly(const CYolString& text);
+    // The message's line no longer offers its text.
+    void Withdraw(unsigned int msgId);
     void NextControl(bool backwards);
     void Paste();
 
@@ -123,6 +140,15 @@ private:
     int maxLines = 1;
     bool scrolls = false;
     bool typing = false;
+    // When typing was last told.
+    std::uint64_t typingTold = 0;
+    bool quietChange = false;
+    // What a message that did not go put into the empty editor, and which
+    // message: once sent again from its line, it is no draft to keep.
+    unsigned int putBackFor = 0;
+    CYolString putBack;
+    // The message whose line is sending its text again.
+    unsigned int sendingAgain = 0;
     TYolWMMWSettings* settings;
     MDlgCtrlObserver* observer;
     // The edit class's own procedure, shared by every editor.

@@ -318,7 +318,7 @@ void CYolWMMW_Controller::Send() {
     if (pane == nullptr || !pane->GetText(text) || owner == nullptr)
         return;
     if (owner->OnSendMessage(this, CurrentTab(), text) != 0)
-        pane->ClearText();
+        pane->TextSent(text);
 }
 
 void CYolWMMW_Controller::ReloadSmiles() {
@@ -345,6 +345,12 @@ void CYolWMMW_Controller::ShowHistory(CYolWMMW_Controller* controller, HWND pare
 // --- the window --------------------------------------------------------------------------------
 
 int CYolWMMW_Controller::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MOUSEWHEEL) {
+        // Over the tabs or the smilies bar, the chat in view scrolls.
+        if (CYolWMMW_DlgCtrl* pane = CurrentPane(); pane != nullptr && pane->IsVisible())
+            SendMessage(*pane, WM_MOUSEWHEEL, wParam, lParam);
+        return 0;
+    }
     if (msg == WM_VSCROLL) {
         if (CYolWMMW_DlgCtrl* pane = CurrentPane(); pane != nullptr && pane->IsVisible())
             SendMessage(*pane, WM_VSCROLL, wParam, lParam);
@@ -353,6 +359,7 @@ int CYolWMMW_Controller::OnMessage(unsigned int msg, WPARAM wParam, LPARAM lPara
             ApplyBand();
         if (toolbar != nullptr && toolbar->SmiliesBar() != nullptr)
             toolbar->SmiliesBar()->Fill();
+        ReloadSmiles();
     }
     return UI::CYolWMUI_TabDlg::OnMessage(msg, wParam, lParam);
 }

@@ -1,5 +1,6 @@
 #include "CYolWMMW_HistCtrl.h"
 
+#include "CYolWMSmile_Set.h"
 #include "TYolWMMWSettings.h"
 #include "UiHelpers.h"
 
@@ -133,12 +134,16 @@ void CYolWMMW_HistCtrl::FormatMessage(const TYolWMMWMsg& msg, bool noParse)
             para.AppendChar(RTE::kLineSeparator, last);
         else
             para.AppendText(kHeaderEnd, 2, last);
-        AppendText(para, msg.text, kinds.text, noParse);
+        CMsgIcon& icon = *m_icons[m_icons.Count() - 1];
+        icon.textStart = para.Length();
+        icon.textKind = noParse ? -1 : kinds.text;
+        AppendText(para, ParaCount(), msg.text, kinds.text, noParse);
     }
     AddParagraph(para.Text(), para.Formats());
 }
 
-void CYolWMMW_HistCtrl::AppendText(RTE::CYolWMRTE_Para& para, const CYolString& text, int kind, bool noParse)
+void CYolWMMW_HistCtrl::AppendText(RTE::CYolWMRTE_Para& para, int paragraph, const CYolString& text, int kind,
+                                   bool noParse)
 {
     CYolArray<TParseItem> runs;
     if (!noParse) {
@@ -152,8 +157,8 @@ void CYolWMMW_HistCtrl::AppendText(RTE::CYolWMRTE_Para& para, const CYolString& 
         if (run.kind == TParseItem::ELinkRun) {
             para.AppendText(chars + run.start, run.length, ELink);
         } else {
-            auto* picture = new CSmilePicture(run.smile, run.code, this);
-            m_smileys.Add(TSmileInText{picture, ParaCount(), kind});
+            auto* picture = new CSmilePicture(run.smile, run.code, CYolString(chars + run.start, run.length), this);
+            m_smileys.Add(TSmileInText{picture, paragraph, kind});
             para.AppendPicture(picture);
         }
         at = run.start + run.length;
@@ -187,12 +192,48 @@ void CYolWMMW_HistCtrl::RevertSmiley(const TSmileInText& entry)
 
 void CYolWMMW_HistCtrl::ReloadSmiles()
 {
-    if (m_smileys.Count() == 0)
-        return;
+    const bool reverted = m_smileys.Count() > 0;
     for (const TSmileInText& entry : m_smileys)
         RevertSmiley(entry);
     m_smileys.Clear();
-    Redraw(EPaintFull);
+    if (AttachSmiles()) {
+        TrimSmileys();
+        Relayout();
+    } else if (reverted) {
+        Redraw(EPaintFull);
+    }
+}
+
+// Each message's text is found again as it was appended: from its start
+// to the end of its paragraph, the codes in it all text again.
+bool CYolWMMW_HistCtrl::AttachSmiles()
+{
+    const Smile::CYolWMSmile_Set* set = Smile::CYolWMSmile_Set::Current();
+    if (set == nullptr || !set->IsLoaded())
+        return false;
+    bool attached = false;
+    for (const CMsgIcon* icon : m_icons) {
+        if (icon->textKind < 0)
+            continue;
+        const RTE::CYolWMRTE_Para& shown = *Document()[icon->paragraph];
+        RTE::CYolWMRTE_Para para(shown.Length() + kParagraphSlack);
+        for (const RTE::TFormat& run : shown.Formats()) {
+            if (run.start >= icon->textStart)
+                break;
+            if (run.IsPicture())
+                para.AppendPicture(run.picture);
+            else
+                para.AppendText(shown.Text() + run.start, std::min(run.End(), icon->textStart) - run.start, run.kind);
+        }
+        const int before = m_smileys.Count();
+        AppendText(para, icon->paragraph, CYolString(shown.Text() + icon->textStart, shown.Length() - icon->textStart),
+                   icon->textKind, false);
+        if (m_smileys.Count() == before)
+            continue;
+        ReplaceParagraph(icon->paragraph, para.Text(), para.Formats());
+        attached = true;
+    }
+    return attached;
 }
 
 void CYolWMMW_HistCtrl::UpdateMsgIcon(unsigned int msgId, unsigned int iconId)

@@ -53,7 +53,10 @@ public:
 
     // The message's icon: a skin image, replaced when the message is marked.
     // A message that did not go keeps its text here, to be sent again from
-    // its line's menu.
+    // its line's menu. The icon also knows where the message's text begins
+    // in its paragraph and in which kind, when the text was searched for
+    // links and smiley codes (textKind -1: it was not, or the line is an
+    // event's), so that its codes can be found again in another set.
     class CMsgIcon final : public RTE::CRTEPicture {
     public:
         CMsgIcon(unsigned int iconId, unsigned int msgId, int paragraph = -1)
@@ -66,6 +69,8 @@ public:
         unsigned int msgId;
         int paragraph;
         CYolString unsent;
+        int textStart = 0;
+        int textKind = -1;
     };
 
     // The dashed line between loaded history and new messages.
@@ -76,15 +81,15 @@ public:
         const char16_t* GetText() override { return u""; }
     };
 
-    // A smiley of the current set, standing for one of its codes.
+    // A smiley of the current set, standing for the code it was found as,
+    // which it gives back whatever set is current by then.
     class CSmilePicture final : public RTE::CRTEPicture {
     public:
-        CSmilePicture(int smile, int code, Smile::MYolWMSmile_AnimObserver* observer)
-            : anim(smile, observer), code(code) {}
+        CSmilePicture(int smile, int code, const CYolString& text, Smile::MYolWMSmile_AnimObserver* observer)
+            : anim(smile, observer), code(code), m_text(text) {}
         void GetSize(SIZE* size) override;
         void Draw(HDC hdc, POINT topLeft) override;
-        // The code in the current set; "" when the set has none there.
-        const char16_t* GetText() override;
+        const char16_t* GetText() override { return m_text.c_str(); }
 
         Smile::CYolWMSmile_Anim anim;
         int code;
@@ -132,7 +137,10 @@ public:
     // The line under a point of the view that offers its text again; null
     // when there is none.
     const CMsgIcon* UnsentAt(POINT point) const;
-    // The smiley set was rebuilt: every picture goes back to its code.
+    // The smiley set changed (another pack, none, another scale): every
+    // picture goes back to its code, and the codes of every message whose
+    // text was searched become pictures of the current set, when it is
+    // loaded, as if the messages came now.
     void ReloadSmiles();
     void Clear();
 
@@ -175,7 +183,10 @@ public:
 private:
 
     void FormatMessage(const TYolWMMWMsg& msg, bool noParse);
-    void AppendText(RTE::CYolWMRTE_Para& para, const CYolString& text, int kind, bool noParse);
+    // The smileys found are recorded as shown in paragraph `paragraph`.
+    void AppendText(RTE::CYolWMRTE_Para& para, int paragraph, const CYolString& text, int kind, bool noParse);
+    // Answers whether any code became a picture.
+    bool AttachSmiles();
     // Answers the paragraph of the oldest picture turned back into text, or
     // -1 when none was.
     int TrimSmileys();

@@ -5,9 +5,12 @@
 #include "CYolWMUI_Menu.h"
 #include "DialogStrings.h"
 #include "SkinImages.h"
+#include "WebLinks.h"
 #include "WindowSystem/MessageQueue.h"
 #include "WindowSystem/Window.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace MW {
@@ -22,7 +25,6 @@ CYolWMMW_HistCtrl::LinkOpener& Opener()
 
 bool g_fullScreenMenus = false;
 
-constexpr char16_t kHttpPrefix[] = u"http://";
 constexpr int kSendAgainText = 319;
 
 struct TMenuRow {
@@ -51,12 +53,9 @@ void CYolWMMW_HistCtrl::SetFullScreenMenus(bool fullScreen)
     g_fullScreenMenus = fullScreen;
 }
 
-// A "www." link names no scheme; the browser is handed the web's.
 int CYolWMMW_HistCtrl::OnLinkActivated(const char16_t* text, int length)
 {
-    CYolString address(text, length);
-    if (length > 0 && text[0] == u'w')
-        address = CYolString(kHttpPrefix) + address;
+    const CYolString address = WebLinkAddress(std::u16string_view(text, static_cast<std::size_t>(std::max(length, 0))));
     if (Opener())
         Opener()(address);
     else

@@ -1,10 +1,8 @@
 #include "CYolWMMW_HistCtrl.h"
 
 #include "CYolWMSmile_Set.h"
+#include "WebLinks.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
 #include <string_view>
 
 namespace MW {
@@ -12,27 +10,6 @@ namespace MW {
 namespace {
 
 using TParseItem = CYolWMMW_HistCtrl::TParseItem;
-
-constexpr std::u16string_view kLinkPrefixes[] = {u"http://", u"www."};
-
-// White space by the Unicode classes, the same whatever locale the process
-// runs in.
-bool IsSpace(char16_t c)
-{
-    static const locale_t classes = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (classes == static_cast<locale_t>(nullptr))
-        return c == u' ' || (c >= u'\t' && c <= u'\r');
-    return iswspace_l(static_cast<wint_t>(c), classes) != 0;
-}
-
-int LinkEnd(std::u16string_view text, int start)
-{
-    int end = start;
-    while (end < static_cast<int>(text.size()) && text[static_cast<std::size_t>(end)] != u',' &&
-           !IsSpace(text[static_cast<std::size_t>(end)]))
-        ++end;
-    return end;
-}
 
 // Puts the run in its place by start, unless it overlaps a run already
 // there.
@@ -48,17 +25,11 @@ bool Accept(CYolArray<TParseItem>& runs, const TParseItem& run)
     return true;
 }
 
+// The links come sorted and apart, before any smiley.
 void FindLinks(std::u16string_view text, CYolArray<TParseItem>& runs)
 {
-    for (std::u16string_view prefix : kLinkPrefixes) {
-        std::size_t from = 0;
-        for (std::size_t at = text.find(prefix, from); at != std::u16string_view::npos; at = text.find(prefix, from)) {
-            const int start = static_cast<int>(at);
-            const int end = LinkEnd(text, start);
-            const bool taken = Accept(runs, TParseItem{TParseItem::ELinkRun, start, end - start, -1, -1});
-            from = taken ? static_cast<std::size_t>(end) : at + 1;
-        }
-    }
+    for (const TWebLink& link : FindWebLinks(text))
+        runs.Add(TParseItem{TParseItem::ELinkRun, link.start, link.length, -1, -1});
 }
 
 // Answers false once the limit is reached.

@@ -72,11 +72,4 @@ void CYolWMMW_HistCtrl::CSmilePicture::Draw(HDC hdc, POINT topLeft)
         smile->DrawFrame(anim.Frame(), hdc, topLeft);
 }
 
-const char16_t* CYolWMMW_HistCtrl::CSmilePicture::GetText()
-{
-    const Smile::CYolWMSmile* smile = SmileOf(anim.Smile());
-    m_text = smile != nullptr && code >= 0 && code < smile->Codes().Count() ? smile->Codes()[code] : CYolString();
-    return m_text.c_str();
-}
-
 } // namespace MW

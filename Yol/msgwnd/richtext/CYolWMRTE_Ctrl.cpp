@@ -152,6 +152,25 @@ void CYolWMRTE_Ctrl::ReplacePicture(int para, CRTEPicture* picture, const char16
     }
 }
 
+void CYolWMRTE_Ctrl::ReplaceParagraph(int para, const char16_t* text, const CYolArray<TFormat>& formats)
+{
+    if (para < 0 || para >= m_document.Count())
+        return;
+    delete m_document[para];
+    m_document[para] = new CYolWMRTE_Para(text, formats);
+    for (TPair& pair : m_pairs) {
+        if (!pair.view)
+            continue;
+        CYolWMRTE_TextView& view = *pair.view;
+        const int length = m_document[para]->Length();
+        if (view.Caret().para == para && view.Caret().ch >= length)
+            view.SetCaret(TPosition{para, std::max(length - 1, 0), length > 0 ? 1 : 0});
+        if (view.HasSelection() && view.SelectionStart().para <= para && para <= view.SelectionEnd().para)
+            view.ClearSelection();
+    }
+    m_redraws.Clear();
+}
+
 void CYolWMRTE_Ctrl::OnWindowPosChanged(WINDOWPOS*)
 {
     const int width = GetClientWidth();

@@ -57,6 +57,11 @@ public:
     void Relayout();
     void Clear();
     void ReplacePicture(int para, CRTEPicture* picture, const char16_t* text, int length, int kind);
+    // A copy of a built paragraph in the place of one shown; the pictures of
+    // the one replaced stay with their owner. A caret past its end goes to
+    // its end, and a selection that touches it goes. Nothing is laid out anew:
+    // Relayout once every paragraph that changes has been replaced.
+    void ReplaceParagraph(int para, const char16_t* text, const CYolArray<TFormat>& formats);
     int GetParaLength(int index) const;
     int ParaCount() const { return m_document.Count(); }
     const TDocument& Document() const { return m_document; }

@@ -197,7 +197,7 @@ void TYolWMMWSettings::Save() const
         database->SetData(PreferencesGuid, font.key, &(this->*font.field), sizeof(LOGFONTW));
     database->SetString(PreferencesGuid, kYourNameKey, yourName);
     WriteStringList(*database, PreferencesGuid, kRepliesKey, replies);
-    Database::CYolDatabaseImpl::SaveFileOf(database);
+    Database::CYolDatabaseImpl::SaveFileOf(database, Database::SaveFor::User);
 }
 
 void TYolWMMWSettings::LoadDefaultReplies()

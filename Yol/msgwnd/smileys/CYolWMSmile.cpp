@@ -27,6 +27,22 @@ int BaseOf(const TGifImage& gif, int e) {
     return d == 1 ? e - 1 : (d == 3 ? e - 2 : -1);
 }
 
+// A smiley's size is the GIF's logical screen, which its frames must fill
+// out to the right and bottom edges, and which must stay a smiley's size.
+bool IsSmileSized(const TGifImage& gif) {
+    if (gif.width < 1 || gif.height < 1 || gif.width > CYolWMSmile::kMaxSide || gif.height > CYolWMSmile::kMaxSide)
+        return false;
+    int right = 0;
+    int bottom = 0;
+    for (const auto& frame : gif.frames) {
+        if (frame->width <= 0 || frame->height <= 0)
+            continue;
+        right = std::max(right, frame->left + frame->width);
+        bottom = std::max(bottom, frame->top + frame->height);
+    }
+    return right == gif.width && bottom == gif.height;
+}
+
 HBITMAP MakeBitmap(const TGifFrame& f) {
     if (f.width <= 0 || f.height <= 0)
         return nullptr;
@@ -71,11 +87,11 @@ CYolWMSmile::~CYolWMSmile() {
 
 void CYolWMSmile::Load() {
     TGifImage gif;
-    if (LoadGif(gif, CYolPath::ToNative(file).c_str()) == 0)
+    if (LoadGif(gif, CYolPath::ToNative(file).c_str()) == 0 || !IsSmileSized(gif))
         return;
-    size = SIZE{gif.width, gif.height};
     const int count = static_cast<int>(gif.frames.size());
     frames.Reserve(count);
+    bool drawn = false;
     for (int e = 0; e < count; ++e) {
         const TGifFrame& g = *gif.frames[static_cast<std::size_t>(e)];
         TFrame f;
@@ -90,8 +106,14 @@ void CYolWMSmile::Load() {
         f.y = g.top;
         f.width = g.width;
         f.height = g.height;
+        drawn = drawn || f.bitmap != nullptr;
         frames.Add(f);
     }
+    if (!drawn) {
+        frames.Clear();
+        return;
+    }
+    size = SIZE{gif.width, gif.height};
 }
 
 void CYolWMSmile::GetSize(SIZE& out) const {

@@ -31,9 +31,18 @@ public:
 
     // A frame shows at least this long.
     static constexpr int kMinDelay = 150;
+    // The longest side of a smiley, in the GIF's pixels: scaled to the
+    // screen's density it takes at most half the width of the handheld's
+    // portrait screen (240 of 480 device pixels at 192 dpi, 120 of 240 at
+    // 96), so it sits in a line of the chat beside its text and the lines
+    // around it stay in view.
+    static constexpr int kMaxSide = 120;
 
-    // Decodes the GIF at `file`; a file that gives no frame makes a smiley
-    // of size 0 x 0 without frames, which draws nothing.
+    // Decodes the GIF at `file`. A file that gives no frame that can be
+    // drawn, or a picture no smiley can be (a side longer than kMaxSide,
+    // or a size its frames do not reach: a header that claims more than its
+    // data holds), makes a smiley of size 0 x 0 without frames, which has
+    // no picture.
     CYolWMSmile(const CYolString& file, const CYolArray<CYolString>& codes);
     ~CYolWMSmile();
     CYolWMSmile(const CYolWMSmile&) = delete;
@@ -42,6 +51,7 @@ public:
     const CYolString& File() const { return file; }
     const CYolArray<CYolString>& Codes() const { return codes; }
     int FrameCount() const { return frames.Count(); }
+    bool HasPicture() const { return frames.Count() > 0; }
     const TFrame& Frame(int n) const { return frames[n]; }
 
     // Width and height, scaled when ScaleSmile is on.

@@ -99,7 +99,11 @@ void CYolWMSmile_Set::Load(const CYolString& pack) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (CYolThread::CurrentStopRequested())
             return;
-        made.push_back(std::make_unique<CYolWMSmile>(folder + gifs[i], lines[i]));
+        // Its line keeps the pairing of the lines after it with their
+        // files; left out, its codes stay text wherever they are written.
+        auto smile = std::make_unique<CYolWMSmile>(folder + gifs[i], lines[i]);
+        if (smile->HasPicture())
+            made.push_back(std::move(smile));
     }
     smiles.Reserve(static_cast<int>(made.size()));
     for (auto& smile : made)

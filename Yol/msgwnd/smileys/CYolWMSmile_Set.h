@@ -1,7 +1,9 @@
 #pragma once
 // The loaded smiley pack: one CYolWMSmile per line of the pack's
-// "_define.ini", paired in order with the pack's GIF files sorted by name.
-// A smiley's index is its identity everywhere in the program.
+// "_define.ini", paired in order with the pack's GIF files sorted by name;
+// a line whose file gives no picture a smiley can have is left out of the
+// set. A smiley's index in the set is its identity everywhere in the
+// program.
 //
 // The pack loads on a thread of its own ("Smile::LoadSmileSet"), which tells
 // the load-complete observer on that thread when it is done. Until then the

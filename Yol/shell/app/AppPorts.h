@@ -70,6 +70,10 @@ class MYolWMApp_Notifications {
 public:
     virtual void ShowIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
                                      const CYolString& text) = 0;
+    // The notification of a message that came before, not read yet: put
+    // aside in the notification area at once, as one that went unanswered.
+    virtual void KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                                     const CYolString& text) = 0;
     virtual void ShowEmail(const CYolString& text, const CYolString& title) = 0;
     virtual void ShowNewVersion(unsigned int version, bool loaded) = 0;
     virtual void ShowFileRequest(unsigned int contact, const CYolString& fileName, unsigned int size) = 0;
@@ -77,6 +81,9 @@ public:
     virtual void ShowContactStatus(unsigned int contact) = 0;
     // A warning, or with `information` an information.
     virtual void ShowMessage(const CYolString& text, bool information) = 0;
+    // A warning of something that happened on its own (an account's), not
+    // an answer to what the user does: it does not pop up over a dialog.
+    virtual void ShowWarning(const CYolString& text) = 0;
     virtual void RemoveContact(unsigned int contact) = 0;
     // The contact's authorization request was answered some other way than
     // from its bubble: it goes, the contact's other notifications stay.

@@ -6,8 +6,11 @@
 #include "AppServices.h"
 #include "CContactListImpl.h"
 #include "CHistoryController.h"
+#include "CProtocolsManagerImpl.h"
 #include "CServicesManagerImpl.h"
 #include "CSkinManagerImpl.h"
+#include "CYolDatabaseImpl.h"
+#include "CYolPath.h"
 #include "CYolWMAppCtrlHost.h"
 #include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
@@ -25,8 +28,6 @@
 #include "WindowSystem/WindowGeometry.h"
 
 #include <atomic>
-
-#include <cstdio>
 
 namespace UI {
 
@@ -74,8 +75,7 @@ CYolWMApp::~CYolWMApp() {
     }
     if (ports.fileTransfers != nullptr)
         ports.fileTransfers->Destroy();
-    if (prefs.GlobAutoConnect)
-        SaveAccountStatuses();
+    KeepAccountStatuses(0);
     prefs.Save(&services);
     clCtrl.reset();
     statusBar.reset();
@@ -110,25 +110,37 @@ CYolWMApp::~CYolWMApp() {
     g_app.compare_exchange_strong(self, nullptr);
 }
 
-void CYolWMApp::SaveAccountStatuses() {
-    Protocols::CProtocolsManager* manager = ManagerOf(services);
-    if (manager == nullptr)
+// Kept the moment it changes, as any setting is: a program that is killed
+// comes back with what the user chose, not with what the last clean quit
+// left. What an account stands for is what the user asked for, not what an
+// outage shows (see CAccountStatus::Intended): an account waiting to
+// reconnect comes back at the next start. Not before the start has set the
+// saved statuses again, when every account still reads offline.
+void CYolWMApp::KeepAccountStatuses(unsigned int only) {
+    Protocols::CProtocolsManagerImpl* manager = Core::g_protocolsManager;
+    if (manager == nullptr || !prefs.GlobAutoConnect || !running.load())
         return;
-    int count = manager->GetAccountCount();
+    const CYolString key(u"Status");
+    bool changed = false;
+    const int count = manager->GetAccountCount();
     for (int i = 0; i < count; ++i) {
-        unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
-        // What the user asked for, not what an outage shows: an account
-        // waiting to reconnect comes back at the next start.
-        Protocols::Status status = Protocols::Offline;
-        if (account != 0 && manager->GetIntendedStatus(account, status) == 0)
-            manager->SetAccountByte(account, CYolString(u"Status"), static_cast<unsigned char>(status));
+        const unsigned int account = manager->GetAccountId(static_cast<unsigned int>(i));
+        // An account that cannot answer (going as this runs) leaves it as is.
+        auto status = static_cast<Protocols::Status>(-1);
+        if (account == 0 || (only != 0 && account != only) || manager->GetIntendedStatus(account, status) != 0 ||
+            status < Protocols::Offline)
+            continue;
+        unsigned char kept = 0;
+        if (manager->GetAccountByte(account, key, kept) && kept == status)
+            continue;
+        changed = manager->SetAccountByte(account, key, static_cast<unsigned char>(status)) || changed;
     }
+    if (changed)
+        manager->SaveStoredAccounts(Database::SaveFor::User);
 }
 
-void CYolWMApp::SavePreferences() {
-    if (!prefs.Save(&services))
-        std::fprintf(stderr, "Yol: the preferences could not be written to the settings file\n");
-}
+// The database tells the user when the file cannot be written.
+void CYolWMApp::SavePreferences() { prefs.Save(&services); }
 
 CYolString CYolWMApp::UiString(int id) const { return tools ? tools->String(id) : CYolString(); }
 
@@ -154,10 +166,17 @@ void CYolWMApp::OnCreated() {
     history = std::make_unique<CHistoryController>(*historyContext);
     if (CHistoryKeeper* keeper = HistoryKeeper())
         keeper->Attach(history.get());
+    if (CL::CUnreadMessages* unread = Unread())
+        unread->Open(CYolPath::DataDir() + u"unread.yol",
+                     [this](const CYolString& file, const CYolString& why) { TellNotWritten(file, why); });
 }
 
 CHistoryKeeper* CYolWMApp::HistoryKeeper() {
     return Core::g_contactList != nullptr ? &Core::g_contactList->HistoryKeeper() : nullptr;
+}
+
+CL::CUnreadMessages* CYolWMApp::Unread() {
+    return Core::g_contactList != nullptr ? &Core::g_contactList->Unread() : nullptr;
 }
 
 void CYolWMApp::SubscribeEvents() {
@@ -169,6 +188,12 @@ void CYolWMApp::SubscribeEvents() {
     for (int event : kModelEvents)
         services.Subscribe(ContactListGuid, event, clientId);
     services.Subscribe(SocketsManagerGuid, Sockets::ProxyUnreachable, clientId);
+    services.Subscribe(DatabaseGuid, Database::DatabaseEvent::SaveFailed, clientId);
+    // A save before there was anybody to tell (the first start's language)
+    // is told now.
+    if (Core::g_database != nullptr)
+        if (const CYolString why = Core::g_database->LastSaveFailure(); !why.IsEmpty())
+            TellNotWritten(Core::g_database->GetPath(), why);
 }
 
 void CYolWMApp::CreateWindows(const RECT& client) {

@@ -41,6 +41,7 @@ namespace CL {
 class CContactList;
 class CYol_CLRootItem;
 class CYol_CLModelFollower;
+class CUnreadMessages;
 }
 namespace UI_CL {
 class CYolWMCL_Ctrl;
@@ -137,6 +138,9 @@ public:
     void OnMainMenuChoice(int command);
     void BuildStatusMenu(unsigned int account, int kind, CYolMenuInfo& menu);
     void OnStatusMenuChoice(unsigned int account, int kind, const CYolMenuItemInfo* chosen, int command);
+    // A status menu's entry that carries a call-back, chosen as a tap
+    // chooses it: the call-back, then the statuses it changed are kept.
+    void ChooseStatusEntry(unsigned int account, YolMenuCallback callback, void* context);
     void OpenPreferences(int page);
 
     // --- what the message windows call ---
@@ -210,7 +214,10 @@ private:
     // lifecycle (CYolWMApp.cpp)
     void SubscribeEvents();
     void CreateWindows(const RECT& client);
-    void SaveAccountStatuses();
+    // Writes the status each account stands for (only `account`'s, unless
+    // 0) to its "Status" setting and the settings file when it changed; UI
+    // thread.
+    void KeepAccountStatuses(unsigned int account);
     int StatusBarHeight() const;
     bool HasAccounts();
     void ApplyView();
@@ -233,6 +240,9 @@ private:
     void EvSendOn(int event, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvShowText(int, Services::CEventArg* arg, Services::CEventArg* extra);
     void EvProxyUnreachable(Services::CEventArg* arg);
+    // A file that keeps what the user changed or has not read yet (the
+    // settings, the unread messages) could not be written; from any thread.
+    void TellNotWritten(const CYolString& file, const CYolString& reason);
     // The warning bubble, kept for the "warnings" command; on the UI thread.
     void ShowWarning(const CYolString& text);
     void EvNotification(int, Services::CEventArg* arg, Services::CEventArg* extra);
@@ -287,6 +297,8 @@ private:
     // The contact list's, which writes `history` on the delivering path;
     // null without a contact list.
     static CHistoryKeeper* HistoryKeeper();
+    // The contact list's unread messages; null without a contact list.
+    static CL::CUnreadMessages* Unread();
     // A warning naming the file a damaged history was kept in; from any
     // thread that appends history.
     void TellDamagedHistory(const CYolString& keptIn);
@@ -296,6 +308,13 @@ private:
     unsigned int TabOf(unsigned int contact);
     void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    // The row's mark and the chat's line of a message the user has not read;
+    // the icon it shows with.
+    unsigned int ShowUnread(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
+    // What was not read when the program last ended shows as unread again:
+    // marked rows, the lines waiting for their chats, the notifications put
+    // aside; at start, once the saved lists show.
+    void RestoreUnread();
     void ReceiveNotice(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
     // The incoming-message notification of a line that went into `tab`,
     // or waits for it.

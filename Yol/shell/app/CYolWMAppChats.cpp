@@ -4,6 +4,7 @@
 
 #include "AppServices.h"
 #include "CHistoryKeeper.h"
+#include "CUnreadMessages.h"
 #include "CYolWMApp.h"
 #include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
@@ -242,7 +243,8 @@ void CYolWMApp::GetSubContacts(unsigned int tab, CYolArray<unsigned int>& ids, C
 
 // Marks every unread message of the tab read (messageId -1) or one. An
 // unread message marks both the contact's row and its meta contact's, so
-// reading it clears both, whichever of the two the tab is.
+// reading it clears both, whichever of the two the tab is; it leaves the
+// file of unread messages too.
 void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
     CL::CContactList* model = ModelOf(services);
     if (model == nullptr || !views)
@@ -252,9 +254,12 @@ void CYolWMApp::MarkRead(unsigned int tab, unsigned int messageId) {
     };
     std::vector<Row> contacts;
     const unsigned int meta = model->IsMetaContact(tab) ? tab : model->GetMetaContactOf(tab);
-    for (unsigned int contact : ContactsOfTab(*model, tab))
+    const std::vector<unsigned int> read = ContactsOfTab(*model, tab);
+    for (unsigned int contact : read)
         contacts.push_back({model->GetItemAccount(contact), model->GetParentId(contact), contact});
     const unsigned int metaGroup = meta != 0 ? model->GetParentId(meta) : 0;
+    if (CL::CUnreadMessages* unread = Unread())
+        unread->Read(read, messageId);
     OnViews([this, contacts = std::move(contacts), tab, meta, metaGroup, messageId] {
         if (meta == tab)
             views->MessagesRead(0, 0, 0, metaGroup, meta, messageId);

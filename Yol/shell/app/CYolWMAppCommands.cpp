@@ -73,7 +73,8 @@
 //                           if one is named, with those captions, if given):
 //                           -> OK main|other|bubble: LEFT | RIGHT (their
 //                           captions; main when the bar is the contact
-//                           list's, bubble a notification's) | ERR none |
+//                           list's, bubble a notification's once it takes
+//                           the keys) | ERR none |
 //                           ERR the bar and captions it shows instead
 //   notification [TEXT]     the text of the notification bubble that shows
 //                           (the body as the bubble shows it, lines joined by
@@ -694,8 +695,9 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
             wanted.pop_back();
         std::string shown;
         if (!RunOnUiAndWait([&] {
-                // A notification bubble takes the soft keys while it shows.
-                if (Platform::GetNotificationBubble() != nullptr) {
+                // A notification bubble takes the soft keys while it shows,
+                // from a moment after it came.
+                if (Platform::BubbleTakesKeys()) {
                     shown = "bubble:";
                     for (const Platform::ShellNotification& n : Platform::GetShellNotifications())
                         for (int i = 0; n.bubble && i < 2 && !n.keys[i].title.empty(); ++i)

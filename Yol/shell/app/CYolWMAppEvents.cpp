@@ -5,6 +5,7 @@
 #include "AccountTitle.h"
 #include "AppServices.h"
 #include "CYolBrowserLauncher.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolPair.h"
 #include "CYolWMApp.h"
 #include "CYolWMUI_Tools.h"
@@ -51,6 +52,7 @@ constexpr unsigned int kTypingImage = 53;
 constexpr int kAccountsLoadingText = 274;
 constexpr int kMetacontactsLoadingText = 275;
 constexpr int kProxyUnreachableText = 333;
+constexpr int kSettingsNotSavedText = 334;
 
 unsigned int Id(CEventArg* arg) {
     if (const unsigned int* id = ArgValue<unsigned int>(arg))
@@ -158,6 +160,12 @@ int CYolWMApp::OnEvent(const YOL_GUID& channel, int event, CEventArg* arg, CEven
     } else if (channel == SocketsManagerGuid) {
         if (event == Sockets::ProxyUnreachable)
             EvProxyUnreachable(arg);
+        return 0;
+    } else if (channel == DatabaseGuid) {
+        const CYolString* file = ArgValue<CYolString>(arg);
+        const CYolString* why = ArgValue<CYolString>(extra);
+        if (event == Database::DatabaseEvent::SaveFailed && file != nullptr && why != nullptr)
+            TellNotWritten(*file, *why);
         return 0;
     } else if (channel == PreferencesGuid) {
         // The update's reports: new version, update ready, check done,
@@ -293,8 +301,12 @@ void CYolWMApp::EvStatusChanged(int, CEventArg* arg, CEventArg* extra) {
     OnUi([this, account, icons] {
         if (statusBar && account != 0)
             statusBar->SetAccountIcon(account, 0, icons);
-        if (account != 0)
+        if (account != 0) {
+            // The account's own turns (signed in, imposed by its server,
+            // refused) change what it stands for too.
+            KeepAccountStatuses(account);
             return;
+        }
         if (statusBar)
             statusBar->SetGlobalIcon(0, icons);
         if (ports.splashTray != nullptr)
@@ -351,13 +363,26 @@ void CYolWMApp::EvShowText(int, CEventArg* arg, CEventArg* extra) {
     }
 }
 
+// Said at once, as a warning: what the file was to keep holds until the
+// program ends, and is lost then unless a later write gets through.
+void CYolWMApp::TellNotWritten(const CYolString& file, const CYolString& reason) {
+    OnUi([this, file, reason] {
+        CYolFormatString warning(UiString(kSettingsNotSavedText));
+        warning.AddParam(CYolString(u"file"), file);
+        warning.AddParam(CYolString(u"reason"), reason);
+        ShowWarning(warning.GetLocalized());
+    });
+}
+
 void CYolWMApp::EvProxyUnreachable(CEventArg* arg) {
     if (const Sockets::ProxyFailure* failure = ArgValue<Sockets::ProxyFailure>(arg))
         proxyWarnings.Unreachable(*failure);
 }
 
 void CYolWMApp::ShowWarning(const CYolString& text) {
-    MsgShowText(reinterpret_cast<WPARAM>(&text), 3);
+    if (ports.notifications != nullptr)
+        ports.notifications->ShowWarning(text);
+    RaiseAlert(3);
     {
         std::lock_guard<std::mutex> hold(commandLock);
         accountWarnings.push_back(text.ToUtf8());
@@ -428,6 +453,7 @@ void CYolWMApp::ContactListReady() {
         if (manager->GetAccountByte(account, CYolString(u"Status"), saved) && saved > Protocols::Connecting)
             manager->SetStatus(account, Protocols::Status(saved));
     }
+    RestoreUnread();
     running.store(true);
     NotifyCommandWaiters();
 }

@@ -243,10 +243,19 @@ void CYolWMApp::OnAccountIconTap(unsigned int accountId, int index) {
     if (!result.IsChoice())
         return;
     if (result.callback != nullptr) {
-        result.callback(accountId, result.context);
+        ChooseStatusEntry(accountId, result.callback, result.context);
         return;
     }
     OnStatusMenuChoice(accountId, index, nullptr, result.commandId);
+}
+
+// The entry posts the status to the account (to every account from the
+// global menu); asked after it, each account answers with the choice in
+// force. A choice the account only shows once its server has it is kept
+// again when the account reports it (EvStatusChanged).
+void CYolWMApp::ChooseStatusEntry(unsigned int account, YolMenuCallback callback, void* context) {
+    callback(account, context);
+    KeepAccountStatuses(account);
 }
 
 void CYolWMApp::OnStatusMenuChoice(unsigned int account, int kind, const CYolMenuItemInfo*, int command) {

@@ -4,6 +4,7 @@
 #include "AccountTitle.h"
 #include "AppServices.h"
 #include "CHistoryKeeper.h"
+#include "CUnreadMessages.h"
 #include "CYolPath.h"
 #include "CYolWMApp.h"
 #include "CYol_CLRootItem.h"
@@ -34,8 +35,8 @@ constexpr int kFileLoadedText = 270;
 constexpr int kFileCancelledText = 271;
 constexpr int kFileFailedText = 272;
 constexpr int kDamagedHistoryText = 317;
-constexpr int kDiskFullText = 334;
-constexpr int kHistoryNotKeptText = 335;
+constexpr int kDiskFullText = 335;
+constexpr int kHistoryNotKeptText = 336;
 
 
 CEventArg* ArgOf(LPARAM lParam) { return reinterpret_cast<CEventArg*>(lParam); }
@@ -166,6 +167,8 @@ void CYolWMApp::MsgMessageReceived(WPARAM wParam, LPARAM lParam) {
     // from now on shows it from there.
     if (CHistoryKeeper* keeper = HistoryKeeper())
         keeper->Arrived(contact, message->messageId);
+    if (CL::CUnreadMessages* unread = Unread())
+        unread->Shown(contact, message->messageId);
     unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
     if (message->kind == Protocols::MessageKind::Notice) {
         ReceiveNotice(contact, tab, *message);
@@ -184,9 +187,16 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
     char16_t power[32] = {};
     if (prefs.WakeUp && GetSystemPowerState(power, 32, nullptr) && CYolString::Comparei(power, u"on", -1) != 0)
         SetSystemPowerState(u"on", 0, POWER_FORCE);
-    unsigned int icon = message.flags != -1 ? static_cast<unsigned int>(message.flags)
-                        : message.kind == Protocols::MessageKind::Offline ? kAuthRequestIcon
-                                            : kIncomingIcon;
+    const unsigned int icon = ShowUnread(contact, tab, message);
+    RaiseAlert(0);
+    if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabInFront(tab))
+        NotifyArrival(tab, contact, message.messageId, icon, message.text);
+}
+
+unsigned int CYolWMApp::ShowUnread(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message) {
+    const unsigned int icon = message.flags != -1 ? static_cast<unsigned int>(message.flags)
+                              : message.kind == Protocols::MessageKind::Offline ? kAuthRequestIcon
+                                                                                : kIncomingIcon;
     CL::CContactList* model = ModelOf(services);
     CYolString name;
     if (model != nullptr) {
@@ -203,9 +213,22 @@ void CYolWMApp::ReceiveChatMessage(unsigned int contact, unsigned int tab, const
     }
     AddLineOrKeep(tab, {MW::TYolWMMWMsg::EIncoming, message.messageId, icon, name, TimeText(message.time),
                         message.text});
-    RaiseAlert(0);
-    if (ports.messageWindows == nullptr || !ports.messageWindows->IsTabInFront(tab))
-        NotifyArrival(tab, contact, message.messageId, icon, message.text);
+    return icon;
+}
+
+// No alert and no bubble: nothing new came. Each waits in the notification
+// area as one put aside does, to be opened from there.
+void CYolWMApp::RestoreUnread() {
+    CL::CUnreadMessages* unread = Unread();
+    CL::CContactList* model = ModelOf(services);
+    if (unread == nullptr || model == nullptr)
+        return;
+    for (const Protocols::MessageInfo& message :
+         unread->Restore([model](const CYolString& key) { return model->FindItemByKey(key); })) {
+        const unsigned int icon = ShowUnread(message.contactId, TabOf(message.contactId), message);
+        if (ports.notifications != nullptr)
+            ports.notifications->KeepIncomingMessage(message.messageId, icon, message.contactId, message.text);
+    }
 }
 
 // A notice opens its chat, unless the user is in a menu, dialog or picker:
@@ -308,9 +331,8 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     if (CL::CContactList* model = ModelOf(services))
         name = CL::DrawnName(*model, contact);
     if (ports.notifications != nullptr)
-        ports.notifications->ShowMessage(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
-                                             why + CYolString(u"\r\n") + message->text,
-                                         false);
+        ports.notifications->ShowWarning(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
+                                         why + CYolString(u"\r\n") + message->text);
     RaiseAlert(3);
     NotifyCommandWaiters();
 }

@@ -165,7 +165,7 @@ std::optional<std::string> CYolWMApp::OnStatusCommand(const std::string& command
         for (int i = 0; i < menu.Count() && !chosen; ++i)
             if (menu[i].kind == CYolMenuItemInfo::Item && menu[i].callback != nullptr &&
                 menu[i].caption.GetLocalized() == record->name) {
-                menu[i].callback(*account, menu[i].context);
+                ChooseStatusEntry(*account, menu[i].callback, menu[i].context);
                 chosen = true;
             }
     });

@@ -95,10 +95,13 @@ void CYolWMUI_Tools::OnPrefsChanged(int group) {
             background->Reload();
             break;
         case 19:
-            if (ports.messageWindows != nullptr)
-                ports.messageWindows->ReloadSmiles();
+            // The old set goes before the chats give back its pictures, so
+            // that they keep none of it; the new one's come when it has
+            // loaded (message 1128).
             if (ports.smiles != nullptr)
                 ports.smiles->Unload();
+            if (ports.messageWindows != nullptr)
+                ports.messageWindows->ReloadSmiles();
             LoadSmiles();
             break;
         case 20:

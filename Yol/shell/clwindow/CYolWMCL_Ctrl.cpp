@@ -629,6 +629,10 @@ LRESULT CYolWMCL_Ctrl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return DefWindowProc(hwnd, msg, wParam, lParam);
         }
         ctrl->OnMessage(msg, wParam, lParam);
+        // The list scrolls by the wheel itself, half notches adding up: the
+        // default procedure's scroll would come on top of it.
+        if (msg == WM_MOUSEWHEEL)
+            return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -338,8 +338,9 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 331 */ "Not sent: the contact is no longer in the list",
     /* 332 */ "Not sent: the account %s could not send it to its server",
     /* 333 */ "The proxy server <proxy> cannot be reached: <reason>. No account connects until it can.",
-    /* 334 */ "the disk is full",
-    /* 335 */ ("Messages are not being kept in the history (<folder>): <reason>. They are still shown, and "
+    /* 334 */ "Yol could not write <file>: <reason>. What changed holds until Yol ends, and is kept for the next start only if the file can be written before then.",
+    /* 335 */ "the disk is full",
+    /* 336 */ ("Messages are not being kept in the history (<folder>): <reason>. They are still shown, and "
                "servers that keep a message until it is kept deliver it again later."),
 };
 

@@ -111,9 +111,18 @@ void CYolWMSkins_ImageManager::Release(int id) {
     image->refCount = 0;
 }
 
+// A picture the chosen skin lacks, or cannot give, is the default skin's:
+// a skin made before a picture was added, or one that only changes a few,
+// still shows every status and mark.
 void CYolWMSkins_ImageManager::LoadLocked(CImage& image, int id) {
     const CYolString fileName = id < SKIN_IMG_COUNT ? CYolString(GetSkinImageFileName(id)) : image.fileName;
-    auto* bitmap = new CBitmap(GetSkinFilePath(skinName ? skinName() : CYolString(), fileName));
+    const CYolString path = GetSkinFilePath(skinName ? skinName() : CYolString(), fileName);
+    auto* bitmap = new CBitmap(path);
+    const CYolString fallback = bitmap->GetHandle() == nullptr ? GetDefaultSkinFilePath(fileName) : CYolString();
+    if (!fallback.IsEmpty() && fallback != path) {
+        delete bitmap;
+        bitmap = new CBitmap(fallback);
+    }
     delete image.bitmap;
     image.bitmap = bitmap;
 }

@@ -6,8 +6,9 @@
 // from 122 on. An entry is never removed while the store lives, so an id
 // stays valid: at zero references only the picture is freed, and the next
 // draw loads it again. Pictures are read from the current skin's folder on
-// first use; one that cannot be read is remembered as missing (drawn as
-// nothing, size 0 x 0) until UnloadImages.
+// first use, and from the default skin's when the current one cannot give
+// them; one that neither can is remembered as missing (drawn as nothing,
+// size 0 x 0) until UnloadImages.
 //
 // Drawing runs on the UI thread; Register and Release also come from the
 // plug-ins' threads through the skin service, so every entry is touched

@@ -103,17 +103,42 @@ const char16_t* GetSkinImageFileName(int id) {
     return id >= 0 && id < SKIN_IMG_COUNT ? kFileNames[id] : nullptr;
 }
 
-CYolString GetSkinFilePath(const CYolString& skinName, const CYolString& fileName) {
-    const CYolString file = CYolPath::ToSlashes(fileName);
-    // "Skins/<skin>/../../" is the top of the handheld's single folder,
-    // where the data the program writes (buddy icons) lies: the data folder.
-    const CYolString top(u"../../");
-    const bool fromTop = file.Length() > top.Length() && file.Substring(0, top.Length()) == top;
-    const CYolString path = fromTop ? CYolPath::DataDir() + file.Substring(top.Length(), file.Length() - top.Length())
-                                    : CYolPath::PackDir(CYolPath::SkinsDir(), skinName) + file;
-    // Skins copied from the handheld may spell their names in any case.
+namespace {
+
+// "Skins/<skin>/../../" is the top of the handheld's single folder, where
+// the data the program writes (buddy icons) lies: the data folder.
+const CYolString& DataFolderPrefix() {
+    static const CYolString top(u"../../");
+    return top;
+}
+
+bool IsInDataFolder(const CYolString& file) {
+    const CYolString& top = DataFolderPrefix();
+    return file.Length() > top.Length() && file.Substring(0, top.Length()) == top;
+}
+
+// Skins copied from the handheld may spell their names in any case.
+CYolString Resolved(const CYolString& path) {
     CYolString resolved;
     return CYolPath::ResolveCaseInsensitive(path, resolved) ? resolved : path;
+}
+
+}  // namespace
+
+CYolString GetSkinFilePath(const CYolString& skinName, const CYolString& fileName) {
+    const CYolString file = CYolPath::ToSlashes(fileName);
+    const int top = DataFolderPrefix().Length();
+    return Resolved(IsInDataFolder(file) ? CYolPath::DataDir() + file.Substring(top, file.Length() - top)
+                                         : CYolPath::PackDir(CYolPath::SkinsDir(), skinName) + file);
+}
+
+const char16_t* GetDefaultSkinName() { return u"Yol PDA skin"; }
+
+CYolString GetDefaultSkinFilePath(const CYolString& fileName) {
+    const CYolString file = CYolPath::ToSlashes(fileName);
+    if (IsInDataFolder(file))
+        return CYolString();
+    return Resolved(CYolPath::ShareDir() + CYolPath::SkinsDir() + GetDefaultSkinName() + CYolPath::Sep() + file);
 }
 
 }  // namespace Skins

@@ -142,4 +142,12 @@ const char16_t* GetSkinImageFileName(int id);
 // "/"). A file named "../../<name>" is <name> of the data folder.
 CYolString GetSkinFilePath(const CYolString& skinName, const CYolString& fileName);
 
+// The skin the program ships, "Yol PDA skin": the preferences' default, and
+// where a picture that the chosen skin lacks is taken from.
+const char16_t* GetDefaultSkinName();
+// The file in the program's own default skin (never a user's pack of that
+// name), matched ignoring letter case as above; empty for a file of the data
+// folder ("../../<name>"), which no skin holds.
+CYolString GetDefaultSkinFilePath(const CYolString& fileName);
+
 }  // namespace Skins

@@ -6,14 +6,20 @@
 
 #include "Controls/ControlCaret.h"
 #include "Controls/ControlEdit.h"
+#include "Controls/ControlScrollBar.h"
 #include "Shell/Clipboard.h"
 #include "WindowSystem/WindowFocus.h"
 #include "WindowSystem/WindowKeys.h"
+
+#include <functional>
 
 namespace {
 
 using mw_test::ControllerTest;
 using Strings = std::vector<std::string>;
+
+// Past the pause and the repeat of the typing notices: the next key starts anew.
+constexpr std::uint64_t kTypingRest = MW::CYolWMMW_DlgCtrl::kTypingRepeat;
 
 class ChatTab : public ControllerTest {
 protected:
@@ -89,28 +95,68 @@ TEST_F(ChatTab, EnterSendsOrBreaksTheLineAsSet) {
     }
 }
 
-TEST_F(ChatTab, TypingIsToldAtOnceAndItsPauseThreeSecondsAfterTheLastChange) {
+// Each notice is a packet on the network: typing is told as it starts and
+// again at most every five seconds while it goes on, however fast the keys
+// come, and its pause three seconds after the last change.
+TEST_F(ChatTab, TypingIsToldAsItStartsThenEveryFiveSecondsAndItsPauseThreeSecondsAfterTheLastChange) {
     Type(u"h");
     EXPECT_EQ(owner.Take(), Strings{"typing 7 0"});
-    Run(2000);
-    Type(u"i");
-    EXPECT_EQ(owner.Take(), Strings{"typing 7 0"});
+    // A key every 100 ms for twelve seconds.
+    Strings told;
+    for (int key = 1; key <= 120; ++key) {
+        Run(100);
+        Type(u"i");
+        for (const std::string& call : owner.Take())
+            told.push_back(call + " at " + std::to_string(key * 100));
+    }
+    EXPECT_EQ(told, (Strings{"typing 7 0 at 5000", "typing 7 0 at 10000"}));
     Run(2900);
-    EXPECT_EQ(owner.Take(), Strings{}) << "the second key started the wait again";
+    EXPECT_EQ(owner.Take(), Strings{}) << "the last key started the wait again";
     Run(200);
     EXPECT_EQ(owner.Take(), Strings{"typing 7 1"});
     Run(5000);
     EXPECT_EQ(owner.Take(), Strings{});
-
     Type(u"!");
-    owner.Take();
-    SetFocus(app);
-    EXPECT_EQ(owner.Take(), Strings{"typing 7 1"}) << "the focus leaving ends typing at once";
+    EXPECT_EQ(owner.Take(), Strings{"typing 7 0"}) << "typing again after the pause is told at once";
 
     controller->Settings().typingNotify = false;
+    Run(6000);
     Type(u"x");
     Run(4000);
     EXPECT_EQ(owner.Take(), Strings{}) << "switched off";
+}
+
+// The pause goes at once when typing ends otherwise: the text sent, the
+// editor emptied, the focus gone.
+TEST_F(ChatTab, TypingEndsAtOnceWhenTheTextGoesTheEditorEmptiesOrTheFocusLeaves) {
+    controller->Settings().sendOnEnter = true;
+    const struct {
+        const char* how;
+        std::function<void()> end;
+        Strings calls;
+    } cases[] = {
+        {"sent", [&] { Type(u"\r"); }, {"send 7 hi", "typing 7 1"}},
+        {"emptied",
+         [&] {
+             SendMessage(editor, EM_SETSEL, 0, -1);
+             Type(u"\b");
+         },
+         {"typing 7 1"}},
+        {"focus gone", [&] { SetFocus(app); }, {"typing 7 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetFocus(editor);
+        SetWindowText(editor, u"");
+        Run(kTypingRest);
+        owner.Take();
+        Type(u"hi");
+        EXPECT_EQ(owner.Take(), Strings{"typing 7 0"});
+        c.end();
+        EXPECT_EQ(owner.Take(), c.calls);
+        Run(kTypingRest);
+        EXPECT_EQ(owner.Take(), Strings{}) << "told once";
+    }
 }
 
 TEST_F(ChatTab, ClosingWhileTypingTellsThePause) {
@@ -239,6 +285,100 @@ TEST_F(ChatTab, AMessageThatDidNotGoIsOfferedByItsLineAndToAnEmptyEditor) {
     EXPECT_EQ(history->Icons()[1]->iconId, 68u);
     EXPECT_TRUE(history->Icons()[1]->unsent.IsEmpty());
     EXPECT_EQ(history->Icons()[2]->unsent.ToUtf8(), "other");
+}
+
+// The wheel scrolls what it turns over, three lines a notch: the history,
+// or an editor holding more lines than it shows; over the rest of the chat
+// (an editor showing all its text, the tabs) the history, and never the
+// contact list behind the window.
+TEST_F(ChatTab, TheWheelScrollsTheHistoryOrAnEditorThatScrolls) {
+    controller->Settings().typingNotify = false;
+    for (unsigned int i = 0; i < 60; ++i)
+        controller->AddMessage(7, Incoming("line " + std::to_string(i), 27, 100 + i));
+    const HWND history = *pane->History();
+    const int notch = Platform::WheelScrollLines * pane->History()->GetScrollTic();
+    auto turn = [](POINT at, int notches) {
+        Platform::InjectWheel(at, notches * WHEEL_DELTA);
+        Platform::PumpMessages();
+    };
+    auto middle = [](HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // How far a turn at a point moved the history.
+    auto moved = [&](POINT at, int notches) {
+        const int before = GetScrollPos(history, SB_VERT);
+        turn(at, notches);
+        return GetScrollPos(history, SB_VERT) - before;
+    };
+    ASSERT_GT(GetScrollPos(history, SB_VERT), 2 * notch) << "the newest lines show";
+    EXPECT_EQ(moved(middle(history), 2), -2 * notch) << "away from the user: up";
+    EXPECT_EQ(moved(middle(history), -1), notch);
+
+    SetWindowText(editor, u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+    ASSERT_TRUE(pane->EditorScrolls());
+    SendMessage(editor, EM_LINESCROLL, 0, -100);
+    EXPECT_EQ(moved(middle(editor), -1), 0) << "the editor took it";
+    EXPECT_EQ(SendMessage(editor, EM_GETFIRSTVISIBLELINE, 0, 0), Platform::WheelScrollLines);
+
+    SetWindowText(editor, u"short");
+    ASSERT_FALSE(pane->EditorScrolls());
+    EXPECT_EQ(moved(middle(editor), 1), -notch);
+    RECT chat;
+    GetWindowRect(*pane, &chat);
+    RECT window;
+    GetWindowRect(*controller, &window);
+    const POINT outsideTheChat = chat.top > window.top ? POINT{chat.left + 5, window.top + 2}
+                                                       : POINT{chat.left + 5, window.bottom - 2};
+    ASSERT_NE(WindowFromPoint(outsideTheChat), *pane);
+    EXPECT_EQ(moved(outsideTheChat, 1), -notch) << "over the tabs";
+}
+
+// A text that did not go is offered two ways, put back into the empty
+// editor and by its line; sent either way, the other no longer offers it,
+// so it never goes twice. What the user changed in the editor stays theirs.
+TEST_F(ChatTab, ATextOfferedTwoWaysGoesOnceWhicheverWayItIsSent) {
+    controller->Settings().sendOnEnter = true;
+    const struct {
+        const char* how;
+        std::function<void(MW::CYolWMMW_DlgCtrl*, unsigned int)> send;
+        const char* left;
+    } cases[] = {
+        {"again from its line", [](MW::CYolWMMW_DlgCtrl* p, unsigned int id) { p->SendAgain(id, CYolString(u"lost")); },
+         ""},
+        {"by Enter", [](MW::CYolWMMW_DlgCtrl* p, unsigned int) { SendMessage(p->Editor(), WM_CHAR, u'\r', 0); }, ""},
+        {"again from its line, the editor's copy changed",
+         [](MW::CYolWMMW_DlgCtrl* p, unsigned int id) {
+             SendMessage(p->Editor(), WM_CHAR, u'!', 0);
+             p->SendAgain(id, CYolString(u"lost"));
+         },
+         "lost!"},
+    };
+    unsigned int tab = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Open(++tab);
+        MW::CYolWMMW_DlgCtrl* chat = controller->Pane(tab);
+        MW::TYolWMMWMsg lost = Incoming("lost", 28, 9);
+        lost.direction = MW::TYolWMMWMsg::EOutgoing;
+        controller->AddMessage(tab, lost);
+        owner.Take();
+        controller->OfferAgain(tab, 9, 68, CYolString(u"lost"));
+        EXPECT_EQ(owner.Take(), Strings{}) << "the text put back is no typing";
+
+        c.send(chat, 9);
+        Strings sent;
+        for (const std::string& call : owner.Take())
+            if (call.rfind("send", 0) == 0)
+                sent.push_back(call);
+        EXPECT_EQ(sent, Strings{"send " + std::to_string(tab) + " lost"});
+        CYolString left;
+        GetWindowTextString(chat->Editor(), left);
+        EXPECT_EQ(left.ToUtf8(), c.left);
+        EXPECT_EQ(chat->History()->UnsentAt(POINT{2, 2}), nullptr) << "its line offers it no more";
+        EXPECT_EQ(chat->History()->Icons()[0]->iconId, 68u) << "it stays marked as not sent then";
+    }
 }
 
 } // namespace

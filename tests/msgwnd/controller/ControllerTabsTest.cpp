@@ -161,6 +161,21 @@ TEST_F(ControllerTest, WithSmileysOffTheToolbarBandIsOnlyThereForItsSendButton) 
     EXPECT_EQ(controller->Toolbar()->SmiliesBar()->Count(), 3);
 }
 
+// A pack chosen while chats are open loads after them: once it has loaded,
+// every open chat shows its pictures for the codes already written.
+TEST_F(ControllerTest, OpenChatsShowTheSmileysOfASetThatLoadsAfterThem) {
+    Open(7);
+    Open(8);
+    controller->AddMessage(7, Incoming("one :1"));
+    controller->AddMessage(8, Incoming(":0 and :2"));
+    EXPECT_EQ(controller->Pane(7)->History()->Smileys().Count(), 0);
+    LoadSmileys(3);
+    PostMessage(*controller, MW::CYolWMMW_Controller::kSmilesLoaded, 0, 0);
+    Platform::PumpMessages();
+    EXPECT_EQ(controller->Pane(7)->History()->Smileys().Count(), 1);
+    EXPECT_EQ(controller->Pane(8)->History()->Smileys().Count(), 2);
+}
+
 TEST_F(ControllerTest, SendHandsTheEditorTextToTheOwner) {
     struct Case {
         const char16_t* typed;

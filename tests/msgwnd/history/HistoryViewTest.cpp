@@ -10,6 +10,7 @@
 
 #include "CYolWMMW_HistCtrl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,6 +202,9 @@ TEST_F(HistoryView, LinksRunToASpaceACommaOrTheEnd)
         {"go http://x.org/www.y z", "link'http://x.org/www.y'"},
         {"www.x.org", "link'www.x.org'"},
         {"www.a http://b", "link'www.a' link'http://b'"},
+        {"A http://example.org/plain and https://example.org/secure end",
+         "link'http://example.org/plain' link'https://example.org/secure'"},
+        {"https://www.x.org/a,b", "link'https://www.x.org/a'"},
         {"nothing here", ""},
     };
     for (const Case& c : cases) {
@@ -213,7 +217,7 @@ TEST_F(HistoryView, LinksRunToASpaceACommaOrTheEnd)
 
 TEST_F(HistoryView, SmileyCodesOutsideLinksAndEarlierCodesUpToTheLimit)
 {
-    LoadPack({":-),:)", "-)", ":("});
+    LoadPack({":-),:)", "-)", ":(", ":/,//"});
     struct Case {
         const char* text;
         int limit;
@@ -223,6 +227,8 @@ TEST_F(HistoryView, SmileyCodesOutsideLinksAndEarlierCodesUpToTheLimit)
         {"a :) b :-)", 10, "smile0.1':)' smile0.0':-)'"},
         {"x-)", 10, "smile1.0'-)'"},
         {"http://h/:( :(", 10, "link'http://h/:(' smile2.0':('"},
+        {"https://e.org/:( :/", 10, "link'https://e.org/:(' smile3.0':/'"},
+        {"www.e.org//x :)", 10, "link'www.e.org//x' smile0.1':)'"},
         {":) :) :)", 2, "smile0.1':)' smile0.1':)'"},
         {":) :(", 0, ""},
         {":):(", -1, ""},
@@ -254,6 +260,23 @@ TEST_F(HistoryView, LinksAndSmileysBecomeRunsAndPictures)
     SIZE size{};
     view->Smileys()[0].picture->GetSize(&size);
     EXPECT_EQ(size.cx, 12);
+}
+
+TEST_F(HistoryView, AnHttpsAddressIsOneLinkThatMovesWholeToTheNextLine)
+{
+    LoadPack({":/"});
+    view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "A https://example.org/secure end"));
+    EXPECT_EQ(Para(0), "# 1' Bob: ' 7'A ' 9'https://example.org/secure' 7' end'");
+    EXPECT_EQ(view->Smileys().Count(), 0);
+    // 10 pixels a character in a view 300 wide: the address, 26 characters,
+    // does not fit after "# Bob: A " and starts the second line whole.
+    const RTE::CYolWMRTE_ParaLayout* layout = view->ActiveLayout()->Para(0);
+    ASSERT_NE(layout, nullptr);
+    bool whole = false;
+    for (const RTE::CYolWMRTE_ParaLayoutSlice* slice : layout->Slices())
+        if (slice->kind == CYolWMMW_HistCtrl::ELink)
+            whole = slice->length == 26 && slice->x == layout->Slices()[0]->x;
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(HistoryView, TheOldestPicturesTurnBackIntoTheirCodes)
@@ -289,9 +312,48 @@ TEST_F(HistoryView, ReloadingSmileysPutsEveryCodeBack)
     LoadPack({":)", ":("});
     view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", ":( and :)"));
     ASSERT_EQ(view->Smileys().Count(), 2);
+    // The set goes first, as when the user picks another pack or none.
+    pack.reset();
     view->ReloadSmiles();
     EXPECT_EQ(view->Smileys().Count(), 0);
     EXPECT_EQ(Para(0), "# 1' Bob: ' 7':( and :)'");
+}
+
+TEST_F(HistoryView, ASetThatLoadsShowsItsPicturesInTheMessagesAlreadyThere)
+{
+    LoadPack({":)"});
+    owner.settings.smiliesNum = 2;
+    view->AddMessage(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "x :) http://h/;) ;)"));
+    view->AddMessage(Msg(TYolWMMWMsg::EOutgoing, "I", "", ";) :) ;)"));
+    view->AddMessage(Msg(TYolWMMWMsg::EOther, ";) event", ":)", ""));
+    CYolArray<TYolWMMWMsg> stored;
+    stored.Add(Msg(TYolWMMWMsg::EIncoming, "Bob", "", "kept as text ;)"));
+    view->AddMessages(stored, true);
+    // Another pack: the old set goes, the view gives its pictures back, and
+    // the new set, once loaded, is found in every searched message again.
+    pack.reset();
+    view->ReloadSmiles();
+    EXPECT_EQ(Text(1), "# I: ;) :) ;)");
+    EXPECT_EQ(view->Smileys().Count(), 0);
+    LoadPack({";)", ":)"});
+    view->ReloadSmiles();
+    // Two pictures a message, the newest two kept, as when the messages came;
+    // a code in a link, an event's line and a block shown as it was stored
+    // stay text.
+    EXPECT_EQ(Text(0), "# Bob: x :) http://h/;) ;)");
+    EXPECT_THAT(Para(0), testing::HasSubstr("9'http://h/;)'"));
+    EXPECT_EQ(Text(1), "# I: # :) #");
+    EXPECT_EQ(Para(1), "# 2' I: ' # 8' :) ' #");
+    EXPECT_EQ(Text(2), "# ;) event :)");
+    EXPECT_EQ(Text(3), "# Bob: kept as text ;)");
+    ASSERT_EQ(view->Smileys().Count(), 2);
+    for (const CYolWMMW_HistCtrl::TSmileInText& shown : view->Smileys()) {
+        EXPECT_EQ(shown.paragraph, 1);
+        EXPECT_EQ(CYolString(shown.picture->GetText()).ToUtf8(), ";)");
+    }
+    SIZE size{};
+    view->Smileys()[1].picture->GetSize(&size);
+    EXPECT_EQ(size.cx, 12);
 }
 
 TEST_F(HistoryView, ADeliveryMarkChangesTheNewestIconOfTheMessage)
@@ -316,7 +378,8 @@ TEST_F(HistoryView, AWebLinkGetsItsSchemeAndAnAddressWithOneIsKept)
     });
     EXPECT_EQ(view->OnLinkActivated(u"www.x.org", 9), 1);
     EXPECT_EQ(view->OnLinkActivated(u"http://y.org", 12), 1);
-    EXPECT_EQ(opened, (std::vector<std::string>{"http://www.x.org", "http://y.org"}));
+    EXPECT_EQ(view->OnLinkActivated(u"https://z.org", 13), 1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://www.x.org", "http://y.org", "https://z.org"}));
 }
 
 TEST_F(HistoryView, KeysTheViewDoesNotUseGoToItsParent)

@@ -109,7 +109,7 @@ TEST_F(AppEvents, OneWarningNamesAProxyThatNoAccountCanReach) {
     dead.reason = u"connection refused";
     dead.text = u"Can't connect to proxy server 127.0.0.1:3128: connection refused";
     const std::string shown =
-        "Warning The proxy server 127.0.0.1:3128 cannot be reached: connection refused. No account connects until it "
+        "Account warning The proxy server 127.0.0.1:3128 cannot be reached: connection refused. No account connects until it "
         "can.";
     CEventArg_Data<Sockets::ProxyFailure> failure(dead);
     CEventArg_Data<CYolString> text(dead.text);
@@ -140,7 +140,7 @@ TEST_F(AppEvents, OneWarningNamesAProxyThatNoAccountCanReach) {
     CEventArg_Data<CYolString> server(CYolString(u"Can't connect to 127.0.0.1: connection refused"));
     Event(ProtocolsManagerGuid, PM::ShowText, &account, &server);
     EXPECT_EQ(ports.calls,
-              (std::vector<std::string>{"Warning Can't connect to 127.0.0.1: connection refused", "RaiseAlert 3"}));
+              (std::vector<std::string>{"Account warning Can't connect to 127.0.0.1: connection refused", "RaiseAlert 3"}));
 }
 
 // The status bar holds the cells an account adds and no other, so the

@@ -260,11 +260,11 @@ TEST_F(AppChatWithBob, AMessageTheHistoryCannotTakeIsShownAndTheUserWarnedOnce) 
             ASSERT_TRUE(TakeTheSend());
         }
     }
-    const std::string warning = "Warning Messages are not being kept in the history (" +
+    const std::string warning = "Account warning Messages are not being kept in the history (" +
                                 app->History()->HistoryFolder().ToUtf8() + "): " + std::strerror(EFBIG) +
                                 ". They are still shown";
     ASSERT_TRUE(PumpUntil([&] { return !ports.Starting(warning).empty(); })) << testing::PrintToString(ports.calls);
-    EXPECT_EQ(ports.Starting("Warning").size(), 1u) << testing::PrintToString(ports.Starting("Warning"));
+    EXPECT_EQ(ports.Starting("Account warning").size(), 1u) << testing::PrintToString(ports.Starting("Account warning"));
 
     app->OnItemActivated(bob, Protocols::ContactStatusInfo());
     EXPECT_EQ(ShownIn(ports, bob), (std::vector<std::string>{"said before", "said since", "--", "lost one", "lost two"}));
@@ -323,7 +323,7 @@ TEST_F(AppMessages, AContactWithoutANameIsDrawnByItsLogin) {
     ports.openTabs.clear();
     CEventArg_Data<Protocols::MessageInfo> unsent(from(0, "lost"));
     SendToApp(Msg::MessageNotSent, W(contact), L(unsent));
-    const Calls warned = calls("Warning");
+    const Calls warned = calls("Account warning");
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_NE(warned[0].find(": bob@mail.ru"), std::string::npos) << warned[0];
 }
@@ -446,7 +446,7 @@ TEST_F(AppMessages, AMessageThatDidNotGoIsMarkedInItsChatOrWarnedOfAndOfferedWhe
     // With the chat closed: a warning that says why and carries the text,
     // and the texts kept for the chat, which offers them all when it opens.
     EXPECT_EQ(CallsOf(Msg::MessageNotSent, W(contact), L(message), false),
-              (Calls{"Warning Message not sent: \r\nNot sent: the contact is no longer in the list\r\nlost",
+              (Calls{"Account warning Message not sent: \r\nNot sent: the contact is no longer in the list\r\nlost",
                      "RaiseAlert 3"}));
     CEventArg_Data<Protocols::MessageInfo> second(Message(0, 28, "also lost"));
     second.data.messageId = 78;

@@ -121,6 +121,11 @@ public:
         Note("ShowIncomingMessage " + std::to_string(messageId) + " " + std::to_string(icon) + " " +
              std::to_string(contact) + " " + Text(text));
     }
+    void KeepIncomingMessage(unsigned int messageId, unsigned int icon, unsigned int contact,
+                             const CYolString& text) override {
+        Note("KeepIncomingMessage " + std::to_string(messageId) + " " + std::to_string(icon) + " " +
+             std::to_string(contact) + " " + Text(text));
+    }
     void ShowEmail(const CYolString& text, const CYolString& title) override {
         Note("ShowEmail " + Text(title) + "|" + Text(text));
     }
@@ -137,6 +142,7 @@ public:
     void ShowMessage(const CYolString& text, bool information) override {
         Note(std::string(information ? "Information " : "Warning ") + Text(text));
     }
+    void ShowWarning(const CYolString& text) override { Note("Account warning " + Text(text)); }
     void RemoveContact(unsigned int contact) override { Note("RemoveContact " + std::to_string(contact)); }
     void RemoveAuthRequest(unsigned int contact) override { Note("RemoveAuthRequest " + std::to_string(contact)); }
     void Relabel() override { Note("Relabel"); }

@@ -114,6 +114,50 @@ TEST_F(ImageManager, MissingPictureIsRememberedUntilTheImagesAreUnloaded) {
     EXPECT_EQ(images.GetImageSize(Skins::SKIN_IMG_STDND).cx, 6);
 }
 
+TEST_F(ImageManager, APictureTheSkinLacksIsTheDefaultSkins) {
+    // The program's own default skin, and the user's skin of that name in
+    // the data folder, which stands for it but may lack pictures too.
+    TempFolder data;
+    CYolPath::SetDataDir(W(data.Root()));
+    const auto putDefault = [&](const std::string& name, int side) {
+        ASSERT_TRUE(PngFixture::Write(Put("Skins/Yol PDA skin/" + name), PngFixture::Solid(side, side, 0, 0, 255, 255)));
+    };
+    putDefault("yol_stna.png", 7);
+    putDefault("yol_metastoffline.png", 8);
+    putDefault("yol_cl_msg_im.png", 9);
+    putDefault("yol_mw_background.png", 10);
+    putDefault("Clients/qip.png", 11);
+    PutPng("yol_stna.png", PngFixture::Solid(5, 5, 255, 0, 0, 255));
+    Put(SkinFile("yol_cl_msg_im.png"), "not a picture");
+    const struct {
+        const char* what;
+        int id;
+        int width;
+    } cases[] = {
+        {"the skin's own", Skins::SKIN_IMG_STNA, 5},
+        {"one the skin lacks", Skins::SKIN_IMG_METASTOFFLINE, 8},
+        {"one the skin cannot give", Skins::SKIN_IMG_CL_MSG_IM, 9},
+        {"the background", Skins::SKIN_IMG_MW_BACKGROUND, 10},
+        {"a plug-in's", images.Register(W("Clients/qip.png")), 11},
+        {"one neither has", Skins::SKIN_IMG_STDND, 0},
+    };
+    const auto check = [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(images.GetImageSize(c.id).cx, c.width);
+        }
+    };
+    check();
+    images.UnloadImages();
+    skin = "Yol PDA skin";
+    ASSERT_TRUE(PngFixture::Write(data.Put("Skins/Yol PDA skin/yol_stna.png"), PngFixture::Solid(5, 5, 255, 0, 0, 255)));
+    data.Put("Skins/Yol PDA skin/yol_cl_msg_im.png", "not a picture");
+    check();
+    GdiTest::Canvas canvas(40, 40, RGB(255, 255, 255));
+    images.Draw(Skins::SKIN_IMG_METASTOFFLINE, canvas.dc, {0, 0}, 255);
+    EXPECT_EQ(canvas.Pixel(kIcon - 1, kIcon - 1), RGB(0, 0, 255));
+}
+
 TEST_F(ImageManager, SkinChangeReadsTheNewFolderWithTheSameIds) {
     PutPng("yol_stna.png", PngFixture::Solid(5, 5, 255, 0, 0, 255));
     const int id = images.Register(W("extra.png"));

@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <mutex>
+
 using namespace Sockets;
 using namespace SocketsTest;
 using namespace YolTest;
@@ -103,8 +106,9 @@ TEST(SocketsRealPeers, TinyproxyWithBasicAuthentication) {
     } cases[] = {
         {"right password", WithLogin(settings, u"bob", u"secret"), {"2 0"}},
         // tinyproxy answers credentials it refuses with 401 (and none at all with 407)
-        {"wrong password", WithLogin(settings, u"bob", u"guess"), {"9 HTTP proxy server error 401", "2 401"}},
-        {"no login", settings, {"9 HTTP proxy server error 407", "2 407"}},
+        {"wrong password", WithLogin(settings, u"bob", u"guess"),
+         {"9 HTTP proxy server error 401: the proxy refused the user name or password", "2 401"}},
+        {"no login", settings, {"9 HTTP proxy server error 407: the proxy wants a user name and password", "2 407"}},
     };
     for (const auto& c : cases) {
         Attempt attempt(c.settings);
@@ -145,6 +149,46 @@ TEST(SocketsRealPeers, DanteSocks5WithoutAuthentication) {
     EXPECT_EQ(attempt.RoundTrip("ping", 4), "ping");
 }
 
+// SOCKS5 hands the proxy the destination's name and the program looks up
+// none (the proxy's address is written as one); SOCKS4, which can carry no
+// name, looks the destination up itself.
+TEST(SocketsRealPeers, OnlySocks4LooksTheDestinationUpAroundTheProxy) {
+    auto dante = Dante();
+    START_PEER_OR_SKIP(*dante);
+    auto microsocks = Microsocks(false);
+    START_PEER_OR_SKIP(*microsocks);
+    LoopbackServer destination(GreetAndEcho());
+    struct Case {
+        const char* name;
+        unsigned int type;
+        unsigned int port;
+        std::vector<std::string> lookedUp;
+    } cases[] = {
+        {"SOCKS5 through dante", ProxyType::Socks5, dante->port, {}},
+        {"SOCKS5 through microsocks", ProxyType::Socks5, microsocks->port, {}},
+        {"SOCKS4 through dante", ProxyType::Socks4, dante->port, {"localhost"}},
+    };
+    for (const auto& c : cases) {
+        auto names = std::make_shared<std::vector<std::string>>();
+        auto lock = std::make_shared<std::mutex>();
+        SocketOptions options = ServiceRig::QuickOptions();
+        options.resolve = [names, lock](const std::string& host, const std::string& port, int family,
+                                        std::vector<SocketAddress>& out) {
+            {
+                std::lock_guard<std::mutex> hold(*lock);
+                names->push_back(host);
+            }
+            return SystemResolve(host, port, family, out);
+        };
+        ServiceRig rig(options);
+        CYolSocket* socket = rig.ConnectAndWait(ServiceRig::Via(c.type, c.port, "localhost", destination.Port()));
+        EXPECT_EQ(rig.Sequence(socket), Plus(viaProxy, {"2 0"})) << c.name;
+        EXPECT_EQ(rig.ReadFor(socket, 5), "hello") << c.name;
+        std::lock_guard<std::mutex> hold(*lock);
+        EXPECT_EQ(*names, c.lookedUp) << c.name;
+    }
+}
+
 // --- SOCKS5 with a password: microsocks -------------------------------------------------------
 
 TEST(SocketsRealPeers, MicrosocksSocks5UserAndPassword) {
@@ -167,9 +211,9 @@ TEST(SocketsRealPeers, MicrosocksSocks5UserAndPassword) {
         {"wrong password",
          WithLogin(ServiceRig::Via(ProxyType::Socks5, guarded->port, "127.0.0.1", destination.Port()), u"bob",
                    u"guess"),
-         {"9 SOCKS5 proxy server error: auth error", "2 -1"}},
+         {"9 SOCKS5 proxy server error: the proxy refused the user name or password", "2 -1"}},
         {"no password offered", ServiceRig::Via(ProxyType::Socks5, guarded->port, "127.0.0.1", destination.Port()),
-         {"9 SOCKS5 proxy server error: auth type not supported", "2 -1"}},
+         {"9 SOCKS5 proxy server error: the proxy wants a user name and password", "2 -1"}},
     };
     for (const auto& c : cases) {
         Attempt attempt(c.settings);
