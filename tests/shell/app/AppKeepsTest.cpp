@@ -155,10 +155,17 @@ TEST_F(AppKeeps, TheExtendedStatusChosenIsOnDiskAtOnce) {
 TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
     const std::string file = PathOf("settings.yol");
-    const Bytes before = ReadBytes(file);
     // A folder in the file's place: the new copy cannot be renamed over it.
+    // The start's own save, written from the manager's queue, may still
+    // land between the two steps: its file then gives way to the folder.
     std::filesystem::rename(file, PathOf("settings.kept"));
-    std::filesystem::create_directory(file);
+    const Bytes before = ReadBytes(PathOf("settings.kept"));
+    std::error_code failed;
+    for (int tries = 0; tries < 10 && !std::filesystem::is_directory(file); ++tries) {
+        std::filesystem::remove(file, failed);
+        std::filesystem::create_directory(file, failed);
+    }
+    ASSERT_TRUE(std::filesystem::is_directory(file));
     const std::string said = "Account warning Yol could not write " + file + ": " + std::strerror(EISDIR) +
                              ". What changed holds until Yol ends, and is kept for the next start only if the file "
                              "can be written before then.";
