@@ -1115,6 +1115,13 @@ class Chat:
         channel = struct.unpack_from(">H", data, 8)[0]
         target, at = read_name(data, 10)
         fields = tlvs(data[at:])
+        # The peer's first message makes the user look like an old client to
+        # it; told ahead of the server's acknowledgement, so that the peer
+        # has heard it by the time its message counts as on the server.
+        chat = channel == 1 or (channel == 2 and fields.get(5, b"")[10:26] == CAP_RELAY)
+        if chat and user == self.users[1] and not self.downgraded:
+            self.downgraded = True
+            self.links[user].send_snac(0x03, 0x0B, user_info(self.users[0], [CAP_TYPING], 0))
         ack = server_ack(data)
         if ack is not None:
             self.links[user].send_snac(0x04, 0x0C, ack, rid=rid)
@@ -1137,9 +1144,6 @@ class Chat:
                                                                 XSTATUS_DESCRIPTION))
         if target in self.links:
             self.send_message(target, user, channel, body, cookie)
-        if user == self.users[1] and not self.downgraded:
-            self.downgraded = True
-            self.links[user].send_snac(0x03, 0x0B, user_info(self.users[0], [CAP_TYPING], 0))
 
     def visible(self, user):
         """Whether the other user may see `user` (each holds the other)."""
