@@ -1,6 +1,5 @@
 // What the XMPP account adds to the shared transfer slots: the bytestream
-// proxy it offers, and the pacing of in-band streams by its own
-// connection's send results.
+// proxy it offers, and the bytestream sockets' send results.
 
 #include "CJabberAccount.h"
 
@@ -9,10 +8,8 @@ CYolString CJabberAccount::BytestreamProxy() {
 }
 
 int CJabberAccount::OnSocketSendError(Sockets::CYolSocket* socket, int code) {
-    if (transferSlots.SendResult(socket, code))
-        return 0;
-    // Each send on the account's own connection lets one in-band chunk go.
-    if (connection.Owns(socket))
-        transfers.OnSendResult(code);
+    // In-band streams go at the pace of their blocks' answers, not of our
+    // own writes: only the bytestream sockets care for a send result.
+    transferSlots.SendResult(socket, code);
     return 0;
 }

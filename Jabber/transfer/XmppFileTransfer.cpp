@@ -130,24 +130,21 @@ void XmppFileTransfer::DropSession(Session* session) {
     for (auto it = sessions.begin(); it != sessions.end(); ++it)
         if (it->get() == session) {
             CloseSocket(*session);
-            // The pump goes on from the stream before it.
-            if (lastPumped == session)
-                lastPumped = it == sessions.begin() ? nullptr : std::prev(it)->get();
             sessions.erase(it);
             return;
         }
 }
 
-void XmppFileTransfer::FailSession(Session* session) {
+void XmppFileTransfer::FailSession(Session* session, const CYolString& why) {
     // The partial file goes before anyone hears that the transfer ended.
     session->DiscardFile();
-    Report(*session, FTState::Failed, false);
+    Report(*session, FTState::Failed, false, why);
     if (session->ibbOpen)
         SendIbbClose(*session);
     DropSession(session);
 }
 
-void XmppFileTransfer::Report(const Session& session, FTState state, bool activate) {
+void XmppFileTransfer::Report(const Session& session, FTState state, bool activate, const CYolString& why) {
     Protocols::FTProgress progress;
     progress.contactId = session.contact;
     progress.fileName = session.fileName;
@@ -156,6 +153,7 @@ void XmppFileTransfer::Report(const Session& session, FTState state, bool activa
     progress.outgoing = session.outgoing ? 1 : 0;
     progress.totalSize = static_cast<unsigned int>(session.totalSize);
     progress.doneSize = static_cast<unsigned int>(session.doneSize);
+    progress.text = why;
     links.ReportProgress(progress);
 }
 
@@ -386,7 +384,7 @@ void XmppFileTransfer::OnSiAnswer(const XmlNode& iq) {
 
 // ---- the sending pump ----
 
-void XmppFileTransfer::SendTransferChunk(Session& session) {
+bool XmppFileTransfer::SendTransferChunk(Session& session) {
     // Every byte handed over is not yet every byte received: the receiver
     // answers the in-band close once it has them all; a SOCKS5 stream ends
     // after the last byte, and the receiver, having read to its end, hangs
@@ -396,21 +394,22 @@ void XmppFileTransfer::SendTransferChunk(Session& session) {
             SendIbbClose(session, AnswerTo(&XmppFileTransfer::OnIbbCloseResult));
         else if (session.method == TransferMethod::Socks5Bytestreams)
             links.EndSending(session.socket);
-        return;
+        return true;
     }
     const bool first = session.doneSize == 0;
     std::string chunk;
     if (!session.TakeChunk(kChunkSize, chunk)) {
         FailSession(&session);
-        return;
+        return false;
     }
     if (session.method == TransferMethod::InBandBytestreams) {
         SendIbbData(session, chunk);
     } else if (!links.SendTransfer(session.socket, chunk)) {
         FailSession(&session);
-        return;
+        return false;
     }
     Report(session, FTState::Progress, first);
+    return true;
 }
 
 void XmppFileTransfer::SendingDone(Session& session) {

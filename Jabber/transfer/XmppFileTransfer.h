@@ -41,6 +41,10 @@ public:
 class XmppFileTransfer final : public MTransferList {
 public:
     static constexpr size_t kChunkSize = 2048;
+    // In-band blocks that may wait for their answers at once: enough to
+    // keep a slow link busy, few enough that whatever else the account
+    // writes (a ping above all) waits behind no more than these.
+    static constexpr unsigned int kInBandWindow = 4;
 
     XmppFileTransfer(XmppStanzaSink& sink, CJabberContactMap& contacts, XmppListModel& list, XmppTransferPorts& ports,
                      MTransferLinks& links);
@@ -64,10 +68,7 @@ public:
     // never shown as chat text).
     bool OnIbbMessage(const XmlNode& message);
 
-    // ---- the account's connection and the bytestream sockets ----
-    // A send on the account's connection went (result 0) or failed: paces
-    // outgoing in-band streams.
-    void OnSendResult(int result);
+    // ---- the bytestream sockets ----
     void OnSocketConnected(int socket, int code) override;
     void OnSocketData(int socket, const uint8_t* data, size_t size) override;
     void OnSocketSendResult(int socket, int result) override;
@@ -87,9 +88,10 @@ private:
     Session* FindByFile(unsigned int contact, const CYolString& fileName);
     Session* FindBySocket(int socket);
     void DropSession(Session* session);
-    // Reports a failure, drops the session and what it received.
-    void FailSession(Session* session);
-    void Report(const Session& session, FTState state, bool activate);
+    // Reports a failure (saying `why` when known), drops the session and
+    // what it received.
+    void FailSession(Session* session, const CYolString& why = CYolString());
+    void Report(const Session& session, FTState state, bool activate, const CYolString& why = CYolString());
     void ReportWithoutSizes(const Session& session, FTState state);
 
     // Negotiation.
@@ -98,8 +100,8 @@ private:
     void SendSiAccept(Session& session);
     void OnSiAnswer(const XmlNode& iq);
 
-    // The sending pump both methods share.
-    void SendTransferChunk(Session& session);
+    // The sending pump both methods share: false when the session ended.
+    bool SendTransferChunk(Session& session);
     // The receiver has every byte of the file: reported complete, session
     // dropped.
     void SendingDone(Session& session);
@@ -127,6 +129,10 @@ private:
     void SendIbbClose(Session& session, IqAnswer answer = IqAnswer());
     void OnIbbCloseResult(const XmlNode& iq);
     void SendIbbData(Session& session, const std::string& bytes);
+    // Sends blocks while fewer than the window wait for their answers, and
+    // the close once every block is answered.
+    void PumpInBand(Session& session);
+    void OnIbbDataAnswer(const XmlNode& iq, const CYolString& sid, const CYolString& peer);
     // False when the data ended the transfer.
     bool HandleIbbData(const XmlNode& data, const CYolString* from);
 
@@ -141,8 +147,5 @@ private:
     XmppTransferPorts& ports;
     MTransferLinks& links;
 
-    // In creation order, which the in-band pump goes round.
     std::vector<std::unique_ptr<Session>> sessions;
-    // The stream the in-band pump served last.
-    const Session* lastPumped = nullptr;
 };

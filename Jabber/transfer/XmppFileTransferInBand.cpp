@@ -1,9 +1,11 @@
-// In-band bytestreams of file transfers: the file in Base64 chunks inside
-// the XMPP stream, paced by the account connection's send results.
+// In-band bytestreams of file transfers: the file in Base64 blocks inside
+// the XMPP stream, each in an iq, a few at a time at the pace of the
+// receiver's answers.
 
 #include "XmppFileTransfer.h"
 
 #include "JabberNamespaces.h"
+#include "YolAsciiText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +31,21 @@ void AnswerRequest(XmppStanzaSink& sink, const IqRequest& request, const char* c
     sink.SendStanza(reply);
 }
 
+// Why the receiver refused a block: the words its error gives, else the
+// condition's name.
+CYolString RefusalReason(const XmlNode& iq) {
+    const XmlNode* error = iq.GetChild("error");
+    CYolString condition;
+    for (int i = 0; error != nullptr && i < error->ChildCount(); ++i) {
+        const XmlNode& child = error->ChildAt(i);
+        if (child.Name() == "text" && !child.Text().IsEmpty())
+            return child.Text();
+        if (condition.IsEmpty() && child.Name() != "text")
+            condition = CYolString::FromUtf8(child.Name());
+    }
+    return condition;
+}
+
 struct FreeDeleter {
     void operator()(char* bytes) const { std::free(bytes); }
 };
@@ -41,39 +58,61 @@ void XmppFileTransfer::SendIbbOpen(Session& session) {
     XmlNode iq = MakeIq("set", -1, session.peerJid);
     XmlNode& open = iq.AdoptChild(IbbElement("open", session.sid));
     open.SetAttrNarrow("block-size", std::to_string(kChunkSize));
-    // Our data goes in messages, paced by our own connection.
-    open.SetAttrNarrow("stanza", "message");
+    // Our blocks go in iqs, whose answers pace them.
+    open.SetAttrNarrow("stanza", "iq");
     session.iqNumber = sink.SendIq(iq, AnswerTo(&XmppFileTransfer::OnIbbOpenResult));
 }
 
 void XmppFileTransfer::OnIbbOpenResult(const XmlNode& iq) {
-    // Only now may data go: the pump serves open streams alone.
+    // Only now may data go.
     if (Session* session = AnsweredSession(iq)) {
         session->ibbOpen = true;
-        SendTransferChunk(*session);
+        PumpInBand(*session);
     }
 }
 
 void XmppFileTransfer::SendIbbData(Session& session, const std::string& bytes) {
     int length = static_cast<int>(bytes.size());
     std::unique_ptr<char, FreeDeleter> text(CYolString::Base64Encode(bytes.data(), length));
-    XmlNode message("message");
-    message.SetAttr("to", session.peerJid);
-    message.SetId(sink.NextStanzaNumber());
-    XmlNode& data = message.AdoptChild(IbbElement("data", session.sid));
+    XmlNode iq = MakeIq("set", -1, session.peerJid);
+    XmlNode& data = iq.AdoptChild(IbbElement("data", session.sid));
     data.SetAttrNarrow("seq", std::to_string(session.nextSeq));
     data.SetText(CYolString::FromUtf8(std::string_view(text.get(), static_cast<size_t>(length))));
     // The sequence runs modulo 65536, as both ends count it.
     ++session.nextSeq;
-    XmlNode& amp = message.AddNsChild("amp", CYolString::FromUtf8(JabberNs::Amp));
-    static constexpr const char* kRules[][2] = {{"deliver-at", "stored"}, {"match-resource", "exact"}};
-    for (const auto& [condition, value] : kRules) {
-        XmlNode& rule = amp.AddChild("rule");
-        rule.SetAttrNarrow("condition", condition);
-        rule.SetAttrNarrow("value", value);
-        rule.SetAttrNarrow("action", "error");
+    ++session.blocksOut;
+    // The answer finds its stream by name: the stream may have ended by then.
+    sink.SendIq(iq, [this, sid = session.sid, peer = session.peerJid](const XmlNode& answer) {
+        OnIbbDataAnswer(answer, sid, peer);
+    });
+}
+
+void XmppFileTransfer::PumpInBand(Session& session) {
+    while (session.ibbOpen && session.blocksOut < kInBandWindow) {
+        // Every byte handed over: the close waits for the last answer.
+        const bool whole = session.Whole();
+        if (whole && session.blocksOut > 0)
+            return;
+        if (!SendTransferChunk(session) || whole)
+            return;
     }
-    sink.SendStanza(message);
+}
+
+void XmppFileTransfer::OnIbbDataAnswer(const XmlNode& iq, const CYolString& sid, const CYolString& peer) {
+    Session* session = FindBySid(sid, &peer);
+    if (session == nullptr || !session->outgoing || !session->ibbOpen || session->blocksOut == 0)
+        return;
+    const CYolString* type = iq.GetAttr("type");
+    if (type == nullptr || !YolAsciiEqualsNoCase(type->ToUtf8(), "result")) {
+        FailSession(session, RefusalReason(iq));
+        return;
+    }
+    --session->blocksOut;
+    // An answered block is progress, also where no block follows it, so
+    // that a stream waiting for its last answers is not taken as silent.
+    if (session->Whole())
+        Report(*session, FTState::Progress, false);
+    PumpInBand(*session);
 }
 
 void XmppFileTransfer::SendIbbClose(Session& session, IqAnswer answer) {
@@ -89,26 +128,6 @@ void XmppFileTransfer::OnIbbCloseResult(const XmlNode& iq) {
     // The receiver took the close: it has the whole file.
     if (Session* session = AnsweredSession(iq))
         SendingDone(*session);
-}
-
-void XmppFileTransfer::OnSendResult(int result) {
-    if (result != 0)
-        return;
-    // One chunk per send result, for the outgoing in-band streams in turn:
-    // the first after the one served last, so that none waits for another
-    // to finish.
-    auto pumped = [](const auto& session) {
-        return session->outgoing && session->ibbOpen && session->method == TransferMethod::InBandBytestreams;
-    };
-    const auto last = std::find_if(sessions.begin(), sessions.end(),
-                                   [this](const auto& session) { return session.get() == lastPumped; });
-    auto next = std::find_if(last == sessions.end() ? sessions.begin() : std::next(last), sessions.end(), pumped);
-    if (next == sessions.end())
-        next = std::find_if(sessions.begin(), sessions.end(), pumped);
-    if (next == sessions.end())
-        return;
-    lastPumped = next->get();
-    SendTransferChunk(**next);
 }
 
 // ---- receiver ----

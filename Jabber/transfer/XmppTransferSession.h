@@ -41,6 +41,8 @@ public:
     CYolString sid;
     TransferMethod method = TransferMethod::None;
     bool ibbOpen = false;
+    // In-band blocks sent whose answers have not come yet.
+    unsigned int blocksOut = 0;
     bool outgoing = false;
     bool accepted = false;
     bool activated = false;  // the proxy joined the stream: the file may flow

@@ -33,12 +33,15 @@ public:
         name = name.substr(name.rfind('/') + 1);
         reports.push_back(std::to_string(p.state) + " " + name + " " + std::to_string(p.doneSize) + "/" +
                           std::to_string(p.totalSize) + (p.activate ? " first" : "") + (p.outgoing ? " out" : ""));
+        lastText = p.text.ToUtf8();
     }
     CYolString BoundJid() override { return U("me@example.org/Yol"); }
     CYolString BytestreamProxy() override { return U(proxy); }
 
     Lines TakeReports() { return std::exchange(reports, {}); }
     Lines reports;
+    // The reason the last report gave.
+    std::string lastText;
     std::string proxy;
 };
 

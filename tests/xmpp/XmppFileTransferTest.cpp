@@ -153,14 +153,15 @@ TEST_F(TransferFixture, APeersRefusalEndsTheTransferWithItsReport) {
     }
 }
 
-// The chunks of an in-band stream as "seq:bytes", from the sent messages.
+// The blocks of an in-band stream as "seq:bytes", from the sent stanzas.
 Lines DataChunks(const Lines& sent, std::string& bytes) {
     Lines chunks;
     for (const std::string& stanza : sent) {
-        XmlNode message = Stanza(stanza);
-        const XmlNode* data = message.FindChildInNs("data", kIbb);
-        if (message.Name() != "message" || data == nullptr)
+        XmlNode iq = Stanza(stanza);
+        const XmlNode* data = iq.FindChildInNs("data", kIbb);
+        if (data == nullptr)
             continue;
+        EXPECT_EQ(iq.Name(), "iq") << stanza;
         int length = 0;
         char* decoded = CYolString::Base64Decode(data->Text().c_str(), length);
         bytes.append(decoded, static_cast<size_t>(length));
@@ -170,90 +171,129 @@ Lines DataChunks(const Lines& sent, std::string& bytes) {
     return chunks;
 }
 
-TEST_F(TransferFixture, InBandSendingGoesChunkByChunkOnSendResultsAndCloses) {
-    const std::string content = Pattern(4097);
-    transfers.SendFile(bob, U(Put("a.bin", content)));
-    sink.Take();
-    Answer(sink.LastWaiting(), "<iq type='result' from='bob@example.org' id='yol_1'><si xmlns='http://jabber.org/"
-                               "protocol/si'><feature xmlns='http://jabber.org/protocol/feature-neg'><x xmlns='jabber:"
-                               "x:data' type='submit'><field var='stream-method'><value>" + std::string(kIbb) +
-                               "</value></field></x></feature></si></iq>");
-    Lines sent = sink.Take();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].find("<open xmlns='http://jabber.org/protocol/ibb' sid='"), std::string::npos);
-    EXPECT_NE(sent[0].find("block-size='2048' stanza='message'/>"), std::string::npos);
-    // Send results before the peer opened move nothing.
-    transfers.OnSendResult(0);
-    EXPECT_TRUE(sink.Take().empty());
+// An outgoing in-band stream of `content` to bob, opened: the peer took the
+// offer and the open.
+struct OutgoingInBand : TransferFixture {
+    static constexpr unsigned int kWindow = XmppFileTransfer::kInBandWindow;
 
-    Answer(sink.LastWaiting(), "<iq type='result' from='bob@example.org' id='yol_2'/>");
-    for (int i = 0; i < 4; ++i)
-        transfers.OnSendResult(0);
-    sent = sink.Take();
-    std::string received;
-    EXPECT_EQ(DataChunks(sent, received), (Lines{"0:2048", "1:2048", "2:1"}));
-    EXPECT_EQ(received, content);
-    EXPECT_NE(sent[0].find("<amp xmlns='http://jabber.org/protocol/amp'><rule condition='deliver-at' value='stored' "
-                           "action='error'/><rule condition='match-resource' value='exact' action='error'/></amp>"),
-              std::string::npos);
-    EXPECT_NE(sent.back().find("<close xmlns='http://jabber.org/protocol/ibb' sid='"), std::string::npos);
-    EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/4097 first out", "1 a.bin 2048/4097 first out",
-                                          "1 a.bin 4096/4097 out", "1 a.bin 4097/4097 out"}));
-    // Every byte sent is not yet every byte received: the peer's answer to
-    // the close completes the file.
-    EXPECT_EQ(transfers.SessionCount(), 1u);
-    const int close = sink.LastWaiting();
-    Answer(close, "<iq type='result' from='bob@example.org' id='yol_" + std::to_string(close) + "'/>");
-    EXPECT_EQ(ports.TakeReports(), Lines{"2 a.bin 4097/4097 out"});
-    EXPECT_EQ(transfers.SessionCount(), 0u);
-}
-
-TEST_F(TransferFixture, AnInBandCloseThePeerRefusesFailsTheFile) {
-    transfers.SendFile(bob, U(Put("a.bin", "abc")));
-    Answer(sink.LastWaiting(), "<iq type='result' from='bob@example.org' id='yol_1'><si xmlns='http://jabber.org/"
-                               "protocol/si'><feature xmlns='http://jabber.org/protocol/feature-neg'><x xmlns='jabber:"
-                               "x:data' type='submit'><field var='stream-method'><value>" + std::string(kIbb) +
-                               "</value></field></x></feature></si></iq>");
-    Answer(sink.LastWaiting(), "<iq type='result' from='bob@example.org' id='yol_2'/>");
-    transfers.OnSendResult(0);
-    transfers.OnSendResult(0);
-    ports.TakeReports();
-    const int close = sink.LastWaiting();
-    Answer(close, "<iq type='error' from='bob@example.org' id='yol_" + std::to_string(close) +
-                      "'><error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
-    EXPECT_EQ(ports.TakeReports(), Lines{"4 a.bin 3/3 out"});
-    EXPECT_EQ(transfers.SessionCount(), 0u);
-}
-
-TEST_F(TransferFixture, TheInBandPumpServesTheOutgoingStreamsInTurn) {
-    // An incoming stream that is open comes first in the list.
-    Receive(Offer("in", "in.bin", "4", {kIbb}));
-    transfers.AcceptFile(bob, U("in.bin"), U(PathOf("in.bin")));
-    Receive("<iq type='set' from='bob@example.org/Phone' id='i1'><open xmlns='http://jabber.org/protocol/ibb' "
-            "sid='in' block-size='4096'/></iq>");
-    for (const char* name : {"one.bin", "two.bin"}) {
-        transfers.SendFile(bob, U(Put(name, Pattern(3000))));
+    void Open(const std::string& name, const std::string& content) {
+        transfers.SendFile(bob, U(Put(name, content)));
         const int offer = sink.LastWaiting();
         Answer(offer, "<iq type='result' from='bob@example.org' id='yol_" + std::to_string(offer) +
                           "'><si xmlns='http://jabber.org/protocol/si'><feature xmlns='http://jabber.org/protocol/"
-                          "feature-neg'><x xmlns='jabber:x:data'><field var='stream-method'><value>" + kIbb +
-                          "</value></field></x></feature></si></iq>");
+                          "feature-neg'><x xmlns='jabber:x:data' type='submit'><field var='stream-method'><value>" +
+                          kIbb + "</value></field></x></feature></si></iq>");
         const int open = sink.LastWaiting();
         Answer(open, "<iq type='result' from='bob@example.org' id='yol_" + std::to_string(open) + "'/>");
     }
+    // The data blocks still waiting for their answers, oldest first.
+    std::vector<int> WaitingBlocks() const {
+        std::vector<int> blocks;
+        for (const auto& [number, waiting] : sink.answers)
+            blocks.push_back(number);
+        return blocks;
+    }
+    void AnswerBlock(int number, const std::string& type = "result", const std::string& error = "") {
+        Answer(number, "<iq type='" + type + "' from='bob@example.org/Phone' id='yol_" + std::to_string(number) +
+                           "'>" + error + "</iq>");
+    }
+};
+
+TEST_F(OutgoingInBand, BlocksGoAFewAtATimeAtThePaceOfTheirAnswersAndTheLastAnswerLetsTheCloseGo) {
+    const std::string content = Pattern(5 * 2048 + 1);
+    transfers.SendFile(bob, U(Put("a.bin", content)));
+    sink.Take();
+    const int offer = sink.LastWaiting();
+    Answer(offer, "<iq type='result' from='bob@example.org' id='yol_1'><si xmlns='http://jabber.org/protocol/si'>"
+                  "<feature xmlns='http://jabber.org/protocol/feature-neg'><x xmlns='jabber:x:data' type='submit'>"
+                  "<field var='stream-method'><value>" + std::string(kIbb) + "</value></field></x></feature></si></iq>");
+    Lines sent = sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("<open xmlns='http://jabber.org/protocol/ibb' sid='"), std::string::npos);
+    EXPECT_NE(sent[0].find("block-size='2048' stanza='iq'/>"), std::string::npos);
+    // Nothing goes before the peer opened.
+    EXPECT_TRUE(sink.Take().empty());
+    AnswerBlock(sink.LastWaiting());
+
+    // The window, and no more while none is answered.
+    std::string received;
+    sent = sink.Take();
+    EXPECT_EQ(DataChunks(sent, received), (Lines{"0:2048", "1:2048", "2:2048", "3:2048"}));
+    EXPECT_EQ(XmppTest::WithoutIds(sent[0]).rfind("<iq type='set' to='bob@example.org' id='yol_N'><data xmlns='"
+                                                   "http://jabber.org/protocol/ibb' sid='", 0), 0u);
+    EXPECT_EQ(WaitingBlocks().size(), size_t{OutgoingInBand::kWindow});
+    // Each answer lets one more go.
+    std::vector<int> waiting = WaitingBlocks();
+    AnswerBlock(waiting[0]);
+    EXPECT_EQ(DataChunks(sink.Take(), received), Lines{"4:2048"});
+    AnswerBlock(waiting[1]);
+    EXPECT_EQ(DataChunks(sink.Take(), received), Lines{"5:1"});
+    EXPECT_EQ(received, content);
     ports.TakeReports();
-    transfers.OnSendResult(0);
-    transfers.OnSendResult(5);  // a failed send moves nothing
-    EXPECT_EQ(ports.TakeReports(), (Lines{"1 one.bin 3000/3000 out"}));
-    // The second stream moves on the next send, not once the first is done.
-    for (int i = 0; i < 3; ++i)
-        transfers.OnSendResult(0);
-    EXPECT_EQ(ports.TakeReports(), Lines{"1 two.bin 3000/3000 out"});
-    // Both closed, to be completed by the peer's answers.
-    const Lines closes = sink.Take();
-    EXPECT_EQ(std::count_if(closes.begin(), closes.end(),
-                            [](const std::string& stanza) { return stanza.find("<close ") != std::string::npos; }),
-              2);
+    // Every byte handed over: the close waits for the answers still due,
+    // each of which counts as the transfer moving.
+    waiting = WaitingBlocks();
+    ASSERT_EQ(waiting.size(), 4u);
+    for (size_t i = 0; i + 1 < waiting.size(); ++i)
+        AnswerBlock(waiting[i]);
+    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_EQ(ports.TakeReports(), Lines(3, "1 a.bin 10241/10241 out"));
+    AnswerBlock(waiting.back());
+    sent = sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("<close xmlns='http://jabber.org/protocol/ibb' sid='"), std::string::npos);
+    EXPECT_EQ(transfers.SessionCount(), 1u);
+    ports.TakeReports();
+    const int close = sink.LastWaiting();
+    AnswerBlock(close);
+    EXPECT_EQ(ports.TakeReports(), Lines{"2 a.bin 10241/10241 out"});
+    EXPECT_EQ(transfers.SessionCount(), 0u);
+}
+
+TEST_F(OutgoingInBand, ARefusedBlockEndsTheTransferSayingWhyAndClosesTheStream) {
+    struct Case {
+        std::string error;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"<error type='cancel'><not-acceptable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text xmlns='urn:ietf:"
+         "params:xml:ns:xmpp-stanzas'>disk full</text></error>", "disk full"},
+        {"<error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
+         "item-not-found"},
+    };
+    for (const Case& c : cases) {
+        Open("a.bin", Pattern(3 * 2048));
+        const std::vector<int> waiting = WaitingBlocks();
+        ASSERT_EQ(waiting.size(), 3u);
+        sink.Take();
+        ports.TakeReports();
+        AnswerBlock(waiting[1], "error", c.error);
+        EXPECT_EQ(ports.TakeReports(), Lines{"4 a.bin 6144/6144 out"}) << c.why;
+        EXPECT_EQ(ports.lastText, c.why);
+        const Lines sent = sink.Take();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].find("<close "), std::string::npos);
+        EXPECT_EQ(transfers.SessionCount(), 0u);
+        // The answers still due find no stream.
+        AnswerBlock(waiting[2]);
+        EXPECT_TRUE(sink.Take().empty());
+        EXPECT_TRUE(ports.TakeReports().empty());
+        sink.answers.clear();
+    }
+}
+
+TEST_F(OutgoingInBand, EachStreamGoesAtThePaceOfItsOwnAnswers) {
+    Open("one.bin", Pattern(6 * 2048));
+    Open("two.bin", Pattern(6 * 2048));
+    std::string bytes;
+    EXPECT_EQ(DataChunks(sink.Take(), bytes).size(), 2u * kWindow);
+    const std::vector<int> waiting = WaitingBlocks();
+    ports.TakeReports();
+    // Answers to the second stream move the second stream alone.
+    AnswerBlock(waiting[kWindow]);
+    AnswerBlock(waiting[kWindow + 1]);
+    EXPECT_EQ(ports.TakeReports(), (Lines{"1 two.bin 10240/12288 out", "1 two.bin 12288/12288 out"}));
+    EXPECT_EQ(DataChunks(sink.Take(), bytes), (Lines{"4:2048", "5:2048"}));
 }
 
 struct IncomingInBand : TransferFixture {
