@@ -75,6 +75,7 @@ public:
     void SessionEnded();
 
     // Sent messages wait for their delivery event until it comes, the
+    // server's answer to the ping behind them says it took them, the
     // session ends or they are older than the lifetime: a receipt can come
     // long after its message (a burst, a peer reading from offline storage,
     // a server that froze for minutes). The cap only guards memory and lies

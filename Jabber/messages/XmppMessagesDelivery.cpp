@@ -69,6 +69,11 @@ void XmppMessages::PingAnswered() {
     taken.swap(pinged);
     for (unsigned int messageId : taken)
         sent.Took(messageId);
+    // A receipt can tell nothing more of a message the server took: its
+    // entry goes now, not after the lifetime (a contact that never sends
+    // receipts would otherwise leave one per message for an hour).
+    const std::set<unsigned int> done(taken.begin(), taken.end());
+    std::erase_if(pendingReceipts, [&](const auto& entry) { return done.count(entry.second.messageId) != 0; });
     PingBehindMessages();
 }
 

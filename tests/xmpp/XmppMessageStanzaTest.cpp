@@ -493,6 +493,28 @@ TEST_F(XmppMessageStanzaTest, AChatStateIsWrittenOnlyWhenItChanges) {
     }
 }
 
+// A contact that never sends receipts leaves nothing behind per message:
+// what the server took is done with once the ping behind it is answered.
+TEST_F(XmppMessageStanzaTest, MessagesTheServerTookLeaveNoTableBehind) {
+    Protocols::MessageInfo message;
+    message.contactId = list.ContactOf("bob@example.org");
+    message.text = U("hi");
+    XmlNode result("iq");
+    result.SetAttrNarrow("type", "result");
+    for (unsigned int id = 1; id <= 2000; ++id) {
+        message.messageId = id;
+        ASSERT_TRUE(messages.Send(message));
+        // Every tenth message the ping on its way is answered.
+        if (id % 10 == 0) {
+            ASSERT_TRUE(sink.Answer(sink.LastWaiting(), result));
+        }
+    }
+    ASSERT_TRUE(sink.Answer(sink.LastWaiting(), result));
+    EXPECT_EQ(list.TakeLog().size(), 2000u);
+    EXPECT_EQ(messages.UnconfirmedCount(), 0u);
+    EXPECT_EQ(messages.PendingReceiptCount(), 0u);
+}
+
 // A message whose receipt did not come within its lifetime is forgotten,
 // not only refused: the table keeps nothing for it.
 TEST_F(XmppMessageStanzaTest, AMessagePastItsLifetimeLeavesTheTable) {
