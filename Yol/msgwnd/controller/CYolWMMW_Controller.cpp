@@ -183,10 +183,18 @@ void CYolWMMW_Controller::Arrived(unsigned int tab, const TYolWMMWMsg* first, co
         Seen(tab);
         return;
     }
-    CYolArray<TYolWMMWMsg>& kept = unread[tab];
-    for (int i = 0; i < lines.Count(); ++i)
-        kept.Add(lines[i]);
-    FlashTab(static_cast<int>(tab), static_cast<int>(first->iconId));
+    // The user's own lines are no news: they neither wait as unread (a chat
+    // sent to while hidden would hold every one of them) nor flash the tab.
+    const TYolWMMWMsg* news = nullptr;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines[i].direction == TYolWMMWMsg::EOutgoing)
+            continue;
+        unread[tab].Add(lines[i]);
+        if (news == nullptr)
+            news = &lines[i];
+    }
+    if (news != nullptr)
+        FlashTab(static_cast<int>(tab), static_cast<int>(news->iconId));
 }
 
 void CYolWMMW_Controller::AddMessage(unsigned int tab, const TYolWMMWMsg& message) {

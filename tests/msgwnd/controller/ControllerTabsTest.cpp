@@ -50,8 +50,18 @@ TEST_F(ControllerTest, LinesFlashTheirTabUntilTheUserSeesIt) {
          [](ControllerTest& t) { t.controller->AddMessages(7, CYolArray<MW::TYolWMMWMsg>()); }, {}, 4, 0},
         {"switching to it sees it", [](ControllerTest& t) { t.controller->SelectTab(7); },
          {"activated 7", "selected 7"}, 0, 0},
-        {"hidden again: lines wait", [](ControllerTest& t) {
+        {"the user's own lines to the tab behind neither wait nor flash",
+         [](ControllerTest& t) {
+             t.controller->AddMessage(9, Outgoing("g"));
+             CYolArray<MW::TYolWMMWMsg> block;
+             block.Add(Outgoing("h"));
+             t.controller->AddMessages(9, block);
+         },
+         {}, 0, 0},
+        {"hidden again: lines wait, the user's own among them left out", [](ControllerTest& t) {
              t.controller->Show(false);
+             for (int i = 0; i < 1000; ++i)
+                 t.controller->AddMessage(7, Outgoing("mine"));
              t.controller->AddMessage(7, Incoming("f"));
          },
          {}, 1, 0},
@@ -63,6 +73,8 @@ TEST_F(ControllerTest, LinesFlashTheirTabUntilTheUserSeesIt) {
         EXPECT_EQ(UnreadOf(*controller, 7), s.unread7) << s.what;
         EXPECT_EQ(UnreadOf(*controller, 9), s.unread9) << s.what;
         EXPECT_EQ(controller->GetTab(7)->flashImage != -1, s.unread7 > 0) << s.what;
+        if (controller->GetTab(9) != nullptr)
+            EXPECT_EQ(controller->GetTab(9)->flashImage != -1, s.unread9 > 0) << s.what;
     }
     EXPECT_EQ(controller->GetTab(7)->flashImage, 27) << "the first unread line's icon";
 }

@@ -103,6 +103,11 @@ public:
         line.text = CYolString::FromUtf8(text);
         return line;
     }
+    static MW::TYolWMMWMsg Outgoing(const std::string& text) {
+        MW::TYolWMMWMsg line = Incoming(text);
+        line.direction = MW::TYolWMMWMsg::EOutgoing;
+        return line;
+    }
     void Open(unsigned int tab, const char16_t* title = u"Bob") {
         CYolArray<unsigned int> icons;
         icons.Add(2);
