@@ -4,7 +4,8 @@
 // (as seen at the relay's own port), so a test can hand a real session to
 // an independent reader of the bytes, or cut it off as a client that
 // vanishes does. One thread polls every socket; Stop and Reset wake it
-// through a pipe.
+// through a pipe. It can also stand for a slow link (Throttle), and tell a
+// test every pass either way in the order it made them (onPass).
 
 #include "PcapCapture.h"
 #include "PeerProcess.h"
@@ -16,6 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +47,12 @@ public:
 
     // The port clients connect to; known before the relay starts.
     unsigned int Port() const { return port; }
+    // What clients send reaches the server at most `bytesPerSecond`, and
+    // the server's answers wait behind it, as on one slow link. Before Start.
+    void Throttle(size_t bytesPerSecond) { pace = bytesPerSecond; }
+    // Hears every pass, from the client or the server, on the relay's
+    // thread in the order the relay made them. Before Start.
+    std::function<void(bool fromClient, std::string_view bytes)> onPass;
     // Begins passing connections on to `upstreamPort`.
     void Start(unsigned int upstreamPort) {
         upstream = upstreamPort;
@@ -114,11 +125,18 @@ private:
     // Passes one read on; false when that side is done.
     bool Pass(Link& link, bool fromClient) {
         char buffer[8192];
-        const ssize_t n = ::recv(fromClient ? link.client : link.server, buffer, sizeof buffer, 0);
+        // A slow link passes a tenth of a second's worth at a time.
+        const size_t most = fromClient && pace > 0 ? std::clamp<size_t>(pace / 10, 1, sizeof buffer) : sizeof buffer;
+        const ssize_t n = ::recv(fromClient ? link.client : link.server, buffer, most, 0);
         if (n <= 0)
             return false;
+        if (onPass)
+            onPass(fromClient, std::string_view(buffer, static_cast<size_t>(n)));
         if (fromClient) {
             capture.Send(link.stream, std::string(buffer, static_cast<size_t>(n)));
+            // The time the link takes to carry them.
+            if (pace > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(n) * 1000000 / pace));
             return WriteAll(link.server, buffer, static_cast<size_t>(n));
         }
         if (!link.clientDone && !WriteAll(link.client, buffer, static_cast<size_t>(n)))
@@ -178,6 +196,7 @@ private:
     int wake[2] = {-1, -1};
     unsigned int port = 0;
     unsigned int upstream = 0;
+    size_t pace = 0;  // bytes a second from the client; 0: as fast as they come
     std::vector<Link> links;
     std::thread worker;
 };

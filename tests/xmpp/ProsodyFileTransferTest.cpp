@@ -1,20 +1,26 @@
 // Files between the XMPP account and a real other party (slixmpp) on a real
 // server (Prosody): through the server's SOCKS5 proxy and in band, in both
 // directions, byte for byte, with progress reported; an offer refused at
-// once or after a while, and one never answered. With a proxy set (dante's
-// SOCKS5, tinyproxy's HTTP CONNECT) the bytestreams go through it and the
-// server's file proxy sees none of ours come from anywhere else; where the
-// proxy refuses the file proxy's port, the transfer fails saying so.
+// once or after a while, and one never answered; in band over a slow link,
+// a few blocks at a time while the account's ping is answered. With a proxy
+// set (dante's SOCKS5, tinyproxy's HTTP CONNECT) the bytestreams go through
+// it and the server's file proxy sees none of ours come from anywhere else;
+// where the proxy refuses the file proxy's port, the transfer fails saying
+// so.
 
 #include "CTransferWatch.h"
 #include "CYolClock.h"
 #include "ProsodyWithBob.h"
+#include "RecordingRelay.h"
 #include "UsersProxy.h"
 #include "TestSupport.h"
+#include "XmppFileTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <regex>
 
 namespace {
@@ -192,6 +198,128 @@ TEST_P(ProsodyFileTransfer, AnOfferThePeerNeverAnswersEndsFailedAfterTheWait) {
 INSTANTIATE_TEST_SUITE_P(ProsodyMethods, ProsodyFileTransfer,
                          testing::Values(Method{"socks5", true, 10u << 20}, Method{"ibb", false, 200u << 10}),
                          [](const testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
+
+// Over a slow link (the account's connection carries 20 KB a second) an
+// in-band file goes at the pace of its blocks' answers: never more than the
+// window of blocks is on the link unanswered, and the ping the account
+// writes behind a message sent while the file goes is answered before the
+// file is through, as any answer the link watch waits for would be.
+class ProsodyInBandOverASlowLink : public ProsodyTransfers {
+protected:
+    static constexpr size_t kPace = 20000;
+
+    // One direction of the link: its bytes, and after each pass the size
+    // they had and the pass's number, counted over both directions.
+    struct Side {
+        std::string text;
+        std::vector<std::pair<size_t, int>> ends;
+        // The pass that carried the byte at `offset`.
+        int PassOf(size_t offset) const {
+            const auto it = std::upper_bound(ends.begin(), ends.end(), std::make_pair(offset, INT32_MAX));
+            return it == ends.end() ? INT32_MAX : it->second;
+        }
+    };
+
+    void SetUp() override {
+        relay.Throttle(kPace);
+        relay.onPass = [this](bool fromClient, std::string_view bytes) {
+            std::lock_guard<std::mutex> hold(lock);
+            Side& side = fromClient ? client : server;
+            side.text.append(bytes);
+            side.ends.emplace_back(side.text.size(), ++passes);
+        };
+        Start(false);
+    }
+    unsigned int AccountPort(unsigned int serverPort) override {
+        relay.Start(serverPort);
+        return relay.Port();
+    }
+    // The ids of the answers the server passed on (a result or an error),
+    // each with the pass that carried its end.
+    static std::map<std::string, int> Answers(const Side& server) {
+        std::map<std::string, int> answers;
+        const std::regex tag("<iq [^>]*>");
+        const std::regex id("id=['\"](yol_[0-9]+)['\"]");
+        for (auto it = std::sregex_iterator(server.text.begin(), server.text.end(), tag); it != std::sregex_iterator();
+             ++it) {
+            const std::string text = it->str();
+            std::smatch found;
+            if (text.find("type='get'") == std::string::npos && text.find("type='set'") == std::string::npos &&
+                std::regex_search(text, found, id))
+                answers.emplace(found[1], server.PassOf(static_cast<size_t>(it->position() + it->length() - 1)));
+        }
+        return answers;
+    }
+
+    void TearDown() override { account.reset(); }
+
+    PcapCapture capture;
+    std::mutex lock;
+    Side client;
+    Side server;
+    int passes = 0;
+    // Last, so that it stops before what it tells of goes.
+    RecordingRelay relay{capture};
+};
+
+TEST_F(ProsodyInBandOverASlowLink, BlocksGoAtThePaceOfTheirAnswersAndAPingIsAnsweredMeanwhile) {
+    const std::string content = PseudoRandomText(60000);
+    const std::string path = files.Put("slow.bin", content);
+    files.Put("received/.keep");
+    ASSERT_TRUE(bob->Do({"files", "accept", files.PathOf("received")}));
+    account->Command(AccountCommand::SendFile, LiveXmppAccount::Arg(bobContact), LiveXmppAccount::Arg(path));
+    // Once the first bytes went, the user writes to bob.
+    std::vector<Protocols::FTProgress> reports;
+    for (int i = 0; i < 4 && (reports.empty() || reports.back().doneSize == 0); ++i)
+        reports = ReportsUntil(1);
+    ASSERT_FALSE(reports.empty());
+    ASSERT_EQ(reports.back().state, 1u);
+    ASSERT_GT(reports.back().doneSize, 0u);
+    Protocols::MessageInfo message;
+    message.contactId = bobContact;
+    message.messageId = 1;
+    message.text = U("while the file goes");
+    account->services.SendEvent(account->account->GetClientId(), ProtocolsManagerGuid, AccountCommand::SendMessage,
+                                new Services::CEventArg_Data<Protocols::MessageInfo>(message), nullptr, false);
+    reports = ReportsUntil(2, 120000);
+    ASSERT_FALSE(reports.empty());
+    ASSERT_EQ(reports.back().state, 2u) << reports.back().text.ToUtf8();
+    ASSERT_TRUE(bob->WaitForKind("FILE", {}, 60000)) << bob->Log();
+    EXPECT_TRUE(ReadText(files.PathOf("received/slow.bin")) == content);
+
+    std::lock_guard<std::mutex> hold(lock);
+    const std::map<std::string, int> answers = Answers(server);
+    // Each block on the link from the pass that carried its end until the
+    // pass that carried its answer's.
+    std::vector<std::pair<int, int>> steps;
+    const std::regex block("<(?:iq|message) [^>]*id='(yol_[0-9]+)'[^>]*><data xmlns='http://jabber.org/protocol/ibb'");
+    int lastBlock = 0;
+    size_t blocks = 0;
+    for (auto it = std::sregex_iterator(client.text.begin(), client.text.end(), block); it != std::sregex_iterator();
+         ++it) {
+        ++blocks;
+        lastBlock = client.PassOf(client.text.find('>', static_cast<size_t>(it->position() + it->length())));
+        steps.emplace_back(lastBlock, 1);
+        const auto answer = answers.find((*it)[1]);
+        if (answer != answers.end())
+            steps.emplace_back(answer->second, -1);
+    }
+    EXPECT_GT(blocks, size_t{XmppFileTransfer::kInBandWindow});
+    std::sort(steps.begin(), steps.end());
+    int unanswered = 0, most = 0;
+    for (const auto& [pass, step] : steps)
+        most = std::max(most, unanswered += step);
+    EXPECT_LE(most, static_cast<int>(XmppFileTransfer::kInBandWindow));
+    // The ping written behind the message.
+    const size_t sentText = client.text.find("<body>while the file goes</body>");
+    ASSERT_NE(sentText, std::string::npos);
+    std::smatch ping;
+    const std::string after = client.text.substr(sentText);
+    ASSERT_TRUE(std::regex_search(after, ping, std::regex("id='(yol_[0-9]+)'[^>]*><ping xmlns='urn:xmpp:ping'/>")));
+    const auto pinged = answers.find(ping[1]);
+    ASSERT_NE(pinged, answers.end());
+    EXPECT_LT(pinged->second, lastBlock) << "the ping's answer came only after the whole file";
+}
 
 // With a proxy set in Preferences the account signs on through it, and its
 // SOCKS5 bytestreams go through it to the server's file proxy in both

@@ -36,7 +36,7 @@ protected:
         account->manager.SetAccountByte(LiveXmppAccount::kAccountId, U("SrvSetsProxyEnabled"), proxy ? 1 : 0);
         account->manager.SetAccountString(LiveXmppAccount::kAccountId, U("SrvSetsBytestreamProxy"),
                                           U(rig->ProxyJid()), false);
-        account->Setup(rig->Jid("alice"), kAlicePassword, rig->PlainPort(), false);
+        account->Setup(rig->Jid("alice"), kAlicePassword, AccountPort(rig->PlainPort()), false);
         account->SetStatus(Protocols::Online);
         ASSERT_TRUE(account->WaitForStatus(Protocols::Online)) << "status " << account->GetStatus();
         bob = std::make_unique<XmppPeer>(*rig, "bob", kBobPassword);
@@ -48,6 +48,10 @@ protected:
         ASSERT_TRUE(presence) << bob->Log();
         aliceFullJid = (*presence)[1];
     }
+
+    // The port the account connects to for the server's plain port: that
+    // port itself, or one that leads to it.
+    virtual unsigned int AccountPort(unsigned int serverPort) { return serverPort; }
 
     // Waits for an account event; false when none came. The events before
     // it are dropped.
