@@ -44,8 +44,7 @@ std::vector<MW::TYolWMMWMsg> HistoryBefore(const CYolArray<CHistoryController::C
     std::vector<MW::TYolWMMWMsg> lines;
     for (int i = records.Count(); i-- > 0 && lines.size() < count;)
         if (!left[size_t(i)]) {
-            const auto& r = records[i];
-            lines.insert(lines.begin(), {r.direction, 0, r.icon, r.sender, r.timeCaption, r.text});
+            lines.insert(lines.begin(), MW::LineOfHistory(records[i]));
         }
     return lines;
 }

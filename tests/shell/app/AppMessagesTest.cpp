@@ -372,6 +372,10 @@ TEST_F(AppMessages, AChatOpenedAfterARestartShowsEachLineOnce) {
                                                                          : line.text.ToUtf8());
         EXPECT_EQ(shown, c.shown);
         EXPECT_TRUE(app->PendingMessages().empty());
+        // The user's own line, which the history does not say was
+        // delivered, has no arrow: not the one of a message being sent.
+        ASSERT_FALSE(ports.lines.empty());
+        EXPECT_EQ(ports.lines[0].second.iconId, MW::TYolWMMWMsg::kNoIcon);
     }
 }
 
