@@ -379,6 +379,28 @@ TEST_F(AppMessages, AChatOpenedAfterARestartShowsEachLineOnce) {
     }
 }
 
+// After a kill in the middle of a server's delivery of stored messages the
+// history holds them all, in order, while the chat is handed only some to
+// wait for it: those marked unread on disk and those delivered again, not
+// the one kept just before the kill. The chat shows the history's order,
+// the new-messages line above the first that waits, and that one below it.
+TEST_F(AppMessages, AChatShowsWhatWaitsForItInTheOrderOfTheHistory) {
+    Start();
+    for (const char* text : {"said before", "Z1 1", "Z1 2", "Z1 3", "Z1 4"})
+        app->History()->AppendHistoryMessage(kContact, 1, 0, 0, 1700000000, CYolString::FromUtf8(text));
+    CEventArg_Data<unsigned int> contact(kContact);
+    unsigned int messageId = 500;
+    for (const char* text : {"Z1 1", "Z1 2", "Z1 4"}) {
+        Protocols::MessageInfo waiting = Message(0, -1, text);
+        waiting.messageId = ++messageId;
+        CEventArg_Data<Protocols::MessageInfo> received(waiting);
+        SendToApp(Msg::MessageReceived, W(contact), L(received));
+    }
+    ASSERT_EQ(app->PendingMessages().size(), 3u);
+    app->OnNotificationAnswer(messageId, 1);
+    EXPECT_EQ(ShownIn(ports, kContact), (std::vector<std::string>{"said before", "--", "Z1 1", "Z1 2", "Z1 3", "Z1 4"}));
+}
+
 // A message whose chat is open behind the list goes into the chat and is
 // notified; the notification's "Open" (after its bubble was put aside, from
 // the notification area) brings that chat forward, "Hide" does not.
