@@ -259,8 +259,13 @@ void CYolWMApp::OnAccountIconTap(unsigned int accountId, int index) {
 // force. A choice the account only shows once its server has it is kept
 // again when the account reports it (EvStatusChanged).
 void CYolWMApp::ChooseStatusEntry(unsigned int account, YolMenuCallback callback, void* context) {
+    // The global choice is kept too: one choice, said once when the file
+    // cannot take it.
+    Database::CYolDatabaseImpl::OneChoice choice(Core::g_database);
     callback(account, context);
     KeepAccountStatuses(account);
+    if (account == 0)
+        Database::CYolDatabaseImpl::SaveFileOf(Core::g_database, Database::SaveFor::User);
 }
 
 void CYolWMApp::OnStatusMenuChoice(unsigned int account, int kind, const CYolMenuItemInfo*, int command) {
