@@ -622,8 +622,9 @@ TEST_F(EventsTest, AMessageDeliveredAgainIsShownOnceAndTheAccountToldSo) {
 
 // A message the history cannot take (here its folder cannot be made) is
 // shown all the same, but marked unread nowhere that outlives the program:
-// its network, not told it arrived, delivers it again. One that is kept is
-// marked unread on disk as it arrives.
+// its network, not told it arrived, delivers it again, and then it is not
+// shown a second time. One that is kept is marked unread on disk as it
+// arrives.
 TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
     KeptHistory kept(*model);
     const std::string unreadFile = kept.files.PathOf("unread.yol");
@@ -639,12 +640,18 @@ TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
         model->HistoryKeeper().Attach(&unwritable);
         message.text = W("not kept");
         EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::NotKept);
+        MessageInfo stored;
+        stored.kind = Protocols::MessageKind::Offline;
+        stored.text = W("stored, not kept");
+        stored.redelivery = W("offline 0002");
+        EXPECT_EQ(model->ReceiveMessage(contact, stored), Protocols::Delivery::NotKept);
+        EXPECT_EQ(model->ReceiveMessage(contact, stored), Protocols::Delivery::NotKept) << "delivered again";
         model->HistoryKeeper().Attach(&kept.history);
     }
     const std::vector<std::string> events = Events();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
-              2)
+              3)
         << testing::PrintToString(events);
     CL::CUnreadMessages again;
     again.Open(W(unreadFile), {});

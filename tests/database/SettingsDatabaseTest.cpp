@@ -1,4 +1,5 @@
 #include "CYolDatabaseImpl.h"
+#include "FileSizeLimit.h"
 #include "RecordingServicesManager.h"
 #include "TestSupport.h"
 #include "WatchedClock.h"
@@ -43,6 +44,13 @@ protected:
         chmod(file.c_str(), mode);
     }
     Bytes ReadFile() const { return ReadBytes(file); }
+    // The failed saves the database told of.
+    size_t Told() {
+        const std::vector<RecordedEvent> broadcasts = services.CarriedBroadcasts();
+        return static_cast<size_t>(std::count_if(broadcasts.begin(), broadcasts.end(), [](const RecordedEvent& e) {
+            return e.channel == DatabaseGuid && e.event == Database::DatabaseEvent::SaveFailed;
+        }));
+    }
 
     const std::string file = PathOf("settings.yol");
     RecordingServicesManager services;
@@ -395,12 +403,6 @@ TEST_F(SettingsDatabase, AFailedSaveIsToldOnceARunOrEachTimeTheUserChangedSometh
     using Database::SaveFor;
     WriteFile(kGoodFile);
     CYolDatabaseImpl db(&services, Path());
-    const auto told = [&] {
-        const std::vector<RecordedEvent> broadcasts = services.CarriedBroadcasts();
-        return static_cast<size_t>(std::count_if(broadcasts.begin(), broadcasts.end(), [](const RecordedEvent& e) {
-            return e.channel == DatabaseGuid && e.event == Database::DatabaseEvent::SaveFailed;
-        }));
-    };
     // A folder in the file's place: the new copy cannot be renamed over it.
     const auto block = [&](bool on) {
         std::filesystem::remove(file);
@@ -426,7 +428,7 @@ TEST_F(SettingsDatabase, AFailedSaveIsToldOnceARunOrEachTimeTheUserChangedSometh
         block(step.blocked);
         db.SetByte(ContactListGuid, W("b"), 7);
         EXPECT_EQ(db.Save(step.whom), !step.blocked);
-        EXPECT_EQ(told(), step.toldSoFar);
+        EXPECT_EQ(Told(), step.toldSoFar);
         EXPECT_EQ(db.LastSaveFailure().IsEmpty(), !step.blocked);
     }
     const std::vector<RecordedEvent> broadcasts = services.CarriedBroadcasts();
@@ -434,6 +436,65 @@ TEST_F(SettingsDatabase, AFailedSaveIsToldOnceARunOrEachTimeTheUserChangedSometh
     EXPECT_EQ(broadcasts.back().Arg<CYolString>()->ToUtf8(), file);
     EXPECT_EQ(broadcasts.back().Extra<CYolString>()->ToUtf8(), std::strerror(EISDIR));
     block(false);
+}
+
+// What a full disk kept from the file is written once there is room again,
+// while the program runs: a retry on the clock, not the save at quit that a
+// kill would never reach. Each retry that finds no room sets the next.
+TEST_F(SettingsDatabase, WhatAFullDiskKeptOutIsWrittenOnceThereIsRoom) {
+    WriteFile(kGoodFile);
+    WatchedClock clock;
+    CYolDatabaseImpl db(&services, Path());
+    db.SetByte(ContactListGuid, W("b"), 9);
+    const auto onDisk = [&] {
+        CYolDatabaseImpl disk(nullptr, Path());
+        unsigned char byte = 0;
+        disk.GetByte(ContactListGuid, W("b"), byte);
+        return byte;
+    };
+    {
+        FileSizeLimit full(16);
+        EXPECT_FALSE(db.Save(Database::SaveFor::User));
+        // Still no room when the retry comes.
+        const uint64_t seen = db.SavesEnded();
+        clock.Advance(CYolDatabaseImpl::kRetryMs);
+        ASSERT_TRUE(db.WaitForSaveAfter(seen, std::chrono::seconds(30)));
+    }
+    EXPECT_EQ(ReadFile(), kGoodFile);
+    const uint64_t seen = db.SavesEnded();
+    clock.Advance(CYolDatabaseImpl::kRetryMs);
+    ASSERT_TRUE(db.WaitForSaveAfter(seen, std::chrono::seconds(30)));
+    EXPECT_EQ(onDisk(), 9);
+}
+
+// The saves of one choice are said once, as it is made, and not at all when
+// its last save gets through; a choice within a choice is part of it.
+TEST_F(SettingsDatabase, TheSavesOfOneChoiceAreSaidOnce) {
+    using Database::SaveFor;
+    WriteFile(kGoodFile);
+    CYolDatabaseImpl db(&services, Path());
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    {
+        CYolDatabaseImpl::OneChoice choice(&db);
+        db.SetByte(ContactListGuid, W("b"), 1);
+        EXPECT_FALSE(db.Save(SaveFor::User));
+        {
+            CYolDatabaseImpl::OneChoice inner(&db);
+            EXPECT_FALSE(db.Save(SaveFor::User));
+        }
+        db.SetByte(PreferencesGuid, W("c"), 2);
+        EXPECT_FALSE(db.Save(SaveFor::User));
+        EXPECT_EQ(Told(), 0u);
+    }
+    EXPECT_EQ(Told(), 1u);
+    {
+        CYolDatabaseImpl::OneChoice choice(&db);
+        EXPECT_FALSE(db.Save(SaveFor::User));
+        std::filesystem::remove(file);
+        EXPECT_TRUE(db.Save(SaveFor::User));
+    }
+    EXPECT_EQ(Told(), 1u);
 }
 
 // Another process holds the settings file while the database loads it.

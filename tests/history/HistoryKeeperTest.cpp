@@ -253,7 +253,10 @@ TEST_F(HistoryKeeperTest, AMessageDeliveredAgainAfterACrashIsKeptOnceWhereverThe
 // cannot be written is not kept, the account hears so and leaves it to its
 // server, and the user hears once that messages are not being kept, though
 // another file still takes one into a block it holds; again only once
-// alice's file took a message and then could not.
+// alice's file took a message and then could not. What alice's file could
+// not take is written, in its place, by the first keep that finds room: her
+// stored message, which her server delivers again, is kept once and not
+// shown again, nor is it while there is still no room.
 TEST_F(HistoryKeeperTest, AMessageThatCannotBeWrittenIsNotKeptAndTheUserToldOnceUntilItsFileTakesOneAgain) {
     using Protocols::Delivery;
     const std::string aliceFile = folder + "P_bob_alice.yhf";
@@ -267,17 +270,32 @@ TEST_F(HistoryKeeperTest, AMessageThatCannotBeWrittenIsNotKeptAndTheUserToldOnce
         keeper.KeepSent(kAlice, Said("my lost answer", 9));
         EXPECT_EQ(keeper.Keep(kBob, Said("fits", 10)), Delivery::Kept);
         EXPECT_EQ(keeper.Keep(kAlice, Said("lost again", 11)), Delivery::NotKept);
+        bool shownBefore = false;
+        EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 12, "offline 08"), &shownBefore), Delivery::NotKept)
+            << "comes again, still no room";
+        EXPECT_TRUE(shownBefore);
         EXPECT_EQ(context.notKept, std::vector<int>{EFBIG}) << "told once, with the reason";
     }
-    EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 12, "offline 08")), Delivery::Kept) << "comes again, kept";
-    EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 13, "offline 08")), Delivery::KeptBefore);
+    bool shownBefore = false;
+    EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 13, "offline 08"), &shownBefore), Delivery::KeptBefore)
+        << "comes again, room";
+    EXPECT_FALSE(shownBefore);
+    EXPECT_EQ(keeper.Keep(kAlice, Stored("lost stored", 14, "offline 08")), Delivery::KeptBefore);
     {
         FileSizeLimit full(std::filesystem::file_size(aliceFile));
-        EXPECT_EQ(keeper.Keep(kAlice, Said("lost three", 14)), Delivery::NotKept);
+        EXPECT_EQ(keeper.Keep(kAlice, Said("lost three", 15)), Delivery::NotKept);
     }
     EXPECT_EQ(context.notKept.size(), 2u) << "told again: room came and went";
+    EXPECT_EQ(keeper.Keep(kAlice, Said("later", 16)), Delivery::Kept);
     EXPECT_EQ(Shown(kAlice, 0, false),
-              (std::vector<std::string>{"kept", "kept", "kept", "kept", "kept", "lost stored"}));
+              (std::vector<std::string>{"kept", "kept", "kept", "kept", "kept", "lost", "lost stored",
+                                        "<my lost answer", "lost again", "lost three", "later"}));
+    EXPECT_EQ(Shown(kBob, 0, false), (std::vector<std::string>{"kept", "fits"}));
+    // Shown when they came: a chat that opens now does not wait for them.
+    for (unsigned int id = 1; id <= 5; ++id)
+        keeper.Arrived(kAlice, id);
+    keeper.Arrived(kAlice, 16);
+    EXPECT_EQ(Shown(kAlice, 0), Shown(kAlice, 0, false));
 }
 
 // Detaching waits for the keeps in progress: the history may go at once.

@@ -52,6 +52,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return own() > before; }));
     }
 
+    // Every account offline and the global status back at Offline: one
+    // account connects and goes again.
+    void AllOffline() {
+        for (unsigned int id : accounts)
+            control->SetStatus(id, Offline);
+        ReportStatus(accounts[0], Online);
+        ReportStatus(accounts[0], Offline);
+        ASSERT_EQ(Manager().GetGlobalStatus(), Offline);
+    }
+
     std::vector<unsigned int> accounts;
     TestPlugin::Control* control = nullptr;
     unsigned int preferencesEvent = 0;
@@ -104,13 +114,7 @@ const Sequence kSequences[] = {
 TEST_F(Notifications, GlobalStatusFollowsTheAccountsStatusSequences) {
     for (const Sequence& sequence : kSequences) {
         SCOPED_TRACE(sequence.what);
-        // Every account offline and the global status back at Offline: one
-        // account connects and goes again.
-        for (unsigned int id : accounts)
-            control->SetStatus(id, Offline);
-        ReportStatus(accounts[0], Online);
-        ReportStatus(accounts[0], Offline);
-        ASSERT_EQ(Manager().GetGlobalStatus(), Offline);
+        ASSERT_NO_FATAL_FAILURE(AllOffline());
 
         for (size_t i = 0; i < sequence.steps.size(); ++i) {
             const Step& step = sequence.steps[i];
@@ -130,6 +134,32 @@ TEST_F(Notifications, GlobalStatusFollowsTheAccountsStatusSequences) {
             Status global = Offline;
             Manager().GetStatus(0, global);
             EXPECT_EQ(global, step.global);
+        }
+    }
+}
+
+// The user chose Online in the global menu, then Away for the first
+// account alone. After a restart the accounts connect in either order, the
+// second perhaps only once the first is up: the global status shows the
+// choice, not whichever account came first.
+TEST_F(Notifications, TheGlobalStatusShowsTheChoiceWhicheverAccountConnectsFirst) {
+    Manager().SetStatus(0, Online);
+    control->SetAnswer(AccountCommand::GetIntendedStatus, Online);
+    const struct {
+        const char* order;
+        std::vector<std::pair<int, int>> reports;  // (account index, status)
+    } orders[] = {
+        {"the away one first, the other connecting once it is up",
+         {{0, Connecting}, {0, Away}, {1, Connecting}, {1, Online}}},
+        {"the online one first", {{1, Connecting}, {1, Online}, {0, Connecting}, {0, Away}}},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.order);
+        ASSERT_NO_FATAL_FAILURE(AllOffline());
+        for (const auto& [account, status] : order.reports) {
+            ReportStatus(accounts[size_t(account)], status);
+            if (IsConnectedStatus(status))
+                EXPECT_EQ(Manager().GetGlobalStatus(), Online) << "after account " << account << " reported " << status;
         }
     }
 }

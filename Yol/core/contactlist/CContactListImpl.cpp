@@ -238,16 +238,18 @@ bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::Me
 // kill. A contact that is not listed is not shown the message (OnRequest)
 // and keeps nothing either. A message the history could not take is shown
 // all the same, but is not marked unread in the file either: the user sees
-// what came, and the network delivers it again.
+// what came, and the history writes it once it can; one its network
+// delivers again meanwhile was shown already.
 Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) {
     bool listed = false;
     {
         Locked held(*this);
         listed = FindListedContact(contactId) != nullptr;
     }
+    bool shownBefore = false;
     const Protocols::Delivery delivery =
-        listed ? historyKeeper.Keep(contactId, message) : Protocols::Delivery::Kept;
-    if (delivery == Protocols::Delivery::KeptBefore)
+        listed ? historyKeeper.Keep(contactId, message, &shownBefore) : Protocols::Delivery::Kept;
+    if (delivery == Protocols::Delivery::KeptBefore || shownBefore)
         return delivery;
     if (listed && delivery == Protocols::Delivery::Kept && CHistoryKeeper::Keeps(message.kind) && unread.Opened())
         unread.Arrived(contactId, GetItemKey(contactId), message);

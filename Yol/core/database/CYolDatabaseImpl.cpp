@@ -6,6 +6,7 @@
 #include "CYolPath.h"
 #include "YolGuids.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,18 +27,27 @@ CYolDatabaseImpl::CYolDatabaseImpl(Services::CServicesManager* servicesManager, 
 }
 
 CYolDatabaseImpl::~CYolDatabaseImpl() {
-    bool dirty;
     {
-        CYolCriticalSection::Guard guard(lock);
-        dirty = generation != savedGeneration;
+        std::lock_guard<std::mutex> guard(retryLock);
+        retryStopping = true;
+    }
+    retryWake.notify_all();
+    if (retryWorker.joinable()) {
+        CYolClock::RemoveObserver(this);
+        retryWorker.join();
     }
     // Save reports its failures by its result; teardown has nobody to tell.
-    if (dirty)
+    if (Unsaved())
         Save();
     if (manager != nullptr && saveFailedKey != 0)
         manager->UnregisterEvent(saveFailedKey);
     if (manager != nullptr && serviceKey != 0)
         manager->UnregisterService(serviceKey);
+}
+
+bool CYolDatabaseImpl::Unsaved() const {
+    CYolCriticalSection::Guard guard(lock);
+    return generation != savedGeneration;
 }
 
 void CYolDatabaseImpl::LoadFile() {
@@ -84,10 +94,81 @@ void CYolDatabaseImpl::TellSaveFailed(SaveFor whom, const CYolString& why) {
     }
     if (failureTold && whom != SaveFor::User)
         return;
+    if (choicesOpen > 0) {
+        heldFailure = why;
+        return;
+    }
+    Broadcast(why);
+}
+
+void CYolDatabaseImpl::Broadcast(const CYolString& why) {
     failureTold = true;
     if (manager != nullptr && saveFailedKey != 0)
         manager->BroadcastEvent(saveFailedKey, new Services::CEventArg_Data<CYolString>(path),
                                 new Services::CEventArg_Data<CYolString>(why), false);
+}
+
+CYolDatabaseImpl::OneChoice::OneChoice(CYolDatabase* database) : file(dynamic_cast<CYolDatabaseImpl*>(database)) {
+    if (file == nullptr)
+        return;
+    std::lock_guard<std::mutex> saving(file->saveLock);
+    ++file->choicesOpen;
+}
+
+CYolDatabaseImpl::OneChoice::~OneChoice() {
+    if (file == nullptr)
+        return;
+    std::lock_guard<std::mutex> saving(file->saveLock);
+    if (--file->choicesOpen > 0 || file->heldFailure.IsEmpty())
+        return;
+    file->Broadcast(file->heldFailure);
+    file->heldFailure = CYolString();
+}
+
+void CYolDatabaseImpl::RetryLater() {
+    {
+        std::lock_guard<std::mutex> guard(retryLock);
+        if (retryStopping)
+            return;
+        retryDue = std::max<uint64_t>(CYolClock::Current().TickCount64() + kRetryMs, 1);
+        if (!retryWorker.joinable()) {
+            CYolClock::AddObserver(this);
+            retryWorker = std::thread([this] { RetryLoop(); });
+        }
+    }
+    retryWake.notify_all();
+}
+
+void CYolDatabaseImpl::OnClockChanged() {
+    {
+        std::lock_guard<std::mutex> guard(retryLock);
+        clockMoved = true;
+    }
+    retryWake.notify_all();
+}
+
+// Sleeps until the retry is due, or the clock jumps, or nothing is left to
+// retry; each retry that fails sets the next one.
+void CYolDatabaseImpl::RetryLoop() {
+    std::unique_lock<std::mutex> guard(retryLock);
+    while (!retryStopping) {
+        clockMoved = false;
+        if (retryDue == 0) {
+            retryWake.wait(guard, [&] { return retryStopping || retryDue != 0; });
+            continue;
+        }
+        const uint64_t now = CYolClock::Current().TickCount64();
+        if (now < retryDue) {
+            retryWake.wait_for(guard, std::chrono::milliseconds(retryDue - now),
+                               [&] { return retryStopping || clockMoved; });
+            continue;
+        }
+        retryDue = 0;
+        guard.unlock();
+        if (Unsaved())
+            Save();
+        guard.lock();
+    }
 }
 
 CYolString CYolDatabaseImpl::SaveBlockedReason() const {
@@ -283,9 +364,15 @@ bool CYolDatabaseImpl::Save(SaveFor whom) {
     int error = 0;
     if (!CYolFile::WriteWholeFile(path, bytes.data(), bytes.size(), 0600, &error)) {
         TellSaveFailed(whom, CYolString::FromUtf8(std::strerror(error != 0 ? error : EIO)));
+        RetryLater();
         return false;
     }
     failureTold = false;
+    heldFailure = CYolString();
+    {
+        std::lock_guard<std::mutex> guard(retryLock);
+        retryDue = 0;
+    }
     CYolCriticalSection::Guard guard(lock);
     savedGeneration = snapshot;
     lastFailure = CYolString();

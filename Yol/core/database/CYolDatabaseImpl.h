@@ -23,6 +23,7 @@
 // the user changed is at stake. A save that succeeds ends the run.
 
 #include "CRecord.h"
+#include "CYolClock.h"
 #include "CYolCriticalSection.h"
 #include "CYolDatabase.h"
 #include "CYolFile.h"
@@ -35,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Services {
@@ -80,10 +82,28 @@ struct LoadResult {
     }
 };
 
-class CYolDatabaseImpl final : public CYolDatabase {
+class CYolDatabaseImpl final : public CYolDatabase, private MYolClockObserver {
 public:
     // The largest settings file that is read.
     static constexpr int64_t kMaxFileBytes = 256LL * 1024 * 1024;
+    // How long after a failed save the database tries again.
+    static constexpr uint64_t kRetryMs = 15000;
+
+    // While one stands, the saves of the database it names are one choice
+    // of the user's: a failure among them is told once, as the last of
+    // them ends, and only when that last save failed too. Ones may nest;
+    // the outermost tells. A null database, or one known only by its
+    // interface, holds nothing.
+    class OneChoice {
+    public:
+        explicit OneChoice(CYolDatabase* database);
+        ~OneChoice();
+        OneChoice(const OneChoice&) = delete;
+        OneChoice& operator=(const OneChoice&) = delete;
+
+    private:
+        CYolDatabaseImpl* file;
+    };
 
     // The data folder + "settings.yol".
     static CYolString DefaultPath();
@@ -152,9 +172,18 @@ private:
     using SectionMap = CYolMap<CYolString, Section>;
 
     void LoadFile();
+    // Something was set since the load or the last save that got through.
+    bool Unsaved() const;
     // Broadcasts the failure `why` when it is to be told (see the class
     // comment); under saveLock.
     void TellSaveFailed(SaveFor whom, const CYolString& why);
+    // Under saveLock.
+    void Broadcast(const CYolString& why);
+    // A write failed with changes still unwritten: the retry worker tries
+    // again kRetryMs from now (started on the first failure). Under saveLock.
+    void RetryLater();
+    void RetryLoop();
+    void OnClockChanged() override;
     static LoadResult Parse(const unsigned char* bytes, size_t size, SectionMap& into);
     static bool ParseSection(const unsigned char* data, uint64_t size, RecordMap& records, LoadResult& result);
 
@@ -184,11 +213,24 @@ private:
     // Under saveLock: saves have failed since the last that succeeded, and
     // that was told.
     bool failureTold = false;
+    // Under saveLock: the OneChoice objects standing, and the failure of
+    // their saves still to be told (empty: none, or a later save got
+    // through).
+    int choicesOpen = 0;
+    CYolString heldFailure;
     // Under `lock`.
     CYolString lastFailure;
     mutable std::mutex endedLock;
     mutable std::condition_variable endedSignal;
     uint64_t savesEnded = 0;
+
+    // The retry worker. retryDue is a tick of CYolClock; 0: nothing to retry.
+    std::mutex retryLock;
+    std::condition_variable retryWake;
+    uint64_t retryDue = 0;
+    bool retryStopping = false;
+    bool clockMoved = false;
+    std::thread retryWorker;
 };
 
 }  // namespace Database

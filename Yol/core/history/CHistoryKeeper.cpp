@@ -30,6 +30,11 @@ bool CHistoryKeeper::Keeps(Protocols::MessageKind kind) {
 
 void CHistoryKeeper::Attach(const CHistoryController* controller) {
     std::unique_lock<std::shared_mutex> hold(attached);
+    if (controller != history) {
+        std::lock_guard<std::mutex> queue(unkeptLock);
+        unkept.clear();
+        anyUnkept = false;
+    }
     history = controller;
     notes.Open(controller != nullptr ? controller->HistoryFolder() : CYolString());
 }
@@ -67,24 +72,78 @@ bool CHistoryKeeper::Told(unsigned int contactId, int rc, int error) {
     return false;
 }
 
-Protocols::Delivery CHistoryKeeper::Keep(unsigned int contactId, const Protocols::MessageInfo& message) {
+CHistoryController::Placing CHistoryKeeper::NoteUnder(const std::string& name) {
+    if (name.empty())
+        return {};
+    return [this, name](const CYolString& path, int64_t offset, const std::vector<unsigned char>& record) {
+        return notes.NoteKept(CHistoryNotes::NameOf(path, name), offset, record);
+    };
+}
+
+Protocols::Delivery CHistoryKeeper::Keep(unsigned int contactId, const Protocols::MessageInfo& message,
+                                         bool* shownBefore) {
     if (!Keeps(message.kind))
         return Protocols::Delivery::Kept;
     std::shared_lock<std::shared_mutex> hold(attached);
     if (history == nullptr)
         return Protocols::Delivery::Kept;
     const std::string name = message.redelivery.ToUtf8();
-    CHistoryController::Placing placing;
     if (!name.empty()) {
         const CYolString path = history->HistoryFilePath(contactId);
         if (notes.Kept(path, CHistoryNotes::NameOf(path, name)))
             return Protocols::Delivery::KeptBefore;
-        placing = [&](const CYolString& path, int64_t offset, const std::vector<unsigned char>& record) {
-            return notes.NoteKept(CHistoryNotes::NameOf(path, name), offset, record);
-        };
     }
-    const int rc = Append(contactId, kIncoming, message, placing, false);
-    return Told(contactId, rc, errno) ? Protocols::Delivery::Kept : Protocols::Delivery::NotKept;
+    return Place(contactId, kIncoming, message, NoteUnder(name), shownBefore);
+}
+
+Protocols::Delivery CHistoryKeeper::Place(unsigned int contactId, unsigned char direction,
+                                          const Protocols::MessageInfo& message,
+                                          const CHistoryController::Placing& placing, bool* shownBefore) {
+    if (anyUnkept.load()) {
+        std::lock_guard<std::mutex> queue(unkeptLock);
+        if (WriteWaiting(contactId, message.redelivery))
+            return Protocols::Delivery::KeptBefore;
+        const auto ofContact = [&](const Waiting& waiting) { return waiting.contactId == contactId; };
+        if (std::any_of(unkept.begin(), unkept.end(), ofContact)) {
+            const bool again = !message.redelivery.IsEmpty() &&
+                               std::any_of(unkept.begin(), unkept.end(), [&](const Waiting& waiting) {
+                                   return ofContact(waiting) && waiting.message.redelivery == message.redelivery;
+                               });
+            if (again) {
+                if (shownBefore != nullptr)
+                    *shownBefore = true;
+            } else {
+                unkept.push_back({contactId, direction, message});
+            }
+            return Protocols::Delivery::NotKept;
+        }
+    }
+    const int rc = Append(contactId, direction, message, placing, direction == kOutgoing);
+    if (Told(contactId, rc, errno))
+        return Protocols::Delivery::Kept;
+    std::lock_guard<std::mutex> queue(unkeptLock);
+    unkept.push_back({contactId, direction, message});
+    anyUnkept = true;
+    return Protocols::Delivery::NotKept;
+}
+
+// The windows have these already: their records are not on their way.
+bool CHistoryKeeper::WriteWaiting(unsigned int contactId, const CYolString& redelivery) {
+    bool again = false;
+    size_t written = 0;
+    for (; written < unkept.size(); ++written) {
+        const Waiting& waiting = unkept[written];
+        const int rc = history->AppendHistoryMessage(
+            waiting.contactId, kThirdByte, waiting.direction, kSecondByte, UnixTime(waiting.message.time),
+            waiting.message.text, {}, NoteUnder(waiting.message.redelivery.ToUtf8()));
+        if (!Told(waiting.contactId, rc, errno))
+            break;
+        again = again || (waiting.contactId == contactId && !redelivery.IsEmpty() &&
+                          waiting.message.redelivery == redelivery);
+    }
+    unkept.erase(unkept.begin(), unkept.begin() + static_cast<std::ptrdiff_t>(written));
+    anyUnkept = !unkept.empty();
+    return again;
 }
 
 void CHistoryKeeper::Forget(unsigned int contactId, const CYolString& redelivery) {
@@ -95,10 +154,8 @@ void CHistoryKeeper::Forget(unsigned int contactId, const CYolString& redelivery
 
 void CHistoryKeeper::KeepSent(unsigned int contactId, const Protocols::MessageInfo& message) {
     std::shared_lock<std::shared_mutex> hold(attached);
-    if (history == nullptr)
-        return;
-    const int rc = Append(contactId, kOutgoing, message, {}, true);
-    Told(contactId, rc, errno);
+    if (history != nullptr)
+        Place(contactId, kOutgoing, message, {}, nullptr);
 }
 
 void CHistoryKeeper::Arrived(unsigned int contactId, unsigned int messageId, bool sent) {

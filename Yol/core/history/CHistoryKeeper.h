@@ -22,6 +22,17 @@
 // be written was written once more: on a full disk a file may still take a
 // few records into a block it holds while the others take none.
 //
+// What could not be written waits here, in the order it came, and the next
+// keep first writes what waits, so that once there is room the history
+// holds it in its place: many networks never deliver a message again (one
+// that came live, the user's own, an XMPP server's stored ones), and one
+// that does must not be shown twice. A message of a contact whose earlier
+// ones still wait is not written ahead of them: it waits behind them. A
+// message delivered again under the name of one that waits was shown
+// already: it is kept silently (KeptBefore) once what waits is written, and
+// while it cannot be, it is neither shown again nor told to its network.
+// What still waits when the program ends is lost with it.
+//
 // Between the keep and the windows hearing of the message, its record is on
 // its way: a chat that opens and loads its history meanwhile passes over it
 // (PassOver), and shows the message once, when it comes. The windows say
@@ -38,6 +49,7 @@
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -54,8 +66,10 @@ public:
     // A message of a kind the chats keep, from the contact, appended as an
     // incoming one with its time, when history is kept for the contact:
     // Kept, KeptBefore for one the history holds already, NotKept when it
-    // could not be written.
-    Protocols::Delivery Keep(unsigned int contactId, const Protocols::MessageInfo& message);
+    // could not be written; `shownBefore` (when given) is set when the
+    // message, not kept, was shown already and waits to be written.
+    Protocols::Delivery Keep(unsigned int contactId, const Protocols::MessageInfo& message,
+                             bool* shownBefore = nullptr);
     // The contact's network will not deliver the message of that name again.
     void Forget(unsigned int contactId, const CYolString& redelivery);
     // The windows have the message now, or it will never reach them; `sent`
@@ -80,6 +94,16 @@ private:
     // (the caller holds `attached`): the file's result.
     int Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
                const CHistoryController::Placing& placing, bool sent);
+    // Writes what waits and then the message, or leaves it waiting behind
+    // its contact's earlier ones (see the class comment).
+    Protocols::Delivery Place(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
+                              const CHistoryController::Placing& placing, bool* shownBefore);
+    // Writes what waits, oldest first, up to the first that cannot be
+    // written (under unkeptLock): true when one written was the contact's
+    // of the name `redelivery`.
+    bool WriteWaiting(unsigned int contactId, const CYolString& redelivery);
+    // Notes where a message its network may deliver again under `name` goes.
+    CHistoryController::Placing NoteUnder(const std::string& name);
     // Notes the record on its way.
     void Written(unsigned int contactId, unsigned int messageId, bool sent, const CYolString& path, uint32_t number);
     // Whether the append to the contact's file went; the user hears once of
@@ -102,6 +126,17 @@ private:
     std::mutex toldLock;
     bool notKeptTold = false;
     std::set<std::string> notWritten;
+    struct Waiting {
+        unsigned int contactId;
+        unsigned char direction;
+        Protocols::MessageInfo message;
+    };
+    // Held while what waits is written, so that two keeps never write it
+    // side by side, out of order.
+    std::mutex unkeptLock;
+    std::vector<Waiting> unkept; // oldest first
+    // Read without the lock: most keeps find nothing waiting.
+    std::atomic<bool> anyUnkept{false};
     mutable std::mutex tableLock;
     std::vector<Record> onItsWay; // oldest first; only those not arrived
 };

@@ -219,6 +219,9 @@ public:
     unsigned int GetEventsClientId() const { return clientId; }
     Services::CServicesManager* GetServices() const { return services; }
     Status GetGlobalStatus();
+    // The status last chosen in the global status menu, kept in the
+    // settings file; -1 when none was.
+    int ChosenGlobalStatus();
     // Not owned; null detaches.
     void SetServerAccountList(MServerAccountList* list);
 

@@ -307,6 +307,11 @@ int CProtocolsManagerImpl::SetStatus(unsigned int account, Status status) {
     if (account != 0)
         return Command(account, AccountCommand::SetStatus, false, [&](CEventArg*& a, CEventArg*&) { a = NewArg(status); });
 
+    // Kept, and written with the accounts' own choices (the caller saves
+    // them), so that the status cell shows it after a start however the
+    // program ended.
+    if (Database::CYolDatabase* db = DatabaseService(services))
+        db->SetDword(ProtocolsManagerGuid, CYolString(kChosenGlobalStatusKey), static_cast<unsigned long>(status));
     std::vector<AccountRef> refs = SnapshotAccounts();
     std::vector<int> statuses;
     bool online = false;

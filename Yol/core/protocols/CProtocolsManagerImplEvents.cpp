@@ -195,6 +195,14 @@ Status CProtocolsManagerImpl::GetGlobalStatus() {
     return static_cast<Status>(globalStatus);
 }
 
+int CProtocolsManagerImpl::ChosenGlobalStatus() {
+    unsigned long chosen = 0;
+    Database::CYolDatabase* db = DatabaseService(services);
+    if (db == nullptr || !db->GetDword(ProtocolsManagerGuid, CYolString(kChosenGlobalStatusKey), chosen))
+        return -1;
+    return static_cast<int>(chosen);
+}
+
 StatusInfo CProtocolsManagerImpl::GlobalEntry(int status) {
     StatusInfo entry;
     GetStatusInfo(0, static_cast<Status>(status), entry);
@@ -213,12 +221,22 @@ void CProtocolsManagerImpl::ComputeGlobalStatus(unsigned int account, const Stat
     };
 
     if ((s > Offline && g == Offline) || (s > Connecting && g == Connecting)) {
-        setGlobal(s);
+        // Rising to a connected status it shows the one the user chose in
+        // the global menu, not whichever account happens to connect first.
+        const int chosen = ChosenGlobalStatus();
+        setGlobal(IsConnectedStatus(s) && IsConnectedStatus(chosen) ? chosen : s);
     } else if (!(s == Offline && g >= Connecting)) {
-        // The global status follows the connected accounts while they agree.
+        // The global status follows the connected accounts while they agree;
+        // an account still connecting counts with the status it connects
+        // with, so that the first account up is not taken for all of them.
         std::vector<int> connected;
         for (const AccountRef& ref : SnapshotAccounts()) {
             int status = QueryStatus(ref);
+            if (status == Connecting) {
+                Status intended = Offline;
+                GetIntendedStatus(ref.id, intended);
+                status = intended;
+            }
             if (IsConnectedStatus(status))
                 connected.push_back(status);
         }

@@ -26,6 +26,10 @@ inline void ReleaseUnsent(Services::CEventArg* arg, Services::CEventArg* extra) 
         extra->AddRef(0);
 }
 
+// The status last chosen in the global status menu, in the manager's
+// section of the settings.
+inline constexpr char16_t kChosenGlobalStatusKey[] = u"GlobalStatus";
+
 inline Database::CYolDatabase* DatabaseService(Services::CServicesManager* services) {
     if (services == nullptr)
         return nullptr;

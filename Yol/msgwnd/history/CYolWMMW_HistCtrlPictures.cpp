@@ -39,6 +39,8 @@ void CYolWMMW_HistCtrl::CMsgIcon::GetSize(SIZE* size)
 
 void CYolWMMW_HistCtrl::CMsgIcon::Draw(HDC hdc, POINT topLeft)
 {
+    if (iconId == TYolWMMWMsg::kNoIcon)
+        return;
     UI::ShellSkin().DrawImage(hdc, static_cast<int>(iconId), topLeft, kIconAlpha);
 }
 

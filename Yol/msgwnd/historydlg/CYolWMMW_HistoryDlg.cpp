@@ -121,7 +121,7 @@ void CYolWMMW_HistoryDlg::Load()
     CYolArray<TYolWMMWMsg> msgs;
     msgs.Reserve(records.Count());
     for (const CHistoryController::CHistoryMessageRecord& record : records)
-        msgs.Add(TYolWMMWMsg{record.direction, 0, record.icon, record.sender, record.timeCaption, record.text});
+        msgs.Add(LineOfHistory(record));
     m_history->AddMessages(msgs, true);
 }
 

@@ -17,6 +17,8 @@
 #include "WindowSystem/Messages.h"
 #include "WindowSystem/WindowPaint.h"
 
+#include <algorithm>
+
 namespace UI {
 
 namespace {
@@ -30,23 +32,47 @@ CYolArray<unsigned int> FirstIconsOf(const Protocols::ContactStatusInfo& status)
     return status.icons.Count() > 0 ? status.icons[0] : CYolArray<unsigned int>();
 }
 
-// The newest `count` of the records as lines, leaving out the record of each
-// waiting line: the newest one not left out yet of its direction and text.
-std::vector<MW::TYolWMMWMsg> HistoryBefore(const CYolArray<CHistoryController::CHistoryMessageRecord>& records,
-                                           const std::vector<MW::TYolWMMWMsg>& waiting, unsigned int count) {
-    std::vector<bool> left(static_cast<size_t>(records.Count()), false);
-    for (auto line = waiting.rbegin(); line != waiting.rend(); ++line)
-        for (int i = records.Count(); i-- > 0;)
-            if (!left[size_t(i)] && records[i].direction == line->direction && records[i].text == line->text) {
-                left[size_t(i)] = true;
+// The chat's lines as it opens with `waiting` (oldest first) and the
+// history's newest records: up to `count` records before the first that a
+// waiting line stands for (the newest record not taken yet of its direction
+// and text), then the new-messages line, then from that record on the
+// history in its order, each waiting line in its record's place: a message
+// the history holds but that does not wait (one kept just before a kill,
+// whose unread mark never reached the disk) shows among them, not above the
+// line. Last the waiting lines the history does not hold (a notice, one not
+// kept, one on its way).
+std::vector<MW::TYolWMMWMsg> OpeningLines(const CYolArray<CHistoryController::CHistoryMessageRecord>& records,
+                                          const std::vector<MW::TYolWMMWMsg>& waiting, unsigned int count) {
+    const size_t total = static_cast<size_t>(records.Count());
+    // The waiting line each record stands for, if any.
+    std::vector<const MW::TYolWMMWMsg*> standsFor(total, nullptr);
+    std::vector<const MW::TYolWMMWMsg*> unheld;
+    size_t first = total;
+    for (auto line = waiting.rbegin(); line != waiting.rend(); ++line) {
+        size_t i = total;
+        while (i-- > 0)
+            if (standsFor[i] == nullptr && records[int(i)].direction == line->direction &&
+                records[int(i)].text == line->text)
                 break;
-            }
-    std::vector<MW::TYolWMMWMsg> lines;
-    for (int i = records.Count(); i-- > 0 && lines.size() < count;)
-        if (!left[size_t(i)]) {
-            const auto& r = records[i];
-            lines.insert(lines.begin(), {r.direction, 0, r.icon, r.sender, r.timeCaption, r.text});
+        if (i < total) {
+            standsFor[i] = &*line;
+            first = std::min(first, i);
+        } else {
+            unheld.insert(unheld.begin(), &*line);
         }
+    }
+    std::vector<MW::TYolWMMWMsg> lines;
+    for (size_t i = first > count ? first - count : 0; i < first; ++i)
+        lines.push_back(MW::LineOfHistory(records[int(i)]));
+    if (!lines.empty() && !waiting.empty()) {
+        MW::TYolWMMWMsg separator;
+        separator.direction = MW::TYolWMMWMsg::ESeparator;
+        lines.push_back(separator);
+    }
+    for (size_t i = first; i < total; ++i)
+        lines.push_back(standsFor[i] != nullptr ? *standsFor[i] : MW::LineOfHistory(records[int(i)]));
+    for (const MW::TYolWMMWMsg* line : unheld)
+        lines.push_back(*line);
     return lines;
 }
 
@@ -68,12 +94,10 @@ void CYolWMApp::OnShowChats(int, int) {
         ports.messageWindows->Show(true);
 }
 
-// The lines waiting for the chat are handed over in their order of arrival,
-// after the history the chat shows before them: the newest records but
-// those of the waiting lines, which are among them as a rule (a line the
-// history does not hold, one that could not be kept or a notice, is shown
-// all the same). A message kept on the delivering path but not arrived here
-// yet is passed over: it comes into the open chat when it arrives.
+// The lines waiting for the chat are handed over in the history's order,
+// below the history the chat shows before them (OpeningLines). A message
+// kept on the delivering path but not arrived here yet is passed over: it
+// comes into the open chat when it arrives.
 // History is shown only by the opening that makes the tab: the tab already
 // shows it then, and loading it again (as a status text arriving for an
 // open chat asks for) would show every line twice.
@@ -94,9 +118,8 @@ void CYolWMApp::OpenChat(unsigned int id) {
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
     const size_t n = waiting.size();
-    std::vector<MW::TYolWMMWMsg> lines;
+    CYolArray<CHistoryController::CHistoryMessageRecord> records;
     if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
-        CYolArray<CHistoryController::CHistoryMessageRecord> records;
         unsigned int count = static_cast<unsigned int>(n) + prefs.HistMsgCountForShow;
         CHistoryKeeper* keeper = HistoryKeeper();
         const CHistoryController::PassOver onItsWay =
@@ -104,16 +127,10 @@ void CYolWMApp::OpenChat(unsigned int id) {
         int loaded = prefs.CLMeta != 0 && model->IsMetaContact(id)
                          ? history->LoadMetaContactHistory(id, count, records, onItsWay)
                          : history->LoadContactHistory(id, count, records, onItsWay);
-        if (loaded == 0)
-            lines = HistoryBefore(records, waiting, prefs.HistMsgCountForShow);
+        if (loaded != 0)
+            records.Clear();
     }
-    lines.insert(lines.end(), waiting.begin(), waiting.end());
-    if (lines.size() > n) {
-        MW::TYolWMMWMsg separator;
-        separator.direction = MW::TYolWMMWMsg::ESeparator;
-        lines.insert(lines.end() - static_cast<std::ptrdiff_t>(n), separator);
-    }
-    for (const MW::TYolWMMWMsg& line : lines)
+    for (const MW::TYolWMMWMsg& line : OpeningLines(records, waiting, prefs.HistMsgCountForShow))
         windows->AddMessage(id, line);
     if (auto unsent = unsentForClosedTabs.find(id); unsent != unsentForClosedTabs.end()) {
         windows->OfferAgain(id, unsent->second.first, kNotSentIcon, unsent->second.second);

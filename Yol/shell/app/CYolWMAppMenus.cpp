@@ -2,12 +2,14 @@
 // the status bar. UI thread.
 
 #include "AppServices.h"
+#include "CYolDatabaseImpl.h"
 #include "CYolWMApp.h"
 #include "CYolWMAppHistoryContext.h"
 #include "CYolWMCL_Ctrl.h"
 #include "CYolWMUI_Menu.h"
 #include "CYolWMUI_Tools.h"
 #include "CYol_CLRootItem.h"
+#include "CoreServices.h"
 #include "MYolWMUI_Skin.h"
 #include "MainMenuCommands.h"
 #include "Shell/ShellMenuBar.h"
@@ -177,6 +179,9 @@ void CYolWMApp::OpenPreferences(int page) {
     if (ports.messageWindows != nullptr && ports.messageWindows->PrefsObserver() != nullptr)
         observers.Add(ports.messageWindows->PrefsObserver());
     observers.Add(this);
+    // Its pages write what they hold as it closes, and the dialog's own
+    // settings follow: one choice, said once when the file cannot take it.
+    Database::CYolDatabaseImpl::OneChoice choice(Core::g_database);
     ports.dialogs->RunPreferences(prefs, observers, page);
     // Saved however the dialog closed: a colour scheme accepted inside it
     // is in force even when the dialog itself was cancelled.
@@ -254,8 +259,13 @@ void CYolWMApp::OnAccountIconTap(unsigned int accountId, int index) {
 // force. A choice the account only shows once its server has it is kept
 // again when the account reports it (EvStatusChanged).
 void CYolWMApp::ChooseStatusEntry(unsigned int account, YolMenuCallback callback, void* context) {
+    // The global choice is kept too: one choice, said once when the file
+    // cannot take it.
+    Database::CYolDatabaseImpl::OneChoice choice(Core::g_database);
     callback(account, context);
     KeepAccountStatuses(account);
+    if (account == 0)
+        Database::CYolDatabaseImpl::SaveFileOf(Core::g_database, Database::SaveFor::User);
 }
 
 void CYolWMApp::OnStatusMenuChoice(unsigned int account, int kind, const CYolMenuItemInfo*, int command) {

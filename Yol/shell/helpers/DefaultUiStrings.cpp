@@ -340,8 +340,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 333 */ "The proxy server <proxy> cannot be reached: <reason>. No account connects until it can.",
     /* 334 */ "Yol could not write <file>: <reason>. What changed holds until Yol ends, and is kept for the next start only if the file can be written before then.",
     /* 335 */ "the disk is full",
-    /* 336 */ ("Messages are not being kept in the history (<folder>): <reason>. They are still shown, and "
-               "servers that keep a message until it is kept deliver it again later."),
+    /* 336 */ ("Messages are not being kept in the history (<folder>): <reason>. They are still shown, and Yol "
+               "writes them into the history in their order as soon as there is room, if it is still running then."),
 };
 
 }  // namespace

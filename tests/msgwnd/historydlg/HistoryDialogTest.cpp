@@ -278,7 +278,11 @@ TEST_F(HistoryDialog, TheFindBarSitsAboveTheViewAndFindsText)
         for (const auto& drawn : skin.drawn)
             icons.push_back(drawn.id);
         EXPECT_NE(std::find(icons.begin(), icons.end(), 27), icons.end()) << "the incoming message's icon";
-        EXPECT_NE(std::find(icons.begin(), icons.end(), 28), icons.end()) << "the outgoing message's icon";
+        // The history does not say whether the user's message was
+        // delivered: neither the arrow of one being sent nor of one
+        // delivered.
+        EXPECT_EQ(std::find(icons.begin(), icons.end(), 28), icons.end()) << "the outgoing message shows as sending";
+        EXPECT_EQ(std::find(icons.begin(), icons.end(), 29), icons.end()) << "the outgoing message shows as delivered";
 
         UI::SetDlgItemString(d, 1056, CYolString(u"beta"));
         SendMessage(d, WM_COMMAND, MAKEWPARAM(1019, BN_CLICKED), 0);

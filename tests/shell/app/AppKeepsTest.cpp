@@ -10,7 +10,9 @@
 #include "CYol_CLItemKinds.h"
 #include "CYol_CLRootItem.h"
 #include "CRecord.h"
+#include "CSocketsManagerImpl.h"
 #include "CYolDatabaseImpl.h"
+#include "CoreServices.h"
 #include "YolGuids.h"
 
 #include <algorithm>
@@ -150,8 +152,9 @@ TEST_F(AppKeeps, TheExtendedStatusChosenIsOnDiskAtOnce) {
 }
 
 // A choice the settings file cannot take is said as it is made, with the
-// file and why, every time; what the program writes of its own accord is
-// said once, until a write gets through. The file in place stays whole.
+// file and why, every time, and once however many writes it takes; what the
+// program writes of its own accord is said once, until a write gets
+// through. The file in place stays whole.
 TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
     const std::string file = PathOf("settings.yol");
@@ -181,6 +184,14 @@ TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
         {"sound off", [&] { app->OnMainMenuChoice(12); }, 2},
         {"sound on", [&] { app->OnMainMenuChoice(12); }, 3},
         {"away for every account", [&] { ChooseGlobal(Protocols::Away); }, 4},
+        {"preferences: the connection page's write, then the dialog's", [&] { app->OnMainMenuChoice(0); }, 5},
+    };
+    // As the dialog's OK does: each page writes what it holds.
+    ports.preferencesDialog = [](UI::TYolWMPrefs& prefs) {
+        Sockets::ConnectionSettings connection;
+        Core::g_socketsManager->GetSettings(connection);
+        Core::g_socketsManager->SetSettings(connection);
+        prefs.AlertSoundOn = prefs.AlertSoundOn != 0 ? 0 : 1;
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

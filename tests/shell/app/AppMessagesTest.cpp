@@ -372,7 +372,33 @@ TEST_F(AppMessages, AChatOpenedAfterARestartShowsEachLineOnce) {
                                                                          : line.text.ToUtf8());
         EXPECT_EQ(shown, c.shown);
         EXPECT_TRUE(app->PendingMessages().empty());
+        // The user's own line, which the history does not say was
+        // delivered, has no arrow: not the one of a message being sent.
+        ASSERT_FALSE(ports.lines.empty());
+        EXPECT_EQ(ports.lines[0].second.iconId, MW::TYolWMMWMsg::kNoIcon);
     }
+}
+
+// After a kill in the middle of a server's delivery of stored messages the
+// history holds them all, in order, while the chat is handed only some to
+// wait for it: those marked unread on disk and those delivered again, not
+// the one kept just before the kill. The chat shows the history's order,
+// the new-messages line above the first that waits, and that one below it.
+TEST_F(AppMessages, AChatShowsWhatWaitsForItInTheOrderOfTheHistory) {
+    Start();
+    for (const char* text : {"said before", "Z1 1", "Z1 2", "Z1 3", "Z1 4"})
+        app->History()->AppendHistoryMessage(kContact, 1, 0, 0, 1700000000, CYolString::FromUtf8(text));
+    CEventArg_Data<unsigned int> contact(kContact);
+    unsigned int messageId = 500;
+    for (const char* text : {"Z1 1", "Z1 2", "Z1 4"}) {
+        Protocols::MessageInfo waiting = Message(0, -1, text);
+        waiting.messageId = ++messageId;
+        CEventArg_Data<Protocols::MessageInfo> received(waiting);
+        SendToApp(Msg::MessageReceived, W(contact), L(received));
+    }
+    ASSERT_EQ(app->PendingMessages().size(), 3u);
+    app->OnNotificationAnswer(messageId, 1);
+    EXPECT_EQ(ShownIn(ports, kContact), (std::vector<std::string>{"said before", "--", "Z1 1", "Z1 2", "Z1 3", "Z1 4"}));
 }
 
 // A message whose chat is open behind the list goes into the chat and is
