@@ -18,6 +18,7 @@
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 
+#include <functional>
 #include <vector>
 
 namespace CL {
@@ -224,9 +225,17 @@ public:
     // slots above.
     virtual void ForgetRedelivery(unsigned int contactId, const CYolString& redelivery) = 0;
 
+    // --- messages on disk ----------------------------------------------------------------------
+    // ReceiveMessage's Kept may leave the message's record on its way to the
+    // disk: `then` hears, on another thread, whether everything the list
+    // kept so far reached it, and the network is told of the message only
+    // then. False, and `then` is dropped, when all of it is there already.
+    // Kept last, as the slots above.
+    virtual bool WhenKeptOnDisk(std::function<void(bool onDisk)> then) = 0;
+
 protected:
     // The model is destroyed by the core, never through this interface; the
-    // interface holds its 66 slots and nothing else.
+    // interface holds its 67 slots and nothing else.
     ~CContactList() = default;
 };
 

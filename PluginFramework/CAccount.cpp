@@ -6,6 +6,7 @@
 #include "YolGuids.h"
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 
 namespace Protocols {
@@ -227,7 +228,9 @@ CAccount::CAccount(Services::CServicesManager* manager, unsigned int account, un
       status([this](Status target) {
           PostToSelf(ProtocolsManagerGuid, AccountCommand::SetStatus, NewStatusEventArg(target),
                      NewBoolEventArg(true));
-      }) {
+      }),
+      sendFence([this] { PostToSelf(PluginSendFenceGuid, 0); },
+                [this](Sockets::CYolSocket* socket) { OnSocketClosed(socket, EIO); }) {
     ++liveAccounts;
     if (servicesManager == nullptr)
         return;
@@ -313,6 +316,9 @@ int CAccount::Handle(const YOL_GUID& channel, int event, Services::CEventArg* fi
         call = Dispatch::Find(Dispatch::sockets, event);
     } else if (channel == TimerServiceGuid) {
         call = Dispatch::Find(Dispatch::timers, event);
+    } else if (channel == PluginSendFenceGuid) {
+        sendFence.Release();
+        return 0;
     } else {
         return OnOtherEvent(channel, event, first, second);
     }

@@ -25,6 +25,7 @@
 
 #include "AccountEvents.h"
 #include "CAccountStatus.h"
+#include "PluginSendFence.h"
 #include "CEventArg.h"
 #include "CEventArgFactory.h"
 #include "CEventsClient.h"
@@ -319,6 +320,10 @@ protected:
     // The protocol class's own status and its reconnection: a wait that
     // comes due posts SetStatus of its target to the account.
     CAccountStatus status;
+    // Holds the account's connections (HoldBehind) and its list's keeps
+    // (CPluginListAdapter): what follows a message kept goes once it is on
+    // disk. A sync that failed loses the connections as a close would.
+    PluginSendFence sendFence;
 
 private:
     struct Dispatch;

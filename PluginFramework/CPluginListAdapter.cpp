@@ -213,7 +213,12 @@ bool CPluginListAdapter::TakeHeldRequest(unsigned int contact, Protocols::Messag
 
 Protocols::Delivery CPluginListAdapter::ReceiveMessage(unsigned int contact, const Protocols::MessageInfo& message) {
     Protocols::Delivery delivery = Protocols::Delivery::NotKept;
-    Run([&](CL::CContactList& list) { delivery = list.ReceiveMessage(contact, message); });
+    Run([&](CL::CContactList& list) {
+        delivery = list.ReceiveMessage(contact, message);
+        // Kept before may be a record of this run still on its way.
+        if (fence != nullptr && delivery != Protocols::Delivery::NotKept)
+            fence->Raise([&](std::function<void(bool)> then) { return list.WhenKeptOnDisk(std::move(then)); });
+    });
     return delivery;
 }
 

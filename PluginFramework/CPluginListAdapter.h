@@ -6,14 +6,17 @@
 
 #include "CContactList.h"
 #include "PluginListPorts.h"
+#include "PluginSendFence.h"
 #include "ValueNames.h"
 
 #include <functional>
 
 class CPluginListAdapter final : public PluginListModel {
 public:
-    CPluginListAdapter(unsigned int accountId, std::function<CL::CContactList*()> lookup)
-        : accountId(accountId), lookup(std::move(lookup)) {}
+    // A message kept raises `fence`, when given, until its record is on disk.
+    CPluginListAdapter(unsigned int accountId, std::function<CL::CContactList*()> lookup,
+                       PluginSendFence* fence = nullptr)
+        : accountId(accountId), lookup(std::move(lookup)), fence(fence) {}
 
     bool Available() override { return lookup() != nullptr; }
     bool ReadAccountItems(std::vector<PluginListedItem>& items) override;
@@ -84,4 +87,5 @@ private:
 
     unsigned int accountId;
     std::function<CL::CContactList*()> lookup;
+    PluginSendFence* fence;
 };

@@ -3,11 +3,23 @@
 #include "CSocketsManager.h"
 #include "ConnectionRoute.h"
 #include "PluginConnect.h"
+#include "PluginSendFence.h"
 
 #include <algorithm>
 #include <climits>
 
-PluginConnectionSocket::~PluginConnectionSocket() { Drop(); }
+PluginConnectionSocket::~PluginConnectionSocket() {
+    Drop();
+    if (fence != nullptr)
+        fence->Leave(*this);
+}
+
+void PluginConnectionSocket::HoldBehind(PluginSendFence& holder) {
+    if (fence != nullptr)
+        fence->Leave(*this);
+    fence = &holder;
+    fence->Join(*this);
+}
 
 int PluginConnectionSocket::Open(unsigned int owner, const CYolString& host, unsigned int port, bool secure) {
     Sockets::CSocketsManager* service = sockets();
@@ -47,6 +59,8 @@ void PluginConnectionSocket::Drop() {
         service->DestroySocket(socket);
     }
     socket = nullptr;
+    // What it held was never told: the network has to say it again.
+    held.clear();
     ForgetWhenIdle();
 }
 
@@ -75,8 +89,31 @@ PluginConnectionSocket::ReadResult PluginConnectionSocket::Read(int byteCount,
 }
 
 bool PluginConnectionSocket::Send(std::string_view bytes) {
+    if (fence != nullptr && (fence->Mark() != fence->Passed() || !held.empty())) {
+        if (!sockets() || !socket || bytes.empty() || bytes.size() > INT_MAX)
+            return false;
+        held.emplace_back(fence->Mark(), std::string(bytes));
+        return true;
+    }
+    return SendNow(bytes);
+}
+
+bool PluginConnectionSocket::SendNow(std::string_view bytes) {
     Sockets::CSocketsManager* service = sockets();
     if (!service || !socket || bytes.empty() || bytes.size() > INT_MAX)
         return false;
     return service->Send(socket, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+}
+
+void PluginConnectionSocket::SendHeld(uint64_t passed) {
+    while (!held.empty() && held.front().first <= passed) {
+        const std::string bytes = std::move(held.front().second);
+        held.pop_front();
+        // A block that did not go breaks the stream: the rest cannot follow
+        // it, and the socket's own events lose the connection.
+        if (!SendNow(bytes)) {
+            held.clear();
+            return;
+        }
+    }
 }

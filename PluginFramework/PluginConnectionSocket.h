@@ -13,8 +13,14 @@
 #include "CSocketsManager.h"
 #include "CYolString.h"
 
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
+
+class PluginSendFence;
 
 // What becomes of a dropped socket.
 enum class PluginDropRule {
@@ -99,8 +105,11 @@ public:
     // the service's settings now say: a connection made now would not go
     // where it goes.
     bool RouteChanged() const;
-    // Sends one block as it is; false when it did not all go.
+    // Sends one block as it is; false when it did not all go. Behind a
+    // fence that holds, the block waits its turn and counts as gone.
     bool Send(std::string_view bytes);
+    // What is sent from now on waits while `fence` holds (PluginSendFence.h).
+    void HoldBehind(PluginSendFence& fence);
 
 protected:
     // Reads the bytes one data event announced, handing each piece to
@@ -111,8 +120,17 @@ protected:
     Sockets::CYolSocket* CurrentSocket() const final { return socket; }
 
 private:
+    friend class PluginSendFence;
+    // Sends what was held for marks up to `passed`, in order.
+    void SendHeld(uint64_t passed);
+    void DropHeld() { held.clear(); }
+    bool SendNow(std::string_view bytes);
+
     SocketsLookup sockets;
     Sockets::CYolSocket* socket = nullptr;
+    PluginSendFence* fence = nullptr;
+    // Blocks sent while the fence held, with the mark each waits for.
+    std::deque<std::pair<uint64_t, std::string>> held;
     // The settings the open socket connected with.
     Sockets::ConnectionSettings route;
     CClosedSockets dropped;

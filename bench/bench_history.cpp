@@ -2,10 +2,13 @@
 // the newest 50 of them, against reading the same file whole with fread.
 // The load walks every record head, so the raw read is its floor. Single
 // appends, later and first ones, are measured against the same writes
-// without their syncs.
+// without their syncs. A message's intake (the keeper's Keep, as an account
+// calls it), with none and with 1,000 messages already kept, is measured
+// against the synced append it once was.
 
 #include "BenchSmoke.h"
 #include "CHistoryFile.h"
+#include "CHistoryKeeper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +172,87 @@ void BM_FirstAppendUnsynced(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FirstAppendUnsynced)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One contact of one account, history kept, in its own folder.
+class BenchContext final : public CHistoryContext {
+public:
+    unsigned int GetItemAccount(unsigned int) override { return 1; }
+    bool GetItemString(unsigned int, const CYolString& name, CYolString& out) override {
+        out = name == CYolString(u"SrvLogName") ? CYolString(u"contact") : CYolString(u"Contact");
+        return true;
+    }
+    unsigned int GetParentId(unsigned int) override { return 1; }
+    void GetMetaSubContacts(unsigned int, CYolArray<unsigned int>&) override {}
+    CYolString GetAccountProtocolName(unsigned int) override { return CYolString(u"Z"); }
+    CYolString GetAccountLogin(unsigned int) override { return CYolString(u"bob"); }
+    unsigned char GetPreferenceByte(const CYolString&) override { return 1; }
+    CYolString GetOwnName() override { return CYolString(u"Me"); }
+    void TellDamagedHistory(unsigned int, const CYolString&) override {}
+    void TellNotKept(const CYolString&, int) override { failed = true; }
+    bool failed = false;
+};
+
+constexpr unsigned int kContact = 0x80000001;
+
+Protocols::MessageInfo Incoming(int i) {
+    Protocols::MessageInfo message;
+    message.messageId = unsigned(i);
+    message.kind = Protocols::MessageKind::Text;
+    message.time = CYolTime(2026, 12, 15, 12, unsigned(i / 60 % 60), unsigned(i % 60));
+    message.text = CYolString::FromUtf8(Message(i).text);
+    return message;
+}
+
+std::string KeptFolder() {
+    return TempPath("yol-bench-keep").substr(0, TempPath("yol-bench-keep").size() - 4) + "/";
+}
+
+// Keep as the account calls it, `state.range(0)` messages kept before: the
+// record is written and the keeper's syncer puts it on disk meanwhile.
+void BM_KeepMessage(benchmark::State& state) {
+    std::filesystem::remove_all(KeptFolder());
+    BenchContext context;
+    CHistoryController history(context, CYolString::FromUtf8(KeptFolder()));
+    {
+        CHistoryKeeper keeper;
+        keeper.Attach(&history);
+        int i = 0;
+        for (; i < state.range(0); ++i)
+            keeper.Keep(kContact, Incoming(i));
+        keeper.Flush();
+        for (auto _ : state) {
+            if (keeper.Keep(kContact, Incoming(i)) != Protocols::Delivery::Kept)
+                state.SkipWithError("keep failed");
+            keeper.Arrived(kContact, unsigned(i++));
+        }
+        keeper.Attach(nullptr);
+    }
+    if (context.failed)
+        state.SkipWithError("sync failed");
+    std::filesystem::remove_all(KeptFolder());
+}
+BENCHMARK(BM_KeepMessage)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The reference: the synced append that Keep made before, on a file of as
+// many messages.
+void BM_KeepMessageSyncedAppend(benchmark::State& state) {
+    CYolString name = CYolString::FromUtf8(SmallFile());
+    std::filesystem::remove(SmallFile());
+    int i = 0;
+    for (; i < state.range(0); ++i)
+        if (CHistoryFile::Append(name, "contact", "Contact", Message(i), nullptr, {}, {}, false) != CHistoryFile::Ok)
+            state.SkipWithError("append failed");
+    CHistoryFile::Sync(name);
+    for (auto _ : state) {
+        CYolTime time = Incoming(i).time;
+        CHistoryFile::Message message = Message(i++);
+        message.time = time.GetUnixTime();
+        if (CHistoryFile::Append(name, "contact", "Contact", message) != CHistoryFile::Ok)
+            state.SkipWithError("append failed");
+    }
+    std::filesystem::remove(SmallFile());
+}
+BENCHMARK(BM_KeepMessageSyncedAppend)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_LoadNewest50(benchmark::State& state) {
     CYolString name = CYolString::FromUtf8(FullFile());

@@ -17,6 +17,7 @@ CJabberAccount::CJabberAccount(Services::CServicesManager* servicesManager, unsi
     : Protocols::CAccount(servicesManager, accountId, managerClientId),
       kind(kind >= 0 && kind < kJabberKindCount ? kind : JabberKindXmpp) {
     responders = std::make_unique<XmppResponderSet>(*this, roster.PushResponder(), transfers);
+    connection.HoldBehind(sendFence);
 }
 
 CJabberAccount::~CJabberAccount() {

@@ -254,7 +254,7 @@ private:
     CJabberContactMap contacts;
     // What the contacts' resources can do, read from the map's resources.
     XmppCapabilities caps{contacts};
-    CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }};
+    CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }, &sendFence};
     // The status a contact is shown with; presence builds it.
     XmppStatusBuilder contactStatus{
         [this](unsigned int contact, Protocols::ContactStatusInfo& out) { presence.BuildContactStatus(contact, out); }};

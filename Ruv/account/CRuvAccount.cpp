@@ -30,6 +30,7 @@ CRuvAccount::CRuvAccount(Services::CServicesManager* servicesManager, unsigned i
     : CAccount(servicesManager, accountId, managerClientId), flapSequence(CYolRand::Rand() & 0x7FFF),
       serverList{CYolString(CRuvSettings::kDefaultServer)} {
     SetProtocolId(RuvProtocolGuid);
+    connection.HoldBehind(sendFence);
     session.presence.SetArrivalHook([this](CRuvListItem& item) {
         IdentifyClientOf(item);
         item.presence.iconFile = icons.Lookup(item.name, item.presence.iconHash);

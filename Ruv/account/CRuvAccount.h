@@ -230,7 +230,7 @@ private:
     // that failed before sign-on.
     std::vector<CYolString> serverList;
 
-    CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }};
+    CPluginListAdapter contactList{accountId, [this] { return ContactListService(); }, &sendFence};
     RuvSession session{*this, contactList,
                        {[this] { return static_cast<int>(status.Shown()); }, [this](int value) { PrivacyStatus(value); },
                         [this](const CYolString& text) { ShowText(text); },

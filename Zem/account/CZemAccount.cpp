@@ -35,6 +35,7 @@ CZemAccount::CZemAccount(Services::CServicesManager* servicesManager, unsigned i
                 [] { return CYolClock::Current().Now(); },
                 [this] { StartTimer(1000, &CZemAccount::OnTypingTimer, this); }}) {
     SetProtocolId(ZemProtocolGuid);
+    connection.HoldBehind(sendFence);
     contactList.SetImageIds([](int index) { return ZemPlugin::ImageId(index); });
 }
 

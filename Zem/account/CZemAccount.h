@@ -219,7 +219,7 @@ private:
     // server answers; one silent on past that is lost.
     CLinkWatch linkWatch{*this, {[this] { mail.RequestUnusedSession(); }, [this] { LoseConnection(); }}};
     MrimLogin login{*this, *this};
-    CPluginListAdapter model{accountId, [this] { return ContactListService(); }};
+    CPluginListAdapter model{accountId, [this] { return ContactListService(); }, &sendFence};
     CZemContactList contactList{model, [this](const CYolString& text) { ShowText(text); }};
     ZemTyping typing;
     MrimMessages messages;

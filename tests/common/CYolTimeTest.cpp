@@ -144,6 +144,42 @@ TEST_F(ZoneTest, GetUnixTimeDecidesDaylightSavingForTheDate)
     }
 }
 
+// Each time asked twice, the second from what the first learnt of its day:
+// days on which the clocks change and those around them answer alike, and a
+// zone put in force is heard at once for a day learnt under the old one.
+TEST_F(ZoneTest, GetUnixTimeAnswersAlikeWhenAskedAgainAcrossClockChanges)
+{
+    struct Case {
+        const char* zone;
+        unsigned int fields[6];
+        unsigned int expected;
+        int summer;
+    } cases[] = {
+        {"Europe/Berlin", {2024, 3, 30, 12, 0, 0}, 1711796400, 0},
+        {"Europe/Berlin", {2024, 3, 31, 1, 30, 0}, 1711845000, 0},
+        {"Europe/Berlin", {2024, 3, 31, 3, 30, 0}, 1711848600, 1},
+        {"Europe/Berlin", {2024, 3, 31, 23, 59, 59}, 1711922399, 1},
+        {"Europe/Berlin", {2024, 10, 27, 12, 0, 0}, 1730026800, 0},
+        {"Europe/Berlin", {2024, 2, 29, 0, 0, 0}, 1709161200, 0},
+        {"America/New_York", {2024, 3, 30, 12, 0, 0}, 1711814400, 1},
+        {"Asia/Tokyo", {2024, 3, 30, 12, 0, 0}, 1711767600, 0},
+    };
+    for (const Case& c : cases) {
+        SetZone(c.zone);
+        for (int round = 0; round < 2; ++round) {
+            const unsigned int* f = c.fields;
+            CYolTime t(f[0], f[1], f[2], f[3], f[4], f[5]);
+            SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(f[1]) + "-" + std::to_string(f[2]) + " " +
+                         std::to_string(f[3]) + " round " + std::to_string(round));
+            EXPECT_EQ(t.GetUnixTime(), c.expected);
+            ExpectFields(t, {f[0], f[1], f[2], f[3], f[4], f[5]}, "");
+            struct tm local{};
+            ASSERT_TRUE(CYolTimeZone::LocalFields(c.expected, local));
+            EXPECT_EQ(local.tm_isdst, c.summer);
+        }
+    }
+}
+
 TEST_F(ZoneTest, ToLocalGivesTheLocalFieldsOfTheInstant)
 {
     for (const ZoneCase& c : kZoneCases) {

@@ -321,6 +321,40 @@ TEST_F(TornWrite, TheNextAppendRepairsTheFile) {
     }
 }
 
+// Appends that leave the sync for later write their records exactly and
+// number on from each other, but the header's counters wait for the sync,
+// never running ahead of what is on disk; a file changed behind the
+// appender's back (here cut inside the last record) is walked as before.
+TEST_F(HistoryFileTest, AppendsLeftForASyncNumberOnAndTheSyncBringsTheCountersAlong) {
+    const Bytes r1 = Record(1, 10, "one"), r2 = Record(2, 20, "two"), r3 = Record(3, 30, "three");
+    WriteFile(Concat({HeaderBytes(uint32_t(r1.size()), 1, 1), r1}));
+    const auto later = [&](const CHistoryFile::Message& message) {
+        return CHistoryFile::Append(Path(), "al", "A", message, nullptr, {}, {}, false);
+    };
+    ASSERT_EQ(later(Msg(20, "two")), CHistoryFile::Ok);
+    ASSERT_EQ(later(Msg(30, "three")), CHistoryFile::Ok);
+    EXPECT_EQ(ReadFile(), Concat({HeaderBytes(uint32_t(r1.size()), 1, 1), r1, r2, r3}));
+
+    ASSERT_TRUE(CHistoryFile::Sync(Path()));
+    const uint32_t total = uint32_t(r1.size() + r2.size() + r3.size());
+    EXPECT_EQ(ReadFile(), Concat({HeaderBytes(total, 3, 3), r1, r2, r3}));
+    EXPECT_TRUE(CHistoryFile::Sync(Path())) << "nothing left: the counters stay";
+    EXPECT_EQ(ReadFile(), Concat({HeaderBytes(total, 3, 3), r1, r2, r3}));
+
+    ASSERT_EQ(later(Msg(40, "four")), CHistoryFile::Ok);
+    std::filesystem::resize_file(path, ReadFile().size() - 2);
+    CHistoryFile::SetAside aside;
+    ASSERT_EQ(CHistoryFile::Append(Path(), "al", "A", Msg(50, "five"), &aside, {}, {}, false), CHistoryFile::Ok);
+    EXPECT_FALSE(aside.path.IsEmpty()) << "the torn record is kept aside";
+    const CYolArray<CTLVCol> loaded = Load();
+    EXPECT_EQ(Texts(loaded), (std::vector<std::string>{"one", "two", "three", "five"}));
+    EXPECT_EQ(U32(loaded[3].GetTLV(CHistoryFile::TlvNumber)), 4u);
+    RemoveAside();
+    EXPECT_TRUE(CHistoryFile::Sync(Path()));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(CHistoryFile::Sync(Path())) << "a file deleted leaves nothing to sync";
+}
+
 // A file of three messages damaged in one way each, then one more message
 // appended: every byte the file held is still on disk, in the file (bar the
 // counters, which every append rewrites) or in what the append set aside,

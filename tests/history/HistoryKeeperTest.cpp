@@ -1,7 +1,8 @@
 // The history keeper: what a contact wrote is in its history file when Keep
-// returns, and a chat that loads its history while a kept message is still
-// on its way to the windows passes over it, so the message shows once, when
-// it arrives; even with the keeps on another thread.
+// returns, and on disk once the keeper says it synced; a chat that loads its
+// history while a kept message is still on its way to the windows passes
+// over it, so the message shows once, when it arrives; even with the keeps
+// on another thread.
 
 #include "CHistoryKeeper.h"
 #include "CPacker.h"
@@ -17,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -315,6 +318,127 @@ TEST_F(HistoryKeeperTest, AHistoryDetachedWhileAnAccountKeepsMayGoAtOnce) {
     detached.reset();
     account.join();
     EXPECT_FALSE(Shown(kAlice, 0, false).empty());
+}
+
+// The keeper's disk, held shut until the test opens it: each sync of a file
+// is recorded, and answered as the test says once the disk opens.
+class GatedDisk {
+public:
+    bool Sync(const CYolString& path) {
+        std::unique_lock<std::mutex> hold(lock);
+        syncs.push_back(path.ToUtf8().substr(path.ToUtf8().rfind('/') + 1));
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+        if (!works)
+            errno = EIO;
+        return works && CHistoryFile::Sync(path);
+    }
+    void WaitForSyncs(size_t count) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return syncs.size() >= count; });
+    }
+    void Open(bool working = true) {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        works = working;
+        changed.notify_all();
+    }
+    std::vector<std::string> Syncs() {
+        std::lock_guard<std::mutex> hold(lock);
+        return syncs;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    bool works = true;
+    std::vector<std::string> syncs;
+};
+
+class KeeperSyncTest : public HistoryKeeperTest {
+protected:
+    void SetUp() override {
+        context.AddTheContacts();
+        gated.Attach(&history);
+    }
+    void TearDown() override {
+        disk.Open();
+        gated.Attach(nullptr);
+    }
+    // Registers for the sync of everything kept so far; the answer lands in
+    // `answers` in the order the keeper gives them.
+    bool Await() {
+        return gated.WhenSynced([this](bool onDisk) {
+            std::lock_guard<std::mutex> hold(answerLock);
+            answers.push_back(onDisk);
+            answered.notify_all();
+        });
+    }
+    std::vector<bool> WaitForAnswers(size_t count) {
+        std::unique_lock<std::mutex> hold(answerLock);
+        answered.wait(hold, [&] { return answers.size() >= count; });
+        return answers;
+    }
+
+    GatedDisk disk;
+    CHistoryKeeper gated{[this](const CYolString& path) { return disk.Sync(path); }};
+    std::mutex answerLock;
+    std::condition_variable answered;
+    std::vector<bool> answers;
+};
+
+// A keep returns while the disk is still busy with an earlier one, and the
+// messages kept meanwhile, to several files, go to disk in one pass: a sync
+// a file, whatever the number of messages; each waiter hears in turn.
+TEST_F(KeeperSyncTest, KeepsDoNotWaitForTheDiskAndOnePassSyncsAllThatCameMeanwhile) {
+    EXPECT_FALSE(Await()) << "nothing kept: nothing to wait for";
+    ASSERT_EQ(gated.Keep(kAlice, Said("first", 1)), Protocols::Delivery::Kept);
+    EXPECT_TRUE(Await());
+    disk.WaitForSyncs(1);
+    for (unsigned int id = 2; id <= 200; ++id)
+        ASSERT_EQ(gated.Keep(id % 2 ? kAlice : kBob, Said("m" + std::to_string(id), id)), Protocols::Delivery::Kept);
+    gated.KeepSent(kBob, Said("my answer", 201));
+    EXPECT_TRUE(Await());
+    EXPECT_EQ(Shown(kAlice, 1, false), std::vector<std::string>{"m199"}) << "written before the sync";
+    disk.Open();
+    EXPECT_EQ(WaitForAnswers(2), (std::vector<bool>{true, true}));
+    gated.Flush();
+    std::vector<std::string> syncs = disk.Syncs();
+    std::sort(syncs.begin() + 1, syncs.end());
+    EXPECT_EQ(syncs, (std::vector<std::string>{"P_bob_alice.yhf", "J_me@example.org_bob@example.org.yhf",
+                                                "P_bob_alice.yhf"}));
+    EXPECT_FALSE(Await());
+}
+
+// A sync that fails: its waiters hear the messages are not on disk, and the
+// user is told once, with the reason, as of a write that failed.
+TEST_F(KeeperSyncTest, ASyncThatFailsIsToldToItsWaitersAndToTheUserOnce) {
+    ASSERT_EQ(gated.Keep(kAlice, Said("one", 1)), Protocols::Delivery::Kept);
+    ASSERT_TRUE(Await());
+    ASSERT_EQ(gated.Keep(kAlice, Said("two", 2)), Protocols::Delivery::Kept);
+    ASSERT_TRUE(Await());
+    disk.Open(false);
+    EXPECT_EQ(WaitForAnswers(2), (std::vector<bool>{false, false}));
+    gated.Flush();
+    EXPECT_EQ(context.notKept, std::vector<int>{EIO});
+}
+
+// What was kept is on disk, and counted in its file's header, once the
+// keeper is gone: a normal quit leaves nothing for a power cut.
+TEST_F(HistoryKeeperTest, WhatWasKeptIsSyncedAndCountedBeforeTheKeeperGoes) {
+    auto owned = std::make_unique<CHistoryKeeper>();
+    owned->Attach(&history);
+    for (unsigned int id = 1; id <= 50; ++id)
+        owned->Keep(kAlice, Said("m", id));
+    owned.reset();
+    std::ifstream file(folder + "P_bob_alice.yhf", std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CHistoryFile::Header header;
+    ASSERT_EQ(CHistoryFile::ParseHeader(bytes.data(), bytes.size(), header), CHistoryFile::Ok);
+    EXPECT_EQ(header.MessageCount(), 50u);
+    EXPECT_EQ(header.LastMessageNumber(), 50u);
+    EXPECT_EQ(header.Size() + int64_t(header.TotalBytes()), int64_t(bytes.size()));
 }
 
 }  // namespace

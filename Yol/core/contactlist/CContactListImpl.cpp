@@ -233,9 +233,9 @@ bool CContactListImpl::TakeAntispamRequest(unsigned int contactId, Protocols::Me
 }
 
 // On the delivering account's thread, which tells its network the message
-// arrived as soon as this returns: the history file must hold it by then,
-// and the file of unread messages too, so that it shows as unread after a
-// kill. A contact that is not listed is not shown the message (OnRequest)
+// arrived once its record is on disk (WhenKeptOnDisk): the history file must
+// hold it by then, and the file of unread messages too, so that it shows as
+// unread after a kill. A contact that is not listed is not shown the message (OnRequest)
 // and keeps nothing either. A message the history could not take is shown
 // all the same, but is not marked unread in the file either: the user sees
 // what came, and the history writes it once it can; one its network
@@ -259,6 +259,10 @@ Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, con
 
 void CContactListImpl::ForgetRedelivery(unsigned int contactId, const CYolString& redelivery) {
     historyKeeper.Forget(contactId, redelivery);
+}
+
+bool CContactListImpl::WhenKeptOnDisk(std::function<void(bool onDisk)> then) {
+    return historyKeeper.WhenSynced(std::move(then));
 }
 
 void CContactListImpl::NotifyMessageAck(unsigned int contactId, unsigned int messageId) {

@@ -220,6 +220,7 @@ public:
     // Kept in the contact's history (HistoryKeeper) before it is queued.
     Protocols::Delivery ReceiveMessage(unsigned int contactId, const Protocols::MessageInfo& message) override;
     void ForgetRedelivery(unsigned int contactId, const CYolString& redelivery) override;
+    bool WhenKeptOnDisk(std::function<void(bool onDisk)> then) override;
     void NotifyMessageAck(unsigned int contactId, unsigned int messageId) override;
     void SetContactTyping(unsigned int contactId, bool typing) override;
     CYolString GetItemKey(unsigned int id) override;

@@ -184,7 +184,7 @@ CYolString CHistoryController::PrepareFilePath(unsigned int contactId, bool& fol
 int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte,
                                              unsigned char direction, unsigned char secondByte, unsigned int time,
                                              const CYolString& text, const Written& written,
-                                             const Placing& placing) const {
+                                             const Placing& placing, bool syncNow) const {
     if (!context.GetPreferenceByte(CYolString(kSaveHistory)))
         return CHistoryFile::Ok;
     if (context.GetParentId(contactId) == 0 && !context.GetPreferenceByte(CYolString(kSaveNotInList)))
@@ -209,7 +209,7 @@ int CHistoryController::AppendHistoryMessage(unsigned int contactId, unsigned ch
             return placing(path, offset, record);
         };
     int rc = CHistoryFile::Append(path, ItemString(contactId, kLogName).ToUtf8(),
-                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside, inFile, placed);
+                                  ItemString(contactId, kAlias).ToUtf8(), message, &aside, inFile, placed, syncNow);
     if (!aside.path.IsEmpty()) {
         const int error = errno;
         ReportSetAside(contactId, path, aside);

@@ -64,10 +64,12 @@ public:
     // made or flushed; on these errno says why. Bytes of the file that could
     // not be read and were set aside are named in a log line and told to
     // the user through the context. `placing`, when given, is asked before
-    // the record goes in, and `written` hears of it once it is.
+    // the record goes in, and `written` hears of it once it is. Without
+    // `syncNow` the record is only written (CHistoryFile::Append), and
+    // CHistoryFile::Sync of the file `written` names puts it on disk.
     int AppendHistoryMessage(unsigned int contactId, unsigned char thirdByte, unsigned char direction,
                              unsigned char secondByte, unsigned int time, const CYolString& text,
-                             const Written& written = {}, const Placing& placing = {}) const;
+                             const Written& written = {}, const Placing& placing = {}, bool syncNow = true) const;
     // Appends to `out` the newest maxCount message records (all when 0),
     // oldest first; 0, or 1, 2, 3 as above. Records `passOver` names are
     // left out and do not count.

@@ -10,10 +10,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,7 +139,7 @@ void CutBackAfterFailure(int fd, int64_t size) {
     CutBack(fd, size);
 }
 
-bool Sync(int fd) {
+bool SyncFd(int fd) {
     int rc;
     do
         rc = fdatasync(fd);
@@ -353,7 +356,7 @@ CYolString CopyTailAside(const CYolString& path, int fd, int64_t from, int64_t s
     });
     if (copy < 0)
         return CYolString();
-    bool kept = CopyRange(fd, from, size - from, copy) && Sync(copy);
+    bool kept = CopyRange(fd, from, size - from, copy) && SyncFd(copy);
     close(copy);
     if (kept && CYolFileSystem::SyncFolderOf(name))
         return name;
@@ -399,15 +402,73 @@ int Reconcile(const CYolString& path, int fd, const Source& source, CHistoryFile
     return CHistoryFile::Ok;
 }
 
+// What this program's last append without a sync left in a file: its
+// size then, and the counters that the header on disk does not carry yet.
+// An append that finds the file as it was left counts on from them instead
+// of walking the records; anything else (another writer, a cut, a file
+// moved aside) shows in the file's identity, size or time and is walked.
+struct Unsynced {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = 0;
+    timespec modified{};
+    uint32_t total = 0;
+    uint32_t count = 0;
+    uint32_t last = 0;
+
+    bool Describes(const struct stat& now) const {
+        return device == now.st_dev && inode == now.st_ino && size == int64_t(now.st_size) &&
+               modified.tv_sec == now.st_mtim.tv_sec && modified.tv_nsec == now.st_mtim.tv_nsec;
+    }
+};
+
+class UnsyncedFiles {
+public:
+    std::optional<Unsynced> Find(const std::string& path) {
+        std::lock_guard<std::mutex> hold(lock);
+        const auto found = files.find(path);
+        return found == files.end() ? std::nullopt : std::optional<Unsynced>(found->second);
+    }
+    void Set(const std::string& path, const Unsynced& state) {
+        std::lock_guard<std::mutex> hold(lock);
+        files[path] = state;
+    }
+    void Erase(const std::string& path) {
+        std::lock_guard<std::mutex> hold(lock);
+        files.erase(path);
+    }
+
+private:
+    std::mutex lock;
+    std::map<std::string, Unsynced> files;
+};
+
+UnsyncedFiles& Memo() {
+    static UnsyncedFiles files;
+    return files;
+}
+
 // Appends one record to a file whose header was read, bringing the
-// counters in line first when the file's size disagrees with them.
+// counters in line first when the file's size disagrees with them. Not
+// synced now, the record is left for CHistoryFile::Sync, and so are the
+// counters, which must not reach the disk ahead of it.
 int AppendRecord(const CYolString& path, int fd, const Source& source, CHistoryFile::Header& header,
                  const CHistoryFile::Message& message, CHistoryFile::SetAside& aside, uint32_t& number,
-                 const CHistoryFile::Placing& placing) {
+                 const CHistoryFile::Placing& placing, bool syncNow) {
+    const std::string key = path.ToUtf8();
     int64_t end = header.Size() + int64_t(header.TotalBytes());
+    struct stat now {};
+    const bool known = fstat(fd, &now) == 0;
     if (end != source.Size()) {
-        if (int rc = Reconcile(path, fd, source, header, end, aside))
+        const std::optional<Unsynced> left = known ? Memo().Find(key) : std::nullopt;
+        if (left && left->Describes(now)) {
+            header.SetTotalBytes(left->total);
+            header.SetMessageCount(left->count);
+            header.SetLastMessageNumber(left->last);
+            end = source.Size();
+        } else if (int rc = Reconcile(path, fd, source, header, end, aside)) {
             return rc;
+        }
     }
 
     number = header.LastMessageNumber() + 1;
@@ -423,12 +484,29 @@ int AppendRecord(const CYolString& path, int fd, const Source& source, CHistoryF
         CutBackAfterFailure(fd, end);
         return CHistoryFile::WriteFailed;
     }
-    // The record must be on disk before a header that counts it.
-    if (!Sync(fd))
-        return CHistoryFile::WriteFailed;
     header.SetMessageCount(header.MessageCount() + 1);
     header.SetLastMessageNumber(number);
     header.SetTotalBytes(uint32_t(total));
+    if (!syncNow) {
+        Unsynced left;
+        if (fstat(fd, &now) != 0) {
+            Memo().Erase(key);
+            return CHistoryFile::Ok; // the next append walks the records
+        }
+        left.device = now.st_dev;
+        left.inode = now.st_ino;
+        left.size = int64_t(now.st_size);
+        left.modified = now.st_mtim;
+        left.total = header.TotalBytes();
+        left.count = header.MessageCount();
+        left.last = header.LastMessageNumber();
+        Memo().Set(key, left);
+        return CHistoryFile::Ok;
+    }
+    Memo().Erase(key);
+    // The record must be on disk before a header that counts it.
+    if (!SyncFd(fd))
+        return CHistoryFile::WriteFailed;
     return WriteAt(fd, header.Serialize(), 0) ? CHistoryFile::Ok : CHistoryFile::WriteFailed;
 }
 
@@ -529,7 +607,8 @@ CYolString CHistoryFile::AsideName(const CYolString& path, int attempt) {
 }
 
 int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::string_view alias,
-                         const Message& message, SetAside* aside, const Written& written, const Placing& placing) {
+                         const Message& message, SetAside* aside, const Written& written, const Placing& placing,
+                         bool syncNow) {
     SetAside ignored;
     SetAside& keptAside = aside ? *aside : ignored;
     keptAside = SetAside();
@@ -547,7 +626,7 @@ int CHistoryFile::Append(const CYolString& path, std::string_view logName, std::
             uint32_t number = 1;
             rc = rc == kCutHeader
                      ? AppendFirst(file.file, size, logName, alias, message, placing)
-                     : AppendRecord(path, file.Fd(), source, header, message, keptAside, number, placing);
+                     : AppendRecord(path, file.Fd(), source, header, message, keptAside, number, placing, syncNow);
             if (rc == Ok && written)
                 written(number);
             return rc;
@@ -578,7 +657,7 @@ int CHistoryFile::AppendFirst(CYolFile& file, int64_t size, std::string_view log
     // The new file and its name in the folder both reach the disk before
     // the message counts as kept.
     if ((placing == nullptr || placing(header.Size(), record)) && (size == 0 || CutBack(fd, 0)) &&
-        WriteAt(fd, bytes, 0) && Sync(fd) && CYolFileSystem::SyncFolderOf(file.GetPath()))
+        WriteAt(fd, bytes, 0) && SyncFd(fd) && CYolFileSystem::SyncFolderOf(file.GetPath()))
         return Ok;
     // What is left holds no message: a file that stayed would only be one
     // more that a power cut can tear. Removed under the lock, so that an
@@ -586,6 +665,61 @@ int CHistoryFile::AppendFirst(CYolFile& file, int64_t size, std::string_view log
     KeepErrno failure;
     unlink(CYolPath::ToNative(file.GetPath()).c_str());
     return WriteFailed;
+}
+
+// -------------------------------------------------------------------- sync
+
+bool CHistoryFile::Sync(const CYolString& path) {
+    const std::string key = path.ToUtf8();
+    // Taken before the sync: the counters of records that are all in the
+    // file by then, and so on disk after it.
+    const std::optional<Unsynced> left = Memo().Find(key);
+    const std::string native = CYolPath::ToNative(path);
+    // Not under the file's lock: an appender goes on writing meanwhile.
+    int fd;
+    do
+        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT; // deleted: nothing of it is left to keep
+    struct stat synced {};
+    const bool kept = fstat(fd, &synced) == 0 && SyncFd(fd);
+    {
+        KeepErrno failure;
+        close(fd);
+    }
+    if (!kept)
+        return false;
+    if (!left || left->device != synced.st_dev || left->inode != synced.st_ino || left->size > int64_t(synced.st_size))
+        return true;
+    // The header may count them now; an appender that comes after finds
+    // the file changed and counts on from what it left itself.
+    OpenedFile file(path, CYolFile::ModeWrite, false);
+    struct stat now {};
+    if (file.Fd() < 0 || fstat(file.Fd(), &now) != 0 || now.st_ino != left->inode || now.st_dev != left->device ||
+        int64_t(now.st_size) < left->size)
+        return true;
+    const FileSource source(file.Fd(), int64_t(now.st_size));
+    Header header;
+    if (ReadHeader(source, header) != Ok || header.Size() + int64_t(left->total) != left->size)
+        return true;
+    header.SetTotalBytes(left->total);
+    header.SetMessageCount(left->count);
+    header.SetLastMessageNumber(left->last);
+    // The last append's counters go on serving the next one while they
+    // still describe the file, which the header's write moves in time.
+    std::optional<Unsynced> latest = Memo().Find(key);
+    const bool current = latest && latest->Describes(now);
+    if (!WriteAt(file.Fd(), header.Serialize(), 0))
+        return true; // the counters lag, as they may
+    struct stat after {};
+    if (!current || latest->total == left->total || fstat(file.Fd(), &after) != 0) {
+        Memo().Erase(key);
+        return true;
+    }
+    latest->modified = after.st_mtim;
+    Memo().Set(key, *latest);
+    return true;
 }
 
 // ------------------------------------------------------------------ check

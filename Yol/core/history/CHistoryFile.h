@@ -18,7 +18,9 @@
 //
 // The records are the truth, the counters a summary. An append writes and
 // syncs its record before the counters move, so the counters can lag behind
-// the records but never run ahead of them. The loader ignores the counters:
+// the records but never run ahead of them. An append that leaves the sync
+// to later (Sync) leaves the counters as they were, and the next one counts
+// the whole records past them. The loader ignores the counters:
 // it walks the record heads from the end of the header up to the first head
 // that is not a whole record (type 0, or N running past the end of the
 // file) and keeps the message records before it; records of other types
@@ -154,10 +156,17 @@ public:
     // aside fails the file is left as it was: BadHeader, BadVersion or
     // WriteFailed. `placing`, when given, is asked before the record goes
     // in, and `written` hears of it on Ok. On any other result errno says
-    // why the message is not in the file.
+    // why the message is not in the file. Without `syncNow` a record added
+    // to a file that was there is only written: a kill keeps it, a power
+    // cut before Sync may not.
     static int Append(const CYolString& path, std::string_view logName, std::string_view alias,
                       const Message& message, SetAside* aside = nullptr, const Written& written = {},
-                      const Placing& placing = {});
+                      const Placing& placing = {}, bool syncNow = true);
+    // Puts what appends wrote to the file at `path` on disk, then has the
+    // counters count it. Any thread; the file is held only to count, never
+    // while the disk works. True also for a file that is gone; false, errno
+    // saying why, when the disk did not take the records.
+    static bool Sync(const CYolString& path);
     // The name "<path>.damaged", or "<path>.damaged-N" for N = 2, 3, ...
     // (attempt = N - 1).
     static CYolString AsideName(const CYolString& path, int attempt);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -28,15 +29,99 @@ bool CHistoryKeeper::Keeps(Protocols::MessageKind kind) {
     return std::find(std::begin(kKeptKinds), std::end(kKeptKinds), kind) != std::end(kKeptKinds);
 }
 
+CHistoryKeeper::CHistoryKeeper(FileSync sync) : fileSync(std::move(sync)), syncer([this] { Sync(); }) {}
+
+CHistoryKeeper::~CHistoryKeeper() {
+    {
+        std::lock_guard<std::mutex> hold(syncLock);
+        stopping = true;
+    }
+    syncWake.notify_all();
+    syncer.join();
+}
+
 void CHistoryKeeper::Attach(const CHistoryController* controller) {
     std::unique_lock<std::shared_mutex> hold(attached);
+    // The syncer is done with the notes and the history before they change.
+    Flush();
     if (controller != history) {
         std::lock_guard<std::mutex> queue(unkeptLock);
         unkept.clear();
         anyUnkept = false;
     }
-    history = controller;
+    {
+        std::lock_guard<std::mutex> pass(syncLock);
+        history = controller;
+    }
     notes.Open(controller != nullptr ? controller->HistoryFolder() : CYolString());
+}
+
+bool CHistoryKeeper::WhenSynced(Synced then) {
+    std::lock_guard<std::mutex> hold(syncLock);
+    if (synced == written)
+        return false;
+    waiters.emplace_back(written, std::move(then));
+    return true;
+}
+
+void CHistoryKeeper::Flush() {
+    std::unique_lock<std::mutex> hold(syncLock);
+    const uint64_t owed = written;
+    syncDone.wait(hold, [&] { return synced >= owed; });
+}
+
+void CHistoryKeeper::Sync() {
+    std::unique_lock<std::mutex> hold(syncLock);
+    for (;;) {
+        syncWake.wait(hold, [this] { return stopping || synced != written; });
+        if (synced == written)
+            return;
+        const uint64_t upTo = written;
+        const std::set<std::string> files = std::move(unsynced);
+        unsynced.clear();
+        const bool notesOwed = std::exchange(notesUnsynced, false);
+        const CHistoryController* told = history;
+        hold.unlock();
+        std::set<std::string> failed;
+        const bool onDisk = Pass(files, notesOwed, failed);
+        const int error = errno;
+        if (!onDisk && told != nullptr) {
+            std::lock_guard<std::mutex> tell(toldLock);
+            notWritten.insert(failed.begin(), failed.end());
+            if (!notKeptTold) {
+                notKeptTold = true;
+                told->TellNotKept(error);
+            }
+        }
+        hold.lock();
+        synced = upTo;
+        std::vector<Synced> due;
+        while (!waiters.empty() && waiters.front().first <= upTo) {
+            due.push_back(std::move(waiters.front().second));
+            waiters.pop_front();
+        }
+        hold.unlock();
+        for (const Synced& then : due)
+            then(onDisk);
+        syncDone.notify_all();
+        hold.lock();
+    }
+}
+
+bool CHistoryKeeper::Pass(const std::set<std::string>& files, bool notesOwed, std::set<std::string>& failed) {
+    // A note on disk before its record: a power cut may leave a note whose
+    // record is not there, which proves nothing, never a record noted
+    // nowhere that the network delivers again.
+    int error = 0;
+    if (notesOwed && !notes.Sync())
+        error = errno;
+    for (const std::string& file : files)
+        if (!fileSync(CYolString::FromUtf8(file))) {
+            error = errno;
+            failed.insert(file);
+        }
+    errno = error;
+    return error == 0;
 }
 
 int CHistoryKeeper::Append(unsigned int contactId, unsigned char direction, const Protocols::MessageInfo& message,
@@ -46,13 +131,24 @@ int CHistoryKeeper::Append(unsigned int contactId, unsigned char direction, cons
     return history->AppendHistoryMessage(
         contactId, kThirdByte, direction, kSecondByte, UnixTime(message.time), message.text,
         [&](const CYolString& path, uint32_t number) { Written(contactId, message.messageId, sent, path, number); },
-        placing);
+        placing, false);
 }
 
 void CHistoryKeeper::Written(unsigned int contactId, unsigned int messageId, bool sent, const CYolString& path,
                              uint32_t number) {
+    std::string file = path.ToUtf8();
+    Owed(file);
     std::lock_guard<std::mutex> table(tableLock);
-    onItsWay.push_back({contactId, messageId, sent, path.ToUtf8(), number});
+    onItsWay.push_back({contactId, messageId, sent, std::move(file), number});
+}
+
+void CHistoryKeeper::Owed(const std::string& file) {
+    {
+        std::lock_guard<std::mutex> pass(syncLock);
+        unsynced.insert(file);
+        ++written;
+    }
+    syncWake.notify_one();
 }
 
 bool CHistoryKeeper::Told(unsigned int contactId, int rc, int error) {
@@ -76,7 +172,12 @@ CHistoryController::Placing CHistoryKeeper::NoteUnder(const std::string& name) {
     if (name.empty())
         return {};
     return [this, name](const CYolString& path, int64_t offset, const std::vector<unsigned char>& record) {
-        return notes.NoteKept(CHistoryNotes::NameOf(path, name), offset, record);
+        // Owed once written: a pass that began before missed it.
+        if (!notes.NoteKept(CHistoryNotes::NameOf(path, name), offset, record, false))
+            return false;
+        std::lock_guard<std::mutex> pass(syncLock);
+        notesUnsynced = true;
+        return true;
     };
 }
 
@@ -135,7 +236,8 @@ bool CHistoryKeeper::WriteWaiting(unsigned int contactId, const CYolString& rede
         const Waiting& waiting = unkept[written];
         const int rc = history->AppendHistoryMessage(
             waiting.contactId, kThirdByte, waiting.direction, kSecondByte, UnixTime(waiting.message.time),
-            waiting.message.text, {}, NoteUnder(waiting.message.redelivery.ToUtf8()));
+            waiting.message.text, [this](const CYolString& path, uint32_t) { Owed(path.ToUtf8()); },
+            NoteUnder(waiting.message.redelivery.ToUtf8()), false);
         if (!Told(waiting.contactId, rc, errno))
             break;
         again = again || (waiting.contactId == contactId && !redelivery.IsEmpty() &&

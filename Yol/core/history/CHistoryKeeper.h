@@ -8,8 +8,17 @@
 // windows, which hear of it afterwards, do not write it again. A message of
 // the user is kept as the contact list hands it to its account, before the
 // contact can answer it, so that the file holds the two in the order they
-// happened. An append reaches the disk (CHistoryFile syncs the record)
-// before Keep returns.
+// happened.
+//
+// Keep writes the record (a write that fails is known at once: NotKept) but
+// leaves the disk to a syncer thread of the keeper, which syncs the notes
+// and then every file written since its last pass, one sync for however
+// many messages came meanwhile. What an account says after a keep waits
+// until the sync that covers it (WhenSynced): the network hears a message
+// arrived only once its record is on disk, and the thread that reads the
+// network never waits for the disk. A sync that fails is told to the user
+// as a write that failed, and its waiters hear it did not go. The syncer
+// finishes its pass before the keeper goes, or before Attach returns.
 //
 // A network that delivers a message again when a crash fell between the
 // keeping and the telling names it (MessageInfo::redelivery): where it was
@@ -50,15 +59,26 @@
 #include "ProtocolRecords.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CHistoryKeeper {
 public:
+    // What puts a file's appended records on disk (CHistoryFile::Sync).
+    using FileSync = std::function<bool(const CYolString& path)>;
+    explicit CHistoryKeeper(FileSync sync = CHistoryFile::Sync);
+    ~CHistoryKeeper();
+    CHistoryKeeper(const CHistoryKeeper&) = delete;
+    CHistoryKeeper& operator=(const CHistoryKeeper&) = delete;
+
     // The history appended to, and its notes read; null keeps nothing.
     // Returns once no keep uses the one before, which may then go.
     void Attach(const CHistoryController* history);
@@ -78,6 +98,14 @@ public:
     // A message the user sends to the contact, appended as an outgoing one
     // with its time, on its way to the windows until they say Arrived.
     void KeepSent(unsigned int contactId, const Protocols::MessageInfo& message);
+
+    // Has `then` told, on the syncer's thread, whether everything kept so
+    // far reached the disk; false, and `then` is dropped, when all of it is
+    // there already.
+    using Synced = std::function<void(bool onDisk)>;
+    bool WhenSynced(Synced then);
+    // Waits until everything kept so far is on disk (or its sync failed).
+    void Flush();
 
     // Whether a message kept in that record has not arrived yet.
     bool OnItsWay(const CYolString& path, uint32_t number) const;
@@ -104,8 +132,10 @@ private:
     bool WriteWaiting(unsigned int contactId, const CYolString& redelivery);
     // Notes where a message its network may deliver again under `name` goes.
     CHistoryController::Placing NoteUnder(const std::string& name);
-    // Notes the record on its way.
+    // Notes the record on its way, and its file as one to sync.
     void Written(unsigned int contactId, unsigned int messageId, bool sent, const CYolString& path, uint32_t number);
+    // The file (UTF-8) was written to and is owed a sync.
+    void Owed(const std::string& file);
     // Whether the append to the contact's file went; the user hears once of
     // those that did not.
     bool Told(unsigned int contactId, int rc, int error);
@@ -139,4 +169,20 @@ private:
     std::atomic<bool> anyUnkept{false};
     mutable std::mutex tableLock;
     std::vector<Record> onItsWay; // oldest first; only those not arrived
+
+    // The syncer: one pass puts on disk what was written up to `written`.
+    void Sync();
+    // One pass over what is owed; false when any of it failed, errno saying why.
+    bool Pass(const std::set<std::string>& files, bool notesOwed, std::set<std::string>& failed);
+    FileSync fileSync;
+    std::mutex syncLock;
+    std::condition_variable syncWake;  // something is owed, or the keeper goes
+    std::condition_variable syncDone;  // a pass ended
+    uint64_t written = 0;              // keeps that wrote, counted
+    uint64_t synced = 0;               // of those, the ones a pass ended for
+    std::set<std::string> unsynced;    // files (UTF-8) written since the last pass began
+    bool notesUnsynced = false;
+    bool stopping = false;
+    std::deque<std::pair<uint64_t, Synced>> waiters;  // by the count they wait for
+    std::thread syncer;  // last: started once all the above are
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -221,6 +222,7 @@ bool CHistoryNotes::Append(const Entry& entry, bool sync) {
         return false;
     if (fresh && sync && !CYolFileSystem::SyncFolderOf(path))
         return false;
+    folderOwed = folderOwed || (fresh && !sync);
     end += static_cast<int64_t>(bytes.size());
     ++entries;
     return true;
@@ -264,13 +266,14 @@ bool CHistoryNotes::Kept(const CYolString& path, const Digest& name) const {
            Sha1(record.data(), record.size()) == place.record;
 }
 
-bool CHistoryNotes::NoteKept(const Digest& name, int64_t offset, const std::vector<unsigned char>& record) {
+bool CHistoryNotes::NoteKept(const Digest& name, int64_t offset, const std::vector<unsigned char>& record,
+                             bool syncNow) {
     Entry entry;
     entry.kind = KeptKind;
     entry.name = name;
     entry.place = {offset, Sha1(record.data(), record.size())};
     std::lock_guard<std::mutex> hold(lock);
-    if (!Append(entry, true))
+    if (!Append(entry, syncNow))
         return false;
     Apply(entry);
     if (entries > 2 * kept.size() + kSlack)
@@ -289,4 +292,28 @@ void CHistoryNotes::Forget(const Digest& name) {
     // longer delivered.
     Append(entry, false);
     Apply(entry);
+}
+
+bool CHistoryNotes::Sync() {
+    int copy = -1;
+    bool folder = false;
+    CYolString path;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (fd < 0)
+            return true;
+        copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return false;
+        folder = std::exchange(folderOwed, false);
+        path = CYolString::FromUtf8(file);
+    }
+    int rc;
+    do
+        rc = fdatasync(copy);
+    while (rc != 0 && errno == EINTR);
+    const int error = errno;
+    close(copy);
+    errno = error;
+    return rc == 0 && (!folder || CYolFileSystem::SyncFolderOf(path));
 }

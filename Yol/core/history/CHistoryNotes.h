@@ -17,8 +17,9 @@
 // A name is the SHA-1 of the history file's name (the folder left out, so
 // that a data folder moved keeps its notes), a 0 and the network's name of
 // the message. Numbers are big-endian. Entries are appended; a kept note is
-// synced before NoteKept returns, a forgotten one is not (a power cut costs
-// at most a note kept longer than needed). The loader stops at the first
+// synced before NoteKept returns, or by Sync when NoteKept is told to leave
+// it (the record it notes must then not reach the disk first), a forgotten
+// one is not (a power cut costs at most a note kept longer than needed). The loader stops at the first
 // entry that does not check and the next append cuts it off. At most
 // kMaxKept kept notes are held, the oldest going first, and a file that holds far more entries than that is
 // written anew (a temporary copy renamed over it).
@@ -63,9 +64,13 @@ public:
     // where its note says.
     bool Kept(const CYolString& path, const Digest& name) const;
     // Notes that the record, about to be written at `offset`, keeps the
-    // message of that name; true once the note is on disk (false, errno
-    // saying why, when it is not).
-    bool NoteKept(const Digest& name, int64_t offset, const std::vector<unsigned char>& record);
+    // message of that name; true once the note is on disk, or only written
+    // without `syncNow` (false, errno saying why, when it is not).
+    bool NoteKept(const Digest& name, int64_t offset, const std::vector<unsigned char>& record,
+                  bool syncNow = true);
+    // Puts the notes written so far on disk; true when they are, or none
+    // was written. The lock is not held while the disk works.
+    bool Sync();
     // The network will not deliver the message again: a message of that
     // name is a new one from now on.
     void Forget(const Digest& name);
@@ -88,6 +93,7 @@ private:
     int fd = -1;
     void CloseFile();
     int64_t end = 0;             // just past the last entry that checked
+    bool folderOwed = false;     // a new file's name is not synced yet
     size_t entries = 0;          // in the file
     uint64_t next = 0;           // age of the next note
     std::map<Digest, std::pair<uint64_t, Place>> kept;  // by name: age, place
