@@ -217,12 +217,14 @@ int CZemAccount::Connect(Protocols::Status wanted) {
 
 void CZemAccount::Disconnect() {
     status.Drop();
-    // The offers and answers travel on the session: no transfer outlives it.
-    fileTransfer.EndSession();
     connection.Drop();
     login.Stop();
     StopSignOnTimeout();
-    if (!status.ShowOffline())
+    const bool wasShown = status.ShowOffline();
+    // The offers and answers travel on the session: no transfer outlives
+    // it, and each one's failure says the account is offline now.
+    fileTransfer.EndSession();
+    if (!wasShown)
         return;
     linkWatch.Stop();
     StopTimer(&CZemAccount::OnPingTimer, this);
