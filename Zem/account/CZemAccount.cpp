@@ -293,7 +293,13 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
             LoseConnectionSaying(ZemStrUnreadable);
         return 0;
     }
-    LoseConnection();
+    // One that let the account in and then closed is tried again without a
+    // word until a try fails; one that closes while it signs the account on
+    // would do so at every try, unsaid.
+    if (status.Shown() == Protocols::Connecting)
+        LoseConnectionSaying(ZemStrServerClosed);
+    else
+        LoseConnection();
     return 0;
 }
 
@@ -362,7 +368,14 @@ bool CZemAccount::OpenSession(const CYolString& host, unsigned int port) {
     return connection.Open(GetClientId(), host, port, false) == 0;
 }
 
-void CZemAccount::RedirectFailed() { LoseConnection(); }
+// A server that takes the connection and closes it before naming one is
+// said as one that cannot be reached is: it may do so at every try.
+void CZemAccount::RedirectFailed(bool named) {
+    if (named)
+        LoseConnection();
+    else
+        LoseConnectionSaying(ZemStrServerClosed);
+}
 
 namespace {
 
