@@ -12,6 +12,7 @@
 namespace {
 
 constexpr unsigned int kFailed = 4;
+constexpr const char16_t* kNotConnected = u"the account is not connected";
 
 uint32_t Now() { return CYolClock::Current().TickCount(); }
 
@@ -31,7 +32,7 @@ int CTransferSlots::SendFile(unsigned int contact, const CYolString& path) {
     const bool signedIn = online();
     const int sent = signedIn ? list().SendFile(contact, path) : -1;
     if (sent != 0)
-        NotOffered(contact, path, signedIn ? CYolString() : CYolString(u"the account is not connected"));
+        NotOffered(contact, path, signedIn ? CYolString() : CYolString(kNotConnected));
     return answer == SendAnswer::OfferSent ? sent : 0;
 }
 
@@ -83,9 +84,14 @@ void CTransferSlots::ReportProgress(const Protocols::FTProgress& progress) {
     watch.Note(progress, Now());
     if (ending != nullptr && ending->contactId == progress.contactId && ending->fileName == progress.fileName)
         return;
-    if (progress.state == kFailed && progress.text.IsEmpty() && !failedConnection.IsEmpty()) {
+    // A network that ends its transfers with the session (in band, or
+    // offered on it) does not say why: the user hears it from here.
+    const CYolString why = !failedConnection.IsEmpty() ? failedConnection
+                           : online()                  ? CYolString()
+                                                       : CYolString(kNotConnected);
+    if (progress.state == kFailed && progress.text.IsEmpty() && !why.IsEmpty()) {
         Protocols::FTProgress said = progress;
-        said.text = failedConnection;
+        said.text = why;
         Post(said);
     } else {
         Post(progress);
@@ -142,14 +148,19 @@ unsigned int CTransferSlots::GiveUpSilentHandshakes() {
 }
 
 int CTransferSlots::ConnectTransfer(const CYolString& host, uint32_t port) {
+    return ConnectTransferAfter(host, port, CYolString());
+}
+
+int CTransferSlots::ConnectTransferAfter(const CYolString& host, uint32_t port, const CYolString& failedBefore) {
     const int socket = sockets.Connect(account.GetClientId(), host, port);
     if (socket != 0) {
         handshakes.Connecting(socket, Now());
         Arm(&CTransferSlots::OnHandshakeTimer, handshakes.NextDue(Now()));
-        // Tried in place of one that just failed: should this one fail too,
-        // the user hears of both.
-        if (!failedConnection.IsEmpty())
-            triedBefore[socket] = failedConnection;
+        // Tried in place of one that just failed, or of those that failed
+        // before a wait: should this one fail too, the user hears of all.
+        const CYolString& before = failedConnection.IsEmpty() ? failedBefore : failedConnection;
+        if (!before.IsEmpty())
+            triedBefore[socket] = before;
     }
     return socket;
 }

@@ -28,7 +28,10 @@
 // proxy refused it, the host was not there, nothing answered) says why: its
 // failure report carries the connection's host and port and what went wrong
 // there in its text, after those of the connections it tried before in
-// their place ("A: why; B: why").
+// their place ("A: why; B: why"), also those tried before a wait (for the
+// peer to name a proxy) that the network hands back with its next connect.
+// One that fails while its account is not connected (its session ended)
+// says so.
 //
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives
@@ -57,6 +60,16 @@ class MTransferLinks {
 public:
     virtual void ReportProgress(const Protocols::FTProgress& progress) = 0;
     virtual int ConnectTransfer(const CYolString& host, uint32_t port) = 0;
+    // While the transfers hear that a connection failed: where it went and
+    // why, after the connections tried in its place before; else empty. A
+    // network that waits before its next try (for the peer to name a
+    // proxy) keeps it and hands it to that try, so that a failure at the
+    // end names every address tried. Links that keep no such account of
+    // failures (a network's test double) leave both to these.
+    virtual CYolString FailedSoFar() const { return CYolString(); }
+    virtual int ConnectTransferAfter(const CYolString& host, uint32_t port, const CYolString&) {
+        return ConnectTransfer(host, port);
+    }
     // The far end of the connection answered its handshake (the peer's
     // greeting, or the stream host or proxy that joined the two): the
     // connection is no longer given up for its silence.
@@ -125,6 +138,8 @@ public:
     // ---- MTransferLinks ----
     void ReportProgress(const Protocols::FTProgress& progress) override;
     int ConnectTransfer(const CYolString& host, uint32_t port) override;
+    CYolString FailedSoFar() const override { return failedConnection; }
+    int ConnectTransferAfter(const CYolString& host, uint32_t port, const CYolString& failedBefore) override;
     void HandshakeDone(int socket) override;
     bool SendTransfer(int socket, std::string_view bytes) override;
     void EndSending(int socket) override { sockets.EndSending(socket); }

@@ -63,7 +63,13 @@ int CJabberAccount::OnSocketClosed(Sockets::CYolSocket* closed, int code) {
     if (transferSlots.Route(closed, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(closed) ||
         !connection.Owns(closed))
         return 0;
-    LoseConnection();
+    // One that let the account in and then closed is tried again without a
+    // word until a try fails; one that closes while it signs the account on
+    // would do so at every try, unsaid.
+    if (status.Shown() == Protocols::Connecting)
+        LoseConnectionSaying(JabberStrServerClosed);
+    else
+        LoseConnection();
     return 0;
 }
 

@@ -305,7 +305,13 @@ int CRuvAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
     if (transferSlots.Route(socket, Sockets::SocketEvent::Closed, code) || connection.ReleaseDropped(socket) ||
         !connection.Owns(socket))
         return 0;
-    LoseConnection();
+    // One that let the account in and then closed is tried again without a
+    // word until a try fails; one that closes while it signs the account on
+    // would do so at every try, unsaid.
+    if (status.Shown() == Protocols::Connecting)
+        EndConnection(RuvStrServerClosed, true);
+    else
+        LoseConnection();
     return 0;
 }
 

@@ -176,6 +176,7 @@ constexpr const char* kEnglish[] = {
     "The Ruv# is too long: the largest is 4294967295",
     "The zip code is too long: the largest is 4294967295",
     "The server sent what the program cannot read",
+    "The server closed the connection",
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ enum RuvStringId : int {
     RuvStrNumberTooLong = 165,
     RuvStrZipTooLong = 166,
     RuvStrUnreadable = 167,
+    RuvStrServerClosed = 168,
 };
 
 // Fills `out` with text `id`; false for an id the table lacks.

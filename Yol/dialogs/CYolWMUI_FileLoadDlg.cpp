@@ -110,10 +110,11 @@ void CYolWMUI_FileLoadDlg::Show(bool show)
         window->m_host.ShowWarning(DialogString(269));
 }
 
-void CYolWMUI_FileLoadDlg::HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward)
+bool CYolWMUI_FileLoadDlg::HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward)
 {
-    if (CYolWMUI_FileLoadDlg* window = Make())
-        window->OnTransferEvent(progress, comeForward);
+    CYolWMUI_FileLoadDlg* window = Make();
+    // Without the window nothing knows the transfer had ended already.
+    return window == nullptr || window->OnTransferEvent(progress, comeForward);
 }
 
 void CYolWMUI_FileLoadDlg::Destroy()
@@ -158,7 +159,7 @@ void CYolWMUI_FileLoadDlg::OnInitDialog()
     UpdateDisplay();
 }
 
-void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward)
+bool CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward)
 {
     const int index = FindRow(progress.contactId, progress.fileName);
     if (index < 0) {
@@ -166,7 +167,7 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
         // not go out) is listed with why, as every failed one stays.
         if (progress.state == kNewTransferState || RowStateOf(progress.state) == EFailed)
             AddRow(progress, comeForward);
-        return;
+        return RowStateOf(progress.state) != ERunning;
     }
     TFileLoadInfo& row = m_rows[index];
     // A late report cannot revive a finished or cancelled row; the first
@@ -175,7 +176,7 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
     if (row.state != ERunning) {
         if (progress.state == kNewTransferState && progress.activate)
             RestartRow(index, progress, comeForward);
-        return;
+        return false;
     }
     row.state = RowStateOf(progress.state);
     if (row.state != ERunning)
@@ -189,6 +190,7 @@ void CYolWMUI_FileLoadDlg::OnTransferEvent(const Protocols::FTProgress& progress
     }
     if (index == m_selected)
         UpdateDisplay();
+    return row.state != ERunning;
 }
 
 void CYolWMUI_FileLoadDlg::AddRow(const Protocols::FTProgress& progress, bool comeForward)

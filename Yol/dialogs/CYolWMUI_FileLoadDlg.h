@@ -40,8 +40,10 @@ public:
     // is no row.
     static void Show(bool show);
     // A report that would bring the window forward leaves it where it is
-    // without `comeForward` (the user is in a menu or dialog).
-    static void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
+    // without `comeForward` (the user is in a menu or dialog). True when the
+    // report ended a row that ran, or listed a transfer that ended unlisted;
+    // false for a late report of a row that had ended already.
+    static bool HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
     // Program shutdown: the window goes.
     static void Destroy();
     // The window, null before the first use and after Destroy.
@@ -60,7 +62,7 @@ public:
     CYolString StatusText() const;
     CYolString ReasonText() const;
 
-    void OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
+    bool OnTransferEvent(const Protocols::FTProgress& progress, bool comeForward = true);
 
     void OnInitDialog() override;
     void OnCommand(unsigned short code, unsigned short id, HWND control) override;

@@ -16,7 +16,9 @@
 // wait their turn. A warning of something that happened on its own (an
 // account's) never pops up over a dialog, where the keys the user presses
 // as it comes would answer it unread: it waits by its mark while a dialog
-// is in front and pops up once none is. Soft keys come back as commands,
+// is in front and pops up once none is; and, as a message does, it is put
+// aside by its mark when its bubble's time is up unanswered, so that a
+// user away from the screen still learns of it. Soft keys come back as commands,
 // with the notification's id, to the hidden target window
 // "YolNotificationsTargetWindow", whose timers hide (4001), blink (4002),
 // look whether the dialog a warning waits for has closed (4003) and end the
@@ -54,6 +56,7 @@ enum TNtfKind : int {
     KindMessage = 7,
     KindAuthAside = 8,
     KindMessageAside = 9,
+    KindWarningAside = 10,
 };
 
 class CYolWMAlert_Notifications {
@@ -144,6 +147,8 @@ private:
     // The shell holds a mark for it while it waits (none for a message
     // while "Turn off" is on).
     bool HasMark(const SNtf& ntf) const;
+    // A request, a message or a warning is put aside unanswered, not lost.
+    static bool HasAsideKind(const SNtf& ntf);
     // Hands the notification to the shell: as a bubble that pops up, or
     // straight to the area as a mark. False when the shell holds it already.
     bool Post(int index);

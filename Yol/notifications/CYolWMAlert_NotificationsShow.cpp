@@ -32,12 +32,18 @@ constexpr KindLook kLooks[] = {
     /* 7 message      */ {282, 283, true, 7000},
     /* 8 auth aside   */ {58, 59, true, 0},
     /* 9 message aside*/ {282, 283, true, 0},
+    /* 10 warning aside*/ {276, 0, false, 0},
 };
 
 bool IsMessage(int kind) { return kind == KindMessage || kind == KindMessageAside; }
-bool IsAside(int kind) { return kind == KindAuthAside || kind == KindMessageAside; }
-bool HasAsideKind(int kind) { return kind == KindAuth || kind == KindMessage; }
-int AsideOf(int kind) { return kind == KindAuth ? KindAuthAside : KindMessageAside; }
+bool IsAside(int kind) { return kind == KindAuthAside || kind == KindMessageAside || kind == KindWarningAside; }
+int AsideOf(int kind) {
+    switch (kind) {
+    case KindAuth: return KindAuthAside;
+    case KindText: return KindWarningAside;
+    default: return KindMessageAside;
+    }
+}
 
 }  // namespace
 
@@ -95,12 +101,18 @@ bool CYolWMAlert_Notifications::Waits(int index) const {
 
 bool CYolWMAlert_Notifications::HasMark(const SNtf& ntf) const { return !(IsMessage(ntf.kind) && prefs.TurnOff); }
 
-// A request or message is put aside as its bubble's time would have left
-// it; anything else has no such place and keeps its mark for the time its
+// A text the user asked for (a search found nobody) has had its answer;
+// a warning of what happened on its own waits to be seen.
+bool CYolWMAlert_Notifications::HasAsideKind(const SNtf& ntf) {
+    return ntf.kind == KindAuth || ntf.kind == KindMessage || (ntf.kind == KindText && ntf.notOverDialogs);
+}
+
+// A request, message or warning is put aside as its bubble's time would
+// have left it; anything else has no such place and keeps its mark for the time its
 // bubble would have shown.
 void CYolWMAlert_Notifications::ToArea(int index) {
     SNtf& n = pending[size_t(index)];
-    if (HasAsideKind(n.kind)) {
+    if (HasAsideKind(n)) {
         n.kind = AsideOf(n.kind);
         if (HasMark(n))
             Post(index);
@@ -220,7 +232,7 @@ void CYolWMAlert_Notifications::Hide(bool answered) {
     const bool marked = HasMark(n);
     const int index = onScreen;
     onScreen = -1;
-    if (answered || n.kind < KindAuth) {
+    if (answered || (!IsAside(n.kind) && !HasAsideKind(n))) {
         Erase(index);
     } else if (!IsAside(n.kind)) {
         n.kind = AsideOf(n.kind);

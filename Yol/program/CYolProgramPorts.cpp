@@ -409,9 +409,9 @@ void CYolProgramFileTransfers::Show(bool show) {
     CYolWMUI_FileLoadDlg::Show(show);
 }
 
-void CYolProgramFileTransfers::HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) {
+bool CYolProgramFileTransfers::HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) {
     EnsureHost();
-    CYolWMUI_FileLoadDlg::HandleTransferEvent(progress, comeForward);
+    return CYolWMUI_FileLoadDlg::HandleTransferEvent(progress, comeForward);
 }
 
 void CYolProgramFileTransfers::Destroy() {

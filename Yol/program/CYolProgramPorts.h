@@ -158,7 +158,7 @@ public:
     explicit CYolProgramFileTransfers(MYolWMApp_Notifications& notifications);
     ~CYolProgramFileTransfers();
     void Show(bool show) override;
-    void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) override;
+    bool HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) override;
     void Destroy() override;
     // transfers [STATUS]: the window as the user sees it, whether it shows,
     // each row's line (the selected one marked "*") and the selected row's

@@ -218,12 +218,14 @@ int CZemAccount::Connect(Protocols::Status wanted) {
 
 void CZemAccount::Disconnect() {
     status.Drop();
-    // The offers and answers travel on the session: no transfer outlives it.
-    fileTransfer.EndSession();
     connection.Drop();
     login.Stop();
     StopSignOnTimeout();
-    if (!status.ShowOffline())
+    const bool wasShown = status.ShowOffline();
+    // The offers and answers travel on the session: no transfer outlives
+    // it, and each one's failure says the account is offline now.
+    fileTransfer.EndSession();
+    if (!wasShown)
         return;
     linkWatch.Stop();
     StopTimer(&CZemAccount::OnPingTimer, this);
@@ -292,7 +294,13 @@ int CZemAccount::OnSocketClosed(Sockets::CYolSocket* socket, int code) {
             LoseConnectionSaying(ZemStrUnreadable);
         return 0;
     }
-    LoseConnection();
+    // One that let the account in and then closed is tried again without a
+    // word until a try fails; one that closes while it signs the account on
+    // would do so at every try, unsaid.
+    if (status.Shown() == Protocols::Connecting)
+        LoseConnectionSaying(ZemStrServerClosed);
+    else
+        LoseConnection();
     return 0;
 }
 
@@ -361,7 +369,14 @@ bool CZemAccount::OpenSession(const CYolString& host, unsigned int port) {
     return connection.Open(GetClientId(), host, port, false) == 0;
 }
 
-void CZemAccount::RedirectFailed() { LoseConnection(); }
+// A server that takes the connection and closes it before naming one is
+// said as one that cannot be reached is: it may do so at every try.
+void CZemAccount::RedirectFailed(bool named) {
+    if (named)
+        LoseConnection();
+    else
+        LoseConnectionSaying(ZemStrServerClosed);
+}
 
 namespace {
 

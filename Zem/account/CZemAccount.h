@@ -140,7 +140,7 @@ private:
     void LoginAccepted(int signedInWith) override;
     void LoginRefused(const CYolString& reason) override;
     void LoggedOut(bool otherComputer) override;
-    void RedirectFailed() override;
+    void RedirectFailed(bool named) override;
 
     // --- mailbox owner ---
     bool LoggedIn() const override { return status.SignedIn(); }

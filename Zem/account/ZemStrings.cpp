@@ -237,6 +237,7 @@ constexpr const char* kStrings[] = {
     "The server does not answer",  // 221
     "The server could not search now: try again later",  // 222
     "The server sent what the program cannot read",  // 223
+    "The server closed the connection",  // 224
 };
 static_assert(std::size(kStrings) == ZemStrings::kCount);
 

@@ -9,7 +9,7 @@
 #include <map>
 
 namespace ZemStrings {
-inline constexpr int kCount = 224;
+inline constexpr int kCount = 225;
 }
 
 // Ids other code of the plug-in asks for by name.
@@ -26,6 +26,7 @@ enum ZemStringId : int {
     ZemStrNoAnswer = 221,
     ZemStrSearchFailed = 222,
     ZemStrUnreadable = 223,
+    ZemStrServerClosed = 224,
 };
 
 bool ZemDefaultUiString(int id, CYolString& out);

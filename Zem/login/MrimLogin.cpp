@@ -44,13 +44,13 @@ void MrimLogin::OnRedirect(bool valid, const CYolString& host, unsigned int port
         return;
     if (!valid) {
         state = LoginState::Idle;
-        owner.RedirectFailed();
+        owner.RedirectFailed(false);
         return;
     }
     state = LoginState::Connecting;
     if (!owner.OpenSession(host, port)) {
         state = LoginState::Idle;
-        owner.RedirectFailed();
+        owner.RedirectFailed(true);
     }
 }
 

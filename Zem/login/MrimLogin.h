@@ -44,8 +44,10 @@ public:
     // connection ends for good.
     virtual void LoginRefused(const CYolString& reason) = 0;
     virtual void LoggedOut(bool otherComputer) = 0;
-    // The first connection's text was no address: the attempt failed.
-    virtual void RedirectFailed() = 0;
+    // The attempt failed at the first connection: it closed without naming
+    // a server (`named` false), or the server it named could not be
+    // connected to.
+    virtual void RedirectFailed(bool named) = 0;
 
 protected:
     ~MMrimLoginOwner() = default;

@@ -42,6 +42,8 @@ void CZemTransfer::Report(ZemFTState state, bool activate) {
     progress.state = static_cast<unsigned int>(state);
     progress.activate = activate ? 1 : 0;
     progress.outgoing = outgoing ? 1 : 0;
+    if (state == ZemFTState::Failed)
+        progress.text = failedBefore;
     if (file != nullptr) {
         progress.fileName = file->name;
         progress.totalSize = static_cast<unsigned int>(file->data.totalSize);
@@ -63,9 +65,10 @@ TransferStep CZemTransfer::ConnectNext(TransferConnState mode) {
         // Nobody listens on what such a client announces: no use trying.
         if (IsPlaceholder(address))
             continue;
-        socket = links.ConnectTransfer(address.host, address.port);
+        socket = links.ConnectTransferAfter(address.host, address.port, failedBefore);
         if (socket != 0) {
             connState = connectMode = mode;
+            failedBefore = CYolString();
             return TransferStep::Going;
         }
     }
@@ -73,6 +76,7 @@ TransferStep CZemTransfer::ConnectNext(TransferConnState mode) {
     // The proxy was the last resort.
     if (mode == TransferConnState::ConnectingProxy)
         return TransferStep::Failed;
+    failedBefore = links.FailedSoFar();
     if (outgoing)
         sink.SendPacket(MrimPacketType::Proxy, BuildProxyRequest(peer, sessionId, fileListRaw, fileListWide));
     else

@@ -123,6 +123,9 @@ private:
     MTransferLinks& links;
     // How the current connection was made: a failed one goes on the same way.
     TransferConnState connectMode = TransferConnState::ConnectingDirect;
+    // Where the peer's addresses failed and why, kept while the proxy is
+    // sought: its failure, or the transfer's, names them too.
+    CYolString failedBefore;
     // Bytes of the proxy's answer and of greeting texts not yet whole.
     std::string inbox;
 };

@@ -2,7 +2,8 @@
 // "File transfers" with none says so; a file outside the home folder, typed
 // by its whole path into the chat's file picker, is offered to the peer,
 // listed in the transfers window while the peer keeps it waiting, and ends
-// visibly (row and notification) when the peer refuses it. The screens are
+// visibly (row and notification) when the peer refuses it, or with a
+// warning that says why when its account goes offline. The screens are
 // left in the build's tests/screens for review.
 
 #include "ProgramPeers.h"
@@ -81,6 +82,29 @@ TEST_F(ProgramWithPeerFileTransfers, AreListedWhileTheyRunAndEndVisibly) {
     EXPECT_EQ(WaitFor("transfers Loading terminated"), "OK shown | " + row + " | status: Loading terminated");
     EXPECT_EQ(WaitFor("notification"), "OK File 'a.txt' loading cancel");
     EXPECT_EQ(Ask("screenshot " + ScreenPath("file-transfers-refused")), "OK");
+
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+}
+
+// A file on its way when its account goes offline fails with the session
+// it travelled on: the row and a warning say why, the warning once, and
+// once its bubble's time is up it waits by its mark until it is seen.
+TEST_F(ProgramWithPeerFileTransfers, AFileOnItsWayWhenItsAccountGoesOfflineIsToldOnceWithWhy) {
+    ASSERT_TRUE(bob->Do({"files", "hold", elsewhere.Root()}));
+    const std::string path = elsewhere.Put("notes/a.txt", "text");
+    ASSERT_EQ(Ask("open-chat " + rig->Jid("bob")).rfind("OK ", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(keys.TypeFileToSend(path));
+    ASSERT_EQ(Ask("key enter"), "OK");
+    ASSERT_TRUE(bob->WaitForKind("FILEOFFER")) << bob->Log();
+    const std::string row = "*" + rig->Jid("bob") + " <-- a.txt";
+    ASSERT_EQ(WaitFor("transfers 0 / 4 b"), "OK shown | " + row + " | status: 0 / 4 b");
+
+    ASSERT_EQ(Ask("set-status " + rig->Jid("alice") + " offline"), "OK");
+    EXPECT_EQ(WaitFor("transfers Loading terminated"),
+              "OK shown | " + row + " | status: Loading terminated | why: the account is not connected");
+    EXPECT_EQ(WaitFor("tray n:Warning"), "OK | n:Warning | i:") << Ask("notification");
+    EXPECT_EQ(Ask("warnings"), "OK 1 | Error during loading of file 'a.txt' the account is not connected");
 
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));

@@ -214,8 +214,11 @@ TEST_F(FileLoadWindow, AFailedTransferShowsWhyItFailed)
     EXPECT_EQ(Window().ReasonText().ToUtf8(), "");
     Protocols::FTProgress failed = Report(7, "/tmp/a.bin", 4, 100, 10, 0, 1);
     failed.text = W(why);
-    CYolWMUI_FileLoadDlg::HandleTransferEvent(failed);
+    EXPECT_TRUE(CYolWMUI_FileLoadDlg::HandleTransferEvent(failed)) << "the failure is news, to be told";
     EXPECT_EQ(Status(), "Loading terminated");
+    EXPECT_EQ(Window().ReasonText().ToUtf8(), why);
+    failed.text = W("the account is not connected");
+    EXPECT_FALSE(CYolWMUI_FileLoadDlg::HandleTransferEvent(failed)) << "a late report of the same end is not";
     EXPECT_EQ(Window().ReasonText().ToUtf8(), why);
     SaveGallery(Window(), "file_transfers_failed");
 
@@ -242,9 +245,12 @@ TEST_F(FileLoadWindow, CancelStopsTheSelectedTransferAtOnce)
     EXPECT_EQ(States(), std::vector<unsigned int>{CYolWMUI_FileLoadDlg::ETerminated});
     EXPECT_EQ(Status(), "Loading terminated");
     EXPECT_EQ(Text(Window(), 1019), "Clear");
-    // The plug-in's own report of the cancel changes nothing more.
-    CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", 3, 5000, 100));
+    // The plug-in's own report of the cancel, or of the failure the cancel
+    // made of it, changes nothing more: the user stopped it.
+    for (unsigned int state : {3u, 4u})
+        EXPECT_FALSE(CYolWMUI_FileLoadDlg::HandleTransferEvent(Report(7, "/tmp/a.bin", state, 5000, 100)));
     EXPECT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(States(), std::vector<unsigned int>{CYolWMUI_FileLoadDlg::ETerminated});
 }
 
 TEST_F(FileLoadWindow, HidingDropsCompletedAndCancelledRowsKeepingTheSelectedOne)

@@ -487,13 +487,48 @@ TEST_F(Notifications, AWarningWaitsByItsMarkWhileADialogIsInFront) {
     EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Warning"});
     Wait(6999);
     EXPECT_EQ(ShownTitle(), u"Warning") << "a bubble's whole time";
-    Wait(1);
+    Press(0);
     EXPECT_EQ(ShownTitle(), u"(none)");
     EXPECT_TRUE(Marks().empty());
     EXPECT_TRUE(ntf->Pending().empty());
 
     ntf->ShowWarning(u"Ruv 100200: The server does not answer");
     EXPECT_EQ(ShownTitle(), u"Warning") << "no dialog: at once";
+}
+
+// A warning whose bubble's time runs out unanswered (the user was away) is
+// put aside by its mark as a message is, however long, until the user
+// opens it there and answers it; a text the user asked for goes with its
+// time, and so does a warning answered while it shows. With tray messages
+// off a warning goes to that place at once.
+TEST_F(Notifications, AWarningNobodyAnsweredWaitsByItsMarkUntilItIsSeen) {
+    ntf->ShowWarning(u"Zem alice@mail.ru: Account being used on another computer");
+    ntf->ShowMessage(u"Nothing found", true);
+    Wait(7000);
+    EXPECT_EQ(ShownTitle(), u"Information");
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Warning", u"Information"}));
+    Wait(7000);
+    EXPECT_EQ(ShownTitle(), u"(none)");
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Warning"});
+    ntf->ShowWarning(u"Messages are not being kept in the history");
+    Wait(7000);
+    Wait(60 * 60 * 1000);
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Warning", u"Warning"})) << "no time of its own runs out";
+    ASSERT_EQ(ntf->Pending().size(), 2u);
+    EXPECT_EQ(ntf->Pending()[0].kind, KindWarningAside);
+
+    PressAreaKey();
+    EXPECT_EQ(ShownBody(), u"Zem alice@mail.ru: Account being used on another computer");
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(Marks(), std::vector<std::u16string>{u"Warning"});
+    EXPECT_TRUE(observer.answers.empty());
+
+    prefs.ShowMsg = false;
+    ntf->ShowWarning(u"Ruv 100200: Your account used on another computer");
+    EXPECT_EQ(ShownTitle(), u"(none)");
+    Wait(60000);
+    EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"Warning", u"Warning"}));
 }
 
 // With tray messages off only a new version and a file offer pop up: every

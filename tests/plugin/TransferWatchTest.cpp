@@ -76,7 +76,8 @@ TEST(TransferWatch, KnowsATransferByItsNameUntilItEndsAcrossTheTickWrap) {
 // A network's transfers reduced to what the user sees of them: an offer is
 // reported as a transfer that has moved nothing yet, unless refusing is
 // asked for or the same file is on its way already; a stop is reported as
-// cancelled, as OSCAR and MRIM report it.
+// cancelled, as OSCAR and MRIM report it, or as failed without a word when
+// asked (as a network reports the transfers its ended session took along).
 class OfferingList final : public MTransferList {
 public:
     explicit OfferingList(MTransferLinks& links) : links(links) {}
@@ -95,7 +96,7 @@ public:
     void RefuseFile(unsigned int contact, const CYolString& name) override {
         stopped.push_back(name.ToUtf8());
         std::erase(offered, name.ToUtf8());
-        links.ReportProgress(Progress(contact, name.ToUtf8(), 3));
+        links.ReportProgress(Progress(contact, name.ToUtf8(), stopFails ? 4 : 3));
     }
     void OnSocketConnected(int, int) override {}
     void OnSocketData(int, const uint8_t*, size_t) override {}
@@ -107,6 +108,7 @@ public:
     std::vector<std::string> offered;
     std::vector<std::string> stopped;
     bool refuse = false;
+    bool stopFails = false;
 
 private:
     MTransferLinks& links;
@@ -212,6 +214,26 @@ TEST_F(TransferWatchSlots, AnOfferThatCannotGoOutIsReportedFailedOrShowsTheTrans
     // Without a session, the failure says so.
     EXPECT_EQ(failed->progress->text.ToUtf8(), "the account is not connected");
     EXPECT_EQ(account->list.offered, std::vector<std::string>{path});
+}
+
+// A transfer its network ends as failed without saying why (one in band on
+// the account's connection, or any whose offer travelled on the session,
+// when the session ended) says that the account is not connected, when it
+// is not; while it is, nothing is made up.
+TEST_F(TransferWatchSlots, AFailureWithoutAWordWhileTheAccountIsOfflineSaysSo) {
+    account->list.stopFails = true;
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        Send(PathOf("a.bin"));
+        account->online = online;
+        Stop(PathOf("a.bin"));
+        account->online = true;
+        std::optional<ReceivedEvent> got;
+        while ((got = Next(Protocols::AccountEvent::FileTransferProgress)) && got->progress->state != 4) {
+        }
+        ASSERT_TRUE(got && got->progress);
+        EXPECT_EQ(got->progress->text.ToUtf8(), online ? "" : "the account is not connected");
+    }
 }
 
 TEST_F(TransferWatchSlots, ASilentTransferIsStoppedAndReportedFailedOnceAndAStoppedOneNotAgain) {

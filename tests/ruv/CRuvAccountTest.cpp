@@ -54,6 +54,28 @@ protected:
         SettleManager();
         return manager.TakeEvents();
     }
+    std::vector<std::string> TextsShown() {
+        std::vector<std::string> texts;
+        for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        return texts;
+    }
+    // A connection just lost: the account signs on again by itself once
+    // the delay is over.
+    void ExpectTriedAgainAfterTheDelay() {
+        DropUnread();
+        const size_t connects = Connects();
+        clock.Advance(CRuvAccount::DefaultReconnectDelay);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+        EXPECT_EQ(Connects(), connects + 1);
+    }
+    // Connected to the login server, which has said nothing yet; answers
+    // its socket.
+    Sockets::CYolSocket* AtTheLoginServer(Protocols::Status wanted) {
+        SetStatus(wanted);
+        SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+        return Socket(Connects() - 1);
+    }
     // Logs in up to the redirect; answers the session socket.
     Sockets::CYolSocket* ToSession(Protocols::Status wanted = Protocols::Online) {
         SetStatus(wanted);
@@ -288,12 +310,7 @@ TEST_F(RuvAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
         const char* when;
         std::function<Sockets::CYolSocket*()> reach;
     } cases[] = {
-        {"at the login server",
-         [&] {
-             SetStatus(Protocols::Away);
-             SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
-             return Socket(Connects() - 1);
-         }},
+        {"at the login server", [&] { return AtTheLoginServer(Protocols::Away); }},
         {"at the session server", [&] { return AtTheList(Protocols::Away); }},
         {"signed on", [&] { return SignedOn(Protocols::Away); }},
     };
@@ -306,15 +323,38 @@ TEST_F(RuvAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
         EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
         EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
         EXPECT_EQ(sockets.OpenSockets(), 0);
-        std::vector<std::string> texts;
-        for (const auto& shown : Events(Protocols::AccountEvent::ShowText))
-            texts.push_back(shown.text.ToUtf8());
-        EXPECT_EQ(texts, std::vector<std::string>{"The server sent what the program cannot read"});
-        DropUnread();
-        const size_t connects = Connects();
-        clock.Advance(CRuvAccount::DefaultReconnectDelay);
-        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
-        EXPECT_EQ(Connects(), connects + 1);
+        EXPECT_EQ(TextsShown(), std::vector<std::string>{"The server sent what the program cannot read"});
+        ExpectTriedAgainAfterTheDelay();
+        SetStatus(Protocols::Offline);
+    }
+}
+
+// A server that takes the connection and closes it while it signs the
+// account on, the login server at once or the session server before the
+// account is in, would do so at every try: it is said, as one that cannot
+// be reached is. One that closes a session it let in is tried again unsaid
+// until a try fails.
+TEST_F(RuvAccountHarness, AServerThatClosesWhileSigningOnIsSaid) {
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"at the login server", [&] { return AtTheLoginServer(Protocols::Away); },
+         {"The server closed the connection"}},
+        {"at the session server", [&] { return AtTheList(Protocols::Away); }, {"The server closed the connection"}},
+        {"signed on", [&] { return SignedOn(Protocols::Away); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Sockets::CYolSocket* socket = c.reach();
+        ASSERT_NE(socket, nullptr);
+        AllEvents();
+        SocketEvent(socket, Sockets::SocketEvent::Closed, 0);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+        EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+        EXPECT_EQ(TextsShown(), c.said);
+        ExpectTriedAgainAfterTheDelay();
         SetStatus(Protocols::Offline);
     }
 }

@@ -302,6 +302,46 @@ TEST_F(XmppConnectionTest, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
     }
 }
 
+// A server that takes the connection and closes it while it signs the
+// account on (at once, or after its stream's header) would do so at every
+// try: it is said, as one that cannot be reached is. One that closes a
+// session it let in is tried again unsaid until a try fails.
+TEST_F(XmppConnectionTest, AServerThatClosesWhileSigningOnIsSaid) {
+    const struct {
+        const char* when;
+        std::function<void()> reach;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"at once",
+         [&] {
+             h.SetStatus(Protocols::Away);
+             h.Connected();
+         },
+         {"The server closed the connection"}},
+        {"after its header",
+         [&] {
+             h.SetStatus(Protocols::Away);
+             h.Connected();
+             h.Receive(XmppAccountHarness::kServerHeader);
+         },
+         {"The server closed the connection"}},
+        {"signed on", [&] { ASSERT_EQ(h.GoOnline(Protocols::Away), Protocols::Away); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        c.reach();
+        h.Events();
+        h.Closed();
+        EXPECT_EQ(h.GetStatus(), Protocols::Offline);
+        EXPECT_TRUE(h.ReconnectPending());
+        std::vector<std::string> texts;
+        for (const AccountEventRecord& shown : h.Events(Protocols::AccountEvent::ShowText))
+            texts.push_back(shown.text.ToUtf8());
+        EXPECT_EQ(texts, c.said);
+        h.SetStatus(Protocols::Offline);
+    }
+}
+
 // ------------------------------------------------------------------ compression
 
 class XmppCompressionTest : public XmppConnectionTest {

@@ -163,6 +163,57 @@ TEST_F(ZemAccountHarness, BytesThatAreNoStreamAreALostConnectionThatIsSaid) {
     }
 }
 
+// A server that takes the connection and closes it at once, at the redirect
+// or while the session server signs the account on, is said with the first
+// try that meets it, as one that cannot be reached is; the tries every 15 s
+// after it meet it without a further word. A session the server let in
+// and then closed is tried again unsaid (the next try that fails is said).
+TEST_F(ZemAccountHarness, AServerThatClosesAtOnceIsSaidWithTheFirstTry) {
+    const auto atTheRedirect = [&] {
+        SocketEvent(Socket(Connects() - 1), Sockets::SocketEvent::ConnectResult, 0);
+        return Socket(Connects() - 1);
+    };
+    const auto atTheSessionServer = [&] { return Redirected(Connects() - 1); };
+    const auto signedOn = [&] {
+        Sockets::CYolSocket* session = Redirected(Connects() - 1);
+        SignIn(session);
+        return session;
+    };
+    const struct {
+        const char* when;
+        std::function<Sockets::CYolSocket*()> reach;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"at the redirect", atTheRedirect, {"The server closed the connection"}},
+        {"at the session server", atTheSessionServer, {"The server closed the connection"}},
+        {"signed on", signedOn, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        SetStatus(Protocols::Away);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Sockets::CYolSocket* socket = c.reach();
+            ASSERT_NE(socket, nullptr);
+            SocketEvent(socket, Sockets::SocketEvent::Closed, 0);
+            Settle();
+            EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+            EXPECT_EQ(Command(Protocols::AccountCommand::GetIntendedStatus), Protocols::Away);
+            DropUnread();
+            const size_t connects = Connects();
+            clock.Advance(CZemAccount::DefaultReconnectDelay);
+            EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Connecting);
+            ASSERT_EQ(Connects(), connects + 1);
+        }
+        SettleManager();
+        {
+            std::lock_guard guard(manager.lock);
+            EXPECT_EQ(manager.texts, c.said);
+            manager.texts.clear();
+        }
+        SetStatus(Protocols::Offline);
+    }
+}
+
 // The status a later start sets again is the one the user asked for: a
 // dropped connection and the logins that try to get it back keep it, a
 // refused login and the user's own offline end it.

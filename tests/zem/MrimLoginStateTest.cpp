@@ -28,7 +28,7 @@ public:
     void LoginAccepted(int) override { Note("accepted"); }
     void LoginRefused(const CYolString& reason) override { Note("refused '" + reason.ToUtf8() + "'"); }
     void LoggedOut(bool otherComputer) override { Note(otherComputer ? "logout elsewhere" : "logout"); }
-    void RedirectFailed() override { Note("redirect failed"); }
+    void RedirectFailed(bool named) override { Note(named ? "redirect failed" : "redirect unnamed"); }
 
     void Note(const std::string& call) { calls += (calls.empty() ? "" : ",") + call; }
     std::string Take() { return std::exchange(calls, {}); }
@@ -182,7 +182,7 @@ TEST_F(MrimLoginState, AFailedRedirectEndsTheAttempt) {
         bool valid;
         bool opens;
         const char* calls;
-    } cases[] = {{false, true, "redirect failed"}, {true, false, "open h:1,redirect failed"}};
+    } cases[] = {{false, true, "redirect unnamed"}, {true, false, "open h:1,redirect failed"}};
     for (const Case& c : cases) {
         login.Stop();
         login.Begin();

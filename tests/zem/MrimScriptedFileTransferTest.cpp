@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -340,6 +341,23 @@ TEST_F(MrimScriptedFileTransfer, AProxyThatRefusesTheTransferFailsItOnBothSidesS
     EXPECT_EQ(Report(alice, 4, true), "ft " + std::to_string(alice) + " 4 1 notes.txt 0/10" + why);
     EXPECT_TRUE(proxy.peer->Refused(server->FileProxyPort())) << proxy.peer->Log();
     EXPECT_FALSE(std::filesystem::exists(files.PathOf("in/notes.txt")));
+}
+
+// A file dave offers from an address of his through the same proxy: alice's
+// failure names the address dave named and then the transfer proxy, each
+// with the proxy's answer, though the proxy was sought in between.
+TEST_F(MrimScriptedFileTransfer, AProxyThatRefusesEveryAddressNamesEachOneTriedInTheFailure) {
+    YolTest::UsersProxy proxy = YolTest::StartUsersProxy("http", {.connectPorts = {443}});
+    START_PEER_OR_SKIP(*proxy.peer);
+    Core::g_socketsManager->SetSettings(proxy.settings);
+    DaveOffersAndAliceAccepts("notes.bin", true);
+    const std::string failed = Report(alice, 4, false);
+    const std::regex named("ft " + std::to_string(alice) +
+                           " 4 0 notes\\.bin 0/100000 \\| 127\\.0\\.0\\.1:[0-9]+: HTTP proxy server error 403; "
+                           "127\\.0\\.0\\.1:" +
+                           std::to_string(server->FileProxyPort()) + ": HTTP proxy server error 403");
+    EXPECT_TRUE(std::regex_match(failed, named)) << failed;
+    EXPECT_EQ(server->WaitFor("SILENT", 500), "") << "dave's port was never reached around the proxy";
 }
 
 }  // namespace

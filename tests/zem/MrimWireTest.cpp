@@ -88,7 +88,7 @@ TEST(MrimWire, LoginBodyCarriesCredentialsStatusAndClientDescription) {
         void LoginAccepted(int) override {}
         void LoginRefused(const CYolString&) override {}
         void LoggedOut(bool) override {}
-        void RedirectFailed() override {}
+        void RedirectFailed(bool) override {}
     } owner;
     RecordingPacketSink sink;
     MrimLogin login(sink, owner);

@@ -30,6 +30,8 @@ public:
         reports.push_back(std::to_string(p.state) + " " + p.fileName.ToUtf8() + " " + std::to_string(p.doneSize) +
                           "/" + std::to_string(p.totalSize));
         activations += p.activate;
+        if (p.state == 4)
+            whys.push_back(p.text.ToUtf8());
         // Whoever hears the report may look for the file at once.
         watchedAtReport = !watched.empty() && std::filesystem::exists(watched);
     }
@@ -37,6 +39,11 @@ public:
     int ConnectTransfer(const CYolString& host, uint32_t port) override {
         connects.push_back(host.ToUtf8() + ":" + std::to_string(port));
         return static_cast<int>(connects.size());
+    }
+    CYolString FailedSoFar() const override { return U(failing); }
+    int ConnectTransferAfter(const CYolString& host, uint32_t port, const CYolString& before) override {
+        handedBefore.push_back(before.ToUtf8());
+        return ConnectTransfer(host, port);
     }
     bool SendTransfer(int, std::string_view bytes) override {
         sent.append(bytes);
@@ -48,7 +55,13 @@ public:
     std::string Sent() { return std::exchange(sent, {}); }
 
     std::vector<std::string> reports;
+    // The text of each failure report.
+    std::vector<std::string> whys;
     std::vector<std::string> connects;
+    // What the slots would say failed while they tell of a connection.
+    std::string failing;
+    // What each connect was handed as failed before it.
+    std::vector<std::string> handedBefore;
     std::vector<int> closed;
     std::vector<int> answered;  // sockets whose peer answered the greeting
     unsigned int activations = 0;  // reports that bring the transfers window forward
@@ -194,6 +207,41 @@ TEST_F(ZemFileTransferFlow, AddressesThatRefuseOrStaySilentGiveWayToTheNextAndTh
     EXPECT_EQ(ReadText(folder.PathOf("a.txt")), "0123456789");
     EXPECT_EQ(ports.reports.back(), "2 a.txt 10/10");
     EXPECT_EQ(ports.answered, std::vector<int>{4});
+}
+
+// What failed at bob's addresses, as the slots said it when the last one
+// failed, outlives the wait for the proxy: it is handed to the proxy's
+// connect, so that the proxy's failure names them too.
+TEST_F(ZemFileTransferFlow, WhatFailedBeforeTheProxyIsHandedToItsConnect) {
+    const std::string direct = "10.0.0.9:4000: HTTP proxy server error 403; 10.0.0.8:4000: HTTP proxy server error 403";
+    Offer("a.txt;10;", "10.0.0.9:4000;10.0.0.8:4000;");
+    transfers.AcceptFile(bob, U("a.txt"), U(folder.PathOf("a.txt")));
+    transfers.OnSocketConnected(1, 10061);
+    ports.failing = direct;
+    transfers.OnSocketConnected(2, 10061);
+    ports.failing.clear();
+    Hand(ReadProxy, transfers, &ZemFileTransfer::OnProxy,
+         Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(2).LPS("a.txt;10;").LPS("127.0.0.1:5000;")
+                    .Raw(std::string(16, 'p')).Take()));
+    EXPECT_EQ(ports.handedBefore, (std::vector<std::string>{"", "", direct}));
+    transfers.OnSocketConnected(3, 10061);
+    EXPECT_EQ(ports.whys, std::vector<std::string>{""}) << "the slots name them all with the proxy's";
+}
+
+// We offer a file; bob's client cannot reach us and asks for the proxy,
+// which the server then refuses: the failure says what failed before.
+TEST_F(ZemFileTransferFlow, AProxyRefusedAfterTheDirectTriesSaysWhatFailedThere) {
+    ASSERT_EQ(transfers.SendFile(bob, U(folder.Put("out.txt", "0123456789"))), 0);
+    const uint32_t session = ParseTransferOffer(std::string_view(sink.Take().back()).substr(44))->sessionId;
+    Hand(ParseTransferAnswer, transfers, &ZemFileTransfer::OnAnswer,
+         Packet(MrimBodyWriter().UL(4).LPS("bob@mail.ru").UL(session).LPS("10.0.0.9:4000;").Take()));
+    ports.failing = "10.0.0.9:4000: connection refused";
+    transfers.OnSocketConnected(static_cast<int>(ports.connects.size()), 10061);
+    ports.failing.clear();
+    Hand(ReadProxyAck, transfers, &ZemFileTransfer::OnProxyAck,
+         Packet(MrimBodyWriter().UL(0).LPS("bob@mail.ru").UL(session).UL(2).LPS("").LPS("").Raw(std::string(16, 'q'))
+                    .Take()));
+    EXPECT_EQ(ports.whys, std::vector<std::string>{"10.0.0.9:4000: connection refused"});
 }
 
 TEST_F(ZemFileTransferFlow, NoTransferHoldsALaterOfferOfTheSameFile) {

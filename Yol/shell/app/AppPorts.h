@@ -146,7 +146,10 @@ class MYolWMApp_FileTransfers {
 public:
     virtual void Show(bool show) = 0;
     // The window comes forward for the report only when `comeForward`.
-    virtual void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) = 0;
+    // True when the report ended a transfer the window showed running, or
+    // listed one that ended before it was shown: a late report of one that
+    // had ended already says nothing new.
+    virtual bool HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) = 0;
     virtual void Destroy() = 0;
     // A command line of the program's socket that the window answers (empty
     // when it is none of its own); on the UI thread.

@@ -426,8 +426,8 @@ void CYolWMApp::MsgFileTransfer(WPARAM, LPARAM lParam) {
         RaiseAlert(5);
         return;
     }
-    if (ports.fileTransfers != nullptr)
-        ports.fileTransfers->HandleTransferEvent(*progress, ArrivalMayComeForward());
+    const bool ended =
+        ports.fileTransfers == nullptr || ports.fileTransfers->HandleTransferEvent(*progress, ArrivalMayComeForward());
     struct Ending {
         unsigned int state;
         int text;
@@ -444,13 +444,21 @@ void CYolWMApp::MsgFileTransfer(WPARAM, LPARAM lParam) {
             continue;
         CYolString name = CYolPath::ExtractFileNameFromPath(progress->fileName);
         CYolString said = Substitute(UiString(ending.text), name);
-        // A failure says why when the plug-in knew it (a proxy refused the
-        // connection, a host did not answer).
-        if (progress->state == 4 && !progress->text.IsEmpty())
+        if (progress->state != 4) {
+            if (ports.notifications != nullptr)
+                ports.notifications->ShowMessage(said, ending.information);
+            RaiseAlert(ending.alert);
+            continue;
+        }
+        // A failure is told once, with why when the plug-in knew it (a proxy
+        // refused the connection, a host did not answer), and as an
+        // account's warning: it happened on its own, so it must neither
+        // pop up over a dialog nor go unseen.
+        if (!ended)
+            continue;
+        if (!progress->text.IsEmpty())
             said += u"\r\n" + progress->text;
-        if (ports.notifications != nullptr)
-            ports.notifications->ShowMessage(said, ending.information);
-        RaiseAlert(ending.alert);
+        ShowWarning(said);
     }
 }
 

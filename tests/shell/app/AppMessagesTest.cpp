@@ -645,7 +645,7 @@ TEST_F(AppMessages, FileTransferStatesNotifyWithTheBareFileName) {
         {1, {"HandleTransferEvent 1"}},
         {2, {"HandleTransferEvent 2", "Information File '100%s.txt' loaded succesfully", "RaiseAlert 6"}},
         {3, {"HandleTransferEvent 3", "Warning File '100%s.txt' loading cancel", "RaiseAlert 3"}},
-        {4, {"HandleTransferEvent 4", "Warning Error during loading of file '100%s.txt'", "RaiseAlert 3"}},
+        {4, {"HandleTransferEvent 4", "Account warning Error during loading of file '100%s.txt'", "RaiseAlert 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -654,8 +654,11 @@ TEST_F(AppMessages, FileTransferStatesNotifyWithTheBareFileName) {
     }
 }
 
-// A failure whose report says why shows it under the file's line.
-TEST_F(AppMessages, AFailedTransferSaysWhyWhenItsReportDoes) {
+// A failure whose report says why shows it under the file's line, and is
+// told as an account's warning is (one that waits for a dialog to close and
+// by its mark until seen); a late report of a transfer the window had ended
+// already tells nothing again.
+TEST_F(AppMessages, AFailedTransferIsToldOnceAsAWarningSayingWhy) {
     Start();
     CEventArg_Data<unsigned int> account(3);
     Protocols::FTProgress failed = Transfer(4, "/in/a.txt");
@@ -663,8 +666,11 @@ TEST_F(AppMessages, AFailedTransferSaysWhyWhenItsReportDoes) {
     CEventArg_Data<Protocols::FTProgress> progress(failed);
     EXPECT_EQ(CallsOf(Msg::FileTransfer, W(account), L(progress), false),
               (Calls{"HandleTransferEvent 4",
-                     "Warning Error during loading of file 'a.txt'\r\n127.0.0.1:5190: HTTP proxy server error 403 %s",
+                     "Account warning Error during loading of file 'a.txt'\r\n127.0.0.1:5190: HTTP proxy server "
+                     "error 403 %s",
                      "RaiseAlert 3"}));
+    ports.transferEnds = false;
+    EXPECT_EQ(CallsOf(Msg::FileTransfer, W(account), L(progress), false), Calls{"HandleTransferEvent 4"});
 }
 
 }  // namespace

@@ -223,8 +223,11 @@ public:
     }
     void RunHistory(unsigned int contact) override { Note("RunHistory " + std::to_string(contact)); }
 
-    void HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) override {
+    // Whether the window takes each report as the end of its transfer.
+    bool transferEnds = true;
+    bool HandleTransferEvent(const Protocols::FTProgress& progress, bool comeForward) override {
         Note("HandleTransferEvent " + std::to_string(progress.state) + (comeForward ? "" : " held"));
+        return transferEnds;
     }
     void Destroy() override { Note("DestroyFileTransfers"); }
 
