@@ -74,6 +74,9 @@ TEST_F(ProgramOnThreeNetworksRestarted, StatusesChosenAndMessagesNotReadOutliveA
         ASSERT_NE(networks->WaitForReport(kRestartZem, "RECEIPT " + zem, "", kRestartWaitMs), "")
             << networks->ServersLog();
     }
+    // Their marks are written a moment after the burst: a kill within it
+    // may lose the newest.
+    ASSERT_EQ(Waited("unread-saved"), "OK");
     ASSERT_EQ(kill(yol->Pid(), SIGKILL), 0);
     EXPECT_EQ(yol->Wait(kRestartWaitMs), std::optional<int>(128 + SIGKILL));
 

@@ -623,7 +623,7 @@ TEST_F(EventsTest, AMessageDeliveredAgainIsShownOnceAndTheAccountToldSo) {
 // A message the history cannot take (here its folder cannot be made) is
 // shown all the same, but marked unread nowhere that outlives the program:
 // its network, not told it arrived, delivers it again. One that is kept is
-// marked unread on disk as it arrives.
+// marked unread on disk.
 TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
     KeptHistory kept(*model);
     const std::string unreadFile = kept.files.PathOf("unread.yol");
@@ -646,9 +646,10 @@ TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
                             [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
               2)
         << testing::PrintToString(events);
+    model->Unread().Flush();
     CL::CUnreadMessages again;
     again.Open(W(unreadFile), {});
-    const std::vector<MessageInfo> unread = again.Restore([&](const CYolString&) { return contact; });
+    const std::vector<MessageInfo> unread = again.Restore([&](const CYolString&) { return contact; }).messages;
     ASSERT_EQ(unread.size(), 1u);
     EXPECT_EQ(unread[0].text.ToUtf8(), "kept");
 }

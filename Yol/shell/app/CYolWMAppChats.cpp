@@ -87,25 +87,41 @@ void CYolWMApp::OpenChat(unsigned int id) {
         Protocols::ContactStatusInfo status;
         windows->AddTab(id, CL::DrawnName(*model, id), FirstIconsOf(model->GetItemStatus(status, id)));
     }
+    // A meta contact's chat also takes what waited for its contacts' own
+    // tabs: they came before the contact joined it.
+    const std::vector<unsigned int> contacts = ContactsOfTab(*model, id);
+    const auto forThisChat = [&](unsigned int tab) {
+        return tab == id || (tab != 0 && std::find(contacts.begin(), contacts.end(), tab) != contacts.end());
+    };
     std::vector<MW::TYolWMMWMsg> waiting;
     for (size_t i = pending.size(); i-- > 0;)
-        if (pending[i].tab == id) {
+        if (forThisChat(pending[i].tab)) {
             waiting.insert(waiting.begin(), pending[i].line);
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
-    const size_t n = waiting.size();
+    size_t earlier = 0;
+    for (unsigned int contact : contacts)
+        if (auto older = earlierUnread.find(contact); older != earlierUnread.end())
+            earlier += older->second;
+    size_t n = waiting.size();
     std::vector<MW::TYolWMMWMsg> lines;
     if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
+        for (unsigned int contact : contacts)
+            earlierUnread.erase(contact);
         CYolArray<CHistoryController::CHistoryMessageRecord> records;
-        unsigned int count = static_cast<unsigned int>(n) + prefs.HistMsgCountForShow;
+        unsigned int count = static_cast<unsigned int>(n + earlier) + prefs.HistMsgCountForShow;
         CHistoryKeeper* keeper = HistoryKeeper();
         const CHistoryController::PassOver onItsWay =
             keeper != nullptr ? keeper->PassOver() : CHistoryController::PassOver();
         int loaded = prefs.CLMeta != 0 && model->IsMetaContact(id)
                          ? history->LoadMetaContactHistory(id, count, records, onItsWay)
                          : history->LoadContactHistory(id, count, records, onItsWay);
-        if (loaded == 0)
-            lines = HistoryBefore(records, waiting, prefs.HistMsgCountForShow);
+        if (loaded == 0) {
+            lines = HistoryBefore(records, waiting, static_cast<unsigned int>(earlier) + prefs.HistMsgCountForShow);
+            // The older unread are the newest the history shows before
+            // those waiting.
+            n += std::min(earlier, lines.size());
+        }
     }
     lines.insert(lines.end(), waiting.begin(), waiting.end());
     if (lines.size() > n) {
