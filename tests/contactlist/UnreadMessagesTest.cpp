@@ -385,9 +385,10 @@ TEST_F(UnreadMessages, NoThreadButTheWritersWaitsOnTheDisk) {
     unread.Shown(7, 1);
     unread.Read({7}, 1);
     EXPECT_EQ(unread.Count(), 1u);
+    // The next write gets through.
+    std::filesystem::remove(PathOf("unread.yol"));
     release.set_value();
     flushing.join();
-    std::filesystem::remove(PathOf("unread.yol"));
     EXPECT_EQ(Texts(AfterRestart({{bobKey, 70}})), std::vector<std::string>{"two"});
 }
 

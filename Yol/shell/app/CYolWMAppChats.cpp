@@ -87,15 +87,16 @@ void CYolWMApp::OpenChat(unsigned int id) {
         Protocols::ContactStatusInfo status;
         windows->AddTab(id, CL::DrawnName(*model, id), FirstIconsOf(model->GetItemStatus(status, id)));
     }
-    // A meta contact's chat also takes what waited for its contacts' own
-    // tabs: they came before the contact joined it.
+    // A meta contact's chat also takes what waited for its contacts in
+    // another tab: it came before the contact joined it.
     const std::vector<unsigned int> contacts = ContactsOfTab(*model, id);
-    const auto forThisChat = [&](unsigned int tab) {
-        return tab == id || (tab != 0 && std::find(contacts.begin(), contacts.end(), tab) != contacts.end());
+    const auto forThisChat = [&](const PendingMessage& line) {
+        return line.tab == id ||
+               (line.contact != 0 && std::find(contacts.begin(), contacts.end(), line.contact) != contacts.end());
     };
     std::vector<MW::TYolWMMWMsg> waiting;
     for (size_t i = pending.size(); i-- > 0;)
-        if (forThisChat(pending[i].tab)) {
+        if (forThisChat(pending[i])) {
             waiting.insert(waiting.begin(), pending[i].line);
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -365,7 +366,9 @@ void CYolWMApp::OnNotificationAnswer(unsigned int messageId, int answer) {
             OpenChat(tab);
         return;
     }
-    unsigned int tab = it->tab;
+    // Its contact's chat now: the contact may have joined a meta contact
+    // since, and the tab it waited for be gone.
+    const unsigned int tab = it->contact != 0 ? TabOf(it->contact) : it->tab;
     MarkRead(tab, messageId);
     if (answer != 0)
         OpenChat(tab);
