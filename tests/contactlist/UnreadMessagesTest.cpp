@@ -210,6 +210,7 @@ TEST_F(UnreadMessages, OlderUnreadOnlyTheHistoryHoldsAreReadWithTheChat) {
     ASSERT_EQ(Texts(back.messages), (std::vector<std::string>{"older", "newest"}));
     EXPECT_EQ(back.earlier, (std::map<unsigned int, unsigned int>{{70, 3}}));
     EXPECT_EQ(unread.Count(), 5u);
+    EXPECT_EQ(unread.Earlier({70, 80}), 3u);
 
     unread.Read({70}, back.messages[1].messageId);
     EXPECT_EQ(unread.Count(), 4u);
@@ -218,6 +219,7 @@ TEST_F(UnreadMessages, OlderUnreadOnlyTheHistoryHoldsAreReadWithTheChat) {
     EXPECT_EQ(later.earlier, (std::map<unsigned int, unsigned int>{{70, 3}}));
     unread.Read({70}, back.messages[0].messageId);
     EXPECT_EQ(unread.Count(), 0u);
+    EXPECT_EQ(unread.Earlier({70}), 0u);
     EXPECT_TRUE(RestartedWith({{bobKey, 70}}).earlier.empty());
 
     Put("unread.yol", Bytes(bytes.begin(), bytes.end()));

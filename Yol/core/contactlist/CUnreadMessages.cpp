@@ -396,8 +396,17 @@ size_t CUnreadMessages::Count() const {
     return count;
 }
 
+size_t CUnreadMessages::Earlier(const std::vector<unsigned int>& contacts) const {
+    std::lock_guard<std::mutex> hold(lock);
+    size_t count = 0;
+    for (const auto& [key, older] : earlier)
+        if (older.contactId != 0 && std::find(contacts.begin(), contacts.end(), older.contactId) != contacts.end())
+            count += older.count;
+    return count;
+}
+
 std::vector<CUnreadMessages::Contact> CUnreadMessages::SectionsOf(const std::vector<Entry>& table,
-                                                                  const std::map<std::u16string, Earlier>& older) {
+                                                                  const std::map<std::u16string, Older>& older) {
     std::vector<Contact> out;
     std::map<std::u16string, size_t> at;
     const auto sectionOf = [&](const std::u16string& key) -> Contact& {
@@ -429,7 +438,7 @@ void CUnreadMessages::WriteLoop() {
         urgent = false;
         const uint64_t upTo = changes;
         std::vector<Entry> table = entries;
-        const std::map<std::u16string, Earlier> older = earlier;
+        const std::map<std::u16string, Older> older = earlier;
         hold.unlock();
         // Each message's time is converted once, here: a conversion may ask
         // the disk for the zone.

@@ -136,6 +136,9 @@ public:
 
     // How many messages are not read yet.
     size_t Count() const;
+    // How many of the contacts' unread messages the history alone holds:
+    // older than those Restore gave.
+    size_t Earlier(const std::vector<unsigned int>& contacts) const;
 
 private:
     struct Entry {
@@ -147,7 +150,7 @@ private:
         bool shown = false;
     };
     // A contact's unread messages whose texts only the history holds.
-    struct Earlier {
+    struct Older {
         unsigned int contactId = 0;
         uint32_t count = 0;
     };
@@ -159,7 +162,7 @@ private:
     void WriteLoop();
     // The file's sections for a copy of the table.
     static std::vector<Contact> SectionsOf(const std::vector<Entry>& entries,
-                                           const std::map<std::u16string, Earlier>& earlier);
+                                           const std::map<std::u16string, Older>& earlier);
     void WriteFile(const std::vector<unsigned char>& bytes);
 
     mutable std::mutex lock;
@@ -169,7 +172,7 @@ private:
     FailureTeller failure;
     bool failureTold = false;  // the writer's
     std::vector<Entry> entries;
-    std::map<std::u16string, Earlier> earlier;
+    std::map<std::u16string, Older> earlier;
     uint64_t changes = 0;
     uint64_t writtenUpTo = 0;
     bool urgent = false;

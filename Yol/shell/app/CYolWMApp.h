@@ -388,11 +388,6 @@ private:
     std::unique_ptr<CYolWMAppHistoryContext> historyContext;
     std::unique_ptr<CHistoryController> history;
     std::vector<PendingMessage> pending;
-    // By contact, how many of its unread messages older than those waiting
-    // in `pending` the history alone holds (the file of unread messages kept
-    // their count, not their texts): its chat shows them from the history,
-    // below the new-messages line.
-    std::map<unsigned int, unsigned int> earlierUnread;
     // Messages notified while their chat was open behind, by message id,
     // with their tab: the notification's "Open" shows that chat.
     std::map<unsigned int, unsigned int> notifiedInOpenTabs;

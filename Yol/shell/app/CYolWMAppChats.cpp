@@ -100,15 +100,13 @@ void CYolWMApp::OpenChat(unsigned int id) {
             waiting.insert(waiting.begin(), pending[i].line);
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
-    size_t earlier = 0;
-    for (unsigned int contact : contacts)
-        if (auto older = earlierUnread.find(contact); older != earlierUnread.end())
-            earlier += older->second;
+    // Unread older than those waiting, whose texts only the history holds
+    // (the file of unread messages kept their count).
+    CL::CUnreadMessages* unread = Unread();
+    const size_t earlier = unread != nullptr ? unread->Earlier(contacts) : 0;
     size_t n = waiting.size();
     std::vector<MW::TYolWMMWMsg> lines;
     if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
-        for (unsigned int contact : contacts)
-            earlierUnread.erase(contact);
         CYolArray<CHistoryController::CHistoryMessageRecord> records;
         unsigned int count = static_cast<unsigned int>(n + earlier) + prefs.HistMsgCountForShow;
         CHistoryKeeper* keeper = HistoryKeeper();

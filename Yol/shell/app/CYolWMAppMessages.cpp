@@ -224,15 +224,14 @@ void CYolWMApp::RestoreUnread() {
     CL::CContactList* model = ModelOf(services);
     if (unread == nullptr || model == nullptr)
         return;
-    CL::CUnreadMessages::Restored restored =
-        unread->Restore([model](const CYolString& key) { return model->FindItemByKey(key); });
-    for (const Protocols::MessageInfo& message : restored.messages) {
+    // Older ones whose texts the file did not keep wait for the chat, which
+    // shows them from the history (CUnreadMessages::Earlier).
+    for (const Protocols::MessageInfo& message :
+         unread->Restore([model](const CYolString& key) { return model->FindItemByKey(key); }).messages) {
         const unsigned int icon = ShowUnread(message.contactId, TabOf(message.contactId), message);
         if (ports.notifications != nullptr)
             ports.notifications->KeepIncomingMessage(message.messageId, icon, message.contactId, message.text);
     }
-    for (const auto& [contact, count] : restored.earlier)
-        earlierUnread[contact] += count;
 }
 
 // A notice opens its chat, unless the user is in a menu, dialog or picker:
