@@ -98,6 +98,8 @@ TEST_F(ProgramWithPeerChat, EachMessageIsShownOnceAfterEveryKindOfRestart) {
         EXPECT_EQ(Ask("chat-screenshot " + shot), "OK");
         const ChatRun& next = runs[(i + 1) % std::size(runs)];
         if (next.killed) {
+            // What the chat read is on disk before the kill.
+            ASSERT_EQ(WaitFor("unread-saved"), "OK");
             ASSERT_EQ(kill(yol->Pid(), SIGKILL), 0);
             EXPECT_EQ(yol->Wait(kChatWaitMs), std::optional<int>(128 + SIGKILL));
         } else {

@@ -78,6 +78,8 @@ TEST_P(ProgramWithPeerBurst, EveryMessageOfABurstGetsItsMarkAtOnceBeforeAndAfter
     // ahead of what bob sends meanwhile.
     ASSERT_EQ(folder.Ask("open-chat " + rig->Jid("bob")).value_or("").rfind("OK ", 0), 0u);
     EXPECT_EQ(folder.Ask("wait 10000 tray 0 n:", 20000).value_or("").rfind("OK", 0), 0u);
+    // The reading is on disk before the kill.
+    ASSERT_EQ(folder.Ask("wait 10000 unread-saved", 20000), std::optional<std::string>("OK"));
 
     // Killed; what bob sends now waits on the server for alice.
     ASSERT_EQ(kill(yol->Pid(), SIGKILL), 0);

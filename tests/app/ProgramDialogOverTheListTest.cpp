@@ -40,19 +40,12 @@ TEST_F(ProgramWithPeerDialogOverTheList, TheListAnswersAndMessagesArriveWhileMov
     ASSERT_EQ(Ask("tray"), "OK | i:") << "no notification before bob writes";
 
     // Bob's row (below his group), its menu, and in it "Move to
-    // metacontact", after the entries above it: send message, send file,
-    // details, history, copy name, rename, delete.
+    // metacontact".
     for (const char* key : {"down", "down"})
         Press(key);
     ASSERT_EQ(Waited("softkeys main: Menu | Contact"), "OK main: Menu | Contact") << Ask("softkeys");
     Press("softkey2");
-    ASSERT_EQ(Waited("control YOLMENUWNDCLASS"), "OK YOLMENUWNDCLASS") << Ask("control");
-    for (int i = 0; i < 8; ++i)
-        Press("down");
-    ASSERT_EQ(Waited("control YOLMENUWNDCLASS Move to metacontact"), "OK YOLMENUWNDCLASS Move to metacontact")
-        << Ask("control");
-    Press("enter");
-    ASSERT_EQ(Waited("control treeview"), "OK treeview") << Ask("control");
+    ASSERT_NO_FATAL_FAILURE(OpenMoveToMetacontact(folder, kDialogWaitMs));
     EXPECT_EQ(Ask("focus"), "OK dialog");
 
     // The list answers at once, and so does the status bar.

@@ -43,11 +43,12 @@ protected:
         EXPECT_EQ(Ask("close"), "OK");
         EXPECT_EQ(yol.Wait(kRestartWaitMs), std::optional<int>(0)) << ReadText(folder.PathOf(log));
     }
-    // Whether a row under alice's Zem account (bob's, the one contact
-    // there) holds unread messages.
-    bool MarkedUnderZem() {
-        return Ask("account-rows " + networks->Account(kRestartZem)).find("*:") != std::string::npos;
+    // Whether a row under alice's account on the network (bob's, the one
+    // contact there) holds unread messages.
+    bool MarkedUnder(size_t network) {
+        return Ask("account-rows " + networks->Account(network)).find("*:") != std::string::npos;
     }
+    bool MarkedUnderZem() { return MarkedUnder(kRestartZem); }
 };
 
 TEST_F(ProgramOnThreeNetworksRestarted, StatusesChosenAndMessagesNotReadOutliveAKill) {
@@ -74,6 +75,9 @@ TEST_F(ProgramOnThreeNetworksRestarted, StatusesChosenAndMessagesNotReadOutliveA
         ASSERT_NE(networks->WaitForReport(kRestartZem, "RECEIPT " + zem, "", kRestartWaitMs), "")
             << networks->ServersLog();
     }
+    // Their marks are written a moment after the burst: a kill within it
+    // may lose the newest.
+    ASSERT_EQ(Waited("unread-saved"), "OK");
     ASSERT_EQ(kill(yol->Pid(), SIGKILL), 0);
     EXPECT_EQ(yol->Wait(kRestartWaitMs), std::optional<int>(128 + SIGKILL));
 
@@ -95,6 +99,37 @@ TEST_F(ProgramOnThreeNetworksRestarted, StatusesChosenAndMessagesNotReadOutliveA
     EXPECT_FALSE(MarkedUnderZem()) << Ask("account-rows " + zem);
     EXPECT_EQ(Ask("tray n:"), "ERR none") << Ask("tray");
     Quit(*yol, "read.log");
+}
+
+// However many messages wait, every contact with unread ones is marked
+// after a start: a flood from bob on Zem, past what the file of unread
+// messages keeps the texts of, does not push out his one message on Ruv.
+TEST_F(ProgramOnThreeNetworksRestarted, AFloodOnOneNetworkLeavesTheOthersUnreadMarked) {
+    constexpr int kFlood = 1001;
+    const std::string zem = networks->Account(kRestartZem);
+    ASSERT_TRUE(networks->TellOscar("stored 1 " + ToHex("left on Ruv")));
+    auto yol = Start("flood.log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Waited("tray 1 n:").rfind("OK", 0), 0u) << Ask("tray");
+    ASSERT_EQ(Ask("wait-online " + networks->Peer(kRestartZem) + " " + std::to_string(kRestartWaitMs)), "OK");
+    ASSERT_TRUE(networks->TellMrim("burst " + networks->Peer(kRestartZem) + " " + zem + " " +
+                                   std::to_string(kFlood) + " " + ToHex("flood")));
+    for (int n = 0; n < kFlood; ++n)
+        ASSERT_NE(networks->WaitForReport(kRestartZem, "RECEIPT " + zem, "", kRestartWaitMs), "")
+            << n << networks->ServersLog();
+    Quit(*yol, "flood.log");
+
+    yol = Start("after.log");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Waited("tray n:").rfind("OK", 0), 0u);
+    EXPECT_TRUE(MarkedUnder(kRestartRuv)) << Ask("account-rows " + networks->Account(kRestartRuv));
+    EXPECT_TRUE(MarkedUnderZem()) << Ask("account-rows " + zem);
+    // Its text came back with it.
+    const std::string answer = Ask("open-chat " + networks->Peer(kRestartRuv));
+    ASSERT_EQ(answer.rfind("OK ", 0), 0u) << answer;
+    const std::string tab = answer.substr(3);
+    EXPECT_EQ(Waited("wait-tab-text " + tab + " left on Ruv 1"), "OK") << Ask("tab-text " + tab);
+    Quit(*yol, "after.log");
 }
 
 }  // namespace

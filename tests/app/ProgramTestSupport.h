@@ -310,4 +310,20 @@ inline std::unique_ptr<Child> StartHeadless(ProgramFolder& folder, const std::st
     return yol;
 }
 
+// With the chosen contact's row's menu open (its soft key 2), "Move to
+// metacontact", after the entries above it: send message, send file,
+// details, history, copy name, rename, delete; then its dialog's tree has
+// the keys.
+inline void OpenMoveToMetacontact(const ProgramFolder& folder, int timeoutMs) {
+    const auto ask = [&](const std::string& line) { return folder.Ask(line, timeoutMs + 10000).value_or("no answer"); };
+    const std::string wait = "wait " + std::to_string(timeoutMs) + " ";
+    ASSERT_EQ(ask(wait + "control YOLMENUWNDCLASS"), "OK YOLMENUWNDCLASS") << ask("control");
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(ask("key down"), "OK");
+    ASSERT_EQ(ask(wait + "control YOLMENUWNDCLASS Move to metacontact"), "OK YOLMENUWNDCLASS Move to metacontact")
+        << ask("control");
+    ASSERT_EQ(ask("key enter"), "OK");
+    ASSERT_EQ(ask(wait + "control treeview"), "OK treeview") << ask("control");
+}
+
 }  // namespace ProgramTest

@@ -653,9 +653,10 @@ TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
                             [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
               3)
         << testing::PrintToString(events);
+    model->Unread().Flush();
     CL::CUnreadMessages again;
     again.Open(W(unreadFile), {});
-    const std::vector<MessageInfo> unread = again.Restore([&](const CYolString&) { return contact; });
+    const std::vector<MessageInfo> unread = again.Restore([&](const CYolString&) { return contact; }).messages;
     ASSERT_EQ(unread.size(), 1u);
     EXPECT_EQ(unread[0].text.ToUtf8(), "kept");
 }

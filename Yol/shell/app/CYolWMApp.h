@@ -104,6 +104,9 @@ public:
     struct PendingMessage {
         unsigned int tab = 0;
         MW::TYolWMMWMsg line;
+        // Who sent it, when known: the chat of the meta contact it joins
+        // later takes it.
+        unsigned int contact = 0;
     };
 
     // The core is made on `services` (the process's manager in the program).
@@ -306,7 +309,7 @@ private:
     // account's, that says why and what becomes of them.
     void TellHistoryNotKept(const CYolString& folder, int error);
     unsigned int TabOf(unsigned int contact);
-    void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line);
+    void AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line, unsigned int contact);
     void ReceiveChatMessage(unsigned int contact, unsigned int tab, const Protocols::MessageInfo& message);
     // The row's mark and the chat's line of a message the user has not read;
     // the icon it shows with.

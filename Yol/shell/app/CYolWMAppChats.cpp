@@ -39,10 +39,13 @@ CYolArray<unsigned int> FirstIconsOf(const Protocols::ContactStatusInfo& status)
 // history in its order, each waiting line in its record's place: a message
 // the history holds but that does not wait (one kept just before a kill,
 // whose unread mark never reached the disk) shows among them, not above the
-// line. Last the waiting lines the history does not hold (a notice, one not
-// kept, one on its way).
+// line. The `earlier` records before that one are unread too (the file of
+// unread messages kept their count, not their texts): the new-messages line
+// goes above them. Last the waiting lines the history does not hold (a
+// notice, one not kept, one on its way).
 std::vector<MW::TYolWMMWMsg> OpeningLines(const CYolArray<CHistoryController::CHistoryMessageRecord>& records,
-                                          const std::vector<MW::TYolWMMWMsg>& waiting, unsigned int count) {
+                                          const std::vector<MW::TYolWMMWMsg>& waiting, size_t earlier,
+                                          unsigned int count) {
     const size_t total = static_cast<size_t>(records.Count());
     // The waiting line each record stands for, if any.
     std::vector<const MW::TYolWMMWMsg*> standsFor(total, nullptr);
@@ -61,10 +64,11 @@ std::vector<MW::TYolWMMWMsg> OpeningLines(const CYolArray<CHistoryController::CH
             unheld.insert(unheld.begin(), &*line);
         }
     }
+    first -= std::min(first, earlier);
     std::vector<MW::TYolWMMWMsg> lines;
     for (size_t i = first > count ? first - count : 0; i < first; ++i)
         lines.push_back(MW::LineOfHistory(records[int(i)]));
-    if (!lines.empty() && !waiting.empty()) {
+    if (!lines.empty() && (!waiting.empty() || earlier > 0)) {
         MW::TYolWMMWMsg separator;
         separator.direction = MW::TYolWMMWMsg::ESeparator;
         lines.push_back(separator);
@@ -111,16 +115,27 @@ void CYolWMApp::OpenChat(unsigned int id) {
         Protocols::ContactStatusInfo status;
         windows->AddTab(id, CL::DrawnName(*model, id), FirstIconsOf(model->GetItemStatus(status, id)));
     }
+    // A meta contact's chat also takes what waited for its contacts in
+    // another tab: it came before the contact joined it.
+    const std::vector<unsigned int> contacts = ContactsOfTab(*model, id);
+    const auto forThisChat = [&](const PendingMessage& line) {
+        return line.tab == id ||
+               (line.contact != 0 && std::find(contacts.begin(), contacts.end(), line.contact) != contacts.end());
+    };
     std::vector<MW::TYolWMMWMsg> waiting;
     for (size_t i = pending.size(); i-- > 0;)
-        if (pending[i].tab == id) {
+        if (forThisChat(pending[i])) {
             waiting.insert(waiting.begin(), pending[i].line);
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
+    // Unread older than those waiting, whose texts only the history holds
+    // (the file of unread messages kept their count).
+    CL::CUnreadMessages* unread = Unread();
+    const size_t earlier = unread != nullptr ? unread->Earlier(contacts) : 0;
     const size_t n = waiting.size();
     CYolArray<CHistoryController::CHistoryMessageRecord> records;
     if (fresh && prefs.HistSaveHist && prefs.HistShowInMW && history) {
-        unsigned int count = static_cast<unsigned int>(n) + prefs.HistMsgCountForShow;
+        unsigned int count = static_cast<unsigned int>(n + earlier) + prefs.HistMsgCountForShow;
         CHistoryKeeper* keeper = HistoryKeeper();
         const CHistoryController::PassOver onItsWay =
             keeper != nullptr ? keeper->PassOver() : CHistoryController::PassOver();
@@ -130,7 +145,7 @@ void CYolWMApp::OpenChat(unsigned int id) {
         if (loaded != 0)
             records.Clear();
     }
-    for (const MW::TYolWMMWMsg& line : OpeningLines(records, waiting, prefs.HistMsgCountForShow))
+    for (const MW::TYolWMMWMsg& line : OpeningLines(records, waiting, earlier, prefs.HistMsgCountForShow))
         windows->AddMessage(id, line);
     if (auto unsent = unsentForClosedTabs.find(id); unsent != unsentForClosedTabs.end()) {
         windows->OfferAgain(id, unsent->second.first, kNotSentIcon, unsent->second.second);
@@ -366,7 +381,9 @@ void CYolWMApp::OnNotificationAnswer(unsigned int messageId, int answer) {
             OpenChat(tab);
         return;
     }
-    unsigned int tab = it->tab;
+    // Its contact's chat now: the contact may have joined a meta contact
+    // since, and the tab it waited for be gone.
+    const unsigned int tab = it->contact != 0 ? TabOf(it->contact) : it->tab;
     MarkRead(tab, messageId);
     if (answer != 0)
         OpenChat(tab);

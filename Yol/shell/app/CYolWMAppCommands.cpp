@@ -94,6 +94,9 @@
 //                           attempt of the account of that login, once it
 //                           is later than AFTER     -> OK SECONDS | ERR none
 //                           (no attempt after AFTER) | ERR unknown account
+//   unread-saved            every change to the unread messages is in
+//                           their file (a kill loses none of them)
+//                                                    -> OK | ERR pending
 //   warnings                every text the accounts had shown since the
 //                           start (a proxy's, once for all, among them), as
 //                           the bubble said it (lines joined by " "):
@@ -120,6 +123,7 @@
 
 #include "AppServices.h"
 #include "Backends/Backend.h"
+#include "CUnreadMessages.h"
 #include "CYolWMApp.h"
 #include "CYolWMCL_Ctrl.h"
 #include "CYol_CLItemKinds.h"
@@ -451,6 +455,10 @@ std::string CYolWMApp::OnInstanceCommand(const std::string& line) {
         const RECT& place = items[static_cast<size_t>(index)].place;
         Platform::InjectTap(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
         return "OK";
+    }
+    if (command == "unread-saved") {
+        const CL::CUnreadMessages* unread = Unread();
+        return unread == nullptr || unread->Written() ? "OK" : "ERR pending";
     }
     if (command == "warnings") {
         std::lock_guard<std::mutex> hold(commandLock);

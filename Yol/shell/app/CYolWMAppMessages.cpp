@@ -123,11 +123,11 @@ void CYolWMApp::TellHistoryNotKept(const CYolString& folder, int error) {
     });
 }
 
-void CYolWMApp::AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line) {
+void CYolWMApp::AddLineOrKeep(unsigned int tab, const MW::TYolWMMWMsg& line, unsigned int contact) {
     if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab))
         ports.messageWindows->AddMessage(tab, line);
     else
-        pending.push_back({tab, line});
+        pending.push_back({tab, line, contact});
     NotifyCommandWaiters();
 }
 
@@ -212,7 +212,8 @@ unsigned int CYolWMApp::ShowUnread(unsigned int contact, unsigned int tab, const
         });
     }
     AddLineOrKeep(tab, {MW::TYolWMMWMsg::EIncoming, message.messageId, icon, name, TimeText(message.time),
-                        message.text});
+                        message.text},
+                  contact);
     return icon;
 }
 
@@ -223,8 +224,10 @@ void CYolWMApp::RestoreUnread() {
     CL::CContactList* model = ModelOf(services);
     if (unread == nullptr || model == nullptr)
         return;
+    // Older ones whose texts the file did not keep wait for the chat, which
+    // shows them from the history (CUnreadMessages::Earlier).
     for (const Protocols::MessageInfo& message :
-         unread->Restore([model](const CYolString& key) { return model->FindItemByKey(key); })) {
+         unread->Restore([model](const CYolString& key) { return model->FindItemByKey(key); }).messages) {
         const unsigned int icon = ShowUnread(message.contactId, TabOf(message.contactId), message);
         if (ports.notifications != nullptr)
             ports.notifications->KeepIncomingMessage(message.messageId, icon, message.contactId, message.text);
@@ -239,7 +242,8 @@ void CYolWMApp::ReceiveNotice(unsigned int contact, unsigned int tab, const Prot
     if (comesForward)
         OpenChat(tab);
     const auto icon = static_cast<unsigned int>(message.flags);
-    AddLineOrKeep(tab, {MW::TYolWMMWMsg::EOther, message.messageId, icon, message.text, message.extra, CYolString()});
+    AddLineOrKeep(tab, {MW::TYolWMMWMsg::EOther, message.messageId, icon, message.text, message.extra, CYolString()},
+                  contact);
     if (!comesForward && (ports.messageWindows == nullptr || !ports.messageWindows->IsTabShown(tab)))
         NotifyArrival(tab, contact, message.messageId, icon, message.text);
 }

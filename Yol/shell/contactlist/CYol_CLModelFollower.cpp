@@ -36,6 +36,16 @@ unsigned int AccountOfStatus(CEventArg* arg) {
     const int* id = Value<int>(arg);
     return id != nullptr && *id > 0 ? static_cast<unsigned int>(*id) : 0;
 }
+// What the meta contact's row holds unread follows the contacts it holds.
+void HeldBy(CYol_CLRootItem& views, CContactList& model, unsigned int metaGroup, unsigned int meta) {
+    CYolArray<unsigned int> subs;
+    model.GetMetaSubContacts(meta, subs);
+    std::vector<unsigned int> contacts;
+    for (int i = 0; i < subs.Count(); ++i)
+        contacts.push_back(subs[i]);
+    views.MetaContactHolds(metaGroup, meta, contacts);
+}
+
 }  // namespace
 
 CYol_CLModelFollower::CYol_CLModelFollower(CYol_CLRootItem& viewSet) : views(viewSet) {}
@@ -151,15 +161,20 @@ void CYol_CLModelFollower::OnModelEvent(int event, CEventArg* arg, CEventArg* ex
             views.MetaGroupRemoved(id);
             break;
         case MetaContactAdded:
-            if (const StatusPair* pair = Value<StatusPair>(extra))
+            if (const StatusPair* pair = Value<StatusPair>(extra)) {
                 views.MetaContactAdded(pair->first, id, pair->second);
+                HeldBy(views, *model, pair->first, id);
+            }
             break;
         case MetaContactRemoved:
             views.MetaContactRemoved(extra != nullptr ? Id(extra) : model->GetParentId(id), id);
             break;
         case MetaContactStatusChanged:
-            if (const auto* status = Value<Protocols::ContactStatusInfo>(extra))
+            // Sent when a contact joins or leaves it too.
+            if (const auto* status = Value<Protocols::ContactStatusInfo>(extra)) {
                 views.MetaContactStatusChanged(model->GetParentId(id), id, *status);
+                HeldBy(views, *model, model->GetParentId(id), id);
+            }
             break;
         case MetaContactChanged:
             views.MetaContactChanged(model->GetParentId(id), id);

@@ -501,6 +501,39 @@ void CYol_CLRootItem::MessageUnread(unsigned int account, unsigned int group, un
     }
 }
 
+void CYol_CLRootItem::MetaContactHolds(unsigned int metaGroup, unsigned int metaContact,
+                                       const std::vector<unsigned int>& contacts) {
+    std::lock_guard<std::mutex> held(mutex);
+    Pending holds;
+    for (unsigned int contact : contacts) {
+        const Pending& ids = UnreadOf(unreadContacts, contact);
+        for (int i = 0; i < ids.Count(); ++i)
+            holds.Add(ids[i]);
+    }
+    const auto has = [](const Pending& ids, unsigned int id) {
+        for (int i = 0; i < ids.Count(); ++i)
+            if (ids[i].first == id)
+                return true;
+        return false;
+    };
+    const Pending before = UnreadOf(unreadMetaContacts, metaContact);
+    for (int i = 0; i < before.Count(); ++i)
+        if (!has(holds, before[i].first)) {
+            Forget(unreadMetaContacts, metaContact, before[i].first);
+            GroupedRead<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, before[i].first);
+            FlatRead<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, before[i].first);
+        }
+    for (int i = 0; i < holds.Count(); ++i)
+        if (!has(before, holds[i].first)) {
+            Protocols::MessageInfo message;
+            message.messageId = holds[i].first;
+            message.flags = static_cast<int>(holds[i].second);
+            Remember(unreadMetaContacts, metaContact, message);
+            GroupedUnread<CYol_CLMetacontactItem>(MetaGroupOf(metaGroup), metaContact, message);
+            FlatUnread<CYol_CLMetacontactItem>(flatMeta, metaGroup, metaContact, message);
+        }
+}
+
 void CYol_CLRootItem::MessagesRead(unsigned int account, unsigned int group, unsigned int contact,
                                    unsigned int metaGroup, unsigned int metaContact, unsigned int messageId) {
     std::lock_guard<std::mutex> held(mutex);

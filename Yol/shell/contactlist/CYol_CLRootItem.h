@@ -64,6 +64,10 @@ public:
     static constexpr unsigned int kAllMessages = static_cast<unsigned int>(-1);
     void MessageUnread(unsigned int account, unsigned int group, unsigned int contact, unsigned int metaGroup,
                        unsigned int metaContact, const Protocols::MessageInfo& message);
+    // The meta contact holds these contacts now: its row's unread are
+    // theirs, so that one that joins brings its marks and one that leaves
+    // takes them.
+    void MetaContactHolds(unsigned int metaGroup, unsigned int metaContact, const std::vector<unsigned int>& contacts);
     // messageId kAllMessages: all of the row's.
     void MessagesRead(unsigned int account, unsigned int group, unsigned int contact, unsigned int metaGroup,
                       unsigned int metaContact, unsigned int messageId);

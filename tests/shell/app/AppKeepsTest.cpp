@@ -11,6 +11,7 @@
 #include "CYol_CLRootItem.h"
 #include "CRecord.h"
 #include "CSocketsManagerImpl.h"
+#include "CUnreadMessages.h"
 #include "CYolDatabaseImpl.h"
 #include "CoreServices.h"
 #include "YolGuids.h"
@@ -82,8 +83,29 @@ protected:
     }
 
     // The program quits and starts again on its data folder.
-    void Restart() {
+    // bob, listed on the account, has sent messages of these ids, each
+    // "message ID"; the account answers with login alice after a restart.
+    unsigned int BobSent(const std::vector<unsigned int>& ids) {
+        Core::g_protocolsManager->SetAccountString(account, CYolString(u"SrvLogName"), CYolString(u"alice"), false);
+        CL::CContactListImpl* model = Core::g_contactList;
+        unsigned int bob = model->AddContact(account, group);
+        model->SetItemString(bob, CYolString(u"SrvLogName"), CYolString(u"bob@test"));
+        model->NotifyContactAdded(bob, Protocols::ContactStatusInfo());
+        for (unsigned int id : ids) {
+            Protocols::MessageInfo message;
+            message.messageId = id;
+            message.flags = -1;
+            message.text = CYolString::FromUtf8("message " + std::to_string(id));
+            model->ReceiveMessage(bob, message);
+        }
+        return bob;
+    }
+
+    // `between` runs while the program is down.
+    void Restart(const std::function<void()>& between = {}) {
         app.reset();
+        if (between)
+            between();
         // The main window's end posted WM_QUIT, which the program's loop
         // would take as its last message.
         Platform::PumpMessages();
@@ -211,21 +233,10 @@ TEST_F(AppKeeps, AChoiceTheSettingsFileCannotTakeIsSaidAsItIsMade) {
 // without a bubble; reading the chat takes them all.
 TEST_F(AppKeeps, WhatWasNotReadShowsUnreadAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
-    // The login the account answers with after the restart.
-    Core::g_protocolsManager->SetAccountString(account, CYolString(u"SrvLogName"), CYolString(u"alice"), false);
+    BobSent({1, 2, 3});
     CL::CContactListImpl* model = Core::g_contactList;
-    unsigned int bob = model->AddContact(account, group);
-    model->SetItemString(bob, CYolString(u"SrvLogName"), CYolString(u"bob@test"));
-    model->NotifyContactAdded(bob, Protocols::ContactStatusInfo());
-    for (unsigned int id : {1u, 2u, 3u}) {
-        Protocols::MessageInfo message;
-        message.messageId = id;
-        message.flags = -1;
-        message.text = CYolString::FromUtf8("message " + std::to_string(id));
-        model->ReceiveMessage(bob, message);
-    }
     EXPECT_EQ(model->Unread().Count(), 3u);
-    ASSERT_TRUE(PumpUntil([&] { return app->PendingMessages().size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return app->PendingMessages().size() == 3; })) << app->PendingMessages().size();
     app->OnNotificationAnswer(2, 0);
     EXPECT_EQ(model->Unread().Count(), 2u);
 
@@ -243,6 +254,45 @@ TEST_F(AppKeeps, WhatWasNotReadShowsUnreadAfterARestart) {
     const unsigned int tab = app->PendingMessages()[0].tab;
     EXPECT_TRUE(PumpUntil([&] { return UnreadInRow(tab) == 2; })) << UnreadInRow(tab);
     EXPECT_EQ(model->Unread().Count(), 2u);
+    app->OnTabActivated(tab);
+    EXPECT_EQ(model->Unread().Count(), 0u);
+}
+
+// The file kept bob's count of unread and only his newest text (as for a
+// flood past its bound): after a start his row is marked and his chat shows
+// all four below the new-messages line, the older three from the history,
+// the one read before above it; reading the chat reads them all.
+TEST_F(AppKeeps, UnreadTheFileKeptNoTextOfAreShownFromTheHistory) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    BobSent({1, 2, 3, 4, 5});
+    CL::CContactListImpl* model = Core::g_contactList;
+    const std::vector<std::string> said{"message 1", "message 2", "message 3", "message 4", "message 5"};
+    ASSERT_TRUE(PumpUntil([&] { return app->PendingMessages().size() == 5; }));
+    // Read before: the chat shows it above the line.
+    app->OnNotificationAnswer(1, 0);
+
+    ASSERT_NO_FATAL_FAILURE(Restart([&] {
+        const Bytes bytes = ReadBytes(PathOf("unread.yol"));
+        std::vector<CL::CUnreadMessages::Contact> file = CL::CUnreadMessages::Parse(bytes.data(), bytes.size());
+        ASSERT_EQ(file.size(), 1u);
+        ASSERT_EQ(file[0].count, 4u);
+        file[0].texts.erase(file[0].texts.begin(), file[0].texts.end() - 1);
+        const std::vector<unsigned char> cut = CL::CUnreadMessages::Pack(file);
+        Put("unread.yol", Bytes(cut.begin(), cut.end()));
+    }));
+    model = Core::g_contactList;
+    ASSERT_EQ(app->PendingMessages().size(), 1u);
+    const unsigned int tab = app->PendingMessages()[0].tab;
+    EXPECT_TRUE(PumpUntil([&] { return UnreadInRow(tab) == 1; })) << UnreadInRow(tab);
+    EXPECT_EQ(model->Unread().Count(), 4u);
+
+    ports.lines.clear();
+    app->OnItemActivated(tab, Protocols::ContactStatusInfo());
+    std::vector<std::string> shown;
+    for (const auto& [in, line] : ports.lines)
+        if (in == tab)
+            shown.push_back(line.direction == MW::TYolWMMWMsg::ESeparator ? "--" : line.text.ToUtf8());
+    EXPECT_EQ(shown, (std::vector<std::string>{said[0], "--", said[1], said[2], said[3], said[4]}));
     app->OnTabActivated(tab);
     EXPECT_EQ(model->Unread().Count(), 0u);
 }

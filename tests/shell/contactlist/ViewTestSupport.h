@@ -200,6 +200,21 @@ protected:
         return id;
     }
     void SetStatus(unsigned int contact, unsigned int status) { model->SetContactStatus(contact, ClTest::Status(status)); }
+    // Ann in "Friends" of account A and Dad in "Family" of account B, both
+    // online, each in a meta contact of their own.
+    struct AnnAndDadIds {
+        unsigned int friends, family, ann, dad;
+    };
+    AnnAndDadIds AnnAndDad() {
+        AddAccounts();
+        AnnAndDadIds ids{};
+        ids.friends = NamedGroup(ClTest::kAccountA, "Friends");
+        ids.family = NamedGroup(ClTest::kAccountB, "Family");
+        ids.ann = Contact(ClTest::kAccountA, ids.friends, "ann", 2, "Ann");
+        ids.dad = Contact(ClTest::kAccountB, ids.family, "dad", 2, "Dad");
+        Settle();
+        return ids;
+    }
 
     EnglishStrings strings;
     // The rows read their captions when they are made, the views' own rows

@@ -237,12 +237,7 @@ TEST_F(ViewsTest, UnreadContactGoingOfflineStaysInSight) {
 // just those messages: the other sub-contact's stay until the meta contact
 // is read.
 TEST_F(ViewsTest, ReadingASubContactLeavesItsMetaContactTheOthersMessages) {
-    AddAccounts();
-    unsigned int friends = NamedGroup(kAccountA, "Friends");
-    unsigned int family = NamedGroup(kAccountB, "Family");
-    unsigned int ann = Contact(kAccountA, friends, "ann", 2, "Ann");
-    unsigned int dad = Contact(kAccountB, family, "dad", 2, "Dad");
-    Settle();
+    const auto [friends, family, ann, dad] = AnnAndDad();
     const unsigned int meta = model->GetMetaContactOf(ann);
     model->MoveContactToMetaContact(dad, meta);
     Settle();
@@ -287,6 +282,42 @@ TEST_F(ViewsTest, ReadingASubContactLeavesItsMetaContactTheOthersMessages) {
 
     views.MessagesRead(kAccountB, family, dad, metaGroup, meta, 4);
     EXPECT_EQ(rows(), (Ids{{}, {}, {}}));
+}
+
+// A contact that joins a meta contact brings its unread marks into that
+// row, and takes them along when it leaves for one of its own.
+TEST_F(ViewsTest, AMetaContactsRowHoldsTheMarksOfTheContactsItHolds) {
+    const auto [friends, family, ann, dad] = AnnAndDad();
+    const unsigned int annMeta = model->GetMetaContactOf(ann);
+    const unsigned int dadMeta = model->GetMetaContactOf(dad);
+    ASSERT_NE(annMeta, dadMeta);
+    for (unsigned int id : {7u, 8u}) {
+        Protocols::MessageInfo message;
+        message.messageId = id;
+        message.flags = 27;
+        views.MessageUnread(kAccountB, family, dad, model->GetParentId(dadMeta), dadMeta, message);
+    }
+    auto metaIds = [&](unsigned int meta) {
+        auto held = views.Lock();
+        std::vector<unsigned int> out;
+        for (CL::CYol_CLItem* group = views.groupedMeta->FirstChild(); group != nullptr; group = group->next)
+            if (auto* row = CL::FindChild<CL::CYol_CLMetacontactItem>(group, meta))
+                for (int i = 0; i < row->pending.Count(); ++i)
+                    out.push_back(row->pending[i].first);
+        return out;
+    };
+
+    model->MoveContactToMetaContact(dad, annMeta);
+    Settle();
+    ASSERT_EQ(model->GetMetaContactOf(dad), annMeta);
+    EXPECT_EQ(metaIds(annMeta), (std::vector<unsigned int>{7, 8}));
+
+    model->MoveContactToMetaContact(dad, 0);
+    Settle();
+    const unsigned int own = model->GetMetaContactOf(dad);
+    ASSERT_NE(own, annMeta);
+    EXPECT_TRUE(metaIds(annMeta).empty());
+    EXPECT_EQ(metaIds(own), (std::vector<unsigned int>{7, 8}));
 }
 
 // Where the rows of a contact and of its meta contact stand in the four
