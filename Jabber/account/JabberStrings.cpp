@@ -131,6 +131,7 @@ const char* const kStrings[kJabberStringCount] = {
     "The server sent what the program cannot read",  // 119
     "Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks",  // 120
     "The server of this address cannot be reached",  // 121
+    "The server would not look this address up",  // 122
 };
 
 }  // namespace

@@ -79,11 +79,12 @@ enum JabberStringId : int {
     // Why a search by address found nothing to offer.
     JabberStrNotAUserJid = 120,
     JabberStrJidServerUnreachable = 121,
+    JabberStrAddressNotLookedUp = 122,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 122;
+inline constexpr int kJabberStringCount = 123;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without its user directory the server refuses the searches that need
 // one, and the dialog says so, as it says that what was typed for an
-// address is none.
+// address is none, or one the server would not look up.
 class ProsodySearchWithoutDirectory : public ProsodySearch {};
 
 TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
@@ -186,6 +186,9 @@ TEST_F(ProsodySearchWithoutDirectory, SaysWhyNothingCameBack) {
         {SearchGlobal, ByName("Ваня", "", "", ""), "warning This server has no user directory to search"},
         {SearchByJid, {{1107, "erin"}},
          "warning Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks"},
+        // The rig's server talks to no other server, and says so.
+        {SearchByJid, {{1107, "zed@nowhere.test"}},
+         "warning The server would not look this address up: Communication with remote domains is not enabled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
