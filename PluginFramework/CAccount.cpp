@@ -495,13 +495,17 @@ int CAccount::RaiseClearContacts() {
 
 void CAccount::TakeSettings(SettingsChange change, const std::function<void()>& take) {
     const bool live = change != SettingsChange::None && status.Shown() != Offline;
-    const Status had = status.Marked();
+    // A reconnection waiting out its delay would only have tried the old way
+    // again (a proxy that refused the login): with new settings it tries at
+    // once, as a live session signs on again.
+    const bool waiting = change != SettingsChange::None && !live && status.IsWaiting();
+    const Status had = waiting ? static_cast<Status>(status.Intended()) : status.Marked();
     if (live)
         SetStatus(Offline);
     take();
     if (change == SettingsChange::Login)
         RaiseClearContacts();
-    if (live)
+    if (live || waiting)
         SetStatus(had);
 }
 

@@ -39,12 +39,13 @@ int PluginConnectionSocket::Open(unsigned int owner, const CYolString& host, uns
         return result;
     }
     route = settings;
+    routed = true;
     return 0;
 }
 
 bool PluginConnectionSocket::RouteChanged() const {
     Sockets::CSocketsManager* service = sockets();
-    if (!service || !socket)
+    if (!service || !routed)
         return false;
     Sockets::ConnectionSettings now;
     service->GetSettings(now);

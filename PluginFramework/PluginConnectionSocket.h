@@ -101,9 +101,10 @@ public:
     // a socket that was not dropped.
     bool ReleaseDropped(Sockets::CYolSocket* old) { return dropped.Release(old); }
     bool IsOpen() const { return socket != nullptr; }
-    // The open socket went another way (network, proxy, proxy login) than
-    // the service's settings now say: a connection made now would not go
-    // where it goes.
+    // The last connection went another way (network, proxy, proxy login)
+    // than the service's settings now say: a connection made now would not
+    // go where it went. It may be gone: one a proxy refused is what the
+    // next attempt would meet again. False before any connection.
     bool RouteChanged() const;
     // Sends one block as it is; false when it did not all go. Behind a
     // fence that holds, the block waits its turn and counts as gone.
@@ -131,8 +132,9 @@ private:
     PluginSendFence* fence = nullptr;
     // Blocks sent while the fence held, with the mark each waits for.
     std::deque<std::pair<uint64_t, std::string>> held;
-    // The settings the open socket connected with.
+    // The settings the last connection was made with, once one was.
     Sockets::ConnectionSettings route;
+    bool routed = false;
     CClosedSockets dropped;
     PluginDropRule rule;
 };

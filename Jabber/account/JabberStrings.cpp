@@ -132,6 +132,7 @@ const char* const kStrings[kJabberStringCount] = {
     "Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks",  // 120
     "The server of this address cannot be reached",  // 121
     "The server closed the connection",  // 122
+    "The server would not look this address up",  // 123
 };
 
 }  // namespace

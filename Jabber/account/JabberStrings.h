@@ -81,11 +81,13 @@ enum JabberStringId : int {
     JabberStrJidServerUnreachable = 121,
     // The server closed the connection while it signed the account on.
     JabberStrServerClosed = 122,
+    // A search by address the server refused.
+    JabberStrAddressNotLookedUp = 123,
 };
 
 // Ids 0 to kJabberStringCount - 1; a language pack of this plug-in has as
 // many entries.
-inline constexpr int kJabberStringCount = 123;
+inline constexpr int kJabberStringCount = 124;
 
 // The built-in text of `id` (the plug-in's language controller's default
 // source). False, with `out` unchanged, for an id outside the table or one

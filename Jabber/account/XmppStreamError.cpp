@@ -74,15 +74,19 @@ int ConditionStringId(std::string_view condition) {
 
 CYolString Sentence(const XmlNode& error, const std::function<CYolString(int)>& text) {
     std::string_view condition;
-    std::string said;
     for (int i = 0; i < error.ChildCount(); ++i) {
         const XmlNode& child = error.ChildAt(i);
-        if (IsText(child))
-            said = child.Text().ToUtf8();
-        else if (condition.empty() && IsCondition(child))
+        if (condition.empty() && IsCondition(child))
             condition = LocalName(child);
     }
-    CYolString sentence = text(ConditionStringId(condition));
+    return WithServerText(text(ConditionStringId(condition)), error);
+}
+
+CYolString WithServerText(CYolString sentence, const XmlNode& error) {
+    std::string said;
+    for (int i = 0; i < error.ChildCount(); ++i)
+        if (IsText(error.ChildAt(i)))
+            said = error.ChildAt(i).Text().ToUtf8();
     const size_t first = said.find_first_not_of(" \t\r\n");
     if (first != std::string::npos) {
         sentence += u": ";

@@ -21,6 +21,10 @@ int ConditionStringId(std::string_view condition);
 // texts by string id.
 CYolString Sentence(const XmlNode& error, const std::function<CYolString(int)>& text);
 
+// `sentence` followed by ": " and the error element's own text (a stream's
+// or a stanza's), trimmed; `sentence` alone when the error gives none.
+CYolString WithServerText(CYolString sentence, const XmlNode& error);
+
 // Whether the error says another session took over the account's resource:
 // signing in again would only throw that one out in turn.
 bool IsConflict(const XmlNode& error);

@@ -6,6 +6,7 @@
 #include "JabberPlugin.h"
 #include "JabberStrings.h"
 #include "XmppStanzas.h"
+#include "XmppStreamError.h"
 
 namespace {
 
@@ -26,18 +27,23 @@ bool IsItemNotFound(const XmlNode& iq) {
     return XmlNode::GetChild(iq.GetChild("error"), "item-not-found") != nullptr;
 }
 
-// Why an error reply to a search by address leaves nothing to offer: the
-// server found the address malformed, or could not reach the address's
-// server; 0 for any other error, which says only that no vCard is given
-// (a server answers a user without one and a user it does not have alike).
-int AddressRefusal(const XmlNode& iq) {
+// Why an error reply to a search by address leaves nothing to offer, in the
+// user's words; empty for item-not-found, which says only that no vCard is
+// given (a server answers a user without one and a user it does not have
+// alike). Any other error is the server declining to look the address up.
+CYolString AddressRefusal(const XmlNode& iq) {
     const XmlNode* error = iq.GetChild("error");
+    if (XmlNode::GetChild(error, "item-not-found") != nullptr)
+        return CYolString();
     if (XmlNode::GetChild(error, "jid-malformed") != nullptr)
-        return JabberStrNotAUserJid;
+        return JabberPlugin::UiString(JabberStrNotAUserJid);
     if (XmlNode::GetChild(error, "remote-server-not-found") != nullptr ||
         XmlNode::GetChild(error, "remote-server-timeout") != nullptr)
-        return JabberStrJidServerUnreachable;
-    return 0;
+        return JabberPlugin::UiString(JabberStrJidServerUnreachable);
+    // The server's own text is often the only account of why (Prosody:
+    // "Communication with remote domains is not enabled").
+    const CYolString sentence = JabberPlugin::UiString(JabberStrAddressNotLookedUp);
+    return error != nullptr ? XmppStreamError::WithServerText(sentence, *error) : sentence;
 }
 
 }  // namespace
@@ -173,10 +179,10 @@ void XmppVCard::OnReply(const XmlNode& iq) {
     // bare JID that way, in our account's name.
     const CYolString from = head.from != nullptr ? *head.from : ownLogin();
     const bool result = *head.type == u"result";
-    const int refusal = result ? 0 : AddressRefusal(iq);
-    const Target target = FindTarget(ParseIqId(head.id), from, refusal == 0);
-    if (target.search && refusal != 0) {
-        events.SearchFailed(JabberPlugin::UiString(refusal));
+    const CYolString refusal = result ? CYolString() : AddressRefusal(iq);
+    const Target target = FindTarget(ParseIqId(head.id), from, refusal.IsEmpty());
+    if (target.search && !refusal.IsEmpty()) {
+        events.SearchFailed(refusal);
         return;
     }
     if (target.item == 0 && !target.own) {
@@ -197,8 +203,8 @@ void XmppVCard::OnReply(const XmlNode& iq) {
         if (target.item != 0 && target.search)
             ReportSearchResult(target.item, values);
     } else {
-        // No vCard is no reason to hide the address: the user can still
-        // write to it or add it.
+        // No vCard (item-not-found) is no reason to hide the address: the
+        // user can still write to it or add it.
         if (target.search && target.item != 0)
             ReportSearchResult(target.item, {});
         // The server keeps no vCard for us: publishing loses nothing.

@@ -310,9 +310,17 @@ void SyncBubble(bool restartTimer)
             SetTimer(hwnd, kDurationTimer, n.duration > 0xFFFFFFFFu / 1000 ? 0xFFFFFFFFu : n.duration * 1000, nullptr);
     }
     const bool wasShown = IsWindowVisible(hwnd);
+    // A notice comes in front as it shows; one that only changes stays
+    // where it is, behind a menu the user opened over it since.
+    bool newNotice = !wasShown;
+    {
+        Bubble& b = TheBubble();
+        std::lock_guard<std::mutex> lock(b.m);
+        newNotice = newNotice || b.shownSerial != n.serial;
+    }
     InvalidateRect(hwnd, nullptr, false);
     SetWindowPos(hwnd, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW | (newNotice ? 0u : SWP_NOZORDER));
     Bubble& b = TheBubble();
     std::lock_guard<std::mutex> lock(b.m);
     b.place = place;

@@ -401,12 +401,15 @@ void ShellActivationChanged()
 
 HWND SoftKeyWindow(bool passBubble)
 {
+    const HWND active = GetActiveWindow();
+    const bool loopOfItsOwn = active != nullptr && GetCapture() == active && GetFocus() == active;
+    // A bubble takes them unless the user opened such a window over it.
     if (const HWND bubble = passBubble ? nullptr : ShownBubble())
-        return bubble;
+        if (!loopOfItsOwn || !InFrontOf(active, bubble))
+            return bubble;
     // The bar under such a window is its owner's: pressed, it would open
     // the owner's menus over the one the user is in.
-    const HWND active = GetActiveWindow();
-    if (active != nullptr && GetCapture() == active && GetFocus() == active)
+    if (loopOfItsOwn)
         return nullptr;
     return ActiveMenuBar();
 }

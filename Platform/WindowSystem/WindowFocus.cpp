@@ -3,6 +3,7 @@
 #include "WindowFocus.h"
 
 #include "DialogImpl.h"
+#include "WindowGeometry.h"
 #include "MessageQueue.h"
 #include "Shell/ShellImpl.h"
 #include "WindowImpl.h"
@@ -163,6 +164,12 @@ HWND SetCapture(HWND hwnd)
             return nullptr;
         old = m.capture;
         m.capture = hwnd;
+        // A top-level window that takes the pen as the active window with
+        // the keys runs a loop of its own, as a pop-up menu does: the user
+        // just opened it, so it shows in front of everything, a notice's
+        // bubble that showed before it included.
+        if (!(m.Live(hwnd)->style & WS_CHILD) && m.active == hwnd && m.focus == hwnd)
+            RaiseTopLevel(m, hwnd, HWND_TOPMOST);
     }
     if (old && old != hwnd)
         SendNotifyMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));

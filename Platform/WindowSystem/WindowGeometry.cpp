@@ -110,6 +110,14 @@ void CollectOwned(const WindowManager& m, HWND owner, std::vector<HWND>& out)
     }
 }
 
+bool InFrontOf(HWND a, HWND b)
+{
+    WindowLock lock;
+    const std::vector<HWND>& order = WindowManager::Get().topLevels;
+    const auto at = std::find(order.begin(), order.end(), a);
+    return at != order.end() && std::find(at, order.end(), b) != order.end() && a != b;
+}
+
 void LinkWindow(WindowManager& m, Window& w)
 {
     if (w.style & WS_CHILD) {

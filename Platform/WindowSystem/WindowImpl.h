@@ -130,6 +130,9 @@ void UnlinkWindow(WindowManager& m, Window& w);
 void RaiseTopLevel(WindowManager& m, HWND hwnd, HWND after = nullptr);
 // The top-level windows `owner` owns, each followed by those it owns.
 void CollectOwned(const WindowManager& m, HWND owner, std::vector<HWND>& out);
+// Whether top-level window `a` shows in front of top-level window `b`
+// (takes the lock).
+bool InFrontOf(HWND a, HWND b);
 
 // Focus, capture and activation forget destroyed windows (WindowFocus.cpp);
 // answers whether the active window was among them.

@@ -28,6 +28,15 @@ CZemTransfer::File& CZemTransfer::AddFile(std::string offered, uint32_t size) {
     return *files.back();
 }
 
+bool CZemTransfer::ChooseTarget() {
+    File* file = Current();
+    if (file == nullptr)
+        return false;
+    if (file->data.fileName.IsEmpty())
+        file->data.fileName = FreeTargetPath(folder + CYolString(u"/") + file->name);
+    return !file->data.fileName.IsEmpty();
+}
+
 void CZemTransfer::CloseSocket() {
     if (socket != 0)
         links.CloseTransfer(socket);
@@ -45,7 +54,7 @@ void CZemTransfer::Report(ZemFTState state, bool activate) {
     if (state == ZemFTState::Failed)
         progress.text = failedBefore;
     if (file != nullptr) {
-        progress.fileName = file->name;
+        progress.fileName = file->Shown();
         progress.totalSize = static_cast<unsigned int>(file->data.totalSize);
         progress.doneSize = static_cast<unsigned int>(file->data.doneSize);
     }
@@ -165,10 +174,7 @@ void CZemTransfer::Flowing(TransferConnState state) {
 TransferStep CZemTransfer::RequestNextFile() {
     for (; currentFile < files.size(); ++currentFile) {
         File& file = *files[currentFile];
-        // The offered base name in the chosen folder, never over a file
-        // that is there already.
-        file.data.fileName = FreeTargetPath(folder + CYolString(u"/") + file.name);
-        if (file.data.fileName.IsEmpty())
+        if (!ChooseTarget())
             return TransferStep::Failed;
         if (file.data.totalSize > 0) {
             std::string request(kGetFile);

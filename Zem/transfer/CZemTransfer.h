@@ -59,6 +59,10 @@ public:
         std::string offered;  // the name as it travels, Windows-1251
         CYolString name;      // its last part, as shown and saved
         CTransferFile data;   // path, size and bytes done
+        // The name the user sees: a received file's is the one it is saved
+        // under once its place is chosen, which another file of that name
+        // may have made differ from the offered one.
+        CYolString Shown() const { return data.fileName.IsEmpty() ? name : TransferBaseName(data.fileName); }
     };
 
     CZemTransfer(MrimPacketSink& sink, MZemTransferPorts& ports, MTransferLinks& links)
@@ -84,6 +88,10 @@ public:
     // The file in hand loses what it received.
     void DiscardCurrent();
     const File* FirstFile() const { return files.empty() ? nullptr : files.front().get(); }
+    // Chooses where the file in hand of a received offer is saved (its
+    // offered name in the folder, never over a file that is there already),
+    // once; false when no free name is left.
+    bool ChooseTarget();
 
     bool outgoing = false;
     // A received offer the user took: it is under way.

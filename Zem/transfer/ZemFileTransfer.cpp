@@ -14,7 +14,8 @@ CZemTransfer* ZemFileTransfer::FindBySession(uint32_t sessionId, const CYolStrin
 
 CZemTransfer* ZemFileTransfer::FindByFile(unsigned int contact, const CYolString& name, bool offered) {
     for (const auto& transfer : transfers)
-        if (transfer->contact == contact && transfer->FirstFile() != nullptr && transfer->FirstFile()->name == name &&
+        if (transfer->contact == contact && transfer->FirstFile() != nullptr &&
+            (transfer->FirstFile()->name == name || transfer->FirstFile()->Shown() == name) &&
             !(offered && transfer->outgoing))
             return transfer.get();
     return nullptr;
@@ -105,6 +106,9 @@ void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNam
     const size_t slash = target.find_last_of(u'/');
     transfer->folder = slash == std::u16string::npos ? CYolString(u".")
                                                       : CYolString(target.c_str(), static_cast<int>(slash));
+    // The first file is listed under the name it will be saved by.
+    if (!transfer->ChooseTarget())
+        return Fail(transfer, ZemFTState::Failed);
     // Listed from here on, where the user can follow it and cancel it while
     // the connection is sought.
     transfer->Report(ZemFTState::Progress, true);

@@ -496,6 +496,49 @@ TEST_F(Notifications, AWindowInFrontHoldingThePenAndTheKeysHasTheSoftKeys) {
     EXPECT_EQ(rec.Count(WM_KEYDOWN, menu), 2);
 }
 
+// A pop-up menu the user opens while a notice shows comes in front of its
+// bubble, wherever they overlap, and has the soft keys; the notice changing
+// leaves it behind. A new notice comes in front of the menu, with the keys.
+TEST_F(Notifications, AMenuOpenedOverABubbleIsInFrontUntilANewNoticeComes) {
+    Recorder rec, sinkRec;
+    HWND bar = nullptr;
+    HWND w = WithBar(rec, &bar);
+    HWND sink = Make(sinkRec, WS_POPUP);
+    SHNOTIFICATIONDATA data = Bubble(sink, 1001);
+    ASSERT_EQ(SHNotificationAdd(&data), SHN_OK);
+    clock.Advance(Platform::BubbleUnseenMs);
+    const HWND bubble = Platform::GetNotificationBubble();
+    ASSERT_NE(bubble, nullptr);
+    RECT place{};
+    GetWindowRect(bubble, &place);
+    const POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+
+    // As the program's menu opens: over the whole screen above the bar.
+    HWND menu = Make(rec, WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 600}, w, 0, WS_EX_TOOLWINDOW);
+    SetActiveWindow(menu);
+    SetFocus(menu);
+    SetCapture(menu);
+    EXPECT_EQ(WindowFromPoint(middle), menu);
+    data.pszTitle = u"Changed";
+    ASSERT_EQ(SHNotificationUpdate(SHNUM_TITLE, &data), SHN_OK);
+    Platform::PumpMessages();
+    EXPECT_EQ(WindowFromPoint(middle), menu) << "a notice that changes stays behind";
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(Commands(sinkRec, sink), IdList{});
+    EXPECT_EQ(rec.Count(WM_KEYDOWN, menu), 1) << "the menu has the keys";
+
+    const SHNOTIFICATIONDATA next = Bubble(sink, 1002);
+    ASSERT_EQ(SHNotificationAdd(&next), SHN_OK);
+    Platform::PumpMessages();
+    clock.Advance(Platform::BubbleUnseenMs);
+    EXPECT_EQ(WindowFromPoint(middle), Platform::GetNotificationBubble());
+    Platform::InjectKey(VK_F1);
+    Platform::PumpMessages();
+    EXPECT_EQ(Commands(sinkRec, sink), IdList{1125});
+    ReleaseCapture();
+}
+
 // A bubble that pops up while the user presses a soft key takes no press
 // the user made before seeing it: a key or a tap made before it showed, or
 // so soon after it came that no one can have seen it and chosen its key, is

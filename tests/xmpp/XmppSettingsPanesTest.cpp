@@ -6,6 +6,7 @@
 
 #include "XmppPanesSupport.h"
 #include "SecretFieldSupport.h"
+#include "ServerNoise.h"
 
 #include "CMD5.h"
 #include "JabberPlugin.h"
@@ -227,6 +228,44 @@ TEST_F(XmppSettingsPanes, SignOnSettingsChangedUnderASessionSignItOffAndOnAgain)
         h.SetStatus(Protocols::Offline);
         h.TakeSent();
     }
+}
+
+// While the account waits to try again after a lost connection, a way to
+// connect set in Preferences is tried at once, with the status it had;
+// what the sign-on does not use leaves the wait as it is.
+TEST_F(XmppSettingsPanes, AProxySetWhileAReconnectionWaitsIsTriedAtOnce) {
+    const struct {
+        const char* what;
+        Sockets::ConnectionSettings set;
+        bool atOnce;
+    } cases[] = {
+        {"a proxy", YolTest::ThroughSocks5(), true},
+        {"no proxy again", {}, true},
+        {"nothing the connection uses", {}, false},
+    };
+    LogIn(Protocols::Away);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.Receive(YolTest::ServerNoise());
+        ASSERT_TRUE(h.ReconnectPending());
+        h.TakeSent();
+        h.Events();
+        const size_t connects = h.sockets.connects.size();
+        h.sockets.SetSettings(c.set);
+        Reload();
+        if (!c.atOnce) {
+            EXPECT_EQ(h.sockets.connects.size(), connects);
+            EXPECT_TRUE(h.ReconnectPending());
+            continue;
+        }
+        ASSERT_EQ(h.sockets.connects.size(), connects + 1);
+        EXPECT_TRUE(Sockets::SameRoute(h.sockets.connects.back().settings, c.set));
+        EXPECT_EQ(h.GetStatus(), Protocols::Connecting);
+        SignIn();
+        ReceiveRoster("");
+        EXPECT_EQ(h.GetStatus(), Protocols::Away);
+    }
+    h.SetStatus(Protocols::Offline);
 }
 
 // The pages lock the connection fields of an account that is connected

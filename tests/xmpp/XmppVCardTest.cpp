@@ -181,20 +181,24 @@ TEST_F(VCardFixture, SearchByJidGivesOneResultForATemporaryContact) {
 }
 
 // A server gives no vCard of a user without one, and says the same of a
-// user it does not have: the address is still offered, its fields empty,
-// to be written to or added. An address it found malformed, or whose
-// server it could not reach, is said instead.
-TEST_F(VCardFixture, AnErrorOfferingNoVCardStillFindsTheAddress) {
+// user it does not have (item-not-found): the address is still offered, its
+// fields empty, to be written to or added. Any other error is the server
+// declining the address, and is said instead, with the server's own text.
+TEST_F(VCardFixture, OnlyItemNotFoundStillFindsTheAddress) {
     const std::string found = "found 900000 eve@example.org ''    g0";
+    const std::string declined = "failed The server would not look this address up";
     const struct {
         const char* error;
         Lines said;
     } cases[] = {
         {"<error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {found, "end"}},
+        {"<error type='cancel'><not-allowed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'> Communication with remote domains is not enabled</text></error>",
+         {declined + ": Communication with remote domains is not enabled"}},
         {"<error type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
-         {found, "end"}},
-        {"<error type='auth'><forbidden xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {found, "end"}},
-        {"", {found, "end"}},
+         {declined}},
+        {"<error type='auth'><forbidden xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", {declined}},
+        {"", {declined}},
         {"<error type='modify'><jid-malformed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
          {"failed Enter the whole address, such as bob@example.org: a name, \"@\" and a server, without blanks"}},
         {"<error type='cancel'><remote-server-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",

@@ -147,7 +147,9 @@ TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideA
     struct Way {
         unsigned int from, contactAtSender, to, contactAtReceiver;
         std::string name;
-    } ways[] = {{alice, bobAtAlice, bob, aliceAtBob, "Отчёт.bin"}, {bob, aliceAtBob, alice, bobAtAlice, "photo"}};
+        std::string saved;  // the name beside the file of that name
+    } ways[] = {{alice, bobAtAlice, bob, aliceAtBob, "Отчёт.bin", "Отчёт (1).bin"},
+                {bob, aliceAtBob, alice, bobAtAlice, "photo", "photo (1)"}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const std::string kept = files.Put("in/" + way.name, "already here");
@@ -155,13 +157,14 @@ TEST_F(MrimScriptedFileTransfer, TenMegabytesCrossTheProxyEachWayWholeAndBesideA
         Offer(way.from, way.contactAtSender, way.to, way.name, content);
         core->Manager().AcceptFile(way.to, way.contactAtReceiver, U(way.name), U(kept));
         const std::string size = std::to_string(content.size());
-        EXPECT_EQ(Report(way.to, 2, false), "ft " + std::to_string(way.to) + " 2 0 " + way.name + " " + size + "/" + size);
+        // The receiver is told the name it saved the file under.
+        EXPECT_EQ(Report(way.to, 2, false), "ft " + std::to_string(way.to) + " 2 0 " + way.saved + " " + size + "/" + size);
         EXPECT_EQ(Report(way.from, 2, true),
                   "ft " + std::to_string(way.from) + " 2 1 " + way.name + " " + size + "/" + size);
         EXPECT_FALSE(server->WaitFor("PROXYPAIR").empty());
         // The file that was there stays; the new one takes the next free name.
         EXPECT_EQ(ReadText(kept), "already here");
-        const std::string arrived = files.PathOf(way.name == "photo" ? "in/photo (1)" : "in/Отчёт (1).bin");
+        const std::string arrived = files.PathOf("in/" + way.saved);
         EXPECT_TRUE(ReadText(arrived) == content);
         // Each side's window comes forward with the transfer's first report
         // (the offer, the acceptance) and with the first bytes.

@@ -269,6 +269,18 @@ TEST_F(ZemFileTransferFlow, NoTransferHoldsALaterOfferOfTheSameFile) {
     EXPECT_EQ(transfers.Count(), 3u);
 }
 
+// The transfers window cancels a row by the name the row shows.
+TEST_F(ZemFileTransferFlow, AFileSavedUnderAnotherNameIsCancelledByThatName) {
+    folder.Put("a.txt", "kept");
+    Offer("a.txt;10;", "10.0.0.9:4000;");
+    transfers.AcceptFile(bob, U("a.txt"), U(folder.PathOf("a.txt")));
+    EXPECT_EQ(ports.reports.back(), "1 a (1).txt 0/10");
+    transfers.RefuseFile(bob, U("a (1).txt"));
+    EXPECT_EQ(ports.reports.back(), "3 a (1).txt 0/10");
+    EXPECT_EQ(transfers.Count(), 0u);
+    EXPECT_EQ(ReadText(folder.PathOf("a.txt")), "kept");
+}
+
 TEST_F(ZemFileTransferFlow, AFileCutShortIsGoneBeforeTheEndIsReported) {
     const struct Case {
         const char* name;
@@ -394,22 +406,28 @@ TEST_F(ZemFileTransferFlow, AnswersOnlyCountFromThePeerAndARefusalIsACancel) {
     EXPECT_EQ(ports.reports, (std::vector<std::string>{"3 a.txt 0/10"}));
 }
 
+// Each is listed and said under the name it is saved by, which the files
+// saved before it make differ from the offered one.
 TEST_F(ZemFileTransferFlow, ANameThatReachesIntoFoldersIsShownAndSavedAsItsLastPart) {
-    const std::string offered[] = {"../plain.txt", "dir/plain.txt", "..\\..\\plain.txt"};
+    const struct {
+        std::string offered;
+        std::string saved;
+    } cases[] = {{"../plain.txt", "plain.txt"}, {"dir/plain.txt", "plain (1).txt"}, {"..\\..\\plain.txt", "plain (2).txt"}};
     uint32_t session = 7;
-    for (const std::string& name : offered) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
         ports.reports.clear();
-        Offer(name + ";5;", "10.0.0.9:4000;", ++session);
+        Offer(c.offered + ";5;", "10.0.0.9:4000;", ++session);
         EXPECT_EQ(ports.reports, std::vector<std::string>{"0 plain.txt 0/5"});
         transfers.AcceptFile(bob, U("plain.txt"), U(folder.PathOf("plain.txt")));
+        EXPECT_EQ(ports.reports.back(), "1 " + c.saved + " 0/5");
         transfers.OnSocketConnected(static_cast<int>(ports.connects.size()), 0);
         ports.Sent();
         Arrive(std::string("Zem_FT_HELLO bob@mail.ru\0", 25), static_cast<int>(ports.connects.size()));
         // bob is asked for the file by the name he gave it.
-        EXPECT_EQ(ports.Sent(), "Zem_FT_GET_FILE " + name + std::string(1, '\0'));
+        EXPECT_EQ(ports.Sent(), "Zem_FT_GET_FILE " + c.offered + std::string(1, '\0'));
         Arrive("hello", static_cast<int>(ports.connects.size()));
-        EXPECT_EQ(ports.reports.back(), "2 plain.txt 5/5");
+        EXPECT_EQ(ports.reports.back(), "2 " + c.saved + " 5/5");
     }
     // Each landed in the folder, none beside it or above it.
     EXPECT_EQ(ReadText(folder.PathOf("plain.txt")), "hello");
