@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -387,15 +388,21 @@ void CYolSocket::Run() {
         network.Release(connection, true);
 }
 
-// Whatever ended the connection, its owner takes what it wrote and the far
-// end did not acknowledge as not delivered; a close that let the system
-// deliver it later, once a frozen link thawed, would make that untrue. So
-// a connection that still holds such bytes is reset, which drops them (the
-// far end reads a reset, and never the held bytes). One that holds nothing
-// ends in order, with the secure stream's close record.
+// Whatever ended the connection, its owner takes what it wrote and the
+// server did not answer for as possibly undelivered, and says so; a close
+// that let the system send it later, once a frozen link thawed, would send
+// what the user was handed back to send again. So bytes the system still
+// holds unsent (the far end stopped taking them) are dropped with a reset:
+// the far end reads a reset, never those bytes. What went out already is
+// the far end's, and a connection with nothing held back ends in order,
+// with the secure stream's close record, so that the last thing written on
+// a sound link (a sign-off, a list edit) arrives.
 void CYolSocket::Release(const std::shared_ptr<Link>& current) {
-    int held = 0;
-    if (::ioctl(current->fd, SIOCOUTQ, &held) != 0 || held > 0) {
+    // What the system delays to join with later writes goes out now.
+    const int push = 1;
+    ::setsockopt(current->fd, IPPROTO_TCP, TCP_NODELAY, &push, sizeof push);
+    int unsent = 0;
+    if (::ioctl(current->fd, SIOCOUTQNSD, &unsent) != 0 || unsent > 0) {
         const linger reset{1, 0};
         ::setsockopt(current->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         // Resets the connection now, while a Send may still hold the

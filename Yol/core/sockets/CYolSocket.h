@@ -127,8 +127,8 @@ private:
     };
 
     void Run();
-    // Lets the connection go: with bytes the far end has not acknowledged
-    // still in the system's send queue, by a reset that drops them.
+    // Lets the connection go: with bytes still unsent in the system's send
+    // queue, by a reset that drops them.
     void Release(const std::shared_ptr<Link>& current);
     // With `control` held: wakes the thread and waits until its run is over.
     void StopThread();
