@@ -53,6 +53,8 @@ protected:
     PluginFrameGate(const PluginFrameGate&) = delete;
     PluginFrameGate& operator=(const PluginFrameGate&) = delete;
 
+    // A frame is being handed to the reader.
+    bool Delivering() const { return delivering; }
     // Forgets what was buffered now, or once the frame being handled is done.
     void ForgetWhenIdle() {
         if (delivering)
@@ -95,6 +97,8 @@ public:
     // a socket that was not dropped.
     bool ReleaseDropped(Sockets::CYolSocket* old) { return dropped.Release(old); }
     bool IsOpen() const { return socket != nullptr; }
+    // The far end's bytes wait on the open socket, not yet read.
+    bool HasBacklog() const;
     // The open socket went another way (network, proxy, proxy login) than
     // the service's settings now say: a connection made now would not go
     // where it goes.
@@ -107,10 +111,17 @@ protected:
     // `take` (false: the stream is broken) for as long as the socket read
     // is still this connection's.
     ReadResult Read(int byteCount, const std::function<bool(std::string_view)>& take);
+    // The same for every byte the socket holds, announced or not: their
+    // data events, still to come, find nothing left to read, so this is
+    // only for a connection about to be dropped.
+    ReadResult ReadQueued(const std::function<bool(std::string_view)>& take);
     Sockets::CSocketsManager* Service() const { return sockets(); }
     Sockets::CYolSocket* CurrentSocket() const final { return socket; }
 
 private:
+    // Reads up to `limit` bytes, or with `untilEmpty` until nothing is left.
+    ReadResult Pull(size_t limit, bool untilEmpty, const std::function<bool(std::string_view)>& take);
+
     SocketsLookup sockets;
     Sockets::CYolSocket* socket = nullptr;
     // The settings the open socket connected with.
