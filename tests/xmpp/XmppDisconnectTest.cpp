@@ -122,7 +122,7 @@ TEST_F(XmppDisconnectTest, WithoutKeepAliveADroppedConnectionStaysOffline) {
 // session that answers goes on, and one silent for a minute is lost as a
 // closed one is: offline, the same reconnection 15 s on with the status it
 // had. A message the server answered for stays sent; one written into the
-// silence comes back as not sent. The account's own
+// silence comes back as not sent, marked as written. The account's own
 // backlog is no silence, and a late look asks before it gives up.
 TEST_F(XmppDisconnectTest, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     h.Init();
@@ -196,6 +196,11 @@ TEST_F(XmppDisconnectTest, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     EXPECT_EQ(h.sockets.OpenSockets(), 0);
     EXPECT_EQ(log.WaitFor("notsent "), "notsent " + std::to_string(bob) + " 2 m2");
     EXPECT_EQ(log.WaitFor("notsent ", 0), "");
+    // It was written before the connection went: it may have reached the
+    // server, and says so.
+    const std::vector<Protocols::MessageInfo> unsent = log.TakeUnsent();
+    ASSERT_EQ(unsent.size(), 1u);
+    EXPECT_TRUE(unsent[0].written);
     ASSERT_TRUE(h.ReconnectPending());
     clock.Advance(CJabberAccount::DefaultReconnectDelay);
     EXPECT_EQ(Connects(), 2u);

@@ -342,6 +342,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 335 */ "the disk is full",
     /* 336 */ ("Messages are not being kept in the history (<folder>): <reason>. They are still shown, and "
                "servers that keep a message until it is kept deliver it again later."),
+    /* 337 */ "Message may not have arrived",
+    /* 338 */ "May not have arrived: the account %s lost its connection before its server confirmed it",
 };
 
 }  // namespace
