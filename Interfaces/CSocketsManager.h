@@ -97,7 +97,12 @@ public:
     // goes on until the far end closes: 0; -1 when it is not connected, or
     // secure; -2 unknown socket.
     virtual int EndSending(CYolSocket* socket) = 0;
-    virtual int Reserved10(CYolSocket* socket, int value) = 0;
+    // Whether the connection still holds bytes from the far end that its
+    // owner has not taken (queued here, announced or not, or waiting in the
+    // system's receive buffer): 1, else 0; -2 unknown socket. A busy owner
+    // that asks is still being talked to, however long ago it last read.
+    // The value is ignored.
+    virtual int ReceiveBacklog(CYolSocket* socket, int value) = 0;
     virtual void GetSettings(ConnectionSettings& settings) = 0;
     // Replaces the connection settings (stored when the service ends).
     virtual void SetSettings(const ConnectionSettings& settings) = 0;

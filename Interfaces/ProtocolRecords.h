@@ -126,6 +126,10 @@ struct MessageInfo {
     // again, should it not hear that it arrived (a stored message's id, or
     // what a stored message carries); empty for one it never delivers again.
     CYolString redelivery;
+    // A message of the user handed back as not sent after its account had
+    // written it to its connection: its bytes left the program, and may
+    // have reached the server before the connection ended.
+    bool written = false;
 };
 
 // What became of a message the contact list was handed.

@@ -574,6 +574,8 @@ unsigned int CAccount::SignOnTimedOut(void* context) {
 void CAccount::HeardFromServer() { heardTick = CYolClock::Current().TickCount64(); }
 
 uint64_t CAccount::SilentForMs() const {
+    if (ServerBytesWaiting())
+        return 0;
     const uint64_t now = CYolClock::Current().TickCount64();
     return now > heardTick ? now - heardTick : 0;
 }

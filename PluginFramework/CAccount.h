@@ -159,9 +159,12 @@ public:
 
     // Bytes came from the server on the account's own connection (not on a
     // transfer's): whatever measures the server's silence counts from now.
+    // A protocol class marks it as it starts on what arrived and again once
+    // it is done with it, since a long piece of work is no silence either.
     void HeardFromServer();
     // Milliseconds, on CYolClock::Current(), since the server was last
-    // heard (or the sign-on's time-out started).
+    // heard (or the sign-on's time-out started); 0 while the connection
+    // holds bytes the account has not handled yet.
     uint64_t SilentForMs() const;
 
     // Timers, on the account's own thread only (elsewhere they refuse and
@@ -254,6 +257,11 @@ protected:
     virtual int OnSocketError(Sockets::CYolSocket* socket, const CYolString& text);
     virtual int OnOtherEvent(const YOL_GUID& channel, int event, Services::CEventArg* first,
                              Services::CEventArg* second);
+
+    // Whether the account's own connection holds bytes from the server
+    // that it has not handled yet (queued data events among them): the
+    // server spoke, however long the account took to get to it.
+    virtual bool ServerBytesWaiting() const { return false; }
 
     // The silence the sign-on's time-out measures starts now.
     bool StartSignOnTimeout() {

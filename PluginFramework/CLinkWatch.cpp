@@ -36,7 +36,11 @@ unsigned int CLinkWatch::LookNow() {
     const uint64_t silence = account.SilentForMs();
     if (probed && silence <= Now() - probedAt)
         probed = false;
-    if (silence >= kDeadAfterMs) {
+    // A look that comes late (the account's thread was busy) finds a long
+    // silence the server was never asked to break: it asks now, and gives
+    // the server the probe's whole time to answer.
+    constexpr uint64_t kAnswerMs = kDeadAfterMs - kProbeAfterMs;
+    if (probed && silence >= kDeadAfterMs && Now() - probedAt >= kAnswerMs) {
         Stop();
         ports.dead();
         return 0;
@@ -46,6 +50,8 @@ unsigned int CLinkWatch::LookNow() {
         probedAt = Now();
         ports.probe();
     }
-    const uint64_t due = probed ? kDeadAfterMs : kProbeAfterMs;
-    return static_cast<unsigned int>(std::max(due - silence, kShortestLookMs));
+    const auto left = [](uint64_t due, uint64_t passed) { return due > passed ? due - passed : 0; };
+    const uint64_t due = probed ? std::max(left(kDeadAfterMs, silence), left(kAnswerMs, Now() - probedAt))
+                                : left(kProbeAfterMs, silence);
+    return static_cast<unsigned int>(std::max(due, kShortestLookMs));
 }

@@ -5,8 +5,11 @@
 // quiet. Any byte from the server is a sign of life, so a busy session
 // costs nothing. After kProbeAfterMs without one the account asks its
 // server something cheap that the server answers (`probe`); once kDeadAfterMs
-// have passed without a byte, the connection is taken as dropped (`dead`),
-// and the account ends it as it ends any connection it lost.
+// have passed without a byte, and the probe had its time to be answered,
+// the connection is taken as dropped (`dead`), and the account ends it as
+// it ends any connection it lost. The account's own backlog is no silence:
+// bytes it has not yet taken from its connection count as heard (see
+// CAccount::SilentForMs).
 //
 // Silence is the account's own measure (CAccount::SilentForMs, which every
 // byte on the account's connection resets through HeardFromServer), on

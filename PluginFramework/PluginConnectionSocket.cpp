@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 PluginConnectionSocket::~PluginConnectionSocket() {
     Drop();
@@ -52,6 +53,11 @@ bool PluginConnectionSocket::RouteChanged() const {
     return !Sockets::SameRoute(route, now);
 }
 
+bool PluginConnectionSocket::HasBacklog() const {
+    Sockets::CSocketsManager* service = sockets();
+    return service && socket && service->ReceiveBacklog(socket, 0) == 1;
+}
+
 void PluginConnectionSocket::Drop() {
     if (rule == PluginDropRule::KeepUntilClosed) {
         dropped.Close(socket);
@@ -67,22 +73,35 @@ void PluginConnectionSocket::Drop() {
 
 PluginConnectionSocket::ReadResult PluginConnectionSocket::Read(int byteCount,
                                                                 const std::function<bool(std::string_view)>& take) {
-    Sockets::CSocketsManager* service = sockets();
-    if (!service || !socket || byteCount <= 0)
+    if (byteCount <= 0)
         return ReadResult::Ok;
     // Only what this event announced is read: later bytes bring their own
     // event, so a server that never stops cannot starve the account's queue.
-    size_t announced = static_cast<size_t>(byteCount);
+    return Pull(static_cast<size_t>(byteCount), false, take);
+}
+
+PluginConnectionSocket::ReadResult PluginConnectionSocket::ReadQueued(
+    const std::function<bool(std::string_view)>& take) {
+    return Pull(SIZE_MAX, true, take);
+}
+
+PluginConnectionSocket::ReadResult PluginConnectionSocket::Pull(size_t limit, bool untilEmpty,
+                                                                const std::function<bool(std::string_view)>& take) {
+    Sockets::CSocketsManager* service = sockets();
+    if (!service || !socket)
+        return ReadResult::Ok;
     char chunk[16384];
     // A handler may replace the connection (a login hands over to the
-    // session server): the rest of this event belonged to the old socket.
+    // session server): the rest belonged to the old socket.
     Sockets::CYolSocket* const reading = socket;
-    while (announced > 0 && socket == reading) {
-        int wanted = static_cast<int>(std::min(announced, sizeof(chunk)));
+    while (limit > 0 && socket == reading) {
+        int wanted = static_cast<int>(std::min(limit, sizeof(chunk)));
         int received = service->Receive(socket, chunk, wanted, 0);
+        if (received == 0 && untilEmpty)
+            return ReadResult::Ok;
         if (received < 1)
             return ReadResult::Failed;
-        announced -= std::min(announced, static_cast<size_t>(received));
+        limit -= std::min(limit, static_cast<size_t>(received));
         if (!take(std::string_view(chunk, static_cast<size_t>(received))))
             return ReadResult::Broken;
     }

@@ -59,6 +59,8 @@ protected:
     PluginFrameGate(const PluginFrameGate&) = delete;
     PluginFrameGate& operator=(const PluginFrameGate&) = delete;
 
+    // A frame is being handed to the reader.
+    bool Delivering() const { return delivering; }
     // Forgets what was buffered now, or once the frame being handled is done.
     void ForgetWhenIdle() {
         if (delivering)
@@ -101,6 +103,8 @@ public:
     // a socket that was not dropped.
     bool ReleaseDropped(Sockets::CYolSocket* old) { return dropped.Release(old); }
     bool IsOpen() const { return socket != nullptr; }
+    // The far end's bytes wait on the open socket, not yet read.
+    bool HasBacklog() const;
     // The last connection went another way (network, proxy, proxy login)
     // than the service's settings now say: a connection made now would not
     // go where it went. It may be gone: one a proxy refused is what the
@@ -117,6 +121,10 @@ protected:
     // `take` (false: the stream is broken) for as long as the socket read
     // is still this connection's.
     ReadResult Read(int byteCount, const std::function<bool(std::string_view)>& take);
+    // The same for every byte the socket holds, announced or not: their
+    // data events, still to come, find nothing left to read, so this is
+    // only for a connection about to be dropped.
+    ReadResult ReadQueued(const std::function<bool(std::string_view)>& take);
     Sockets::CSocketsManager* Service() const { return sockets(); }
     Sockets::CYolSocket* CurrentSocket() const final { return socket; }
 
@@ -126,6 +134,8 @@ private:
     void SendHeld(uint64_t passed);
     void DropHeld() { held.clear(); }
     bool SendNow(std::string_view bytes);
+    // Reads up to `limit` bytes, or with `untilEmpty` until nothing is left.
+    ReadResult Pull(size_t limit, bool untilEmpty, const std::function<bool(std::string_view)>& take);
 
     SocketsLookup sockets;
     Sockets::CYolSocket* socket = nullptr;

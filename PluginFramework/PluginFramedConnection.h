@@ -61,14 +61,17 @@ public:
     // Reads the bytes one data event announced and delivers the frames they
     // complete.
     ReadResult OnData(int byteCount) {
-        return Read(byteCount, [this](std::string_view bytes) {
-            if constexpr (PluginFrameCutter<Assembler>) {
-                assembler.Append(bytes);
-                return DeliverCut();
-            } else {
-                return assembler.Take(bytes, static_cast<PluginFrameGate&>(*this));
-            }
-        });
+        return Read(byteCount, [this](std::string_view bytes) { return Assemble(bytes); });
+    }
+    // The program is about to end the connection itself (a dead link, the
+    // user's offline, new settings): what the server sent and the socket
+    // still holds is delivered first, not dropped with the connection. Not
+    // from inside a frame's delivery: that reader ends the connection on
+    // what the server said, and what came after it is no longer read.
+    ReadResult HandOverQueued() {
+        if (Delivering())
+            return ReadResult::Ok;
+        return ReadQueued([this](std::string_view bytes) { return Assemble(bytes); });
     }
 
 protected:
@@ -77,6 +80,15 @@ protected:
     const Assembler& Frames() const { return assembler; }
 
 private:
+    bool Assemble(std::string_view bytes) {
+        if constexpr (PluginFrameCutter<Assembler>) {
+            assembler.Append(bytes);
+            return DeliverCut();
+        } else {
+            return assembler.Take(bytes, static_cast<PluginFrameGate&>(*this));
+        }
+    }
+
     // Hands out every whole frame buffered; false when the stream broke.
     bool DeliverCut()
         requires PluginFrameCutter<Assembler>

@@ -32,6 +32,9 @@ void PluginSentMessages::ConnectionEnded() {
         inOrder.push_back(&entry.second);
     std::sort(inOrder.begin(), inOrder.end(),
               [](const Waiting* a, const Waiting* b) { return a->written < b->written; });
-    for (const Waiting* message : inOrder)
-        list.MessageNotSent(message->message);
+    for (const Waiting* message : inOrder) {
+        Protocols::MessageInfo handedBack = message->message;
+        handedBack.written = true;
+        list.MessageNotSent(handedBack);
+    }
 }

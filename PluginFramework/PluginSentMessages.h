@@ -7,7 +7,8 @@
 // contact list, once, however many of those answers come. One still
 // waiting when the connection ends, whatever ended it, is handed back to
 // the contact list as not sent, text and all, so that the user can send it
-// again: the connection may have lost it, and nothing says it did not.
+// again: the connection may have lost it, and nothing says it did not. It
+// goes back marked as written, for it may have reached the server too.
 // A message written in pieces is on the server once every piece is.
 //
 // Runs on the account's queue thread.

@@ -173,6 +173,7 @@ private:
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override { return status.Shown(); }
     void GiveUpSignOn() override;
+    bool ServerBytesWaiting() const override { return connection.HasBacklog(); }
     int GetIntendedStatus() override { return status.Intended(); }
     int AddGroup(const CYolString& name) override;
     int ReloadSettings() override;

@@ -91,9 +91,11 @@ int CJabberAccount::OnSocketData(Sockets::CYolSocket* from, int byteCount) {
     if (status.Shown() == Protocols::Offline || !connection.Owns(from))
         return 0;
     HeardFromServer();
+    const XmppConnection::ReadResult result = connection.OnData(byteCount);
+    HeardFromServer();
     // Bytes that are no stream end the connection as any lost one does, and
     // the user hears why: the next attempt may well get in.
-    if (connection.OnData(byteCount) == XmppConnection::ReadResult::Broken)
+    if (result == XmppConnection::ReadResult::Broken)
         LoseConnectionSaying(JabberStrUnreadable);
     return 0;
 }

@@ -11,6 +11,10 @@
 
 
 int CJabberAccount::Disconnect() {
+    // What the server sent before the program ends the session goes to the
+    // list first.
+    if (status.SignedIn())
+        connection.HandOverQueued();
     status.Drop();
     login.Stop();
     StopSignOnTimeout();

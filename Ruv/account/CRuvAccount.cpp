@@ -231,6 +231,10 @@ int CRuvAccount::Connect(Protocols::Status wanted) {
 }
 
 void CRuvAccount::Disconnect() {
+    // What the server sent before the program ends the session goes to the
+    // list first.
+    if (status.SignedIn())
+        connection.HandOverQueued();
     status.Drop();
     StopSignOnTimeout();
     connection.Drop();
@@ -287,6 +291,7 @@ int CRuvAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     HeardFromServer();
     RuvConnection::ReadResult result = connection.OnData(byteCount);
+    HeardFromServer();
     if (result == RuvConnection::ReadResult::Failed)
         return -2;
     // Bytes that are no stream end the connection as any lost one does:

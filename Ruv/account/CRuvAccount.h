@@ -77,6 +77,7 @@ protected:
     int SetStatus(Protocols::Status status) override;
     int GetStatus() override { return status.Shown(); }
     void GiveUpSignOn() override;
+    bool ServerBytesWaiting() const override { return connection.HasBacklog(); }
     int GetIntendedStatus() override { return status.Intended(); }
     int GetStatusInfo(Protocols::Status status, Protocols::StatusInfo* out) override;
     int SetLanguage(const CYolString& language) override;

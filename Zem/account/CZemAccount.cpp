@@ -217,6 +217,10 @@ int CZemAccount::Connect(Protocols::Status wanted) {
 }
 
 void CZemAccount::Disconnect() {
+    // What the server sent before the program ends the session goes to the
+    // list first.
+    if (status.SignedIn())
+        connection.HandOverQueued();
     status.Drop();
     connection.Drop();
     login.Stop();
@@ -274,6 +278,7 @@ int CZemAccount::OnSocketData(Sockets::CYolSocket* socket, int byteCount) {
         return 0;
     HeardFromServer();
     MrimConnection::ReadResult result = connection.OnData(byteCount);
+    HeardFromServer();
     if (result == MrimConnection::ReadResult::Failed)
         return -2;
     // Bytes that are no stream end the connection as any lost one does, and

@@ -34,7 +34,7 @@ public:
     void CloseAll() override {}
     int SetSocketOption(Sockets::CYolSocket*, int) override { return -2; }
     int EndSending(Sockets::CYolSocket*) override { return -2; }
-    int Reserved10(Sockets::CYolSocket*, int) override { return -2; }
+    int ReceiveBacklog(Sockets::CYolSocket*, int) override { return -2; }
     void GetSettings(Sockets::ConnectionSettings& out) override { out = settings; }
     void SetSettings(const Sockets::ConnectionSettings& in) override
     {

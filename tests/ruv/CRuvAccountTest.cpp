@@ -553,6 +553,20 @@ TEST_F(RuvAccountHarness, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     EXPECT_FALSE(look(20000));
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
 
+    // The account's own backlog is no silence: bytes it has not got to yet,
+    // however long they wait, are the server speaking.
+    const std::string parameters = Snac(4, 5, Bytes("0002 00000003 1f40 03e7 03e7 00000000"));
+    sockets.Queue(parameters);
+    EXPECT_FALSE(look(70000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    SocketEvent(session, Sockets::SocketEvent::DataAvailable, static_cast<int>(parameters.size()));
+    // A look that comes late (the account was busy) finds a silence no
+    // question asked to break: it asks, and the answer has its time.
+    EXPECT_TRUE(look(70000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    Receive(session, Snac(4, 5, Bytes("0002 00000003 1f40 03e7 03e7 00000000")));
+    EXPECT_FALSE(look(20000));
+
     // The network holds every byte from now on.
     EXPECT_TRUE(look(10000));
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);

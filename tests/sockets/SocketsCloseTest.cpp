@@ -228,3 +228,39 @@ TEST(SocketsTimeouts, EachPhaseGivesUpWithItsOwnTextAndCode) {
             << Name(c.phase);
     }
 }
+
+// A connection the program gives up keeps nothing back for later: bytes it
+// wrote that the far end never took (the far end stopped reading, as a
+// frozen server does) are dropped with a reset, so that a far end that
+// reads again gets the reset, not the bytes the program called undelivered.
+TEST(SocketsClose, AClosedConnectionsHeldBytesNeverReachTheFarEnd) {
+    struct Read {
+        size_t bytes = 0;
+        int error = 0;
+    };
+    std::promise<void> readAgain;
+    std::promise<Read> read;
+    LoopbackServer server([&](int fd, LoopbackServer&) {
+        readAgain.get_future().wait();
+        Read out;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            out.bytes += static_cast<size_t>(n);
+        out.error = n < 0 ? errno : 0;
+        read.set_value(out);
+    });
+    SocketOptions options = ServiceRig::QuickOptions();
+    options.sendTimeoutMs = 300;
+    ServiceRig rig(options);
+    CYolSocket* socket = rig.ConnectAndWait(ServiceRig::Direct("127.0.0.1", server.Port()));
+    // More than the system's buffers on both ends take: the send stops
+    // with the rest held, once no byte moves for the send's time-out.
+    const std::string flood(32u << 20, 'x');
+    ASSERT_EQ(rig.sockets->Send(socket, flood.data(), static_cast<int>(flood.size()), 0), -1);
+    rig.sockets->Close(socket);
+    readAgain.set_value();
+    const Read got = read.get_future().get();
+    EXPECT_EQ(got.error, ECONNRESET);
+    EXPECT_LT(got.bytes, flood.size());
+}

@@ -65,7 +65,7 @@ TEST(SocketsService, UnknownSocketsAreRefusedWithoutBeingTouched) {
         EXPECT_EQ(rig.sockets->Receive(socket, buffer, 4, 0), -2);
         EXPECT_EQ(rig.sockets->SetSocketOption(socket, 1), -2);
         EXPECT_EQ(rig.sockets->EndSending(socket), -2);
-        EXPECT_EQ(rig.sockets->Reserved10(socket, 1), -2);
+        EXPECT_EQ(rig.sockets->ReceiveBacklog(socket, 0), -2);
         rig.sockets->Close(socket);
     }
     EXPECT_EQ(rig.sockets->GetBytesSent(), 0u);
@@ -77,7 +77,7 @@ TEST(SocketsService, ValidSocketAcceptsOptionsWithoutEffect) {
     CYolSocket* socket = rig.sockets->CreateSocket(ServiceRig::Owner);
     EXPECT_EQ(rig.sockets->SetSocketOption(socket, 1), 0);
     EXPECT_EQ(rig.sockets->EndSending(socket), -1);
-    EXPECT_EQ(rig.sockets->Reserved10(socket, 7), 0);
+    EXPECT_EQ(rig.sockets->ReceiveBacklog(socket, 7), 0);
     char buffer[8];
     EXPECT_EQ(rig.sockets->Receive(socket, buffer, sizeof buffer, 0), 0);
 }
@@ -230,6 +230,25 @@ TEST(SocketsService, EndingTheSendingLetsTheFarEndReadToTheEndAndAnswer) {
     EXPECT_EQ(rig.ReadFor(socket, 10), "got 100000");
     ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::Closed));
     EXPECT_EQ(rig.Sequence(socket).back(), "3 0");
+}
+
+// An owner that is slow to read is still being talked to: the bytes it has
+// not taken, announced or not, are a backlog until it takes the last one.
+TEST(SocketsService, BytesTheOwnerHasNotTakenAreABacklog) {
+    LoopbackServer server([](int fd, LoopbackServer&) {
+        LoopbackServer::WriteAll(fd, "hello");
+        LoopbackServer::WaitForClose(fd);
+    });
+    ServiceRig rig;
+    CYolSocket* socket = rig.ConnectAndWait(ServiceRig::Direct("127.0.0.1", server.Port()));
+    ASSERT_TRUE(rig.WaitForEvent(socket, SocketEvent::DataAvailable));
+    EXPECT_EQ(rig.sockets->ReceiveBacklog(socket, 0), 1);
+    char buffer[3];
+    ASSERT_EQ(rig.sockets->Receive(socket, buffer, sizeof buffer, 0), 3);
+    EXPECT_EQ(rig.sockets->ReceiveBacklog(socket, 0), 1);
+    ASSERT_EQ(rig.sockets->Receive(socket, buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(rig.sockets->ReceiveBacklog(socket, 0), 0);
+    rig.sockets->Close(socket);
 }
 
 TEST(SocketsService, PeerClosingAtOnceGivesConnectedThenClosed) {

@@ -101,7 +101,12 @@ public:
     void CloseAll() override {}
     int SetSocketOption(Sockets::CYolSocket* socket, int) override { return IsValidSocket(socket) ? 0 : -2; }
     int EndSending(Sockets::CYolSocket*) override { return 0; }
-    int Reserved10(Sockets::CYolSocket*, int) override { return 0; }
+    int ReceiveBacklog(Sockets::CYolSocket* socket, int) override {
+        std::lock_guard guard(lock);
+        if (live.count(socket) == 0)
+            return -2;
+        return chunks.empty() ? 0 : 1;
+    }
     void GetSettings(Sockets::ConnectionSettings& settings) override {
         std::lock_guard guard(lock);
         settings = defaults;

@@ -397,6 +397,8 @@ public:
             case CL::ContactListEvent::MessageNotSent: {
                 const auto& m = static_cast<Services::CEventArg_Data<Protocols::MessageInfo>*>(extra)->data;
                 line = "notsent " + std::to_string(id) + " " + std::to_string(m.messageId) + " " + m.text.ToUtf8();
+                std::lock_guard guard(lock);
+                unsent.push_back(m);
                 break;
             }
             case CL::ContactListEvent::ContactStatusChanged: {
@@ -443,6 +445,13 @@ public:
         out.swap(messages);
         return out;
     }
+    // The messages handed back as not sent so far, whole, taken.
+    std::vector<Protocols::MessageInfo> TakeUnsent() {
+        std::lock_guard guard(lock);
+        std::vector<Protocols::MessageInfo> out;
+        out.swap(unsent);
+        return out;
+    }
 
 private:
     Services::CServicesManager* services = nullptr;
@@ -452,6 +461,7 @@ private:
     std::condition_variable wake;
     std::vector<std::string> lines;
     std::vector<Protocols::MessageInfo> messages;
+    std::vector<Protocols::MessageInfo> unsent;
 };
 
 // ------------------------------------------------------------------ harness

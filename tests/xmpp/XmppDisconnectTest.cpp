@@ -122,7 +122,8 @@ TEST_F(XmppDisconnectTest, WithoutKeepAliveADroppedConnectionStaysOffline) {
 // session that answers goes on, and one silent for a minute is lost as a
 // closed one is: offline, the same reconnection 15 s on with the status it
 // had. A message the server answered for stays sent; one written into the
-// silence comes back as not sent.
+// silence comes back as not sent, marked as written. The account's own
+// backlog is no silence, and a late look asks before it gives up.
 TEST_F(XmppDisconnectTest, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     h.Init();
     ContactListLog log;
@@ -173,6 +174,19 @@ TEST_F(XmppDisconnectTest, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     EXPECT_FALSE(look(20000));
     EXPECT_EQ(h.GetStatus(), Protocols::Away);
 
+    // The account's own backlog is no silence: bytes it has not got to yet,
+    // however long they wait, are the server speaking.
+    h.sockets.Queue(" ");
+    EXPECT_FALSE(look(70000));
+    EXPECT_EQ(h.GetStatus(), Protocols::Away);
+    h.SocketEvent(Sockets::SocketEvent::DataAvailable, new CEventArg_Data<int>(1));
+    // A look that comes late (the account was busy) finds a silence no ping
+    // asked to break: it pings, and the answer has its time.
+    EXPECT_TRUE(look(70000));
+    EXPECT_EQ(h.GetStatus(), Protocols::Away);
+    h.Receive("<iq type='result' from='example.org' id='x'/>");
+    EXPECT_FALSE(look(20000));
+
     // The network holds every byte from now on.
     EXPECT_GT(send(2), 0);
     EXPECT_TRUE(look(10000));
@@ -182,6 +196,11 @@ TEST_F(XmppDisconnectTest, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     EXPECT_EQ(h.sockets.OpenSockets(), 0);
     EXPECT_EQ(log.WaitFor("notsent "), "notsent " + std::to_string(bob) + " 2 m2");
     EXPECT_EQ(log.WaitFor("notsent ", 0), "");
+    // It was written before the connection went: it may have reached the
+    // server, and says so.
+    const std::vector<Protocols::MessageInfo> unsent = log.TakeUnsent();
+    ASSERT_EQ(unsent.size(), 1u);
+    EXPECT_TRUE(unsent[0].written);
     ASSERT_TRUE(h.ReconnectPending());
     clock.Advance(CJabberAccount::DefaultReconnectDelay);
     EXPECT_EQ(Connects(), 2u);

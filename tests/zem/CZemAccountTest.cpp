@@ -9,6 +9,7 @@
 #include "ZemAccountFixture.h"
 #include "ZemStatuses.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -282,6 +283,27 @@ TEST_F(ZemAccountHarness, PacketsAreTakenOnlyOnTheirSideOfTheLogin) {
     EXPECT_EQ(sent(), std::vector<uint32_t>{Wire(MrimPacketType::MessageReceived)});
 }
 
+// What the server sent before the user ends the session is no part of what
+// ends: a message the socket still holds, its data event not yet handled,
+// is taken (and receipted) before the session goes.
+TEST_F(ZemAccountHarness, GoingOfflineHandsOverWhatTheServerAlreadySent) {
+    Sockets::CYolSocket* session = ConnectSession();
+    ASSERT_NE(session, nullptr);
+    SignIn(session);
+    ASSERT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    SentPackets();
+    sockets.Queue(ZemTest::Packet(
+        MrimPacketType::IncomingMessage, 0,
+        MrimBodyWriter().UL(9).UL(0x00100000).LPS("bob@mail.ru").LPS(ToUtf16Bytes(U("hi"))).LPS({}).Take()));
+    Command(Protocols::AccountCommand::SetStatus, new CEventArg_Data<Protocols::Status>(Protocols::Offline));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Offline);
+    std::vector<uint32_t> types;
+    for (const auto& packet : SentPackets())
+        types.push_back(packet.first);
+    EXPECT_THAT(types, ::testing::Contains(Wire(MrimPacketType::MessageReceived)));
+    EXPECT_EQ(sockets.Pending(), 0u);
+}
+
 // A status chosen while the login is on its way goes to the server once the
 // login is taken: the login carried the one chosen before, which peers
 // would go on seeing while the account showed the new one.
@@ -350,6 +372,21 @@ TEST_F(ZemAccountHarness, AConnectionSilentForAMinuteIsLostAsAClosedOneIs) {
     EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
     EXPECT_EQ(manager.Events(Protocols::AccountEvent::Notification), 0);
     EXPECT_EQ(manager.Events(Protocols::AccountEvent::OpenUrl), 0);
+
+    // The account's own backlog is no silence: bytes it has not got to yet,
+    // however long they wait, are the server speaking.
+    const std::string mailbox = ZemTest::Packet(MrimPacketType::MailboxStatus, 0, MrimBodyWriter().UL(0).Take());
+    sockets.Queue(mailbox);
+    EXPECT_FALSE(look(70000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    SocketEvent(session, Sockets::SocketEvent::DataAvailable, static_cast<int>(mailbox.size()));
+    // A look that comes late (the account was busy) finds a silence no
+    // question asked to break: it asks, and the answer has its time.
+    EXPECT_TRUE(look(70000));
+    EXPECT_EQ(Command(Protocols::AccountCommand::GetStatus), Protocols::Online);
+    Receive(session,
+            ZemTest::Packet(MrimPacketType::MailSession, 0, MrimBodyWriter().UL(1).LPS("key").Take()));
+    EXPECT_FALSE(look(20000));
 
     // The network holds every byte from now on.
     EXPECT_TRUE(look(10000));

@@ -148,7 +148,10 @@ int CSocketsManagerImpl::EndSending(CYolSocket* socket) {
     return found ? found->EndSending() : -2;
 }
 
-int CSocketsManagerImpl::Reserved10(CYolSocket* socket, int) { return Find(socket) ? 0 : -2; }
+int CSocketsManagerImpl::ReceiveBacklog(CYolSocket* socket, int) {
+    auto found = Find(socket);
+    return found ? (found->HasBacklog() ? 1 : 0) : -2;
+}
 
 // --- events ----------------------------------------------------------------------
 

@@ -49,7 +49,7 @@ public:
     void CloseAll() override;
     int SetSocketOption(CYolSocket* socket, int value) override;
     int EndSending(CYolSocket* socket) override;
-    int Reserved10(CYolSocket* socket, int value) override;
+    int ReceiveBacklog(CYolSocket* socket, int value) override;
     void GetSettings(ConnectionSettings& settings) override;
     void SetSettings(const ConnectionSettings& settings) override;
     unsigned int GetBytesSent() override;

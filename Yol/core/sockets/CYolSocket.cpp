@@ -5,9 +5,12 @@
 #include "SecureChannel.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -228,6 +231,18 @@ bool CYolSocket::WaitQueued(size_t bytes, int timeoutMs) const {
     return queueGrew.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return queuedBytes >= bytes; });
 }
 
+bool CYolSocket::HasBacklog() const {
+    if (QueuedBytes() > 0)
+        return true;
+    std::shared_ptr<Link> current;
+    {
+        std::lock_guard<std::mutex> hold(linkLock);
+        current = link;
+    }
+    int waiting = 0;
+    return current && ::ioctl(current->fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 bool CYolSocket::IsConnected() const {
     std::lock_guard<std::mutex> hold(linkLock);
     return link != nullptr;
@@ -367,14 +382,40 @@ void CYolSocket::Run() {
         std::lock_guard<std::mutex> hold(linkLock);
         link.reset();
     }
-    if (current->tls)
-        current->tls->Shutdown();
-    // Ends a Send still waiting on the socket; the descriptor itself is
-    // closed once that Send has let go of it.
-    ::shutdown(current->fd, SHUT_RDWR);
+    Release(current);
     current.reset();
     if (connection)
         network.Release(connection, true);
+}
+
+// Whatever ended the connection, its owner takes what it wrote and the
+// server did not answer for as possibly undelivered, and says so; a close
+// that let the system send it later, once a frozen link thawed, would send
+// what the user was handed back to send again. So bytes the system still
+// holds unsent (the far end stopped taking them) are dropped with a reset:
+// the far end reads a reset, never those bytes. What went out already is
+// the far end's, and a connection with nothing held back ends in order,
+// with the secure stream's close record, so that the last thing written on
+// a sound link (a sign-off, a list edit) arrives.
+void CYolSocket::Release(const std::shared_ptr<Link>& current) {
+    // What the system delays to join with later writes goes out now.
+    const int push = 1;
+    ::setsockopt(current->fd, IPPROTO_TCP, TCP_NODELAY, &push, sizeof push);
+    int unsent = 0;
+    if (::ioctl(current->fd, SIOCOUTQNSD, &unsent) != 0 || unsent > 0) {
+        const linger reset{1, 0};
+        ::setsockopt(current->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        // Resets the connection now, while a Send may still hold the
+        // descriptor open; the close then has nothing left to send.
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        ::connect(current->fd, &unspecified, sizeof unspecified);
+    } else if (current->tls) {
+        current->tls->Shutdown();
+    }
+    // Ends a Send still waiting on the socket; the descriptor itself is
+    // closed once that Send has let go of it.
+    ::shutdown(current->fd, SHUT_RDWR);
 }
 
 int CYolSocket::Open(int& fd) {

@@ -100,6 +100,9 @@ public:
     void Close();
 
     size_t QueuedBytes() const;
+    // Bytes from the far end that the owner has not taken: queued here, or
+    // still in the system's receive buffer of the connection.
+    bool HasBacklog() const;
     // Waits until at least `bytes` are queued: false when `timeoutMs` ran
     // out first.
     bool WaitQueued(size_t bytes, int timeoutMs) const;
@@ -124,6 +127,9 @@ private:
     };
 
     void Run();
+    // Lets the connection go: with bytes still unsent in the system's send
+    // queue, by a reset that drops them.
+    void Release(const std::shared_ptr<Link>& current);
     // With `control` held: wakes the thread and waits until its run is over.
     void StopThread();
     int Open(int& fd);

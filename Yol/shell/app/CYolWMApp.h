@@ -282,7 +282,7 @@ private:
     void TellKeptBack(unsigned int tab, const Protocols::MessageInfo& message);
     // Why a message to `contact` (the contact that carries it) did not go,
     // as the chat says it.
-    CYolString NotSentReason(unsigned int contact);
+    CYolString NotSentReason(unsigned int contact, bool written = false);
     void MsgCloseTab(WPARAM wParam, LPARAM);
     void MsgAccountsPage(WPARAM, LPARAM);
     void MsgNotification(WPARAM wParam, LPARAM);

@@ -37,6 +37,8 @@ constexpr int kFileFailedText = 272;
 constexpr int kDamagedHistoryText = 317;
 constexpr int kDiskFullText = 335;
 constexpr int kHistoryNotKeptText = 336;
+constexpr int kMayNotHaveArrivedText = 337;
+constexpr int kLostBeforeConfirmedText = 338;
 
 
 CEventArg* ArgOf(LPARAM lParam) { return reinterpret_cast<CEventArg*>(lParam); }
@@ -321,7 +323,7 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     if (contact == 0)
         contact = message->contactId;
     const unsigned int tab = message->metaContactId != 0 && prefs.CLMeta != 0 ? message->metaContactId : TabOf(contact);
-    const CYolString why = NotSentReason(contact);
+    const CYolString why = NotSentReason(contact, message->written);
     if (ports.messageWindows != nullptr && ports.messageWindows->IsTabOpen(tab)) {
         TellNotSentInChat(tab, *message, why);
         return;
@@ -335,7 +337,8 @@ void CYolWMApp::MsgMessageNotSent(WPARAM wParam, LPARAM lParam) {
     if (CL::CContactList* model = ModelOf(services))
         name = CL::DrawnName(*model, contact);
     if (ports.notifications != nullptr)
-        ports.notifications->ShowWarning(UiString(kNotSentText) + CYolString(u": ") + name + CYolString(u"\r\n") +
+        ports.notifications->ShowWarning(UiString(message->written ? kMayNotHaveArrivedText : kNotSentText) +
+                                         CYolString(u": ") + name + CYolString(u"\r\n") +
                                          why + CYolString(u"\r\n") + message->text);
     RaiseAlert(3);
     NotifyCommandWaiters();
@@ -362,8 +365,10 @@ void CYolWMApp::TellKeptBack(unsigned int tab, const Protocols::MessageInfo& mes
 // A contact gone from the list (or whose account went) has no account to go
 // through; an account that is not connected is named with whether it is
 // offline or still connecting; a connected account that could not send the
-// message (its connection failed as it wrote) is named too.
-CYolString CYolWMApp::NotSentReason(unsigned int contact) {
+// message (its connection failed as it wrote) is named too. A message the
+// account had written before its connection ended may have reached the
+// server: whatever the account's status now, it is not called unsent.
+CYolString CYolWMApp::NotSentReason(unsigned int contact, bool written) {
     CL::CContactList* model = ModelOf(services);
     Protocols::CProtocolsManager* manager = ManagerOf(services);
     const unsigned int account = model != nullptr && contact != 0 ? model->GetItemAccount(contact) : 0;
@@ -374,7 +379,9 @@ CYolString CYolWMApp::NotSentReason(unsigned int contact) {
     Protocols::Status status = Protocols::Offline;
     manager->GetStatus(account, status);
     int text = kAccountFailedText;
-    if (!Protocols::IsConnectedStatus(status))
+    if (written)
+        text = kLostBeforeConfirmedText;
+    else if (!Protocols::IsConnectedStatus(status))
         text = status == Protocols::Connecting ? kAccountConnectingText : kAccountOfflineText;
     return Substitute(UiString(text), named);
 }

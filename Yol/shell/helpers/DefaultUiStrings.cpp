@@ -342,6 +342,8 @@ constexpr const char* kStrings[kDefaultUiStringCount] = {
     /* 335 */ "the disk is full",
     /* 336 */ ("Messages are not being kept in the history (<folder>): <reason>. They are still shown, and Yol "
                "writes them into the history in their order as soon as there is room, if it is still running then."),
+    /* 337 */ "Message may not have arrived",
+    /* 338 */ "May not have arrived: the account %s lost its connection before its server confirmed it",
 };
 
 }  // namespace

@@ -2,9 +2,9 @@
 // headless, signed in to the scripted MRIM server of tests/peers: the chat
 // opens on a message kept for the user, the user writes while the server
 // takes texts without answering them, and the server drops the session.
-// The chat marks the message as not sent, says why (the account lost its
-// server) and offers its text again in the editor; the history keeps it as
-// it was written.
+// The chat marks the message, says that it may not have arrived (the
+// account lost its server before the server confirmed it) and offers its
+// text again in the editor; the history keeps it as it was written.
 
 #include "MissingPeer.h"
 #include "PeerProcess.h"
@@ -100,8 +100,10 @@ TEST_F(ChatWithPeerServerLost, AMessageInFlightWhenTheSessionDropsIsMarkedAndOff
     EXPECT_EQ(Ask("editor-text " + tab), "OK ");
     ASSERT_TRUE(Server("drop alice@mail.ru"));
 
-    // Offline, or connecting again already.
-    const std::string why = "Not sent: the account Zem alice@mail.ru is ";
+    // The server had the text: it may have arrived, whatever the account
+    // does now.
+    const std::string why =
+        "May not have arrived: the account Zem alice@mail.ru lost its connection before its server confirmed it";
     EXPECT_EQ(WaitFor("wait-tab-text " + tab + " " + why), "OK")
         << Ask("tab-text " + tab) << ReadText(folder.PathOf("yol.log")) << ReadText(folder.PathOf("mrim.log"));
     EXPECT_EQ(Ask("editor-text " + tab), "OK are you there?");

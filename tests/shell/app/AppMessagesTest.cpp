@@ -497,7 +497,9 @@ protected:
 // Every message that did not go says why, in its chat and in the warning of
 // a closed chat: the account that carries it offline or still connecting,
 // the account connected but unable to send it (its connection failed as it
-// wrote), or the contact gone from the list. A chat whose contact is gone
+// wrote), or the contact gone from the list. One the account had written
+// before its connection ended is not called unsent, whatever the account's
+// status now: it may have reached the server. A chat whose contact is gone
 // says so as the user sends.
 TEST_F(AppNotSent, TheChatSaysWhyAMessageDidNotGo) {
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
@@ -513,12 +515,19 @@ TEST_F(AppNotSent, TheChatSaysWhyAMessageDidNotGo) {
         Protocols::Status status;
         unsigned int contact;
         const char* why;
+        bool written = false;
     } cases[] = {
         {"offline", Protocols::Offline, bob, "Not sent: the account Test display alice is offline"},
         {"connecting", Protocols::Connecting, bob, "Not sent: the account Test display alice is connecting"},
         {"connected", Protocols::Online, bob,
          "Not sent: the account Test display alice could not send it to its server"},
         {"gone", Protocols::Online, gone, "Not sent: the contact is no longer in the list"},
+        {"written, now offline", Protocols::Offline, bob,
+         "May not have arrived: the account Test display alice lost its connection before its server confirmed it",
+         true},
+        {"written, connected again", Protocols::Online, bob,
+         "May not have arrived: the account Test display alice lost its connection before its server confirmed it",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,6 +535,7 @@ TEST_F(AppNotSent, TheChatSaysWhyAMessageDidNotGo) {
         const std::string tab = std::to_string(c.contact);
         Protocols::MessageInfo lost = Message(0, 28, "lost");
         lost.contactId = c.contact;
+        lost.written = c.written;
         CEventArg_Data<unsigned int> contact(c.contact);
         CEventArg_Data<Protocols::MessageInfo> message(lost);
         ports.calls.clear();
@@ -538,6 +548,9 @@ TEST_F(AppNotSent, TheChatSaysWhyAMessageDidNotGo) {
         SendToApp(Msg::MessageNotSent, W(contact), L(message));
         ASSERT_FALSE(ports.calls.empty());
         EXPECT_NE(ports.calls[0].find(std::string("\r\n") + c.why + "\r\nlost"), std::string::npos) << ports.calls[0];
+        EXPECT_NE(ports.calls[0].find(c.written ? "Message may not have arrived: " : "Message not sent: "),
+                  std::string::npos)
+            << ports.calls[0];
     }
     ports.calls.clear();
     ports.openTabs = {gone};
