@@ -128,6 +128,9 @@ public:
     virtual bool IsTempContact(unsigned int contactId) = 0;
     virtual unsigned int GetParentId(unsigned int id) = 0;
     virtual unsigned int GetMetaContactOf(unsigned int contactId) = 0;
+    // True while the removal of the item raised now is the first half of its
+    // move to another group or meta group: it is added there at once.
+    virtual bool IsMoving(unsigned int id) = 0;
     // A contact's status, a meta contact's merged status, else empty.
     virtual Protocols::ContactStatusInfo& GetItemStatus(Protocols::ContactStatusInfo& out, unsigned int id) = 0;
 

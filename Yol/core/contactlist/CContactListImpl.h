@@ -231,6 +231,7 @@ public:
     bool IsTempContact(unsigned int contactId) override;
     unsigned int GetParentId(unsigned int id) override;
     unsigned int GetMetaContactOf(unsigned int contactId) override;
+    bool IsMoving(unsigned int id) override { return id != 0 && moving.load() == id; }
     Protocols::ContactStatusInfo& GetItemStatus(Protocols::ContactStatusInfo& out, unsigned int id) override;
     bool SendMessage(unsigned int id, Protocols::MessageInfo* message, bool silent) override;
     bool SendTypingNotification(unsigned int id, bool typing) override;
@@ -765,6 +766,9 @@ private:
     int clearsDoneEarly = 0;
     bool stopping = false;      // teardown began: nothing more is queued
     std::mutex saveLock;        // one cache write at a time; taken before the model's lock
+    // The item whose move raises its removal now (IsMoving); read by the
+    // subscribers that the removal reaches on their own threads.
+    std::atomic<unsigned int> moving{0};
 };
 
 }  // namespace CL

@@ -325,10 +325,12 @@ void CContactListImpl::MoveContactNow(unsigned int contactId, unsigned int group
         return;
 
     unsigned int formerGroup = contact->groupId;
+    moving = contactId;
     if (formerGroup != 0)
         RaiseSync(ContactListEvent::ContactRemoved, NewArg(contactId), NewArg(formerGroup));
     else
         RaiseSync(ContactListEvent::ContactRemoved, NewArg(contactId));
+    moving = 0;
     contact = FindListedContact(contactId);
     if (contact == nullptr)
         return;

@@ -147,7 +147,9 @@ void CContactListImpl::MoveMetaContactNow(unsigned int metaContactId, unsigned i
     // A meta contact nobody sees is moved without being shown.
     bool visible = CountResolved(*meta) > 0;
     if (visible) {
+        moving = metaContactId;
         RaiseSync(ContactListEvent::MetaContactRemoved, NewArg(metaContactId), NewArg(oldGroupId));
+        moving = 0;
         meta = FindMetaContact(metaContactId);
         if (meta == nullptr)
             return;

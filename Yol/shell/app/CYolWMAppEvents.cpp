@@ -479,7 +479,14 @@ void CYolWMApp::EvTabTitle(int, CEventArg* arg, CEventArg*) {
     Send(AppMsg::TabTitle, id, reinterpret_cast<LPARAM>(&name));
 }
 
-void CYolWMApp::EvItemRemoved(int, CEventArg* arg, CEventArg*) { Send(AppMsg::CloseTab, Id(arg), 0); }
+// A contact moved to another group (one the user chatted with and then
+// added, say) keeps its chat: only a contact that leaves the list takes it.
+void CYolWMApp::EvItemRemoved(int, CEventArg* arg, CEventArg*) {
+    CL::CContactList* model = ModelOf(services);
+    if (model != nullptr && model->IsMoving(Id(arg)))
+        return;
+    Send(AppMsg::CloseTab, Id(arg), 0);
+}
 
 // The flag is nonzero once the contact stopped typing.
 // A contact's typing shows on the tab it is chatted in, its meta-contact's

@@ -687,3 +687,25 @@ TEST_F(AppMessages, AFailedTransferIsToldOnceAsAWarningSayingWhy) {
 }
 
 }  // namespace
+
+// A contact moved to another group (the user adding a stranger chatted
+// with, or filing one) keeps its open chat; a contact that leaves the list
+// takes its chat with it.
+TEST_F(AppNotSent, AChatStaysOpenWhenItsContactMovesAndClosesWhenItGoes) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    app->Prefs().CLMeta = 0;
+    CL::CContactList& model = *Core::g_contactList;
+    const unsigned int group = model.AddGroup(account);
+    model.NotifyGroupAdded(group);
+    const unsigned int erin = model.AddContact(account, 0);
+    model.NotifyContactAdded(erin, Protocols::ContactStatusInfo());
+    ports.openTabs.insert(erin);
+    model.MoveContact(erin, group);
+    ASSERT_TRUE(PumpUntil([&] { return model.GetParentId(erin) == group; }));
+    const unsigned int marker = model.AddContact(account, 0);
+    model.RemoveContact(marker);
+    ASSERT_TRUE(PumpUntil([&] { return !ports.Starting("CloseTab " + std::to_string(marker)).empty(); }));
+    EXPECT_TRUE(ports.Starting("CloseTab " + std::to_string(erin)).empty());
+    model.RemoveContact(erin);
+    EXPECT_TRUE(PumpUntil([&] { return !ports.Starting("CloseTab " + std::to_string(erin)).empty(); }));
+}
