@@ -1,7 +1,6 @@
 #include "CYolWMMW_Controller.h"
 
 #include "CYolWMMW_Host.h"
-#include "CYolWMRTE_Ctrl.h"
 #include "CYolWMMW_SelectSmileDlg.h"
 #include "CYolWMSmile_Anim.h"
 #include "CYolWMSmile_Set.h"
@@ -18,7 +17,6 @@
 #include "WindowSystem/WindowFocus.h"
 
 #include <cstdlib>
-#include <utility>
 
 namespace MW {
 
@@ -178,38 +176,11 @@ void CYolWMMW_Controller::Seen(unsigned int tab) {
         owner->OnTabActivated(this, tab);
 }
 
-// Each read rewrites the unread file and redraws the contact's marks: a
-// burst into the chat in front reads the first line at once and the rest
-// together at the end of the frame.
-void CYolWMMW_Controller::SeenByFrame(unsigned int tab) {
-    const std::uint64_t now = CYolClock::Current().TickCount64();
-    const std::uint64_t frame = static_cast<std::uint64_t>(RTE::CYolWMRTE_Ctrl::kFrameMs);
-    if (seenLater.empty() && (!seenOnce || now - lastSeen >= frame)) {
-        seenOnce = true;
-        lastSeen = now;
-        Seen(tab);
-        return;
-    }
-    if (seenLater.empty())
-        SetTimer(m_hWnd, kSeenTimerId, static_cast<UINT>(frame - (now - lastSeen)), nullptr);
-    seenLater.insert(tab);
-}
-
-// A tab no longer in front keeps its lines unread: the user may not have
-// seen the last of them.
-void CYolWMMW_Controller::SeenAtFrameEnd() {
-    KillTimer(m_hWnd, kSeenTimerId);
-    lastSeen = CYolClock::Current().TickCount64();
-    for (unsigned int tab : std::exchange(seenLater, {}))
-        if (IsVisible() && HasTab(static_cast<int>(tab)) && CurrentTab() == tab)
-            Seen(tab);
-}
-
 void CYolWMMW_Controller::Arrived(unsigned int tab, const TYolWMMWMsg* first, const CYolArray<TYolWMMWMsg>& lines) {
     if (first == nullptr)
         return;
     if (IsVisible() && HasTab(static_cast<int>(tab)) && CurrentTab() == tab) {
-        SeenByFrame(tab);
+        Seen(tab);
         return;
     }
     CYolArray<TYolWMMWMsg>& kept = unread[tab];
@@ -276,10 +247,6 @@ void CYolWMMW_Controller::EndTyping(unsigned int tab) {
 }
 
 void CYolWMMW_Controller::OnTimer(int id, TIMERPROC proc) {
-    if (id == kSeenTimerId) {
-        SeenAtFrameEnd();
-        return;
-    }
     if (id != kTypingTimerId) {
         UI::CYolWMUI_TabDlg::OnTimer(id, proc);
         return;
@@ -302,9 +269,6 @@ void CYolWMMW_Controller::SetTabTitle(unsigned int tab, const CYolString& title)
 // A tab going with lines the user never saw hands them back; a pause in
 // typing is told first, so the contact does not see us typing forever.
 void CYolWMMW_Controller::CloseTab(unsigned int tab) {
-    // What the user saw in it up to the close is read.
-    if (seenLater.erase(tab) != 0 && IsVisible() && CurrentTab() == tab)
-        Seen(tab);
     if (CYolWMMW_DlgCtrl* pane = Pane(tab))
         pane->StopTyping();
     CYolArray<TYolWMMWMsg> lines;

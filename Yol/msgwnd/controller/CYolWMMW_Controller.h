@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace MW {
@@ -56,7 +55,6 @@ public:
     // after this long; the check runs on one timer while anyone types.
     static constexpr std::uint64_t kTypingShownFor = 10000;
     static constexpr int kTypingTimerId = 5001;
-    static constexpr int kSeenTimerId = 5002;
     static constexpr unsigned int kTypingCheckPeriod = 1000;
     // Posted when the smiley set finished loading.
     static constexpr UINT kSmilesLoaded = 0x0400 + 104;
@@ -140,10 +138,6 @@ private:
     void ApplyBand();
     void FocusCurrent();
     void Seen(unsigned int tab);
-    // Seeing the tab in front reads its lines in the unread file and the
-    // contact list: once a frame in a burst, at once otherwise.
-    void SeenByFrame(unsigned int tab);
-    void SeenAtFrameEnd();
     // The message went in; seen at once, or the tab flashes.
     void Arrived(unsigned int tab, const TYolWMMWMsg* first, const CYolArray<TYolWMMWMsg>& lines);
     void AddContactEntries(CYolMenuInfo& menu, unsigned int tab);
@@ -164,11 +158,6 @@ private:
 
     std::map<unsigned int, CYolArray<TYolWMMWMsg>> unread;
     std::map<unsigned int, Typing> typing;
-    // The tabs whose lines were seen since the last read went out, and when
-    // that was.
-    std::set<unsigned int> seenLater;
-    std::uint64_t lastSeen = 0;
-    bool seenOnce = false;
     // The tab the menu was last built for, and the contact its owner's
     // entries were made for.
     std::pair<unsigned int, unsigned int> ownEntriesFor{0, 0};

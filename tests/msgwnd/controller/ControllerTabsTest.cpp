@@ -67,47 +67,6 @@ TEST_F(ControllerTest, LinesFlashTheirTabUntilTheUserSeesIt) {
     EXPECT_EQ(controller->GetTab(7)->flashImage, 27) << "the first unread line's icon";
 }
 
-// Each read goes to the unread file and the contact list's marks: a burst
-// into the chat in front is read once a frame, not once a line.
-TEST_F(ControllerTest, ABurstIntoTheChatInFrontIsReadOnceAFrame) {
-    constexpr std::uint64_t kFrame = RTE::CYolWMRTE_Ctrl::kFrameMs;
-    Open(7);
-    Open(9, u"Carol");
-    controller->SelectTab(7);
-    controller->Show(true);
-    Platform::PumpMessages();
-    owner.Take();
-    auto burst = [&](int lines) {
-        for (int i = 1; i <= lines; ++i)
-            controller->AddMessage(7, Incoming("line " + std::to_string(i), 27, static_cast<unsigned int>(i)));
-        Platform::PumpMessages();
-    };
-
-    burst(50);
-    EXPECT_EQ(owner.Take(), Strings{"activated 7"}) << "the first line at once";
-    Run(kFrame);
-    EXPECT_EQ(owner.Take(), Strings{"activated 7"}) << "the rest at the frame's end";
-    Run(kFrame);
-    EXPECT_EQ(owner.Take(), Strings{}) << "nothing more came";
-
-    burst(1);
-    EXPECT_EQ(owner.Take(), Strings{"activated 7"}) << "a line after a quiet frame at once";
-    burst(3);
-    controller->SelectTab(9);
-    owner.Take();
-    Run(kFrame);
-    EXPECT_EQ(owner.Take(), Strings{}) << "left for another tab first: not read for it";
-
-    controller->SelectTab(7);
-    Run(kFrame);
-    owner.Take();
-    burst(1);
-    burst(3);
-    owner.Take();
-    controller->CloseTab(7);
-    EXPECT_EQ(owner.Take().front(), "activated 7") << "closed: what it showed is read";
-}
-
 TEST_F(ControllerTest, AClosedChatHandsBackTheLinesNotSeen) {
     struct Case {
         const char* what;
