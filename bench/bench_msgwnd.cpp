@@ -4,7 +4,11 @@
 // 1,000 incoming messages to an open chat one by one, each laid out and
 // scrolled into view, then painted. The chat adds its message formatting
 // (icons, names, times, links and smiley pictures); the reference shows the
-// same characters as one plain run per paragraph.
+// same characters as one plain run per paragraph. And a burst into an open
+// chat of 0, 3,000 and 30,000 lines, each line handed over as the program
+// hands it (the window's queue run after it), against the same burst with
+// a paint after each line, as the chat painted before it painted by the
+// frame.
 
 #include "BenchSmoke.h"
 #include "CYolPath.h"
@@ -195,17 +199,30 @@ void BM_RichTextOpenWithHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_RichTextOpenWithHistory)->Arg(kHistory)->Unit(benchmark::kMillisecond);
 
-void BM_ChatAppendIncoming(benchmark::State& state) {
+// How the window's queue runs while lines are appended: not until the end,
+// after each line, or after each line with the chat painted first.
+enum class Pump { AtTheEnd, EachLine, EachLinePainted };
+
+// `count` lines appended to a chat that holds `lines`.
+void AppendToChat(benchmark::State& state, int lines, int count, Pump pump) {
     Stage& stage = TheStage();
-    const int count = static_cast<int>(state.range(0));
+    const CYolArray<MW::TYolWMMWMsg> block = History(lines);
     for (auto _ : state) {
         state.PauseTiming();
         stage.chat->OpenTab(1, CYolString(u"Bob"), CYolArray<unsigned int>());
+        if (lines > 0)
+            stage.chat->AddMessages(1, block);
         stage.chat->Show(true);
         PaintAll(*stage.chat);
+        RTE::CYolWMRTE_Ctrl& history = *stage.chat->Pane(1)->History();
         state.ResumeTiming();
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             stage.chat->AddMessage(1, Line(2 * i));
+            if (pump == Pump::EachLinePainted)
+                history.RedrawNow(UI::CYolWMUI_WndBase::EPaintFull);
+            if (pump != Pump::AtTheEnd)
+                Platform::PumpMessages();
+        }
         PaintAll(*stage.chat);
         state.PauseTiming();
         stage.chat->CloseTab(1);
@@ -215,7 +232,26 @@ void BM_ChatAppendIncoming(benchmark::State& state) {
     state.counters["msgs/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
 }
+
+void BM_ChatAppendIncoming(benchmark::State& state) {
+    AppendToChat(state, 0, static_cast<int>(state.range(0)), Pump::AtTheEnd);
+}
 BENCHMARK(BM_ChatAppendIncoming)->Arg(kAppended)->Unit(benchmark::kMillisecond);
+
+// A burst of kAppended lines into a chat that holds state.range(0), each
+// handed over as the program hands it: painted by the frame, and (the
+// reference) painted after each line.
+void BM_ChatBurstPaintedByFrame(benchmark::State& state) {
+    AppendToChat(state, static_cast<int>(state.range(0)), static_cast<int>(kAppended), Pump::EachLine);
+}
+BENCHMARK(BM_ChatBurstPaintedByFrame)->Arg(0)->Arg(yol_bench::Amount(3000L, 300L))->Arg(yol_bench::Amount(30000L, 1000L))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ChatBurstPaintedEach(benchmark::State& state) {
+    AppendToChat(state, static_cast<int>(state.range(0)), static_cast<int>(kAppended), Pump::EachLinePainted);
+}
+BENCHMARK(BM_ChatBurstPaintedEach)->Arg(0)->Arg(yol_bench::Amount(3000L, 300L))->Arg(yol_bench::Amount(30000L, 1000L))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RichTextAppend(benchmark::State& state) {
     TheStage();

@@ -305,6 +305,7 @@ std::string CYolProgramMessageWindows::DescribeTabs() {
 // close-tab ID         -> OK
 // wait-tab-icons ID N  -> OK when the tab shows image N alone ("!N": not N)
 // chat-screenshot PATH the message window as a PNG file       -> OK | ERR ...
+// chat-paints ID       -> OK how many times the tab's history was painted whole
 std::string CYolProgramMessageWindows::Command(const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -337,7 +338,8 @@ std::string CYolProgramMessageWindows::Command(const std::string& line) {
         return !path.empty() && Platform::SaveWindowPng(*c, path.c_str()) ? "OK" : "ERR not saved";
     }
     const bool known = command == "tab-text" || command == "wait-tab-text" || command == "editor-text" ||
-                       command == "type" || command == "send" || command == "close-tab" || command == "wait-tab-icons";
+                       command == "type" || command == "send" || command == "close-tab" || command == "wait-tab-icons" ||
+                       command == "chat-paints";
     if (!known)
         return {};
     unsigned int id = 0;
@@ -354,6 +356,8 @@ std::string CYolProgramMessageWindows::Command(const std::string& line) {
             return "OK " + history;
         return history.find(text) != std::string::npos ? "OK" : "ERR text not shown";
     }
+    if (command == "chat-paints")
+        return "OK " + std::to_string(pane->History()->Paints());
     if (command == "editor-text") {
         CYolString typed;
         pane->GetText(typed);

@@ -108,7 +108,10 @@ void CYolWMUI_WndBase::Redraw(int mode)
 {
     if (m_paintState != EPaintFull)
         m_paintState = mode;
-    InvalidateRect(m_hWnd, nullptr, false);
+    if (m_redrawsHeld)
+        m_redrawAsked = true;
+    else
+        InvalidateRect(m_hWnd, nullptr, false);
 }
 
 void CYolWMUI_WndBase::RedrawNow(int mode)

@@ -95,6 +95,11 @@ public:
     int GetClientHeight() const;
     void Redraw(int mode);
     void RedrawNow(int mode);
+    // While held, a redraw asked for is noted rather than queued, so that a
+    // run of changes is painted once; answers whether one was asked since
+    // the hold began.
+    void HoldRedraws() { m_redrawsHeld = true; m_redrawAsked = false; }
+    bool ReleaseRedraws() { m_redrawsHeld = false; return m_redrawAsked; }
 
 protected:
     // The procedures that route a window's and a dialog's messages to the
@@ -106,6 +111,9 @@ protected:
     int m_paintState = EPaintIdle;
 
 private:
+    bool m_redrawsHeld = false;
+    bool m_redrawAsked = false;
+
     // Answers whether the message was handled, with its answer.
     bool Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool dialog, LRESULT& answer);
     LRESULT ControlColor(HDC hdc, HWND control);

@@ -85,12 +85,17 @@ void CYolWMMW_HistCtrl::AddMessages(const CYolArray<TYolWMMWMsg>& msgs, bool noP
     ShowEnd(std::max(added, reverted >= 0 ? ParaCount() - reverted : 0));
 }
 
+// Laid out and scrolled at once, so that what reads the view finds the new
+// lines; painted at most once a frame, so that a burst does not paint after
+// each of its lines.
 void CYolWMMW_HistCtrl::ShowEnd(int laidOut)
 {
+    BeginPacedChange();
     if (laidOut > 0)
         OnParagraphsAdded(laidOut);
     MoveCaret(RTE::CYolWMRTE_TextView::EMoveTextEnd, false);
     Redraw(EPaintFull);
+    EndPacedChange();
 }
 
 void CYolWMMW_HistCtrl::FormatMessage(const TYolWMMWMsg& msg, bool noParse)

@@ -1,5 +1,7 @@
 #include "CYolWMRTE_Ctrl.h"
 
+#include "CYolClock.h"
+
 #include "Controls/ControlCaret.h"
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/MessageQueue.h"
@@ -31,8 +33,10 @@ CYolWMRTE_Ctrl::CYolWMRTE_Ctrl(MRTEObserver* observer, MTextMeasurer* measurer)
 
 CYolWMRTE_Ctrl::~CYolWMRTE_Ctrl()
 {
-    if (m_hWnd != nullptr)
+    if (m_hWnd != nullptr) {
         KillTimer(m_hWnd, kAutoScrollTimer);
+        KillTimer(m_hWnd, kFrameTimer);
+    }
     // Once the window is gone (a dialog that held the view ended), the keys
     // and the caret have gone on to another control: the caret is no longer
     // this view's to destroy.
@@ -100,6 +104,27 @@ void CYolWMRTE_Ctrl::OnParagraphsAdded(int n)
     GrowPending(std::max(m_document.Count() - std::max(n, 1), 0), m_document.Count() - 1);
     if (layout != nullptr)
         UpdateScrollInfo();
+}
+
+void CYolWMRTE_Ctrl::BeginPacedChange()
+{
+    const std::uint64_t now = CYolClock::Current().TickCount64();
+    m_paced = m_frameTimer || (m_paints > 0 && now - m_lastPaint < static_cast<std::uint64_t>(kFrameMs));
+    if (m_paced)
+        HoldRedraws();
+}
+
+void CYolWMRTE_Ctrl::EndPacedChange()
+{
+    if (!m_paced)
+        return;
+    m_paced = false;
+    if (!ReleaseRedraws() || m_frameTimer || m_hWnd == nullptr)
+        return;
+    const std::uint64_t since = CYolClock::Current().TickCount64() - m_lastPaint;
+    const std::uint64_t frame = static_cast<std::uint64_t>(kFrameMs);
+    SetTimer(m_hWnd, kFrameTimer, static_cast<UINT>(since < frame ? frame - since : 1), nullptr);
+    m_frameTimer = true;
 }
 
 void CYolWMRTE_Ctrl::Relayout()
@@ -288,6 +313,8 @@ int CYolWMRTE_Ctrl::OnGetDlgCode()
 
 void CYolWMRTE_Ctrl::Paint(HDC hdc)
 {
+    ++m_paints;
+    m_lastPaint = CYolClock::Current().TickCount64();
     // A full repaint draws the pictures' frames too.
     m_redraws.Clear();
     if (CYolWMRTE_TextView* view = ActiveView())

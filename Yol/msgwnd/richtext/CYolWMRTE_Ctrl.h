@@ -9,6 +9,7 @@
 #include "CYolWMRTE_TextView.h"
 #include "CYolWMUI_ScrollWnd.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace RTE {
@@ -43,6 +44,10 @@ public:
     enum TFindOptions : int { EFindWholeWord = 1, EFindMatchCase = 2 };
     static constexpr int kAutoScrollTimer = 1003;
     static constexpr int kAutoScrollPeriod = 200;
+    // Lines that come faster than this are painted together: the first of
+    // a burst at once, those that follow it within the frame at its end.
+    static constexpr int kFrameTimer = 1004;
+    static constexpr int kFrameMs = 200;
 
     // Without a measurer the layouts measure on the screen.
     explicit CYolWMRTE_Ctrl(MRTEObserver* observer, MTextMeasurer* measurer = nullptr);
@@ -53,6 +58,13 @@ public:
     // Appends a copy of a built paragraph; the builder keeps its own.
     void AddParagraph(const char16_t* text, const CYolArray<TFormat>& formats);
     void OnParagraphsAdded(int n);
+    // Around a change that may come in a run: what it asks to redraw waits
+    // for the end of the frame when the control painted less than a frame
+    // ago. Everything else is done at once.
+    void BeginPacedChange();
+    void EndPacedChange();
+    // How many times the whole control has been painted.
+    unsigned int Paints() const { return m_paints; }
     // Fonts changed: everything is laid out again.
     void Relayout();
     void Clear();
@@ -151,6 +163,10 @@ private:
     int m_caretHeight = 0;
     int m_width = -1;
     int m_height = -1;
+    std::uint64_t m_lastPaint = 0;
+    unsigned int m_paints = 0;
+    bool m_paced = false;
+    bool m_frameTimer = false;
 };
 
 } // namespace RTE

@@ -201,8 +201,13 @@ void CYolWMRTE_Ctrl::StopAutoScroll()
 
 void CYolWMRTE_Ctrl::OnTimer(int id, TIMERPROC)
 {
-    if (id == kAutoScrollTimer)
+    if (id == kAutoScrollTimer) {
         AutoScrollStep();
+    } else if (id == kFrameTimer) {
+        KillTimer(m_hWnd, kFrameTimer);
+        m_frameTimer = false;
+        Redraw(EPaintFull);
+    }
 }
 
 // One line step in the direction the stylus is held; at the start or end
