@@ -702,7 +702,11 @@ TEST_F(AppNotSent, AChatStaysOpenWhenItsContactMovesAndClosesWhenItGoes) {
     ports.openTabs.insert(erin);
     model.MoveContact(erin, group);
     ASSERT_TRUE(PumpUntil([&] { return model.GetParentId(erin) == group; }));
+    // A contact removed after the move: once its chat closed, the move's
+    // removal has long reached the windows.
     const unsigned int marker = model.AddContact(account, 0);
+    model.NotifyContactAdded(marker, Protocols::ContactStatusInfo());
+    ports.openTabs.insert(marker);
     model.RemoveContact(marker);
     ASSERT_TRUE(PumpUntil([&] { return !ports.Starting("CloseTab " + std::to_string(marker)).empty(); }));
     EXPECT_TRUE(ports.Starting("CloseTab " + std::to_string(erin)).empty());
