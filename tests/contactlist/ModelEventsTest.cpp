@@ -661,6 +661,36 @@ TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
     EXPECT_EQ(unread[0].text.ToUtf8(), "kept");
 }
 
+// The network hears a message arrived only once both its record and its
+// unread mark are on disk: the mark's write, held back for a burst, comes
+// well after the history's sync, and a kill in between would leave a kept
+// message that nothing marks unread.
+TEST_F(EventsTest, WhatTheAccountSaysWaitsForTheUnreadMarkToo) {
+    KeptHistory kept(*model);
+    const std::string unreadFile = kept.files.PathOf("unread.yol");
+    model->Unread().Open(W(unreadFile), {});
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    MessageInfo message;
+    message.text = W("marked first");
+    ASSERT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::Kept);
+    std::promise<std::vector<std::string>> told;
+    ASSERT_TRUE(model->WhenKeptOnDisk([&](bool onDisk) {
+        EXPECT_TRUE(onDisk);
+        CL::CUnreadMessages onFile;
+        onFile.Open(W(unreadFile), {});
+        std::vector<std::string> texts;
+        for (const MessageInfo& unread : onFile.Restore([&](const CYolString&) { return contact; }).messages)
+            texts.push_back(unread.text.ToUtf8());
+        told.set_value(texts);
+    }));
+    EXPECT_EQ(told.get_future().get(), std::vector<std::string>{"marked first"});
+    EXPECT_EQ(kept.Lines(contact), std::vector<std::string>{"marked first"});
+    // Both on disk: nothing to wait for.
+    model->Unread().Flush();
+    model->HistoryKeeper().Flush();
+    EXPECT_FALSE(model->WhenKeptOnDisk([](bool) { ADD_FAILURE() << "nothing was owed"; }));
+}
+
 // The user's message is in the history before its account has it: an
 // answer that comes back at once (here, before the account's SendMessage
 // returns) is kept after it. One that could not go is kept all the same,

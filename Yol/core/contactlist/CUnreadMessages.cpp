@@ -279,6 +279,14 @@ bool CUnreadMessages::Written() const {
     return writtenUpTo == changes;
 }
 
+bool CUnreadMessages::WhenWritten(WrittenThen then) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!writer.joinable() || writtenUpTo == changes)
+        return false;
+    waiters.emplace_back(changes, std::move(then));
+    return true;
+}
+
 void CUnreadMessages::Changed(bool urgently) {
     urgent = urgent || urgently;
     // Only an idle writer is woken, or one gathering a burst for an urgent
@@ -463,6 +471,19 @@ void CUnreadMessages::WriteLoop() {
         }
         writtenUpTo = upTo;
         written.notify_all();
+        std::vector<WrittenThen> due;
+        while (!waiters.empty() && waiters.front().first <= upTo) {
+            due.push_back(std::move(waiters.front().second));
+            waiters.pop_front();
+        }
+        // Told without the lock: an account that hears may come back to mark
+        // its next message.
+        if (!due.empty()) {
+            hold.unlock();
+            for (WrittenThen& then : due)
+                then();
+            hold.lock();
+        }
     }
 }
 

@@ -9,9 +9,11 @@
 // The file follows the table on a writer thread of its own: messages that
 // come within kCoalescing of each other make one write, so that a burst
 // costs one write, not one each, and neither an account's thread nor the
-// window's ever waits on the disk. The user's reads are written at once. A
-// kill inside that window loses the newest marks only; Flush and the
-// destructor write what is left.
+// window's ever waits on the disk. The user's reads are written at once.
+// An account tells its network that a message arrived only once its mark is
+// written (WhenWritten), so a kill inside that window loses only marks of
+// messages the network delivers again; Flush and the destructor write what
+// is left.
 //
 // The file, little-endian: "YolUnread" and a version byte (2), then one
 // section per contact with unread messages, those whose oldest unread came
@@ -44,6 +46,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -119,6 +122,11 @@ public:
     void Flush();
     // Every change is written (or failed to be): the writer has caught up.
     bool Written() const;
+    // Has `then` called, on the writer's thread, once every change made
+    // before it is written (or failed to be); false, and `then` is dropped,
+    // when all of it is written already, or no file is kept.
+    using WrittenThen = std::function<void()>;
+    bool WhenWritten(WrittenThen then);
 
     // A chat message (CHistoryKeeper::Keeps) from the listed contact of that
     // key came: unread from now on, and in the file within kCoalescing.
@@ -175,6 +183,7 @@ private:
     std::map<std::u16string, Older> earlier;
     uint64_t changes = 0;
     uint64_t writtenUpTo = 0;
+    std::deque<std::pair<uint64_t, WrittenThen>> waiters;  // by the change they wait for
     bool urgent = false;
     bool stopping = false;
     std::thread writer;
