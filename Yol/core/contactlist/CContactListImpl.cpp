@@ -251,10 +251,32 @@ Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, con
     bool shownBefore = false;
     const Protocols::Delivery delivery =
         listed ? historyKeeper.Keep(contactId, message, &shownBefore) : Protocols::Delivery::Kept;
-    if (delivery == Protocols::Delivery::KeptBefore || shownBefore)
+    if (shownBefore)
         return delivery;
-    if (listed && delivery == Protocols::Delivery::Kept && CHistoryKeeper::Keeps(message.kind) && unread.Opened())
+    const bool marks = listed && CHistoryKeeper::Keeps(message.kind) && unread.Opened();
+    const std::pair<unsigned int, std::u16string> name{contactId, message.redelivery.ToU16()};
+    if (delivery == Protocols::Delivery::KeptBefore) {
+        // Kept in an earlier run but never told to its network, so the kill
+        // fell before its mark was sure to be on disk: the user cannot have
+        // read it unless the unread file held it at the start (then it was
+        // shown from there), or a window was handed it in this run. Marked
+        // and shown otherwise; the history holds it already.
+        if (!marks || name.second.empty())
+            return delivery;
+        {
+            std::lock_guard<std::mutex> hold(handedLock);
+            if (handedOver.count(name) != 0)
+                return delivery;
+        }
+        if (!unread.ArrivedAgain(contactId, GetItemKey(contactId), message))
+            return delivery;
+    } else if (marks && delivery == Protocols::Delivery::Kept) {
         unread.Arrived(contactId, GetItemKey(contactId), message);
+    }
+    if (!name.second.empty()) {
+        std::lock_guard<std::mutex> hold(handedLock);
+        handedOver.insert(name);
+    }
     PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
     return delivery;
 }

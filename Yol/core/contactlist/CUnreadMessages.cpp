@@ -233,6 +233,7 @@ void CUnreadMessages::Open(const CYolString& file, FailureTeller teller) {
     failureTold = false;
     entries.clear();
     earlier.clear();
+    opened.clear();
     stopping = false;
     urgent = false;
     writtenUpTo = changes;
@@ -241,6 +242,7 @@ void CUnreadMessages::Open(const CYolString& file, FailureTeller teller) {
         if (contact.count > contact.texts.size())
             earlier[key] = {0, static_cast<uint32_t>(contact.count - contact.texts.size())};
         for (Text& text : contact.texts) {
+            opened.emplace(key, text.time, text.text.ToU16());
             Entry entry;
             entry.change = ++changes;
             entry.key = key;
@@ -310,6 +312,21 @@ void CUnreadMessages::Arrived(unsigned int contactId, const CYolString& key, con
     entry.change = changes + 1;
     entries.push_back(std::move(entry));
     Changed();
+}
+
+bool CUnreadMessages::ArrivedAgain(unsigned int contactId, const CYolString& key,
+                                   const Protocols::MessageInfo& message) {
+    if (key.IsEmpty())
+        return false;
+    CYolTime time = message.time;
+    const auto signature = std::make_tuple(key.ToU16(), time.GetUnixTime(), Cut(message.text, kMaxTextUnits));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (path.IsEmpty() || opened.count(signature) != 0)
+            return false;
+    }
+    Arrived(contactId, key, message);
+    return true;
 }
 
 void CUnreadMessages::Shown(unsigned int contactId, unsigned int messageId) {

@@ -50,8 +50,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace CL {
@@ -131,6 +133,11 @@ public:
     // A chat message (CHistoryKeeper::Keeps) from the listed contact of that
     // key came: unread from now on, and in the file within kCoalescing.
     void Arrived(unsigned int contactId, const CYolString& key, const Protocols::MessageInfo& message);
+    // A message its network delivered again, which the history kept in an
+    // earlier run (KeptBefore): unread, as Arrived, unless the file held it
+    // when it was opened (it is shown again from there, or was read). True
+    // when it was marked.
+    bool ArrivedAgain(unsigned int contactId, const CYolString& key, const Protocols::MessageInfo& message);
     // The windows show the message, as unread.
     void Shown(unsigned int contactId, unsigned int messageId);
     // The user read the contacts' messages the windows show: one (its id)
@@ -181,6 +188,8 @@ private:
     bool failureTold = false;  // the writer's
     std::vector<Entry> entries;
     std::map<std::u16string, Older> earlier;
+    // Every text the file held when it was opened: its key, time and text.
+    std::set<std::tuple<std::u16string, uint32_t, std::u16string>> opened;
     uint64_t changes = 0;
     uint64_t writtenUpTo = 0;
     std::deque<std::pair<uint64_t, WrittenThen>> waiters;  // by the change they wait for
