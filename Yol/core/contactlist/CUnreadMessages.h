@@ -36,7 +36,8 @@
 // section or record that runs past the end or its bounds, or a file of
 // something else, gives the whole sections (records) before it.
 //
-// Threads: Arrived on the accounts' threads, the rest on the UI thread; the
+// Threads: Arrived and ArrivedAgain on the accounts' threads, WhenWritten's
+// answer on the writer's, the rest on the UI thread; the
 // lock guards the table only, and the writer holds it just to copy it.
 
 #include "CYolString.h"
