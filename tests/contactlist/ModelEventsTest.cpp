@@ -528,6 +528,12 @@ private:
 };
 
 // The history the model keeps, in a folder of its own, while it stands.
+// How many messages the windows were handed.
+long Received(const std::vector<std::string>& events) {
+    return std::count_if(events.begin(), events.end(),
+                         [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; });
+}
+
 class KeptHistory {
 public:
     explicit KeptHistory(CL::CContactListImpl& model) : model(model) { model.HistoryKeeper().Attach(&history); }
@@ -593,10 +599,7 @@ TEST_F(EventsTest, AMessageIsInItsContactsHistoryWhenReceiveMessageReturns) {
     removed.set_value();
     const std::vector<std::string> events = Events();
     recorder.onEvent = nullptr;
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
-              1)
-        << testing::PrintToString(events);
+    EXPECT_EQ(Received(events), 1) << testing::PrintToString(events);
     EXPECT_FALSE(model->HistoryKeeper().OnItsWay(goneFile, 1));
     EXPECT_TRUE(model->HistoryKeeper().OnItsWay(history.HistoryFilePath(contact), 1));
 }
@@ -613,10 +616,7 @@ TEST_F(EventsTest, AMessageDeliveredAgainIsShownOnceAndTheAccountToldSo) {
     EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::Kept);
     EXPECT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::KeptBefore);
     const std::vector<std::string> events = Events();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
-              1)
-        << testing::PrintToString(events);
+    EXPECT_EQ(Received(events), 1) << testing::PrintToString(events);
     EXPECT_EQ(kept.Lines(contact), std::vector<std::string>{"while you were away"});
 }
 
@@ -649,16 +649,92 @@ TEST_F(EventsTest, AMessageTheHistoryCannotTakeIsShownButNotKeptUnread) {
         model->HistoryKeeper().Attach(&kept.history);
     }
     const std::vector<std::string> events = Events();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const std::string& line) { return line.rfind("MessageReceived", 0) == 0; }),
-              3)
-        << testing::PrintToString(events);
+    EXPECT_EQ(Received(events), 3) << testing::PrintToString(events);
     model->Unread().Flush();
     CL::CUnreadMessages again;
     again.Open(W(unreadFile), {});
     const std::vector<MessageInfo> unread = again.Restore([&](const CYolString&) { return contact; }).messages;
     ASSERT_EQ(unread.size(), 1u);
     EXPECT_EQ(unread[0].text.ToUtf8(), "kept");
+}
+
+// The network hears a message arrived only once both its record and its
+// unread mark are on disk: the mark's write, held back for a burst, comes
+// well after the history's sync, and a kill in between would leave a kept
+// message that nothing marks unread.
+TEST_F(EventsTest, WhatTheAccountSaysWaitsForTheUnreadMarkToo) {
+    KeptHistory kept(*model);
+    const std::string unreadFile = kept.files.PathOf("unread.yol");
+    model->Unread().Open(W(unreadFile), {});
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    MessageInfo message;
+    message.text = W("marked first");
+    ASSERT_EQ(model->ReceiveMessage(contact, message), Protocols::Delivery::Kept);
+    std::promise<std::vector<std::string>> told;
+    ASSERT_TRUE(model->WhenKeptOnDisk([&](bool onDisk) {
+        EXPECT_TRUE(onDisk);
+        CL::CUnreadMessages onFile;
+        onFile.Open(W(unreadFile), {});
+        std::vector<std::string> texts;
+        for (const MessageInfo& unread : onFile.Restore([&](const CYolString&) { return contact; }).messages)
+            texts.push_back(unread.text.ToUtf8());
+        told.set_value(texts);
+    }));
+    EXPECT_EQ(told.get_future().get(), std::vector<std::string>{"marked first"});
+    EXPECT_EQ(kept.Lines(contact), std::vector<std::string>{"marked first"});
+    // Both on disk: nothing to wait for.
+    model->Unread().Flush();
+    model->HistoryKeeper().Flush();
+    EXPECT_FALSE(model->WhenKeptOnDisk([](bool) { ADD_FAILURE() << "nothing was owed"; }));
+}
+
+// A kill fell after two stored messages were kept and before their network
+// heard of them; the mark of one reached the unread file, the other's did
+// not. Delivered again after the start, the history knows both: the one the
+// file held is shown from there, and the other is marked unread and shown,
+// once however often it comes.
+TEST_F(EventsTest, AMessageKeptButNeverToldIsUnreadWhenItComesAgainAfterAStart) {
+    KeptHistory kept(*model);
+    const std::string unreadFile = kept.files.PathOf("unread.yol");
+    const unsigned int contact = Contact(kAccountA, 0, "1");
+    const auto stored = [](const std::string& text, const std::string& name) {
+        MessageInfo message;
+        message.kind = Protocols::MessageKind::Offline;
+        message.time = CYolTime(1700000000u);
+        message.text = W(text);
+        message.redelivery = W(name);
+        return message;
+    };
+    const MessageInfo marked = stored("marked", "offline 0001");
+    const MessageInfo unmarked = stored("not marked", "offline 0002");
+    {
+        CHistoryKeeper before;
+        before.Attach(&kept.history);
+        ASSERT_EQ(before.Keep(contact, marked), Protocols::Delivery::Kept);
+        ASSERT_EQ(before.Keep(contact, unmarked), Protocols::Delivery::Kept);
+        before.Attach(nullptr);
+        CL::CUnreadMessages marks;
+        marks.Open(W(unreadFile), {});
+        marks.Arrived(contact, model->GetItemKey(contact), marked);
+    }
+    model->HistoryKeeper().Attach(nullptr);
+    model->HistoryKeeper().Attach(&kept.history);
+    model->Unread().Open(W(unreadFile), {});
+    Events();
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(model->ReceiveMessage(contact, unmarked), Protocols::Delivery::KeptBefore);
+        EXPECT_EQ(model->ReceiveMessage(contact, marked), Protocols::Delivery::KeptBefore);
+    }
+    const std::vector<std::string> events = Events();
+    EXPECT_EQ(Received(events), 1) << testing::PrintToString(events);
+    EXPECT_EQ(kept.Lines(contact), (std::vector<std::string>{"marked", "not marked"})) << "not kept again";
+    model->Unread().Flush();
+    CL::CUnreadMessages again;
+    again.Open(W(unreadFile), {});
+    std::vector<std::string> unread;
+    for (const MessageInfo& message : again.Restore([&](const CYolString&) { return contact; }).messages)
+        unread.push_back(message.text.ToUtf8());
+    EXPECT_EQ(unread, (std::vector<std::string>{"marked", "not marked"}));
 }
 
 // The user's message is in the history before its account has it: an

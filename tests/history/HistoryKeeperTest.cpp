@@ -9,6 +9,7 @@
 #include "FileSizeLimit.h"
 #include "HistoryTestSupport.h"
 #include "TestSupport.h"
+#include "WatchedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,67 @@ TEST_F(HistoryKeeperTest, AMessageThatCannotBeWrittenIsNotKeptAndTheUserToldOnce
         keeper.Arrived(kAlice, id);
     keeper.Arrived(kAlice, 16);
     EXPECT_EQ(Shown(kAlice, 0), Shown(kAlice, 0, false));
+}
+
+// What a full disk kept out is written once there is room, though nothing
+// more arrives: by a retry on the clock while the program runs, and by the
+// keeper as it goes, or leaves its history, at a normal quit.
+TEST_F(HistoryKeeperTest, WhatWaitsOnAFullDiskIsWrittenWithoutANewMessage) {
+    using Protocols::Delivery;
+    const std::string aliceFile = folder + "P_bob_alice.yhf";
+    WatchedClock clock;
+    std::mutex lock;
+    std::condition_variable synced;
+    int syncs = 0;
+    const auto counting = [&](const CYolString& path) {
+        const bool onDisk = CHistoryFile::Sync(path);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ++syncs;
+        }
+        synced.notify_all();
+        return onDisk;
+    };
+    const auto keptOut = [&](CHistoryKeeper& by, unsigned int firstId) {
+        by.Keep(kAlice, Said("kept", firstId));
+        by.Flush();
+        FileSizeLimit full(std::filesystem::file_size(aliceFile));
+        EXPECT_EQ(by.Keep(kAlice, Said("waits", firstId + 1)), Delivery::NotKept);
+    };
+    {
+        SCOPED_TRACE("the retry");
+        CHistoryKeeper retrying(counting);
+        retrying.Attach(&history);
+        keptOut(retrying, 1);
+        std::unique_lock<std::mutex> hold(lock);
+        const int before = syncs;
+        hold.unlock();
+        clock.Advance(CHistoryKeeper::kRetryMs);
+        hold.lock();
+        ASSERT_TRUE(synced.wait_for(hold, std::chrono::seconds(30), [&] { return syncs > before; }));
+        hold.unlock();
+        EXPECT_EQ(Shown(kAlice, 0, false), (std::vector<std::string>{"kept", "waits"}));
+    }
+    const struct {
+        const char* how;
+        bool detached;
+    } quits[] = {{"the keeper goes", false}, {"the history is detached", true}};
+    unsigned int id = 10;
+    for (const auto& quit : quits) {
+        SCOPED_TRACE(quit.how);
+        const std::vector<std::string> before = Shown(kAlice, 0, false);
+        {
+            CHistoryKeeper going;
+            going.Attach(&history);
+            keptOut(going, id);
+            if (quit.detached)
+                going.Attach(nullptr);
+        }
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), {"kept", "waits"});
+        EXPECT_EQ(Shown(kAlice, 0, false), expected);
+        id += 2;
+    }
 }
 
 // Detaching waits for the keeps in progress: the history may go at once.

@@ -7,6 +7,8 @@
 #include "CYolDatabase.h"
 #include "YolGuids.h"
 
+#include <memory>
+#include <mutex>
 #include <new>
 
 namespace CL {
@@ -249,10 +251,32 @@ Protocols::Delivery CContactListImpl::ReceiveMessage(unsigned int contactId, con
     bool shownBefore = false;
     const Protocols::Delivery delivery =
         listed ? historyKeeper.Keep(contactId, message, &shownBefore) : Protocols::Delivery::Kept;
-    if (delivery == Protocols::Delivery::KeptBefore || shownBefore)
+    if (shownBefore)
         return delivery;
-    if (listed && delivery == Protocols::Delivery::Kept && CHistoryKeeper::Keeps(message.kind) && unread.Opened())
+    const bool marks = listed && CHistoryKeeper::Keeps(message.kind) && unread.Opened();
+    const std::pair<unsigned int, std::u16string> name{contactId, message.redelivery.ToU16()};
+    if (delivery == Protocols::Delivery::KeptBefore) {
+        // Kept in an earlier run but never told to its network, so the kill
+        // fell before its mark was sure to be on disk: the user cannot have
+        // read it unless the unread file held it at the start (then it was
+        // shown from there), or a window was handed it in this run. Marked
+        // and shown otherwise; the history holds it already.
+        if (!marks || name.second.empty())
+            return delivery;
+        {
+            std::lock_guard<std::mutex> hold(handedLock);
+            if (handedOver.count(name) != 0)
+                return delivery;
+        }
+        if (!unread.ArrivedAgain(contactId, GetItemKey(contactId), message))
+            return delivery;
+    } else if (marks && delivery == Protocols::Delivery::Kept) {
         unread.Arrived(contactId, GetItemKey(contactId), message);
+    }
+    if (!name.second.empty()) {
+        std::lock_guard<std::mutex> hold(handedLock);
+        handedOver.insert(name);
+    }
     PostRequest(ContactListRequest::ReceiveMessage, NewArg(contactId), NewArg(message));
     return delivery;
 }
@@ -261,8 +285,42 @@ void CContactListImpl::ForgetRedelivery(unsigned int contactId, const CYolString
     historyKeeper.Forget(contactId, redelivery);
 }
 
+// Both the history's record and the message's unread mark are on disk
+// before the network hears of it: a kill in between would leave a message
+// kept but not marked, which the history then recognises when it comes again
+// and the user would never see as new. A mark that could not be written
+// holds nothing back (its failure is told to the user): the history has the
+// message, and losing the connections for it would only bring it back to a
+// disk that takes no marks.
 bool CContactListImpl::WhenKeptOnDisk(std::function<void(bool onDisk)> then) {
-    return historyKeeper.WhenSynced(std::move(then));
+    struct Both {
+        std::mutex lock;
+        std::function<void(bool)> then;
+        int owed = 2;
+        bool onDisk = true;
+        void Answer(bool went) {
+            std::function<void(bool)> due;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                onDisk = onDisk && went;
+                if (--owed != 0)
+                    return;
+                due = std::move(then);
+            }
+            due(onDisk);
+        }
+    };
+    const auto both = std::make_shared<Both>();
+    both->then = std::move(then);
+    const bool history = historyKeeper.WhenSynced([both](bool onDisk) { both->Answer(onDisk); });
+    const bool marks = unread.WhenWritten([both] { both->Answer(true); });
+    if (!history && !marks)
+        return false;
+    if (!history)
+        both->Answer(true);
+    if (!marks)
+        both->Answer(true);
+    return true;
 }
 
 void CContactListImpl::NotifyMessageAck(unsigned int contactId, unsigned int messageId) {

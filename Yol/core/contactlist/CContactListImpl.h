@@ -742,6 +742,10 @@ private:
     MServerStoreLink* serverStore = nullptr;
     CHistoryKeeper historyKeeper;
     CUnreadMessages unread;
+    // The names (MessageInfo::redelivery) of the messages handed to the
+    // windows in this run, by contact.
+    std::mutex handedLock;
+    std::set<std::pair<unsigned int, std::u16string>> handedOver;
     AntispamHost antispamHost{*this};
     CAntiSpamFilter antispam{antispamHost};
 

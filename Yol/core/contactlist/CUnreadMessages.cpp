@@ -233,6 +233,7 @@ void CUnreadMessages::Open(const CYolString& file, FailureTeller teller) {
     failureTold = false;
     entries.clear();
     earlier.clear();
+    opened.clear();
     stopping = false;
     urgent = false;
     writtenUpTo = changes;
@@ -241,6 +242,7 @@ void CUnreadMessages::Open(const CYolString& file, FailureTeller teller) {
         if (contact.count > contact.texts.size())
             earlier[key] = {0, static_cast<uint32_t>(contact.count - contact.texts.size())};
         for (Text& text : contact.texts) {
+            opened.emplace(key, text.time, text.text.ToU16());
             Entry entry;
             entry.change = ++changes;
             entry.key = key;
@@ -279,6 +281,14 @@ bool CUnreadMessages::Written() const {
     return writtenUpTo == changes;
 }
 
+bool CUnreadMessages::WhenWritten(WrittenThen then) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!writer.joinable() || writtenUpTo == changes)
+        return false;
+    waiters.emplace_back(changes, std::move(then));
+    return true;
+}
+
 void CUnreadMessages::Changed(bool urgently) {
     urgent = urgent || urgently;
     // Only an idle writer is woken, or one gathering a burst for an urgent
@@ -302,6 +312,21 @@ void CUnreadMessages::Arrived(unsigned int contactId, const CYolString& key, con
     entry.change = changes + 1;
     entries.push_back(std::move(entry));
     Changed();
+}
+
+bool CUnreadMessages::ArrivedAgain(unsigned int contactId, const CYolString& key,
+                                   const Protocols::MessageInfo& message) {
+    if (key.IsEmpty())
+        return false;
+    CYolTime time = message.time;
+    const auto signature = std::make_tuple(key.ToU16(), time.GetUnixTime(), Cut(message.text, kMaxTextUnits));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (path.IsEmpty() || opened.count(signature) != 0)
+            return false;
+    }
+    Arrived(contactId, key, message);
+    return true;
 }
 
 void CUnreadMessages::Shown(unsigned int contactId, unsigned int messageId) {
@@ -463,6 +488,19 @@ void CUnreadMessages::WriteLoop() {
         }
         writtenUpTo = upTo;
         written.notify_all();
+        std::vector<WrittenThen> due;
+        while (!waiters.empty() && waiters.front().first <= upTo) {
+            due.push_back(std::move(waiters.front().second));
+            waiters.pop_front();
+        }
+        // Told without the lock: an account that hears may come back to mark
+        // its next message.
+        if (!due.empty()) {
+            hold.unlock();
+            for (WrittenThen& then : due)
+                then();
+            hold.lock();
+        }
     }
 }
 

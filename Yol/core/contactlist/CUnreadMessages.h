@@ -9,9 +9,11 @@
 // The file follows the table on a writer thread of its own: messages that
 // come within kCoalescing of each other make one write, so that a burst
 // costs one write, not one each, and neither an account's thread nor the
-// window's ever waits on the disk. The user's reads are written at once. A
-// kill inside that window loses the newest marks only; Flush and the
-// destructor write what is left.
+// window's ever waits on the disk. The user's reads are written at once.
+// An account tells its network that a message arrived only once its mark is
+// written (WhenWritten), so a kill inside that window loses only marks of
+// messages the network delivers again; Flush and the destructor write what
+// is left.
 //
 // The file, little-endian: "YolUnread" and a version byte (2), then one
 // section per contact with unread messages, those whose oldest unread came
@@ -34,7 +36,8 @@
 // section or record that runs past the end or its bounds, or a file of
 // something else, gives the whole sections (records) before it.
 //
-// Threads: Arrived on the accounts' threads, the rest on the UI thread; the
+// Threads: Arrived and ArrivedAgain on the accounts' threads, WhenWritten's
+// answer on the writer's, the rest on the UI thread; the
 // lock guards the table only, and the writer holds it just to copy it.
 
 #include "CYolString.h"
@@ -44,11 +47,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace CL {
@@ -119,10 +125,20 @@ public:
     void Flush();
     // Every change is written (or failed to be): the writer has caught up.
     bool Written() const;
+    // Has `then` called, on the writer's thread, once every change made
+    // before it is written (or failed to be); false, and `then` is dropped,
+    // when all of it is written already, or no file is kept.
+    using WrittenThen = std::function<void()>;
+    bool WhenWritten(WrittenThen then);
 
     // A chat message (CHistoryKeeper::Keeps) from the listed contact of that
     // key came: unread from now on, and in the file within kCoalescing.
     void Arrived(unsigned int contactId, const CYolString& key, const Protocols::MessageInfo& message);
+    // A message its network delivered again, which the history kept in an
+    // earlier run (KeptBefore): unread, as Arrived, unless the file held it
+    // when it was opened (it is shown again from there, or was read). True
+    // when it was marked.
+    bool ArrivedAgain(unsigned int contactId, const CYolString& key, const Protocols::MessageInfo& message);
     // The windows show the message, as unread.
     void Shown(unsigned int contactId, unsigned int messageId);
     // The user read the contacts' messages the windows show: one (its id)
@@ -173,8 +189,11 @@ private:
     bool failureTold = false;  // the writer's
     std::vector<Entry> entries;
     std::map<std::u16string, Older> earlier;
+    // Every text the file held when it was opened: its key, time and text.
+    std::set<std::tuple<std::u16string, uint32_t, std::u16string>> opened;
     uint64_t changes = 0;
     uint64_t writtenUpTo = 0;
+    std::deque<std::pair<uint64_t, WrittenThen>> waiters;  // by the change they wait for
     bool urgent = false;
     bool stopping = false;
     std::thread writer;

@@ -27,15 +27,7 @@ CYolDatabaseImpl::CYolDatabaseImpl(Services::CServicesManager* servicesManager, 
 }
 
 CYolDatabaseImpl::~CYolDatabaseImpl() {
-    {
-        std::lock_guard<std::mutex> guard(retryLock);
-        retryStopping = true;
-    }
-    retryWake.notify_all();
-    if (retryWorker.joinable()) {
-        CYolClock::RemoveObserver(this);
-        retryWorker.join();
-    }
+    retry.Stop();
     // Save reports its failures by its result; teardown has nobody to tell.
     if (Unsaved())
         Save();
@@ -123,52 +115,6 @@ CYolDatabaseImpl::OneChoice::~OneChoice() {
         return;
     file->Broadcast(file->heldFailure);
     file->heldFailure = CYolString();
-}
-
-void CYolDatabaseImpl::RetryLater() {
-    {
-        std::lock_guard<std::mutex> guard(retryLock);
-        if (retryStopping)
-            return;
-        retryDue = std::max<uint64_t>(CYolClock::Current().TickCount64() + kRetryMs, 1);
-        if (!retryWorker.joinable()) {
-            CYolClock::AddObserver(this);
-            retryWorker = std::thread([this] { RetryLoop(); });
-        }
-    }
-    retryWake.notify_all();
-}
-
-void CYolDatabaseImpl::OnClockChanged() {
-    {
-        std::lock_guard<std::mutex> guard(retryLock);
-        clockMoved = true;
-    }
-    retryWake.notify_all();
-}
-
-// Sleeps until the retry is due, or the clock jumps, or nothing is left to
-// retry; each retry that fails sets the next one.
-void CYolDatabaseImpl::RetryLoop() {
-    std::unique_lock<std::mutex> guard(retryLock);
-    while (!retryStopping) {
-        clockMoved = false;
-        if (retryDue == 0) {
-            retryWake.wait(guard, [&] { return retryStopping || retryDue != 0; });
-            continue;
-        }
-        const uint64_t now = CYolClock::Current().TickCount64();
-        if (now < retryDue) {
-            retryWake.wait_for(guard, std::chrono::milliseconds(retryDue - now),
-                               [&] { return retryStopping || clockMoved; });
-            continue;
-        }
-        retryDue = 0;
-        guard.unlock();
-        if (Unsaved())
-            Save();
-        guard.lock();
-    }
 }
 
 CYolString CYolDatabaseImpl::SaveBlockedReason() const {
@@ -364,15 +310,12 @@ bool CYolDatabaseImpl::Save(SaveFor whom) {
     int error = 0;
     if (!CYolFile::WriteWholeFile(path, bytes.data(), bytes.size(), 0600, &error)) {
         TellSaveFailed(whom, CYolString::FromUtf8(std::strerror(error != 0 ? error : EIO)));
-        RetryLater();
+        retry.Later();
         return false;
     }
     failureTold = false;
     heldFailure = CYolString();
-    {
-        std::lock_guard<std::mutex> guard(retryLock);
-        retryDue = 0;
-    }
+    retry.Cancel();
     CYolCriticalSection::Guard guard(lock);
     savedGeneration = snapshot;
     lastFailure = CYolString();

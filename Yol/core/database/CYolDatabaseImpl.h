@@ -24,6 +24,7 @@
 
 #include "CRecord.h"
 #include "CYolClock.h"
+#include "CYolRetry.h"
 #include "CYolCriticalSection.h"
 #include "CYolDatabase.h"
 #include "CYolFile.h"
@@ -82,7 +83,7 @@ struct LoadResult {
     }
 };
 
-class CYolDatabaseImpl final : public CYolDatabase, private MYolClockObserver {
+class CYolDatabaseImpl final : public CYolDatabase {
 public:
     // The largest settings file that is read.
     static constexpr int64_t kMaxFileBytes = 256LL * 1024 * 1024;
@@ -179,11 +180,6 @@ private:
     void TellSaveFailed(SaveFor whom, const CYolString& why);
     // Under saveLock.
     void Broadcast(const CYolString& why);
-    // A write failed with changes still unwritten: the retry worker tries
-    // again kRetryMs from now (started on the first failure). Under saveLock.
-    void RetryLater();
-    void RetryLoop();
-    void OnClockChanged() override;
     static LoadResult Parse(const unsigned char* bytes, size_t size, SectionMap& into);
     static bool ParseSection(const unsigned char* data, uint64_t size, RecordMap& records, LoadResult& result);
 
@@ -224,13 +220,12 @@ private:
     mutable std::condition_variable endedSignal;
     uint64_t savesEnded = 0;
 
-    // The retry worker. retryDue is a tick of CYolClock; 0: nothing to retry.
-    std::mutex retryLock;
-    std::condition_variable retryWake;
-    uint64_t retryDue = 0;
-    bool retryStopping = false;
-    bool clockMoved = false;
-    std::thread retryWorker;
+    // A write failed with changes still unwritten: tried again kRetryMs
+    // later.
+    CYolRetry retry{kRetryMs, [this] {
+                        if (Unsaved())
+                            Save();
+                    }};
 };
 
 }  // namespace Database

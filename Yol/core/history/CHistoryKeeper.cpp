@@ -32,6 +32,11 @@ bool CHistoryKeeper::Keeps(Protocols::MessageKind kind) {
 CHistoryKeeper::CHistoryKeeper(FileSync sync) : fileSync(std::move(sync)), syncer([this] { Sync(); }) {}
 
 CHistoryKeeper::~CHistoryKeeper() {
+    retry.Stop();
+    {
+        std::shared_lock<std::shared_mutex> hold(attached);
+        WriteWaitingNow();
+    }
     {
         std::lock_guard<std::mutex> hold(syncLock);
         stopping = true;
@@ -42,6 +47,9 @@ CHistoryKeeper::~CHistoryKeeper() {
 
 void CHistoryKeeper::Attach(const CHistoryController* controller) {
     std::unique_lock<std::shared_mutex> hold(attached);
+    // What waits belongs to the history that goes: its last chance.
+    if (controller != history)
+        WriteWaitingNow();
     // The syncer is done with the notes and the history before they change.
     Flush();
     if (controller != history) {
@@ -222,10 +230,22 @@ Protocols::Delivery CHistoryKeeper::Place(unsigned int contactId, unsigned char 
     const int rc = Append(contactId, direction, message, placing, direction == kOutgoing);
     if (Told(contactId, rc, errno))
         return Protocols::Delivery::Kept;
-    std::lock_guard<std::mutex> queue(unkeptLock);
-    unkept.push_back({contactId, direction, message});
-    anyUnkept = true;
+    {
+        std::lock_guard<std::mutex> queue(unkeptLock);
+        unkept.push_back({contactId, direction, message});
+        anyUnkept = true;
+    }
+    retry.Later();
     return Protocols::Delivery::NotKept;
+}
+
+void CHistoryKeeper::WriteWaitingNow() {
+    if (history == nullptr || !anyUnkept.load())
+        return;
+    std::lock_guard<std::mutex> queue(unkeptLock);
+    WriteWaiting(0, CYolString());
+    if (!unkept.empty())
+        retry.Later();
 }
 
 // The windows have these already: their records are not on their way.

@@ -40,7 +40,10 @@
 // message delivered again under the name of one that waits was shown
 // already: it is kept silently (KeptBefore) once what waits is written, and
 // while it cannot be, it is neither shown again nor told to its network.
-// What still waits when the program ends is lost with it.
+// Room may come back with nothing more arriving, so what waits is also tried
+// kRetryMs after a write failed, again after each try that fails, and once
+// more as the keeper goes or leaves its history (Attach); what still cannot
+// be written then is lost with the program.
 //
 // Between the keep and the windows hearing of the message, its record is on
 // its way: a chat that opens and loads its history meanwhile passes over it
@@ -55,6 +58,7 @@
 
 #include "CHistoryController.h"
 #include "CHistoryNotes.h"
+#include "CYolRetry.h"
 #include "CYolString.h"
 #include "ProtocolRecords.h"
 
@@ -74,6 +78,8 @@ class CHistoryKeeper {
 public:
     // What puts a file's appended records on disk (CHistoryFile::Sync).
     using FileSync = std::function<bool(const CYolString& path)>;
+    // How long after a write failed what waits is tried again, on CYolClock.
+    static constexpr uint64_t kRetryMs = 15000;
     explicit CHistoryKeeper(FileSync sync = CHistoryFile::Sync);
     ~CHistoryKeeper();
     CHistoryKeeper(const CHistoryKeeper&) = delete;
@@ -130,6 +136,9 @@ private:
     // written (under unkeptLock): true when one written was the contact's
     // of the name `redelivery`.
     bool WriteWaiting(unsigned int contactId, const CYolString& redelivery);
+    // Writes what waits when anything does (the caller holds `attached`),
+    // and has it tried again later while some of it cannot be written.
+    void WriteWaitingNow();
     // Notes where a message its network may deliver again under `name` goes.
     CHistoryController::Placing NoteUnder(const std::string& name);
     // Notes the record on its way, and its file as one to sync.
@@ -184,5 +193,9 @@ private:
     bool notesUnsynced = false;
     bool stopping = false;
     std::deque<std::pair<uint64_t, Synced>> waiters;  // by the count they wait for
-    std::thread syncer;  // last: started once all the above are
+    std::thread syncer;  // started once all the above are
+    CYolRetry retry{kRetryMs, [this] {
+                        std::shared_lock<std::shared_mutex> hold(attached);
+                        WriteWaitingNow();
+                    }};
 };
