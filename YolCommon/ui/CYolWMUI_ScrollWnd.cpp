@@ -95,7 +95,7 @@ int CYolWMUI_ScrollWnd::GetScrollPage() const
 void CYolWMUI_ScrollWnd::SetScrollPos(int pos)
 {
     if (m_hWnd)
-        ::SetScrollPos(m_hWnd, SB_VERT, pos, true);
+        ::SetScrollPos(m_hWnd, SB_VERT, pos, !LeaveToHeldRedraw());
     OnScroll();
     Redraw(EPaintFull);
 }

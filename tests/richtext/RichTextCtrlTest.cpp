@@ -297,9 +297,9 @@ TEST_F(RichTextCtrl, ScrollsTheCaretIntoView)
     EXPECT_EQ(ctrl->GetScrollPos(), 1);
 }
 
-// Lines added while redraws are held (a burst painted by the frame) leave
-// the scroll bar to the paint that ends the hold: drawn at each line, the bar
-// was a paint a line after all.
+// Lines added and scrolled to while redraws are held (a burst painted by
+// the frame) leave the scroll bar to the paint that ends the hold: drawn at
+// each line, the bar was a paint a line after all.
 TEST_F(RichTextCtrl, LinesAddedWhileRedrawsAreHeldDrawTheBarWithTheirPaint)
 {
     static int barPaints;
@@ -313,8 +313,10 @@ TEST_F(RichTextCtrl, LinesAddedWhileRedrawsAreHeldDrawTheBarWithTheirPaint)
     barPaints = 0;
 
     ctrl->HoldRedraws();
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         Add({{"more"}});
+        ctrl->MoveCaret(Move::EMoveTextEnd, false);
+    }
     EXPECT_EQ(barPaints, 0);
     EXPECT_TRUE(ctrl->ReleaseRedraws());
     ctrl->Redraw(UI::CYolWMUI_WndBase::EPaintFull);
