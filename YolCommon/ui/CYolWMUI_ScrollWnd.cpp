@@ -53,7 +53,9 @@ void CYolWMUI_ScrollWnd::SetScrollInfo(int min, int max, int page, int pos)
     si.nMax = std::max(min, max);
     si.nPage = static_cast<UINT>(std::max(page, 0));
     si.nPos = pos;
-    ::SetScrollInfo(m_hWnd, SB_VERT, &si, true);
+    // A paint draws the bar too: a run of changes painted once (a burst of
+    // lines into a chat) must not draw the bar at each of them.
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, !LeaveToHeldRedraw());
 }
 
 void CYolWMUI_ScrollWnd::SetScrollInfo(int min, int max, int page)
@@ -93,7 +95,7 @@ int CYolWMUI_ScrollWnd::GetScrollPage() const
 void CYolWMUI_ScrollWnd::SetScrollPos(int pos)
 {
     if (m_hWnd)
-        ::SetScrollPos(m_hWnd, SB_VERT, pos, true);
+        ::SetScrollPos(m_hWnd, SB_VERT, pos, !LeaveToHeldRedraw());
     OnScroll();
     Redraw(EPaintFull);
 }

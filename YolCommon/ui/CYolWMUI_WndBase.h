@@ -100,6 +100,10 @@ public:
     // the hold began.
     void HoldRedraws() { m_redrawsHeld = true; m_redrawAsked = false; }
     bool ReleaseRedraws() { m_redrawsHeld = false; return m_redrawAsked; }
+    // A change drawn outside the client area (the scroll bar) while redraws
+    // are held is drawn by the paint that ends the hold: answers whether it
+    // was left to it.
+    bool LeaveToHeldRedraw() { return m_redrawsHeld && (m_redrawAsked = true); }
 
 protected:
     // The procedures that route a window's and a dialog's messages to the

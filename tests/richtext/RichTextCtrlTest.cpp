@@ -9,6 +9,7 @@
 #include "Shell/ShellScreen.h"
 #include "WindowSystem/WindowGeometry.h"
 #include "WindowSystem/WindowKeys.h"
+#include "WindowSystem/WindowPaint.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,35 @@ TEST_F(RichTextCtrl, ScrollsTheCaretIntoView)
     EXPECT_EQ(ctrl->GetScrollPos(), 1);
     ctrl->MoveCaret(Move::EMoveLineDown, false);
     EXPECT_EQ(ctrl->GetScrollPos(), 1);
+}
+
+// Lines added and scrolled to while redraws are held (a burst painted by
+// the frame) leave the scroll bar to the paint that ends the hold: drawn at
+// each line, the bar was a paint a line after all.
+TEST_F(RichTextCtrl, LinesAddedWhileRedrawsAreHeldDrawTheBarWithTheirPaint)
+{
+    static int barPaints;
+    barPaints = 0;
+    Platform::SetScrollBarHooks({[](HWND, HDC, const RECT&) { ++barPaints; }, nullptr});
+    MakeCtrl();
+    for (int i = 0; i < 20; ++i)
+        Add({{"line"}});
+    ASSERT_TRUE(IsScrollBarShown(*ctrl));
+    Platform::PumpMessages();
+    barPaints = 0;
+
+    ctrl->HoldRedraws();
+    for (int i = 0; i < 30; ++i) {
+        Add({{"more"}});
+        ctrl->MoveCaret(Move::EMoveTextEnd, false);
+    }
+    EXPECT_EQ(barPaints, 0);
+    EXPECT_TRUE(ctrl->ReleaseRedraws());
+    ctrl->Redraw(UI::CYolWMUI_WndBase::EPaintFull);
+    Platform::PumpMessages();
+    EXPECT_EQ(barPaints, 1);
+    // The controls' own bar again, as their registration installs it.
+    InitCommonControls();
 }
 
 TEST_F(RichTextCtrl, DraggingSelectsAcrossAndDraggingDownScrolls)

@@ -186,10 +186,15 @@ void CYolWMMW_Controller::Arrived(unsigned int tab, const TYolWMMWMsg* first, co
     // The user's own lines are no news: they neither wait as unread (a chat
     // sent to while hidden would hold every one of them) nor flash the tab.
     const TYolWMMWMsg* news = nullptr;
+    CYolArray<TYolWMMWMsg>& kept = unread[tab];
     for (int i = 0; i < lines.Count(); ++i) {
         if (lines[i].direction == TYolWMMWMsg::EOutgoing)
             continue;
-        unread[tab].Add(lines[i]);
+        // A burst into a chat out of sight is kept line by line: grown by a
+        // fixed step, each growth would move every line kept so far.
+        if (kept.Count() == kept.Capacity())
+            kept.SetGrowStep(kept.Count() > 10 ? kept.Count() : 10);
+        kept.Add(lines[i]);
         if (news == nullptr)
             news = &lines[i];
     }
