@@ -126,6 +126,24 @@ CYolString FreeTargetPath(const CYolString& path) {
     return CYolString();
 }
 
+CYolString TransferReadProblem(const CYolString& path) {
+    const std::string name = path.IsEmpty() ? std::string() : path.ToUtf8();
+    struct stat info {};
+    const char* why = nullptr;
+    int file = -1;
+    if (::stat(name.c_str(), &info) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = std::strerror(EISDIR);
+    else if ((file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+        why = std::strerror(errno);
+    else if (info.st_size == 0)
+        why = "the file is empty";
+    if (file >= 0)
+        ::close(file);
+    return why == nullptr ? CYolString() : CYolString::FromUtf8("could not read " + name + ": " + why);
+}
+
 int64_t TransferFileSize(const CYolString& path) {
     struct stat info {};
     if (path.IsEmpty() || ::stat(path.ToUtf8().c_str(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -62,6 +62,9 @@ CYolString TransferBaseName(const CYolString& offered);
 CYolString FreeTargetPath(const CYolString& path);
 // Bytes of the file at `path`; -1 when it cannot be read as a file.
 int64_t TransferFileSize(const CYolString& path);
+// Why the file at `path` cannot be sent, "could not read <path>: <why>"
+// (the system's words, or that it is empty); empty when it can.
+CYolString TransferReadProblem(const CYolString& path);
 
 // Why a transfer ended, in the words its failure report carries, for the
 // failures every network shares.
