@@ -6,24 +6,37 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+bool CTransferFile::Fail(const char* what, const char* why) {
+    failure = CYolString::FromUtf8(std::string("could not ") + what + " " + fileName.ToUtf8() + ": " +
+                                   (why != nullptr ? why : std::strerror(errno)));
+    return false;
+}
 
 bool CTransferFile::AppendToFile(const uint8_t* data, size_t size) {
-    if (static_cast<int64_t>(size) > totalSize - doneSize)
+    if (static_cast<int64_t>(size) > totalSize - doneSize) {
+        failure = CYolString(TransferReason::kPastSize);
         return false;
+    }
     if (fd < 0) {
         if (created)
             return false;  // closed after completion or failure
         fd = ::open(fileName.ToUtf8().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0)
-            return false;
+            return Fail("write");
         created = true;
     }
     for (size_t written = 0; written < size;) {
         const ssize_t n = ::write(fd, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return Fail("write");
+        if (n == 0) {
+            errno = ENOSPC;
+            return Fail("write");
+        }
         written += static_cast<size_t>(n);
     }
     doneSize += static_cast<int64_t>(size);
@@ -46,22 +59,30 @@ void CTransferFile::DiscardFile() {
     created = false;
 }
 
-bool CTransferFile::ReadChunk(size_t size, std::string& out) const {
+bool CTransferFile::ReadChunk(size_t size, std::string& out) {
     const int file = ::open(fileName.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return false;
+        return Fail("read");
     out.resize(size);
     size_t got = 0;
     while (got < size) {
         const ssize_t n = ::pread(file, out.data() + got, size - got, static_cast<off_t>(doneSize) + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            const int error = errno;
+            ::close(file);
+            errno = error;
+            return Fail("read");
+        }
+        if (n == 0)
             break;
         got += static_cast<size_t>(n);
     }
     ::close(file);
-    return got == size;
+    if (got == size)
+        return true;
+    return Fail("read", "the file is shorter than when it was offered");
 }
 
 bool CTransferFile::TakeChunk(size_t limit, std::string& out) {
@@ -103,6 +124,24 @@ CYolString FreeTargetPath(const CYolString& path) {
             return CYolString::FromUtf8(candidate);
     }
     return CYolString();
+}
+
+CYolString TransferReadProblem(const CYolString& path) {
+    const std::string name = path.IsEmpty() ? std::string() : path.ToUtf8();
+    struct stat info {};
+    const char* why = nullptr;
+    int file = -1;
+    if (::stat(name.c_str(), &info) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = std::strerror(EISDIR);
+    else if ((file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+        why = std::strerror(errno);
+    else if (info.st_size == 0)
+        why = "the file is empty";
+    if (file >= 0)
+        ::close(file);
+    return why == nullptr ? CYolString() : CYolString::FromUtf8("could not read " + name + ": " + why);
 }
 
 int64_t TransferFileSize(const CYolString& path) {

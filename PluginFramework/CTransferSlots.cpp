@@ -32,7 +32,7 @@ int CTransferSlots::SendFile(unsigned int contact, const CYolString& path) {
     const bool signedIn = online();
     const int sent = signedIn ? list().SendFile(contact, path) : -1;
     if (sent != 0)
-        NotOffered(contact, path, signedIn ? CYolString() : CYolString(kNotConnected));
+        NotOffered(contact, path, signedIn ? TransferReadProblem(path) : CYolString(kNotConnected));
     return answer == SendAnswer::OfferSent ? sent : 0;
 }
 

@@ -31,7 +31,10 @@
 // their place ("A: why; B: why"), also those tried before a wait (for the
 // peer to name a proxy) that the network hands back with its next connect.
 // One that fails while its account is not connected (its session ended)
-// says so.
+// says so. Every other failure carries its network's own words for it (a
+// handshake not understood, a file that cannot be written or read, a peer
+// that stopped before the end: TransferReason in CTransferFile.h), which
+// the slots leave as they are.
 //
 // Runs on the account's queue thread, like everything it calls into: see
 // CTransferSockets.h for why every entry point of a transfer list arrives

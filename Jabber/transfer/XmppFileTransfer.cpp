@@ -90,7 +90,7 @@ IqAnswer XmppFileTransfer::AnswerTo(void (XmppFileTransfer::*handler)(const XmlN
 XmppFileTransfer::Session* XmppFileTransfer::AnsweredSession(const XmlNode& iq) {
     Session* session = FindByIqNumber(ParseIqId(iq));
     if (session != nullptr && !TypeIs(iq, "result")) {
-        FailSession(session);
+        FailSession(session, TransferErrorReason(iq));
         return nullptr;
     }
     return session;
@@ -157,12 +157,13 @@ void XmppFileTransfer::Report(const Session& session, FTState state, bool activa
     links.ReportProgress(progress);
 }
 
-void XmppFileTransfer::ReportWithoutSizes(const Session& session, FTState state) {
+void XmppFileTransfer::ReportWithoutSizes(const Session& session, FTState state, const CYolString& why) {
     Protocols::FTProgress progress;
     progress.contactId = session.contact;
     progress.fileName = session.fileName;
     progress.state = static_cast<unsigned int>(state);
     progress.outgoing = session.outgoing ? 1 : 0;
+    progress.text = why;
     links.ReportProgress(progress);
 }
 
@@ -259,7 +260,7 @@ void XmppFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNa
     // Another file of that name stays: the new one gets a name of its own.
     const CYolString target = FreeTargetPath(targetPath);
     if (target.IsEmpty()) {
-        FailSession(session);
+        FailSession(session, u"no free name for " + targetPath);
         return;
     }
     session->fileName = target;
@@ -369,7 +370,7 @@ void XmppFileTransfer::OnSiAnswer(const XmlNode& iq) {
             session->method = TransferMethod::Socks5Bytestreams;
             QueryProxyStreamHost(*session);
         } else {
-            FailSession(session);
+            FailSession(session, CYolString(u"the peer chose a stream method this account cannot use"));
         }
         return;
     }
@@ -377,7 +378,8 @@ void XmppFileTransfer::OnSiAnswer(const XmlNode& iq) {
         const XmlNode* error = iq.GetChild("error");
         const CYolString* type = XmlNode::GetAttr(error, "type");
         const bool refused = type != nullptr && type->ToUtf8() == "cancel";
-        ReportWithoutSizes(*session, refused ? FTState::Cancelled : FTState::Failed);
+        ReportWithoutSizes(*session, refused ? FTState::Cancelled : FTState::Failed,
+                           refused ? CYolString() : TransferErrorReason(iq));
         DropSession(session);
     }
 }
@@ -399,13 +401,13 @@ bool XmppFileTransfer::SendTransferChunk(Session& session) {
     const bool first = session.doneSize == 0;
     std::string chunk;
     if (!session.TakeChunk(kChunkSize, chunk)) {
-        FailSession(&session);
+        FailSession(&session, session.Failure());
         return false;
     }
     if (session.method == TransferMethod::InBandBytestreams) {
         SendIbbData(session, chunk);
     } else if (!links.SendTransfer(session.socket, chunk)) {
-        FailSession(&session);
+        FailSession(&session, CYolString(TransferReason::kSendFailed));
         return false;
     }
     Report(session, FTState::Progress, first);

@@ -92,7 +92,7 @@ private:
     // what it received.
     void FailSession(Session* session, const CYolString& why = CYolString());
     void Report(const Session& session, FTState state, bool activate, const CYolString& why = CYolString());
-    void ReportWithoutSizes(const Session& session, FTState state);
+    void ReportWithoutSizes(const Session& session, FTState state, const CYolString& why = CYolString());
 
     // Negotiation.
     void HandleSiOffer(const XmlNode& iq, const IqRequest& request);
@@ -114,7 +114,9 @@ private:
     // Connects to the stream host the session is at.
     void ConnectStreamHost(Session& session);
     // That host could not be used: the next one, or the end of the transfer.
-    void StreamHostFailed(Session& session);
+    // `why`: what the user is told should it be the last; empty where the
+    // transfer slots know it (a connect that failed).
+    void StreamHostFailed(Session& session, const CYolString& why);
     void OnSocksReply(Session& session, const uint8_t* data, size_t size);
     void SendActivate(Session& session);
     void OnActivateResult(const XmlNode& iq);
@@ -149,3 +151,7 @@ private:
 
     std::vector<std::unique_ptr<Session>> sessions;
 };
+
+// Why a peer or proxy answered an iq of a transfer with an error: the words
+// its error gives, else the condition's name, else only that it was one.
+CYolString TransferErrorReason(const XmlNode& iq);

@@ -31,9 +31,13 @@ void AnswerRequest(XmppStanzaSink& sink, const IqRequest& request, const char* c
     sink.SendStanza(reply);
 }
 
-// Why the receiver refused a block: the words its error gives, else the
-// condition's name.
-CYolString RefusalReason(const XmlNode& iq) {
+struct FreeDeleter {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+
+}  // namespace
+
+CYolString TransferErrorReason(const XmlNode& iq) {
     const XmlNode* error = iq.GetChild("error");
     CYolString condition;
     for (int i = 0; error != nullptr && i < error->ChildCount(); ++i) {
@@ -43,14 +47,8 @@ CYolString RefusalReason(const XmlNode& iq) {
         if (condition.IsEmpty() && child.Name() != "text")
             condition = CYolString::FromUtf8(child.Name());
     }
-    return condition;
+    return condition.IsEmpty() ? CYolString(u"the peer answered with an error") : condition;
 }
-
-struct FreeDeleter {
-    void operator()(char* bytes) const { std::free(bytes); }
-};
-
-}  // namespace
 
 // ---- sender ----
 
@@ -104,7 +102,7 @@ void XmppFileTransfer::OnIbbDataAnswer(const XmlNode& iq, const CYolString& sid,
         return;
     const CYolString* type = iq.GetAttr("type");
     if (type == nullptr || !YolAsciiEqualsNoCase(type->ToUtf8(), "result")) {
-        FailSession(session, RefusalReason(iq));
+        FailSession(session, TransferErrorReason(iq));
         return;
     }
     --session->blocksOut;
@@ -153,7 +151,7 @@ void XmppFileTransfer::OnIbbRequest(const XmlNode& iq, const IqRequest& request)
         const bool whole = session->Whole();
         AnswerRequest(sink, request, whole ? nullptr : "item-not-found");
         if (!whole) {
-            FailSession(session);
+            FailSession(session, CYolString(TransferReason::kPeerStopped));
             return;
         }
         session->KeepFile();
@@ -191,7 +189,7 @@ bool XmppFileTransfer::HandleIbbData(const XmlNode& data, const CYolString* from
         data.Text().IsEmpty() ? nullptr : CYolString::Base64Decode(data.Text().c_str(), length));
     if (error != std::errc() || end != digits.data() + digits.size() || number != session->nextSeq ||
         bytes == nullptr) {
-        FailSession(session);
+        FailSession(session, CYolString(TransferReason::kBrokenData));
         return false;
     }
     ++session->nextSeq;

@@ -61,7 +61,7 @@ void XmppFileTransfer::OnProxyStreamHost(const XmlNode& iq) {
     const XmlNode* host = XmlNode::GetChild(query, "streamhost");
     StreamHostInfo info;
     if (host == nullptr || !ReadStreamHost(*host, info)) {
-        FailSession(session);
+        FailSession(session, CYolString(u"the bytestream proxy named no stream host"));
         return;
     }
     session->streamHosts.push_back(info);
@@ -133,7 +133,7 @@ void XmppFileTransfer::ReceiveBytes(Session& session, const uint8_t* data, size_
         return;
     const bool first = session.doneSize == 0;
     if (!session.AppendToFile(data, size)) {
-        FailSession(&session);
+        FailSession(&session, session.Failure());
         return;
     }
     Report(session, FTState::Progress, first);
@@ -156,10 +156,11 @@ void XmppFileTransfer::ConnectStreamHost(Session& session) {
         session.socket = links.ConnectTransfer(host.host, host.port);
     }
     if (session.socket == 0)
-        StreamHostFailed(session);
+        StreamHostFailed(session, session.streamHosts.empty() ? CYolString(u"the peer named no stream host")
+                                                              : CYolString(u"the connection could not be opened"));
 }
 
-void XmppFileTransfer::StreamHostFailed(Session& session) {
+void XmppFileTransfer::StreamHostFailed(Session& session, const CYolString& why) {
     // The receiver tries every host the sender named, in its order, as a
     // host that refused, hung up or stayed silent gives way to the next.
     if (!session.outgoing && ++session.host < session.streamHosts.size()) {
@@ -172,7 +173,7 @@ void XmppFileTransfer::StreamHostFailed(Session& session) {
         AddNoHostError(reply);
         sink.SendStanza(reply);
     }
-    FailSession(&session);
+    FailSession(&session, why);
 }
 
 void XmppFileTransfer::CloseSocket(Session& session) {
@@ -186,7 +187,7 @@ void XmppFileTransfer::OnSocketConnected(int socket, int code) {
     if (session == nullptr || session->socksState != Session::SocksIdle)
         return;
     if (code != 0 || !links.SendTransfer(socket, XmppSocks5::Greeting())) {
-        StreamHostFailed(*session);
+        StreamHostFailed(*session, code != 0 ? CYolString() : CYolString(TransferReason::kSendFailed));
         return;
     }
     session->socksState = Session::GreetingSent;
@@ -201,14 +202,16 @@ void XmppFileTransfer::OnSocksReply(Session& session, const uint8_t* data, size_
         if (result == XmppSocks5Reader::Result::NeedMore)
             return;
         if (result == XmppSocks5Reader::Result::Refused) {
-            StreamHostFailed(session);
+            StreamHostFailed(session, session.socksReader.Broken()
+                                          ? CYolString(TransferReason::kBrokenHandshake)
+                                          : CYolString(u"the stream host refused the connection"));
             return;
         }
         if (session.socksState == Session::GreetingSent) {
             const CYolString& initiator = session.outgoing ? session.ownJid : session.peerJid;
             const CYolString& target = session.outgoing ? session.peerJid : session.ownJid;
             if (!links.SendTransfer(session.socket, XmppSocks5::ConnectRequest(session.sid, initiator, target))) {
-                StreamHostFailed(session);
+                StreamHostFailed(session, CYolString(TransferReason::kSendFailed));
                 return;
             }
             session.socksState = Session::ConnectSent;
@@ -246,7 +249,7 @@ void XmppFileTransfer::OnSocketSendResult(int socket, int result) {
     if (session == nullptr || session->socksState != Session::Sending || !session->activated)
         return;
     if (result != 0)
-        FailSession(session);
+        FailSession(session, CYolString(TransferReason::kSendFailed));
     else
         SendTransferChunk(*session);
 }
@@ -268,9 +271,9 @@ void XmppFileTransfer::OnSocketClosed(int socket, int code) {
     // would not serve.
     if (session->socksState == Session::GreetingSent || session->socksState == Session::ConnectSent) {
         session->socket = 0;
-        StreamHostFailed(*session);
+        StreamHostFailed(*session, CYolString(TransferReason::kClosedEarly));
         return;
     }
     // Any other stream still in the list did not finish: whatever came is not the file.
-    FailSession(session);
+    FailSession(session, CYolString(TransferReason::kPeerStopped));
 }

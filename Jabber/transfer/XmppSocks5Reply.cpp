@@ -83,6 +83,7 @@ XmppSocks5Reader::Result XmppSocks5Reader::Feed(const uint8_t* data, size_t size
         held = 0;
         if (result == Result::Refused) {
             refused = true;
+            broken = reply[0] != kVersion || (step == Step::Connect && reply[1] == 0x00);
             return result;
         }
         step = step == Step::Greeting ? Step::Connect : Step::Done;

@@ -32,6 +32,9 @@ public:
     // every further call is Refused and takes nothing.
     Result Feed(const uint8_t* data, size_t size, size_t& used);
     Step CurrentStep() const { return step; }
+    // The refusal was no SOCKS5 reply at all (another version, an unknown
+    // address type), rather than a host that said no.
+    bool Broken() const { return broken; }
 
 private:
     // The whole reply's length once enough of it is known, else 0.
@@ -40,6 +43,7 @@ private:
 
     Step step = Step::Greeting;
     bool refused = false;
+    bool broken = false;
     // A connect reply is at most 4 + 1 + 255 + 2 bytes.
     uint8_t reply[262] = {};
     size_t held = 0;

@@ -31,6 +31,8 @@ void CRuvFileTransfer::Report(RuvFTState reported, bool activate) {
     progress.outgoing = Has(kSending) ? 1 : 0;
     progress.totalSize = TotalSize();
     progress.doneSize = DoneSize();
+    if (reported == RuvFTState::Failed)
+        progress.text = failure;
     links.ReportProgress(progress);
 }
 
@@ -52,14 +54,19 @@ RuvTransferStep CRuvFileTransfer::Connect() {
         madeSession = true;
         socket = links.ConnectTransfer(ports.ProxyHost(), ports.ProxyPort());
     }
-    return socket != 0 ? RuvTransferStep::Going : NotJoined();
+    return socket != 0 ? RuvTransferStep::Going : NotJoined(CYolString(u"the connection could not be opened"));
 }
 
-RuvTransferStep CRuvFileTransfer::NotJoined() {
+RuvTransferStep CRuvFileTransfer::Fail(const CYolString& why) {
+    failure = why;
+    return RuvTransferStep::Failed;
+}
+
+RuvTransferStep CRuvFileTransfer::NotJoined(const CYolString& why) {
     // Our own proxy session is the last resort: no other would ever move
     // the transfer on.
     if (!Has(kJoinPeer) || madeSession)
-        return RuvTransferStep::Failed;
+        return Fail(why);
     // The peer's session refused us, hung up or kept silent: we make one
     // of our own and tell the peer where it waits.
     Clear(kJoinPeer);
@@ -69,12 +76,13 @@ RuvTransferStep CRuvFileTransfer::NotJoined() {
 RuvTransferStep CRuvFileTransfer::OnConnected(int code) {
     if (state != Idle && state != ConnectingProxy)
         return RuvTransferStep::Going;
+    // The transfer slots tell where the connect failed and why.
     if (code != 0)
-        return NotJoined();
+        return NotJoined(CYolString());
     const std::string request = state == Idle ? BuildProxyJoin(ports.OwnScreenName(), port, cookie)
                                               : BuildProxyCreate(ports.OwnScreenName(), cookie);
     state = ProxyHandshake;
-    return Send(request) ? RuvTransferStep::Going : RuvTransferStep::Failed;
+    return Send(request) ? RuvTransferStep::Going : Fail(TransferReason::kSendFailed);
 }
 
 RuvTransferStep CRuvFileTransfer::OnData(std::string_view bytes) {
@@ -96,7 +104,7 @@ RuvTransferStep CRuvFileTransfer::OnData(std::string_view bytes) {
         case Headers: {
             const size_t size = Oft2HeaderSize(inbox);
             if (inbox.size() >= 6 && size < kOft2MinSize)
-                return RuvTransferStep::Failed;
+                return Fail(TransferReason::kBrokenHandshake);
             if (size == 0 || inbox.size() < size)
                 return RuvTransferStep::Going;
             const std::string header = inbox.substr(0, size);
@@ -114,7 +122,7 @@ RuvTransferStep CRuvFileTransfer::OnData(std::string_view bytes) {
         default:
             // Nothing is read in this state; a peer that keeps talking is
             // cut off before it fills the memory.
-            return inbox.size() > kMaxIdleBytes ? RuvTransferStep::Failed : RuvTransferStep::Going;
+            return inbox.size() > kMaxIdleBytes ? Fail(TransferReason::kBrokenHandshake) : RuvTransferStep::Going;
         }
     }
 }
@@ -122,7 +130,7 @@ RuvTransferStep CRuvFileTransfer::OnData(std::string_view bytes) {
 RuvTransferStep CRuvFileTransfer::OnProxyPacket(std::string_view bytes) {
     const std::optional<ProxyPacket> packet = ReadProxyPacket(bytes);
     if (!packet)
-        return RuvTransferStep::Failed;
+        return Fail(TransferReason::kBrokenHandshake);
     switch (packet->command) {
     case ProxyReady:
         state = Headers;
@@ -130,7 +138,7 @@ RuvTransferStep CRuvFileTransfer::OnProxyPacket(std::string_view bytes) {
         if (!Has(kSending))
             return RuvTransferStep::Going;
         sink.Send(CRendezvousReplyPacket(sink.NextSequence(), cookie, screenName, 2));
-        return SendHeader(Oft2Prompt) ? RuvTransferStep::Going : RuvTransferStep::Failed;
+        return SendHeader(Oft2Prompt) ? RuvTransferStep::Going : Fail(TransferReason::kSendFailed);
     case ProxyAcknowledge:
         address = packet->address;
         port = packet->port;
@@ -140,7 +148,7 @@ RuvTransferStep CRuvFileTransfer::OnProxyPacket(std::string_view bytes) {
         else
             sink.Send(CDirectRedirectPacket(sink.NextSequence(), Target()));
         return RuvTransferStep::Going;
-    case ProxyError: return NotJoined();
+    case ProxyError: return NotJoined(CYolString(u"the rendezvous proxy refused the session"));
     default: return RuvTransferStep::Going;
     }
 }
@@ -153,7 +161,7 @@ bool CRuvFileTransfer::SendHeader(uint16_t type) {
 RuvTransferStep CRuvFileTransfer::OnHeader(std::string_view bytes) {
     const std::optional<Oft2Header> header = ReadOft2Header(bytes);
     if (!header || header->cookie.first != cookie.first || header->cookie.second != cookie.second)
-        return RuvTransferStep::Failed;
+        return Fail(TransferReason::kBrokenHandshake);
     if (Has(kSending)) {
         switch (header->type) {
         case Oft2Acknowledge:
@@ -164,7 +172,7 @@ RuvTransferStep CRuvFileTransfer::OnHeader(std::string_view bytes) {
         case Oft2Done:
             // Only once every byte went.
             if (!Has(kFinished))
-                return RuvTransferStep::Failed;
+                return Fail(TransferReason::kBrokenHandshake);
             Disconnect();
             Report(RuvFTState::Completed);
             return RuvTransferStep::Over;
@@ -176,12 +184,12 @@ RuvTransferStep CRuvFileTransfer::OnHeader(std::string_view bytes) {
         return RuvTransferStep::Going;
     // The file is what was offered, whatever the prompt says.
     if (header->size != TotalSize())
-        return RuvTransferStep::Failed;
+        return Fail(TransferReason::kBrokenHandshake);
     state = ReceivingData;
     savedHeader.assign(bytes);
     std::string answer = savedHeader;
     PatchOft2Header(answer, Oft2Acknowledge, 0);
-    return Send(answer) ? RuvTransferStep::Going : RuvTransferStep::Failed;
+    return Send(answer) ? RuvTransferStep::Going : Fail(TransferReason::kSendFailed);
 }
 
 RuvTransferStep CRuvFileTransfer::SendNextChunk() {
@@ -189,10 +197,10 @@ RuvTransferStep CRuvFileTransfer::SendNextChunk() {
         const bool first = file.doneSize == 0;
         std::string chunk;
         if (!file.TakeChunk(kChunkSize, chunk))
-            return RuvTransferStep::Failed;
+            return Fail(file.Failure());
         Report(RuvFTState::Progress, first);
         if (!Send(chunk))
-            return RuvTransferStep::Failed;
+            return Fail(TransferReason::kSendFailed);
         if (!file.Whole())
             return RuvTransferStep::Going;
     }
@@ -207,14 +215,14 @@ RuvTransferStep CRuvFileTransfer::SendNextChunk() {
 RuvTransferStep CRuvFileTransfer::OnSendResult(int result) {
     if (state != SendingData)
         return RuvTransferStep::Going;
-    return result == 0 ? SendNextChunk() : RuvTransferStep::Failed;
+    return result == 0 ? SendNextChunk() : Fail(TransferReason::kSendFailed);
 }
 
 RuvTransferStep CRuvFileTransfer::WriteReceived(std::string_view bytes) {
     const bool first = file.doneSize == 0;
     // Bytes past the offered size are refused, and the file with them.
     if (!file.AppendToFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
-        return RuvTransferStep::Failed;
+        return Fail(file.Failure());
     Report(RuvFTState::Progress, first);
     if (!file.Whole())
         return RuvTransferStep::Going;
@@ -234,7 +242,7 @@ RuvTransferStep CRuvFileTransfer::OnClosed() {
     socket = 0;
     inbox.clear();
     if (was == Idle || was == ProxyHandshake)
-        return NotJoined();
+        return NotJoined(TransferReason::kClosedEarly);
     // Whatever was under way is cut short.
-    return Has(kConnectAsked) ? RuvTransferStep::Failed : RuvTransferStep::Going;
+    return Has(kConnectAsked) ? Fail(TransferReason::kPeerStopped) : RuvTransferStep::Going;
 }

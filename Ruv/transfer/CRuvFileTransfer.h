@@ -87,7 +87,9 @@ public:
 
     // The receiving side's file: the target path chosen by the user.
     void SetTarget(const CYolString& target) { file.fileName = target; }
+    // A failure report says why the session failed, where it knows.
     void Report(RuvFTState state, bool activate = false);
+    void FailWith(const CYolString& why) { failure = why; }
 
     bool Has(Flag flag) const { return (flags & flag) != 0; }
     void Set(uint8_t flag) { flags |= flag; }
@@ -114,7 +116,10 @@ public:
 private:
     // The connection to a proxy session ended before it joined us to the
     // peer: our own session instead of the peer's, or the end.
-    RuvTransferStep NotJoined();
+    // `why`: what the user is told should this be the end.
+    RuvTransferStep NotJoined(const CYolString& why);
+    // Keeps why the session failed, for its failure report.
+    RuvTransferStep Fail(const CYolString& why);
     RuvTransferStep OnProxyPacket(std::string_view packet);
     RuvTransferStep OnHeader(std::string_view header);
     RuvTransferStep SendNextChunk();
@@ -134,6 +139,9 @@ private:
     std::string savedHeader;
     // We asked the network's proxy for a session of our own.
     bool madeSession = false;
+    // Why the session failed; empty where the transfer slots know it better
+    // (a connection that could not be made, the account gone).
+    CYolString failure;
 };
 
 // An IPv4 address as the wire holds it, in dotted form.

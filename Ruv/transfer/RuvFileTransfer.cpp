@@ -127,8 +127,10 @@ void RuvFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNam
         return;
     // Never over a file that is there already.
     const CYolString target = FreeTargetPath(targetPath);
-    if (target.IsEmpty())
+    if (target.IsEmpty()) {
+        session->FailWith(u"no free name for " + targetPath);
         return End(session, RuvFTState::Failed);
+    }
     session->SetTarget(target);
     // Listed from here on, where the user can follow it and cancel it while
     // the connection is sought.
@@ -220,6 +222,8 @@ bool RuvFileTransfer::OnCancel(const RuvFrame& frame) {
     if (session == nullptr)
         return false;
     // The peer refused or cancelled; any other error ends it as failed.
+    if (!cancel->refused)
+        session->FailWith(CYolString(u"the peer's client answered with an error"));
     End(session, cancel->refused ? RuvFTState::Cancelled : RuvFTState::Failed);
     return true;
 }

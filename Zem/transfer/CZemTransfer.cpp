@@ -52,7 +52,8 @@ void CZemTransfer::Report(ZemFTState state, bool activate) {
     progress.activate = activate ? 1 : 0;
     progress.outgoing = outgoing ? 1 : 0;
     if (state == ZemFTState::Failed)
-        progress.text = failedBefore;
+        progress.text = failedBefore.IsEmpty() || failure.IsEmpty() ? failedBefore + failure
+                                                                    : failedBefore + u"; " + failure;
     if (file != nullptr) {
         progress.fileName = file->Shown();
         progress.totalSize = static_cast<unsigned int>(file->data.totalSize);
@@ -66,7 +67,12 @@ void CZemTransfer::DiscardCurrent() {
         file->data.DiscardFile();
 }
 
-TransferStep CZemTransfer::ConnectNext(TransferConnState mode) {
+TransferStep CZemTransfer::Fail(const CYolString& why) {
+    failure = why;
+    return TransferStep::Failed;
+}
+
+TransferStep CZemTransfer::ConnectNext(TransferConnState mode, const CYolString& why) {
     CloseSocket();
     connState = TransferConnState::Idle;
     while (nextAddress < addresses.size()) {
@@ -83,8 +89,11 @@ TransferStep CZemTransfer::ConnectNext(TransferConnState mode) {
     }
     nextAddress = 0;
     // The proxy was the last resort.
-    if (mode == TransferConnState::ConnectingProxy)
-        return TransferStep::Failed;
+    if (mode == TransferConnState::ConnectingProxy) {
+        if (!links.FailedSoFar().IsEmpty())
+            return TransferStep::Failed;
+        return Fail(!why.IsEmpty() ? why : CYolString(u"no address of the transfer proxy could be connected to"));
+    }
     failedBefore = links.FailedSoFar();
     if (outgoing)
         sink.SendPacket(MrimPacketType::Proxy, BuildProxyRequest(peer, sessionId, fileListRaw, fileListWide));
@@ -103,14 +112,15 @@ TransferStep CZemTransfer::OnConnected(int code) {
         return SendHello();
     }
     connState = TransferConnState::ProxyWait;
-    return links.SendTransfer(socket, BuildProxyHello(proxyId)) ? TransferStep::Going : TransferStep::Failed;
+    return links.SendTransfer(socket, BuildProxyHello(proxyId)) ? TransferStep::Going
+                                                                : Fail(TransferReason::kSendFailed);
 }
 
 TransferStep CZemTransfer::SendHello() {
     std::string hello(kHello);
     hello += To1251Bytes(ports.OwnAddress());
     hello.push_back('\0');
-    return links.SendTransfer(socket, hello) ? TransferStep::Going : TransferStep::Failed;
+    return links.SendTransfer(socket, hello) ? TransferStep::Going : Fail(TransferReason::kSendFailed);
 }
 
 TransferStep CZemTransfer::OnData(std::string_view bytes) {
@@ -126,7 +136,7 @@ TransferStep CZemTransfer::OnData(std::string_view bytes) {
         if (reply.result == MrimProxyHelloReply::Result::NeedMore)
             return TransferStep::Going;
         if (reply.result == MrimProxyHelloReply::Result::Refused)
-            return TransferStep::Failed;
+            return Fail(CYolString(u"the transfer proxy refused the session"));
         inbox.erase(0, reply.used);
         connState = TransferConnState::Greeting;
         // On the proxy the receiver speaks first.
@@ -136,7 +146,7 @@ TransferStep CZemTransfer::OnData(std::string_view bytes) {
     while (connState == TransferConnState::Greeting) {
         const size_t end = inbox.find('\0');
         if (end == std::string::npos)
-            return inbox.size() > kMaxGreeting ? TransferStep::Failed : TransferStep::Going;
+            return inbox.size() > kMaxGreeting ? Fail(TransferReason::kBrokenHandshake) : TransferStep::Going;
         const std::string text = inbox.substr(0, end);
         inbox.erase(0, end + 1);
         if (TransferStep step = OnGreetingText(text); step != TransferStep::Going)
@@ -162,7 +172,7 @@ TransferStep CZemTransfer::OnGreetingText(std::string_view text) {
     }
     if (outgoing && text.substr(0, kGetFile.size()) == kGetFile)
         return HandleGetFile(text.substr(kGetFile.size()));
-    return TransferStep::Failed;
+    return Fail(TransferReason::kBrokenHandshake);
 }
 
 void CZemTransfer::Flowing(TransferConnState state) {
@@ -175,16 +185,16 @@ TransferStep CZemTransfer::RequestNextFile() {
     for (; currentFile < files.size(); ++currentFile) {
         File& file = *files[currentFile];
         if (!ChooseTarget())
-            return TransferStep::Failed;
+            return Fail(u"no free name for " + folder + u"/" + file.name);
         if (file.data.totalSize > 0) {
             std::string request(kGetFile);
             request += file.offered;
             request.push_back('\0');
-            return links.SendTransfer(socket, request) ? TransferStep::Going : TransferStep::Failed;
+            return links.SendTransfer(socket, request) ? TransferStep::Going : Fail(TransferReason::kSendFailed);
         }
         // An empty file has no data to ask for.
         if (!file.data.AppendToFile(nullptr, 0))
-            return TransferStep::Failed;
+            return Fail(file.data.Failure());
         file.data.KeepFile();
         Report(ZemFTState::Completed);
     }
@@ -199,7 +209,7 @@ TransferStep CZemTransfer::HandleGetFile(std::string_view name) {
             return SendNextChunk();
         }
     currentFile = 0;
-    return TransferStep::Failed;
+    return Fail(CYolString(u"the peer asked for a file that was not offered"));
 }
 
 TransferStep CZemTransfer::SendNextChunk() {
@@ -211,9 +221,9 @@ TransferStep CZemTransfer::SendNextChunk() {
     const bool first = file.data.doneSize == 0;
     std::string chunk;
     if (!file.data.TakeChunk(kChunkSize, chunk))
-        return TransferStep::Failed;
+        return Fail(file.data.Failure());
     Report(ZemFTState::Progress, first);
-    return links.SendTransfer(socket, chunk) ? TransferStep::Going : TransferStep::Failed;
+    return links.SendTransfer(socket, chunk) ? TransferStep::Going : Fail(TransferReason::kSendFailed);
 }
 
 TransferStep CZemTransfer::SendingDone() {
@@ -226,15 +236,16 @@ TransferStep CZemTransfer::SendingDone() {
 TransferStep CZemTransfer::OnSendResult(int result) {
     if (connState != TransferConnState::Sending)
         return TransferStep::Going;
-    return result == 0 ? SendNextChunk() : TransferStep::Failed;
+    return result == 0 ? SendNextChunk() : Fail(TransferReason::kSendFailed);
 }
 
 TransferStep CZemTransfer::ReceiveData(std::string_view bytes) {
     File* file = Current();
     // Data past the offered size, or the write failing, ends the transfer.
-    if (file == nullptr ||
-        !file->data.AppendToFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
-        return TransferStep::Failed;
+    if (file == nullptr)
+        return Fail(TransferReason::kPastSize);
+    if (!file->data.AppendToFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+        return Fail(file->data.Failure());
     const bool first = file->data.doneSize == static_cast<int64_t>(bytes.size());
     Report(ZemFTState::Progress, first);
     if (!file->data.Whole())
@@ -255,17 +266,18 @@ TransferStep CZemTransfer::OnClosed(int code) {
     // A peer or proxy that hangs up before the greeting is over: the next
     // address, the same way.
     case TransferConnState::Greeting:
-    case TransferConnState::ProxyWait: return ConnectNext(connectMode);
+    case TransferConnState::ProxyWait: return ConnectNext(connectMode, TransferReason::kClosedEarly);
     // The receiver hangs up once it has every byte, and that may be told
     // before the result of the last send: with the whole file handed over,
     // its orderly close ends the transfer as done. A connection broken
     // then may have lost what was still on its way.
     case TransferConnState::Sending: {
         const File* file = Current();
-        return code == 0 && file != nullptr && file->data.Whole() ? SendingDone() : TransferStep::Failed;
+        return code == 0 && file != nullptr && file->data.Whole() ? SendingDone()
+                                                                  : Fail(TransferReason::kPeerStopped);
     }
     // The file was under way: the close cut it short.
-    case TransferConnState::Receiving: return TransferStep::Failed;
+    case TransferConnState::Receiving: return Fail(TransferReason::kPeerStopped);
     default: return TransferStep::Going;
     }
 }

@@ -75,7 +75,9 @@ public:
     // Tries the next address in `mode`; with every address tried, asks the
     // server for a proxy (the sender) or offers its own addresses (the
     // receiver), or fails when it was the proxy's addresses that ran out.
-    TransferStep ConnectNext(TransferConnState mode);
+    // `why`: what a proxy connection that failed with no address left is
+    // told as, where the transfer slots do not know it.
+    TransferStep ConnectNext(TransferConnState mode, const CYolString& why = CYolString());
     TransferStep OnConnected(int code);
     TransferStep OnData(std::string_view bytes);
     TransferStep OnSendResult(int result);
@@ -83,8 +85,10 @@ public:
     TransferStep OnClosed(int code);
     void CloseSocket();
 
-    // Reports the file in hand (or the first) in `state`.
+    // Reports the file in hand (or the first) in `state`; a failure says
+    // what failed before the proxy and why the transfer failed.
     void Report(ZemFTState state, bool activate = false);
+    void FailWith(const CYolString& why) { failure = why; }
     // The file in hand loses what it received.
     void DiscardCurrent();
     const File* FirstFile() const { return files.empty() ? nullptr : files.front().get(); }
@@ -124,6 +128,8 @@ private:
     TransferStep SendingDone();
     TransferStep ReceiveData(std::string_view bytes);
     bool IsPeersHello(std::string_view text) const;
+    // Keeps why the transfer failed, for its failure report.
+    TransferStep Fail(const CYolString& why);
     File* Current() { return currentFile < files.size() ? files[currentFile].get() : nullptr; }
 
     MrimPacketSink& sink;
@@ -134,6 +140,9 @@ private:
     // Where the peer's addresses failed and why, kept while the proxy is
     // sought: its failure, or the transfer's, names them too.
     CYolString failedBefore;
+    // Why the transfer failed; empty where the transfer slots know it
+    // better (a connection that could not be made, the account gone).
+    CYolString failure;
     // Bytes of the proxy's answer and of greeting texts not yet whole.
     std::string inbox;
 };

@@ -107,8 +107,10 @@ void ZemFileTransfer::AcceptFile(unsigned int contact, const CYolString& fileNam
     transfer->folder = slash == std::u16string::npos ? CYolString(u".")
                                                       : CYolString(target.c_str(), static_cast<int>(slash));
     // The first file is listed under the name it will be saved by.
-    if (!transfer->ChooseTarget())
+    if (!transfer->ChooseTarget()) {
+        transfer->FailWith(u"no free name in " + transfer->folder);
         return Fail(transfer, ZemFTState::Failed);
+    }
     // Listed from here on, where the user can follow it and cancel it while
     // the connection is sought.
     transfer->Report(ZemFTState::Progress, true);
@@ -195,10 +197,12 @@ void ZemFileTransfer::OnProxyAck(const MrimProxyAnswer& answer) {
     CZemTransfer* transfer = FindBySession(answer.sessionId, answer.from);
     if (transfer == nullptr || transfer->connState != TransferConnState::Idle)
         return;
-    if (answer.status == 1 && answer.dataType == 2)
+    if (answer.status == 1 && answer.dataType == 2) {
         ToProxy(*transfer, answer);
-    else
+    } else {
+        transfer->FailWith(CYolString(u"the peer refused to meet on a transfer proxy"));
         Fail(transfer, ZemFTState::Failed);
+    }
 }
 
 // ---- the transfer connections ----

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -214,6 +216,29 @@ TEST_F(TransferWatchSlots, AnOfferThatCannotGoOutIsReportedFailedOrShowsTheTrans
     // Without a session, the failure says so.
     EXPECT_EQ(failed->progress->text.ToUtf8(), "the account is not connected");
     EXPECT_EQ(account->list.offered, std::vector<std::string>{path});
+}
+
+// A file that cannot be read is not offered, and the failure says why in
+// the system's words.
+TEST_F(TransferWatchSlots, AnOfferOfAFileThatCannotBeReadSaysWhy) {
+    account->list.refuse = true;
+    const std::string empty = Put("empty.bin");
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {PathOf("missing.bin"), std::strerror(ENOENT)},
+        {Root(), std::strerror(EISDIR)},
+        {empty, "the file is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Send(c.path);
+        const std::optional<ReceivedEvent> got = Next(Protocols::AccountEvent::FileTransferProgress);
+        ASSERT_TRUE(got && got->progress);
+        EXPECT_EQ(got->progress->state, 4u);
+        EXPECT_EQ(got->progress->text.ToUtf8(), "could not read " + c.path + ": " + c.why);
+    }
 }
 
 // A transfer its network ends as failed without saying why (one in band on

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -511,6 +513,7 @@ TEST_F(RuvTransferFlow, ReceivedHeadersAreFramedAndChecked) {
         list.OnSocketData(own, reinterpret_cast<const uint8_t*>(ready.data()), ready.size());
         EXPECT_EQ(list.Count(), 0u);
         EXPECT_EQ(ports.reports.back().state, 4u);
+        EXPECT_EQ(ports.reports.back().text.ToUtf8(), "the peer's handshake could not be understood");
         EXPECT_TRUE(other.Entries().empty());
     }
 }
@@ -520,9 +523,13 @@ TEST_F(RuvTransferFlow, TransfersThatEndEarlyLeaveNoFile) {
         const char* name;
         std::function<void(int socket)> end;
         unsigned int state;
+        // What the failure report says (a cancel says nothing).
+        const char* why = "";
     } cases[] = {
-        {"data past the offered size", [&](int socket) { Data(socket, std::string(20, 'z')); }, 4},
-        {"the connection closed", [&](int socket) { transfers.OnSocketClosed(socket, 0); }, 4},
+        {"data past the offered size", [&](int socket) { Data(socket, std::string(20, 'z')); }, 4,
+         "the peer sent more than the offered size"},
+        {"the connection closed", [&](int socket) { transfers.OnSocketClosed(socket, 0); }, 4,
+         "the peer stopped before the end of the file"},
         {"the peer cancelled", [&](int) { Deliver(CancelFrame("100300", kCookie)); }, 3},
         {"the user cancelled",
          [&](int) {
@@ -534,7 +541,7 @@ TEST_F(RuvTransferFlow, TransfersThatEndEarlyLeaveNoFile) {
         {"a send failed", [&](int socket) {
              ports.sendWorks = false;
              Data(socket, Prompt(16));
-         }, 4},
+         }, 4, "the connection failed while sending"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,9 +557,36 @@ TEST_F(RuvTransferFlow, TransfersThatEndEarlyLeaveNoFile) {
         c.end(socket);
         EXPECT_EQ(transfers.Count(), 0u);
         EXPECT_EQ(ports.reports.back().state, c.state);
+        EXPECT_EQ(ports.reports.back().text.ToUtf8(), c.why);
         EXPECT_FALSE(ports.watchedAtReport) << "the partial file was still there when the end was reported";
         EXPECT_FALSE(std::filesystem::exists(target));
     }
+}
+
+// A file that cannot be written or read ends its transfer with the path
+// and the system's words for why.
+TEST_F(RuvTransferFlow, AFileThatCannotBeWrittenOrReadSaysWhy) {
+    Offered("x.txt", 16);
+    const std::string target = PathOf("gone/x.txt");
+    const int socket = AcceptedAndReady("x.txt", target);
+    Data(socket, Prompt(16) + std::string(10, 'a'));
+    EXPECT_EQ(transfers.Count(), 0u);
+    EXPECT_EQ(ports.reports.back().state, 4u);
+    EXPECT_EQ(ports.reports.back().text.ToUtf8(),
+              "could not write " + target + ": " + std::strerror(ENOENT));
+
+    const std::string path = Put("sent.bin", std::string(100, 's'));
+    transfers.SendFile(peer, CYolString::FromUtf8(path));
+    const RuvCookie cookie = OfferCookie(rig.sink.Take().at(0));
+    Deliver(RendezvousFrame("100300", cookie, RendezvousBlock(0, cookie, RedirectTlvs(2, 0x7F000001, 0x4321))));
+    const int sending = ports.last;
+    transfers.OnSocketConnected(sending, 0);
+    Data(sending, ProxyAnswer(5));
+    std::filesystem::remove(path);
+    Data(sending, BuildOft2Header(Oft2Acknowledge, cookie, 100, 0, CYolString(u"sent.bin")));
+    EXPECT_EQ(transfers.Count(), 0u);
+    EXPECT_EQ(ports.reports.back().state, 4u);
+    EXPECT_EQ(ports.reports.back().text.ToUtf8(), "could not read " + path + ": " + std::strerror(ENOENT));
 }
 
 TEST_F(RuvTransferFlow, OffersThatCannotBeTakenAreRefused) {
@@ -594,6 +628,7 @@ TEST_F(RuvTransferFlow, ProxyTroubleAndRefusalEndTheSession) {
     Data(ports.last, ProxyAnswer(1));
     EXPECT_EQ(transfers.Count(), 0u);
     EXPECT_EQ(ports.States(), (std::vector<unsigned int>{0, 1, 4}));
+    EXPECT_EQ(ports.reports.back().text.ToUtf8(), "the rendezvous proxy refused the session");
 
     Offered("x.txt", 10);
     transfers.AcceptFile(peer, CYolString(u"x.txt"), CYolString::FromUtf8(PathOf("x.txt")));

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,13 +116,18 @@ struct Fresh final : Fixture {
 // failure report and leave neither the file `name` nor a session behind.
 template <typename Fixture>
 void ExpectEachFailsLeavingNothing(
-    const std::vector<std::pair<const char*, std::function<void(Fixture&)>>>& cases, const std::string& name) {
-    for (const auto& [what, run] : cases) {
+    const std::vector<std::tuple<const char*, std::function<void(Fixture&)>, std::string>>& cases,
+    const std::string& name) {
+    // Each case: what happens, and what its failure report says (empty
+    // where the transfer slots tell it: a connect that failed, the account
+    // gone).
+    for (const auto& [what, run, why] : cases) {
         Fresh<Fixture> fresh;
         run(fresh);
         const Lines reports = fresh.ports.TakeReports();
         ASSERT_FALSE(reports.empty()) << what;
         EXPECT_EQ(reports.back().substr(0, 2), "4 ") << what;
+        EXPECT_EQ(fresh.ports.lastText, why) << what;
         EXPECT_FALSE(std::filesystem::exists(fresh.PathOf(name))) << what;
         EXPECT_EQ(fresh.transfers.SessionCount(), 0u) << what;
     }

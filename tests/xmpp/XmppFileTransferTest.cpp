@@ -4,6 +4,8 @@
 #include "XmppFileTransferSupport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -330,11 +332,22 @@ TEST_F(IncomingInBand, DataInMessagesAndIqsMakesTheFileAndTheCloseCompletesIt) {
 
 TEST_F(IncomingInBand, BrokenStreamsFailAndLeaveNoFile) {
     ExpectEachFailsLeavingNothing<IncomingInBand>({
-        {"sequence gap", [](IncomingInBand& t) { t.Data("0", "a"); t.Data("2", "b"); }},
-        {"more than offered", [](IncomingInBand& t) { t.Data("0", "abc"); t.Data("1", "def"); }},
-        {"close before the end", [](IncomingInBand& t) { t.Data("0", "abc"); t.Close(); }},
-        {"end of the session", [](IncomingInBand& t) { t.Data("0", "abc"); t.transfers.EndSession(); }},
+        {"sequence gap", [](IncomingInBand& t) { t.Data("0", "a"); t.Data("2", "b"); },
+         "the peer's data could not be understood"},
+        {"more than offered", [](IncomingInBand& t) { t.Data("0", "abc"); t.Data("1", "def"); },
+         "the peer sent more than the offered size"},
+        {"close before the end", [](IncomingInBand& t) { t.Data("0", "abc"); t.Close(); },
+         "the peer stopped before the end of the file"},
+        {"end of the session", [](IncomingInBand& t) { t.Data("0", "abc"); t.transfers.EndSession(); }, ""},
     }, "a.bin");
+}
+
+TEST_F(IncomingInBand, AFileThatCannotBeWrittenSaysWhy) {
+    std::filesystem::remove_all(Root());
+    Data("0", "abc");
+    EXPECT_EQ(ports.TakeReports(), Lines{"4 a.bin 0/5"});
+    EXPECT_EQ(ports.lastText, "could not write " + PathOf("a.bin") + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 
 TEST_F(IncomingInBand, DataFromAnotherAddressOrForAnUnknownStreamIsConsumedAndIgnored) {

@@ -114,19 +114,37 @@ TEST_F(IncomingSocks5, ConnectsToTheFirstUsableHostAndTakesTheFileBehindTheRepli
 
 TEST_F(IncomingSocks5, FailuresOfTheStreamEndTheTransferAndLeaveNoFile) {
     ExpectEachFailsLeavingNothing<IncomingSocks5>({
-        {"connect failed", [](IncomingSocks5& t) { t.transfers.OnSocketConnected(1, 10061); }},
-        {"greeting refused", [](IncomingSocks5& t) { t.transfers.OnSocketConnected(1, 0); t.Feed(Bytes({5, 0xff})); }},
+        {"connect failed", [](IncomingSocks5& t) { t.transfers.OnSocketConnected(1, 10061); }, ""},
+        {"greeting refused", [](IncomingSocks5& t) { t.transfers.OnSocketConnected(1, 0); t.Feed(Bytes({5, 0xff})); },
+         "the stream host refused the connection"},
+        {"a greeting of another version",
+         [](IncomingSocks5& t) { t.transfers.OnSocketConnected(1, 0); t.Feed(Bytes({4, 0})); },
+         "the peer's handshake could not be understood"},
+        {"a connect reply of an unknown address type",
+         [](IncomingSocks5& t) {
+             t.transfers.OnSocketConnected(1, 0);
+             t.Feed(Bytes({5, 0, 5, 0, 0, 9}));
+         },
+         "the peer's handshake could not be understood"},
+        {"closed in the handshake",
+         [](IncomingSocks5& t) {
+             t.transfers.OnSocketConnected(1, 0);
+             t.transfers.OnSocketClosed(1, 0);
+         },
+         "the connection closed before the transfer began"},
         {"closed before the end",
          [](IncomingSocks5& t) {
              t.transfers.OnSocketConnected(1, 0);
              t.Feed(Bytes({5, 0, 5, 0, 0, 1, 1, 2, 3, 4, 0, 0}) + "fil");
              t.transfers.OnSocketClosed(1, 0);
-         }},
+         },
+         "the peer stopped before the end of the file"},
         {"more than offered",
          [](IncomingSocks5& t) {
              t.transfers.OnSocketConnected(1, 0);
              t.Feed(Bytes({5, 0, 5, 0, 0, 1, 1, 2, 3, 4, 0, 0}) + "file!!!");
-         }},
+         },
+         "the peer sent more than the offered size"},
     }, "a.bin");
 }
 
@@ -288,6 +306,7 @@ TEST_F(TransferFixture, AProxyWithoutAStreamHostOrAFailedSendEndsTheTransferWith
     Answer(2, "<iq type='result' from='proxy.example.org' id='yol_2'><query xmlns='http://jabber.org/protocol/"
               "bytestreams'><streamhost jid='proxy.example.org' host='127.0.0.1'/></query></iq>");
     EXPECT_EQ(ports.TakeReports(), (Lines{"1 a.bin 0/5 first out", "4 a.bin 0/5 out"}));
+    EXPECT_EQ(ports.lastText, "the bytestream proxy named no stream host");
     EXPECT_EQ(transfers.SessionCount(), 0u);
 }
 

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -224,6 +226,7 @@ TEST_F(ZemFileTransferFlow, WhatFailedBeforeTheProxyIsHandedToItsConnect) {
          Packet(MrimBodyWriter().LPS("bob@mail.ru").UL(7).UL(2).LPS("a.txt;10;").LPS("127.0.0.1:5000;")
                     .Raw(std::string(16, 'p')).Take()));
     EXPECT_EQ(ports.handedBefore, (std::vector<std::string>{"", "", direct}));
+    ports.failing = direct + "; 127.0.0.1:5000: connection refused";
     transfers.OnSocketConnected(3, 10061);
     EXPECT_EQ(ports.whys, std::vector<std::string>{""}) << "the slots name them all with the proxy's";
 }
@@ -241,7 +244,23 @@ TEST_F(ZemFileTransferFlow, AProxyRefusedAfterTheDirectTriesSaysWhatFailedThere)
     Hand(ReadProxyAck, transfers, &ZemFileTransfer::OnProxyAck,
          Packet(MrimBodyWriter().UL(0).LPS("bob@mail.ru").UL(session).UL(2).LPS("").LPS("").Raw(std::string(16, 'q'))
                     .Take()));
-    EXPECT_EQ(ports.whys, std::vector<std::string>{"10.0.0.9:4000: connection refused"});
+    EXPECT_EQ(ports.whys,
+              std::vector<std::string>{"10.0.0.9:4000: connection refused; the peer refused to meet on a transfer proxy"});
+}
+
+// bob's client announced only addresses nobody listens on, so nothing was
+// tried before the proxy, which it then refuses.
+TEST_F(ZemFileTransferFlow, AProxyRefusedWithNoAddressTriedSaysSo) {
+    ASSERT_EQ(transfers.SendFile(bob, U(folder.Put("out.txt", "0123456789"))), 0);
+    const uint32_t session = ParseTransferOffer(std::string_view(sink.Take().back()).substr(44))->sessionId;
+    Hand(ParseTransferAnswer, transfers, &ZemFileTransfer::OnAnswer,
+         Packet(MrimBodyWriter().UL(4).LPS("bob@mail.ru").UL(session).LPS(std::string(MrimTransfer::kPlaceholderAddresses)).Take()));
+    EXPECT_TRUE(ports.connects.empty());
+    Hand(ReadProxyAck, transfers, &ZemFileTransfer::OnProxyAck,
+         Packet(MrimBodyWriter().UL(0).LPS("bob@mail.ru").UL(session).UL(2).LPS("").LPS("").Raw(std::string(16, 'q'))
+                    .Take()));
+    EXPECT_EQ(ports.whys, std::vector<std::string>{"the peer refused to meet on a transfer proxy"});
+    EXPECT_EQ(transfers.Count(), 0u);
 }
 
 TEST_F(ZemFileTransferFlow, NoTransferHoldsALaterOfferOfTheSameFile) {
@@ -286,9 +305,11 @@ TEST_F(ZemFileTransferFlow, AFileCutShortIsGoneBeforeTheEndIsReported) {
         const char* name;
         std::function<void()> end;
         const char* state;
+        std::vector<std::string> whys;
     } cases[] = {
-        {"the user cancels", [this] { transfers.RefuseFile(bob, U("a.txt")); }, "3 "},
-        {"the connection closes", [this] { transfers.OnSocketClosed(1, 0); }, "4 "},
+        {"the user cancels", [this] { transfers.RefuseFile(bob, U("a.txt")); }, "3 ", {}},
+        {"the connection closes", [this] { transfers.OnSocketClosed(1, 0); }, "4 ",
+         {"the peer stopped before the end of the file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +320,7 @@ TEST_F(ZemFileTransferFlow, AFileCutShortIsGoneBeforeTheEndIsReported) {
         c.end();
         ASSERT_FALSE(ports.reports.empty());
         EXPECT_EQ(ports.reports.back().substr(0, 2), c.state);
+        EXPECT_EQ(std::exchange(ports.whys, {}), c.whys);
         EXPECT_FALSE(ports.watchedAtReport) << "the partial file was still there when the end was reported";
         EXPECT_FALSE(std::filesystem::exists(ports.watched));
         EXPECT_EQ(transfers.Count(), 0u);
@@ -310,11 +332,14 @@ TEST_F(ZemFileTransferFlow, BrokenGreetingsAndExcessDataFailTheTransferAndLeaveN
     const struct Case {
         const char* name;
         std::string bytes;
+        std::string why;
     } cases[] = {
-        {"a stranger's hello", std::string("Zem_FT_HELLO eve@mail.ru\0", 25)},
-        {"no text at all", std::string("GET\0", 4)},
-        {"a greeting that never ends", std::string(2000, 'x')},
-        {"data past the offered size", std::string("Zem_FT_HELLO bob@mail.ru\0", 25) + std::string(11, 'd')},
+        {"a stranger's hello", std::string("Zem_FT_HELLO eve@mail.ru\0", 25),
+         "the peer's handshake could not be understood"},
+        {"no text at all", std::string("GET\0", 4), "the peer's handshake could not be understood"},
+        {"a greeting that never ends", std::string(2000, 'x'), "the peer's handshake could not be understood"},
+        {"data past the offered size", std::string("Zem_FT_HELLO bob@mail.ru\0", 25) + std::string(11, 'd'),
+         "the peer sent more than the offered size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +348,7 @@ TEST_F(ZemFileTransferFlow, BrokenGreetingsAndExcessDataFailTheTransferAndLeaveN
         Arrive(ProxyHelloAck() + c.bytes);
         ASSERT_FALSE(ports.reports.empty());
         EXPECT_EQ(ports.reports.back().substr(0, 2), "4 ");
+        EXPECT_EQ(std::exchange(ports.whys, {}), std::vector<std::string>{c.why});
         EXPECT_EQ(transfers.Count(), 0u);
         EXPECT_FALSE(std::filesystem::exists(folder.PathOf("a.txt")));
         ports.connects.clear();
@@ -349,6 +375,33 @@ TEST_F(ZemFileTransferFlow, TheSenderServesOnlyTheExactNameAsked) {
     transfers.OnSocketSendResult(static_cast<int>(ports.connects.size()), 0);
     transfers.OnSocketClosed(static_cast<int>(ports.connects.size()), 0);
     EXPECT_EQ(ports.reports.back(), "2 report.txt 3/3");
+    EXPECT_EQ(transfers.Count(), 0u);
+    EXPECT_EQ(ports.whys, std::vector<std::string>{"the peer asked for a file that was not offered"});
+}
+
+// A file that cannot be written or read ends its transfer with the path
+// and the system's words for why.
+TEST_F(ZemFileTransferFlow, AFileThatCannotBeWrittenOrReadSaysWhy) {
+    OfferThroughProxy("a.txt;10;");
+    std::filesystem::remove_all(folder.Root());
+    Arrive(ProxyHelloAck() + std::string("Zem_FT_HELLO bob@mail.ru\0", 25) + "01234");
+    EXPECT_EQ(ports.whys, std::vector<std::string>{"could not write " + folder.PathOf("a.txt") + ": " +
+                                                   std::strerror(ENOENT)});
+    std::filesystem::create_directories(folder.Root());
+    ports.whys.clear();
+    const std::string path = folder.Put("gone.txt", "0123456789");
+    ASSERT_EQ(transfers.SendFile(bob, U(path)), 0);
+    const uint32_t session = ParseTransferOffer(std::string_view(sink.Take().back()).substr(44))->sessionId;
+    Hand(ReadProxyAck, transfers, &ZemFileTransfer::OnProxyAck,
+         Packet(MrimBodyWriter().UL(1).LPS("bob@mail.ru").UL(session).UL(2).LPS("").LPS("127.0.0.1:1;")
+                    .Raw(std::string(16, 'q')).Take()));
+    const int socket = static_cast<int>(ports.connects.size());
+    transfers.OnSocketConnected(socket, 0);
+    std::filesystem::remove(path);
+    Arrive(ProxyHelloAck() + std::string("Zem_FT_HELLO bob@mail.ru\0", 25) + "Zem_FT_GET_FILE gone.txt" +
+               std::string(1, '\0'),
+           socket);
+    EXPECT_EQ(ports.whys, std::vector<std::string>{"could not read " + path + ": " + std::strerror(ENOENT)});
     EXPECT_EQ(transfers.Count(), 0u);
 }
 
@@ -391,6 +444,7 @@ TEST_F(ZemFileTransferFlow, OnlyTheReceiversOrderlyCloseAfterEveryByteCompletesT
         EXPECT_EQ(ports.Sent(), "");
         EXPECT_EQ(ports.reports.back(), c.lastReport);
     }
+    EXPECT_EQ(ports.whys, std::vector<std::string>(3, "the peer stopped before the end of the file"));
     EXPECT_EQ(ReadText(path), content);
 }
 
