@@ -368,20 +368,13 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
         if (fresh)
             group = list.CreateGroup(groupName);
         NoteGroupUse(group, !named.IsEmpty(), fresh);
-        // A contact the list keeps outside groups for the JID (one the user
-        // chats with, opened from a search result) is the one the roster
-        // now files, chat and all, rather than one beside a second.
-        if (entry->contactId == 0)
-            entry->contactId = ListedOutsideGroups(*jid);
         if (entry->contactId == 0) {
             entry->name = name;
             entry->group = groupName;
             entry->subscription = subscription;
             AddContactItem(*entry, group);
         } else {
-            // The list shows the roster's name, not what it showed before
-            // (the JID of a contact outside groups).
-            const bool renamed = entry->name != name || list.Alias(entry->contactId) != name;
+            const bool renamed = entry->name != name;
             entry->name = name;
             if (entry->group != groupName) {
                 // The move announces the contact with its new name.
@@ -400,17 +393,6 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
     if (ContactRecord* entry = contacts.FindContact(ContactKindRoster, *jid);
         entry != nullptr && entry->subscription != subscription)
         SetSubscription(*entry, subscription);
-}
-
-unsigned int XmppRoster::ListedOutsideGroups(const CYolString& jid) {
-    std::vector<XmppListedItem> listed;
-    if (!list.ReadAccountItems(listed))
-        return 0;
-    const std::u16string key = JidKey(jid);
-    for (const XmppListedItem& item : listed)
-        if (item.contact != 0 && item.group == 0 && !item.key.IsEmpty() && JidKey(item.key) == key)
-            return item.contact;
-    return 0;
 }
 
 // --- the user's edits ---------------------------------------------------------------------
