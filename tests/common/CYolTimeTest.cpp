@@ -172,7 +172,7 @@ TEST_F(ZoneTest, GetUnixTimeAnswersAlikeWhenAskedAgainAcrossClockChanges)
             SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(f[1]) + "-" + std::to_string(f[2]) + " " +
                          std::to_string(f[3]) + " round " + std::to_string(round));
             EXPECT_EQ(t.GetUnixTime(), c.expected);
-            ExpectFields(t, {f[0], f[1], f[2], f[3], f[4], f[5]}, "");
+            ExpectFields(t, {int(f[0]), int(f[1]), int(f[2]), int(f[3]), int(f[4]), int(f[5])}, "");
             struct tm local{};
             ASSERT_TRUE(CYolTimeZone::LocalFields(c.expected, local));
             EXPECT_EQ(local.tm_isdst, c.summer);
