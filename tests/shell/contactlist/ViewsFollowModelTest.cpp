@@ -255,7 +255,7 @@ TEST_F(ViewsTest, ReadingASubContactLeavesItsMetaContactTheOthersMessages) {
             out.push_back(row->pending[i].first);
         return out;
     };
-    auto rows = [&] {
+    auto rows = [&, friends = friends, ann = ann, family = family, dad = dad] {
         auto held = views.Lock();
         auto* annRow = CL::FindChild<CL::CYol_CLContactItem>(
             CL::FindChild<CL::CYol_CLGroupItem>(CL::FindChild<CL::CYol_CLAccountItem>(views.grouped, kAccountA), friends),
