@@ -26,11 +26,13 @@ void CYolRetry::Later() {
         if (stopping)
             return;
         due = std::max<uint64_t>(CYolClock::Current().TickCount64() + delayMs, 1);
-        if (!worker.joinable()) {
-            CYolClock::AddObserver(this);
-            worker = std::thread([this] { Loop(); });
-        }
     }
+    // The clock tells its observers under a lock of its own, and this
+    // retry's lock is taken there: the clock's is never taken under ours.
+    std::call_once(started, [this] {
+        CYolClock::AddObserver(this);
+        worker = std::thread([this] { Loop(); });
+    });
     wake.notify_all();
 }
 

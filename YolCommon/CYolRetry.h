@@ -40,5 +40,6 @@ private:
     uint64_t due = 0;  // a tick of CYolClock; 0: nothing to try
     bool clockMoved = false;
     bool stopping = false;
+    std::once_flag started;
     std::thread worker;
 };

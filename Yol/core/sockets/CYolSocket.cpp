@@ -403,13 +403,9 @@ void CYolSocket::Release(const std::shared_ptr<Link>& current) {
     ::setsockopt(current->fd, IPPROTO_TCP, TCP_NODELAY, &push, sizeof push);
     int unsent = 0;
     if (::ioctl(current->fd, SIOCOUTQNSD, &unsent) != 0 || unsent > 0) {
+        // The close resets the connection and drops what is held.
         const linger reset{1, 0};
         ::setsockopt(current->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        // Resets the connection now, while a Send may still hold the
-        // descriptor open; the close then has nothing left to send.
-        sockaddr unspecified{};
-        unspecified.sa_family = AF_UNSPEC;
-        ::connect(current->fd, &unspecified, sizeof unspecified);
     } else if (current->tls) {
         current->tls->Shutdown();
     }
