@@ -81,14 +81,18 @@ TEST_P(ProgramWithPeerBurst, EveryMessageOfABurstGetsItsMarkAtOnceBeforeAndAfter
     // The reading is on disk before the kill.
     ASSERT_EQ(folder.Ask("wait 10000 unread-saved", 20000), std::optional<std::string>("OK"));
 
-    // Killed; what bob sends now waits on the server for alice.
+    // Killed; what bob sends now waits on the server for alice, once the
+    // server has seen her session end: until then it hands his messages to
+    // the dead session, and they are lost. bob heard alice unavailable
+    // before (the answer to his probe, her setup session's end): only what
+    // comes after the kill tells of this session.
+    ASSERT_TRUE(bob->ForgetUntilNow());
     ASSERT_EQ(kill(yol->Pid(), SIGKILL), 0);
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(128 + SIGKILL));
     const std::string aliceJid = rig->Jid("alice");
     ASSERT_TRUE(bob->WaitFor([&](const XmppPeers::PeerLine& l) {
-        return l.size() > 2 && l[0] == "PRESENCE" && l[1].substr(0, l[1].find('/')) == aliceJid &&
-               l[2] == "unavailable";
-    }));
+        return l.size() > 2 && l[0] == "PRESENCE" && l[1].rfind(aliceJid + "/", 0) == 0 && l[2] == "unavailable";
+    })) << bob->Log();
     SendBurst("while away");
 
     yol = StartOnline(folder);

@@ -326,6 +326,20 @@ public:
         WaitFor([](const PeerLine& l) { return l[0] == "OK" || l[0] == "FAIL"; });
         return items;
     }
+
+    // Drops every line received so far and every one the server sent before
+    // its answer to a roster request made now, which comes after them: a
+    // later wait sees only what the server sends from then on, never an
+    // older presence of the same contact. False when no answer came.
+    bool ForgetUntilNow() {
+        if (!process->WriteLine("roster"))
+            return false;
+        const auto end = WaitFor([](const PeerLine& l) { return l[0] == "ROSTEREND" || l[0] == "FAIL"; });
+        const bool answered = end && (*end)[0] == "ROSTEREND" &&
+                              WaitFor([](const PeerLine& l) { return l[0] == "OK" || l[0] == "FAIL"; });
+        received.clear();
+        return answered;
+    }
 };
 
 // The user directory (tests/peers/xmpp_search_component.py), logged in to
