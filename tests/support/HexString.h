@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Spaces are ignored.
 inline std::string HexString(std::string_view hex) {
@@ -35,7 +36,8 @@ inline std::string HexString(std::string_view hex) {
 // having dropped the terminator before it as overwritten; the byte a longer
 // string left in the same stack slot shows through. `rounds` comes from the
 // caller so that the loop stays a loop.
-[[gnu::noinline]] inline bool HexStringKeepsZeros(int rounds) {
+template <int>
+[[gnu::noinline]] bool HexStringKeepsZerosOnce(int rounds) {
     bool kept = true;
     for (int round = 0; round < rounds; ++round) {
         if (round > 0)
@@ -43,4 +45,16 @@ inline std::string HexString(std::string_view hex) {
         kept = HexStringIs(HexString("0000"), std::string_view("\0\0", 2)) && kept;
     }
     return kept;
+}
+
+template <int... copy>
+bool HexStringKeepsZerosIn(int rounds, std::integer_sequence<int, copy...>) {
+    return (HexStringKeepsZerosOnce<copy>(rounds) && ...);
+}
+
+// Whether that compiler drops the byte differs from one compile to the next
+// (three compiles of four of one copy did), so eight copies are checked: in
+// 40 compiles every build had at least one copy wrong.
+inline bool HexStringKeepsZeros(int rounds) {
+    return HexStringKeepsZerosIn(rounds, std::make_integer_sequence<int, 8>{});
 }
