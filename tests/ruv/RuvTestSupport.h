@@ -6,6 +6,7 @@
 #include "CFlapPacket.h"
 #include "CMD5.h"
 #include "CRuvSettings.h"
+#include "HexString.h"
 #include "RuvFrame.h"
 #include "RuvPacketSink.h"
 #include "RuvRoutes.h"
@@ -28,22 +29,7 @@ inline std::string Hex(std::string_view bytes) {
 }
 
 // Bytes from hex text; spaces are ignored.
-inline std::string Bytes(std::string_view hex) {
-    std::string out;
-    int high = -1;
-    for (char c : hex) {
-        if (c == ' ')
-            continue;
-        int value = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        if (high < 0) {
-            high = value;
-        } else {
-            out.push_back(static_cast<char>(high << 4 | value));
-            high = -1;
-        }
-    }
-    return out;
-}
+inline std::string Bytes(std::string_view hex) { return HexString(hex); }
 
 // The bytes of a frame as the parsers take them.
 inline const uint8_t* U8(const std::string& bytes) { return reinterpret_cast<const uint8_t*>(bytes.data()); }
