@@ -44,6 +44,20 @@ public:
         return 0;
     }
 
+    // The account's first contact outside groups that `wanted` takes (it is
+    // given the PluginListedItem): the one the program made for a user
+    // found by a search and chatted with, say, which the server's list now
+    // files; 0 when there is none.
+    template <typename Wanted>
+    unsigned int ContactOutsideGroups(Wanted&& wanted) {
+        std::vector<PluginListedItem> items;
+        if (ReadAccountItems(items))
+            for (const PluginListedItem& item : items)
+                if (item.contact != 0 && item.group == 0 && wanted(item))
+                    return item.contact;
+        return 0;
+    }
+
     // A new contact with its login and alias, not yet shown.
     virtual unsigned int AddContact(unsigned int group, const CYolString& name, const CYolString& alias) = 0;
     virtual void ShowContact(unsigned int contact, const Protocols::ContactStatusInfo& status) = 0;

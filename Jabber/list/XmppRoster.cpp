@@ -368,24 +368,32 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
         if (fresh)
             group = list.CreateGroup(groupName);
         NoteGroupUse(group, !named.IsEmpty(), fresh);
+        // The list's contact outside groups for the JID that the account
+        // has not met yet (the one the program made for a user found by a
+        // search, whose chat may be open) is the one the roster now files,
+        // rather than a second one beside it.
+        if (entry->contactId == 0)
+            entry->contactId = OutsideGroups(*jid);
         if (entry->contactId == 0) {
             entry->name = name;
             entry->group = groupName;
             entry->subscription = subscription;
             AddContactItem(*entry, group);
         } else {
-            const bool renamed = entry->name != name;
+            // A contact that comes from outside groups is drawn by whatever
+            // the list knew it by (its JID, or the node the account gave
+            // it): it takes the roster's name, which the user typed.
+            const bool renamed =
+                entry->name != name || (entry->group.IsEmpty() && list.Alias(entry->contactId) != name);
             entry->name = name;
+            // Announced, so that its chat's tab shows the name as well.
+            if (renamed)
+                list.SetAlias(entry->contactId, name);
             if (entry->group != groupName) {
-                // The move announces the contact with its new name.
                 entry->group = groupName;
-                if (renamed)
-                    list.SetValue(entry->contactId, XmppValueName::Alias, name);
                 const unsigned int left = list.ParentOf(entry->contactId);
                 list.MoveContact(entry->contactId, group);
                 DropMadeGroupIfEmpty(left);
-            } else if (renamed) {
-                list.SetAlias(entry->contactId, name);
             }
         }
     }
@@ -393,6 +401,12 @@ void XmppRoster::ApplyPushedItem(const XmlNode& item) {
     if (ContactRecord* entry = contacts.FindContact(ContactKindRoster, *jid);
         entry != nullptr && entry->subscription != subscription)
         SetSubscription(*entry, subscription);
+}
+
+unsigned int XmppRoster::OutsideGroups(const CYolString& jid) {
+    const std::u16string key = JidKey(jid);
+    return list.ContactOutsideGroups(
+        [&](const XmppListedItem& item) { return !item.key.IsEmpty() && JidKey(item.key) == key; });
 }
 
 // --- the user's edits ---------------------------------------------------------------------

@@ -73,6 +73,8 @@ private:
 
     void OnPush(const IqRequest& request);
     void ApplyPushedItem(const XmlNode& item);
+    // The list's contact outside groups for `jid`, 0 when there is none.
+    unsigned int OutsideGroups(const CYolString& jid);
     // Roster set (with an id; the answer is not awaited) and roster remove.
     void SetItem(const ContactRecord& entry);
     void SendItem(const CYolString& jid, const CYolString& name, const CYolString& group, int subscription);

@@ -265,6 +265,14 @@ void RuvListEdits::AppliedBuddy(Op op, const CSsiItem& item) {
         // What the server told of the buddy before this acknowledgement.
         RuvContactPresence told = list.StopAwaiting(item.name);
         const CRuvListItem* group = list.FindGroup(item.groupId);
+        // The list's contact outside groups of that name that the account
+        // has not met yet (the one the program made for a user found by a
+        // search, whose chat may be open) is the one the server now lists.
+        if (list.FindBuddy(item.name) == nullptr)
+            if (const unsigned int outside = model.ContactOutsideGroups([&](const RuvListedItem& listed) {
+                    return RuvText::SameName(listed.key, item.name) && list.FindByContact(listed.contact) == nullptr;
+                }))
+                list.KeepOutsideGroups(item.name, outside);
         if (CRuvListItem* known = list.FindBuddy(item.name)) {
             // A contact the account kept outside groups joins the server's;
             // in a group it shows the status it has (outside, none).

@@ -288,7 +288,8 @@ std::string CYolProgramMessageWindows::DescribeTabs() {
     return out + (c->IsVisible() ? " shown" : " hidden");
 }
 
-// tabs                 -> OK [*]id:title:icons=..:unread=n:smileys=n | ... shown|hidden
+// tabs [ID:TITLE]      -> OK [*]id:title:icons=..:unread=n:smileys=n | ... shown|hidden
+//                      (with ID:TITLE, ERR and the tabs unless a tab is that)
 // open-unread          the chat of the first message not yet shown opens,
 //                      as when its notification is answered  -> OK id | ERR none
 // open-chat LOGIN      the chat with the list's contact of that login (as
@@ -311,8 +312,16 @@ std::string CYolProgramMessageWindows::Command(const std::string& line) {
     std::string command;
     words >> command;
     MW::CYolWMMW_Controller* c = Controller();
-    if (command == "tabs")
-        return DescribeTabs();
+    if (command == "tabs") {
+        std::string wanted;
+        std::getline(words >> std::ws, wanted);
+        const std::string tabs = DescribeTabs();
+        // A tab's entry comes after a blank, or after the current one's "*".
+        if (wanted.empty() || tabs.find(" " + wanted + ":") != std::string::npos ||
+            tabs.find("*" + wanted + ":") != std::string::npos)
+            return tabs;
+        return "ERR" + tabs.substr(2);
+    }
     if (command == "open-unread") {
         CYolWMApp* app = CYolWMApp::Instance();
         if (app == nullptr || app->PendingMessages().empty())

@@ -244,14 +244,9 @@ const ZemContact* CZemContactList::FindByAddress(const CYolString& address) cons
 }
 
 unsigned int CZemContactList::StrangerItem(const CYolString& address) {
-    std::vector<ZemListedItem> items;
-    if (!model.ReadAccountItems(items))
-        return 0;
-    for (const ZemListedItem& item : items)
-        if (item.contact != 0 && item.group == 0 && SameAddress(item.key, address) &&
-            RecordByItem(item.contact) == nullptr)
-            return item.contact;
-    return 0;
+    return model.ContactOutsideGroups([&](const ZemListedItem& item) {
+        return SameAddress(item.key, address) && RecordByItem(item.contact) == nullptr;
+    });
 }
 
 bool CZemContactList::Holds(const CYolString& address) const {

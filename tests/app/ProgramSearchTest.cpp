@@ -128,21 +128,9 @@ protected:
     // Holds the first result until its menu opens, and chooses "Send
     // message" with the keys; the chat that opens, "" when none did.
     std::string SendMessageFromTheResult() {
-        const std::string place = Ask("wait 30000 item-place 1022 0");
-        std::istringstream corners(place.substr(std::min<size_t>(place.size(), 3)));
-        int left = 0, top = 0, right = 0, bottom = 0;
-        corners >> left >> top >> right >> bottom;
-        EXPECT_EQ(place.rfind("OK ", 0), 0u) << place << "; " << Ask("notification") << "; " << Ask("softkeys");
-        if (place.rfind("OK ", 0) != 0)
+        ChooseFromTheResult({"Copy contact name", "Send message"});
+        if (HasFatalFailure())
             return {};
-        EXPECT_EQ(Ask("hold " + std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2)), "OK");
-        const std::string menu = Ask("wait 10000 menu");
-        EXPECT_NE(menu.find("| Send message |"), std::string::npos) << menu;
-        for (const char* entry : {"Copy contact name", "Send message"}) {
-            Press("down");
-            Expect(std::string("YOLMENUWNDCLASS ") + entry);
-        }
-        Press("enter");
         EXPECT_EQ(Ask("wait 30000 dialog Messages"), "OK Messages") << Ask("dialog");
         // "OK ...*ID:TITLE:..." marks the current tab.
         const std::string tabs = Ask("tabs");
@@ -150,6 +138,23 @@ protected:
         if (current == std::string::npos)
             return {};
         return tabs.substr(current + 1, tabs.find(':', current) - current - 1);
+    }
+    // Holds the first result until its menu opens and chooses `entry` with
+    // the keys, going down from its first entry.
+    void ChooseFromTheResult(const std::vector<std::string>& down) {
+        const std::string place = Ask("wait 30000 item-place 1022 0");
+        std::istringstream corners(place.substr(std::min<size_t>(place.size(), 3)));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        corners >> left >> top >> right >> bottom;
+        ASSERT_EQ(place.rfind("OK ", 0), 0u) << place << "; " << Ask("notification") << "; " << Ask("softkeys");
+        EXPECT_EQ(Ask("hold " + std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2)), "OK");
+        const std::string menu = Ask("wait 10000 menu");
+        EXPECT_NE(menu.find("| " + down.back()), std::string::npos) << menu;
+        for (const std::string& entry : down) {
+            Press("down");
+            ASSERT_NO_FATAL_FAILURE(Expect("YOLMENUWNDCLASS " + entry));
+        }
+        Press("enter");
     }
     // What the network's server says its stranger read.
     std::string StrangerRead(size_t network, const std::string& text) {
@@ -261,6 +266,63 @@ TEST_F(ProgramOnThreeNetworksStrangers, SomeoneFoundIsWrittenToFromTheResultAndA
         ASSERT_EQ(Ask("close-tab " + tab), "OK");
         EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u) << Ask("softkeys");
     }
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+}
+
+// Someone found and written to from the result, then added from the same
+// result under the name the user types: the contact the chat was opened
+// with is the one filed in the group, by that name, in the list and on
+// the chat's tab; the chat stays open, and after a restart the list and the
+// chat still name her so.
+TEST_F(ProgramOnThreeNetworksStrangers, SomeoneChattedWithAndAddedFromTheResultIsShownByTheTypedName) {
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::unique_ptr<Child> yol = StartWithBobOnline();
+    ASSERT_FALSE(HasFailure());
+    const std::string alice = networks->Account(0);
+    const std::string erin = networks->Stranger(0);
+    ASSERT_NO_FATAL_FAILURE(OpenFindUser(0, "By JID"));
+    ASSERT_NO_FATAL_FAILURE(Search(erin));
+    const std::string tab = SendMessageFromTheResult();
+    ASSERT_FALSE(tab.empty()) << Ask("tabs") << "; " << Ask("dialog");
+    EXPECT_EQ(Ask("send " + tab + " hello there"), "OK");
+    EXPECT_NE(StrangerRead(0, "hello there"), "") << networks->ServersLog();
+    // Her answer, read in the open chat, leaves no mark on her row.
+    EXPECT_TRUE(Shows(tab, "You wrote: hello there")) << Ask("tab-text " + tab);
+
+    // Back to the dialog behind the chat; "Add contact" from the result,
+    // with the name typed into its empty field.
+    Press("softkey1");
+    ASSERT_NO_FATAL_FAILURE(Idle());
+    ASSERT_NO_FATAL_FAILURE(ChooseFromTheResult({"Copy contact name", "Send message", "Contact details", "Add contact"}));
+    ASSERT_EQ(Ask("wait 30000 dialog Add contact"), "OK Add contact") << Ask("dialog");
+    ASSERT_NO_FATAL_FAILURE(Expect("edit"));
+    ASSERT_EQ(Ask("input erin"), "OK");
+    ASSERT_NO_FATAL_FAILURE(Expect("edit erin"));
+    Press("tab");
+    ASSERT_NO_FATAL_FAILURE(Expect("combobox Friends"));
+    Press("softkey1");
+    ASSERT_NO_FATAL_FAILURE(CloseIdle());
+
+    // One contact of hers, in the group, by the typed name; none left under
+    // "Not in list" (its heading stays, hidden when empty).
+    const std::string rows = "-:" + alice + " | -:Friends | c:bob | o:erin | -:Not in list";
+    EXPECT_EQ(Ask("wait 30000 account-rows " + alice + " " + rows), "OK " + rows)
+        << Ask("account-rows " + alice) << "; " << Ask("rows meta");
+    EXPECT_EQ(Ask("wait 30000 tabs " + tab + ":erin").rfind("OK ", 0), 0u)
+        << "her chat is still open, by the typed name: " << Ask("tabs");
+    EXPECT_EQ(Ask("open-chat " + erin), "OK " + tab) << Ask("tabs");
+
+    EXPECT_EQ(Ask("close"), "OK");
+    EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
+    yol = StartWithBobOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Ask("wait 30000 account-rows " + alice + " " + rows), "OK " + rows)
+        << Ask("account-rows " + alice) << "; " << Ask("rows meta");
+    const std::string reopened = Ask("open-chat " + erin);
+    ASSERT_EQ(reopened.rfind("OK ", 0), 0u) << reopened;
+    EXPECT_EQ(Ask("tabs " + reopened.substr(3) + ":erin").rfind("OK ", 0), 0u) << Ask("tabs");
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
 }

@@ -474,6 +474,36 @@ TEST_F(EventsTest, AContactMovedIntoAGroupTakesItsMetaContactAlongAndAsksItsStat
     EXPECT_EQ(Text(team, "CL Alias"), "Team");
 }
 
+// Its account may set its status while the move asks for it (a presence
+// that came just then): the answer given before that set is older, and is
+// asked again rather than shown over it.
+TEST_F(EventsTest, AStatusSetWhileAMoveAsksForItIsNotUndoneByTheAnswerBuiltBefore) {
+    unsigned int outside = Contact(kAccountA, 0, "1", 0);
+    unsigned int group = Group(kAccountA, "Team");
+    Events();
+    int asks = 0;
+    manager.onGetContactStatus = [&] {
+        // The first answer is built before the presence, which lands before
+        // the answer reaches the move; the account knows it by the second.
+        if (++asks == 1) {
+            Protocols::ContactStatusInfo online;
+            online.status = 12;
+            model->SetContactStatus(outside, online);
+        } else {
+            manager.SetContactStatus(outside, 12);
+        }
+    };
+    model->MoveContact(outside, group);
+    const std::vector<std::string> events = Events();
+    manager.onGetContactStatus = nullptr;
+    EXPECT_EQ(asks, 2);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ContactAdded " + Hex(outside) + " " + Hex(group) + ":12"), 1)
+        << testing::PrintToString(events);
+    Protocols::ContactStatusInfo shown;
+    EXPECT_EQ(model->GetItemStatus(shown, outside).status, 12u);
+}
+
 // ---------------------------------------------------------------- messages
 
 TEST_F(EventsTest, MessagesCarryTheirMetaContactAndComeOnlyForListedContacts) {

@@ -98,6 +98,22 @@ TEST_F(RuvListEditing, APresenceToldBeforeTheAddIsAcknowledgedShowsOnTheContact)
     EXPECT_EQ(List().Awaited(CYolString(u"100700")), nullptr);
 }
 
+// A user found by a search and chatted with has a contact outside groups
+// that the account has not met (it wrote nothing yet): added under the name
+// the user typed, that contact, chat and all, is the one filed and named.
+TEST_F(RuvListEditing, AContactTheProgramMadeOutsideGroupsIsTheOneAddedUnderTheTypedName) {
+    const unsigned int chat = rig.model.PutContact(0, "100500");
+    Edits().AddContact(CYolString(u"100 500"), CYolString(u"Typed"), friends);
+    AckLast(0);
+    const CRuvListItem* item = List().FindBuddy(CYolString(u"100500"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->contactId, chat);
+    EXPECT_EQ(rig.model.items[chat].parent, friends);
+    EXPECT_EQ(rig.model.items[chat].alias.ToUtf8(), "Typed");
+    for (const std::string& change : rig.model.Take())
+        EXPECT_EQ(change.rfind("contact+", 0), std::string::npos) << "a second contact: " << change;
+}
+
 // The list holds a screen name filed in a group, however it is spelt, and
 // one whose addition waits for the server; a buddy outside groups (a
 // stranger) it does not hold.

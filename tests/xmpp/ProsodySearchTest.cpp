@@ -280,4 +280,51 @@ TEST_F(ProsodyStrangerChat, WhatSheWritesFirstReachesTheSameContactWhichIsAnswer
     EXPECT_EQ(account->log.WaitFor("notsent", 0), "");
 }
 
+// Added under the name the user typed, she is listed by that name in the
+// group chosen; with a chat open (as "Send message" from the result leaves
+// it), the chat's contact is the one added, and stays.
+class ProsodyStrangerAdded : public ProsodyStrangerChat {
+protected:
+    void AddErinAsTyped(unsigned int chat) {
+        account->Command(Protocols::AccountCommand::AddGroup, LiveXmppAccount::Arg(std::string("Friends")));
+        unsigned int group = 0;
+        ASSERT_TRUE(account->Eventually([&] { return (group = account->GroupNamed("Friends")) != 0; }));
+        account->Command(Protocols::AccountCommand::AddContact,
+                         new Services::CEventArg_Data<Protocols::StringPair>(
+                             Protocols::StringPair(CYolString::FromUtf8(rig->Jid("erin")), CYolString(u"erin"))),
+                         LiveXmppAccount::Arg(group));
+        const std::string listed = "Friends/" + rig->Jid("erin") + " 'erin'";
+        std::vector<std::string> contacts;
+        EXPECT_TRUE(account->Eventually([&] {
+            contacts = account->Contacts();
+            return contacts.size() == 1 && contacts[0].rfind(listed, 0) == 0;
+        })) << testing::PrintToString(contacts);
+        if (chat != 0) {
+            EXPECT_EQ(account->ContactOf(rig->Jid("erin")), chat) << "the chat's contact is the one listed";
+        }
+    }
+};
+
+TEST_F(ProsodyStrangerAdded, FromTheResult) {
+    std::vector<Protocols::UserInfo> results;
+    ASSERT_TRUE(Search(SearchByJid, {{1107, rig->Jid("erin")}}, results));
+    ASSERT_EQ(results.size(), 1u);
+    AddErinAsTyped(0);
+}
+
+TEST_F(ProsodyStrangerAdded, WhileChattingWithHer) {
+    const unsigned int chat = ChatFromTheResult();
+    ASSERT_NE(chat, 0u) << "erin was not found";
+    AddErinAsTyped(chat);
+}
+
+// Once written to, she is a contact the account itself knows by her JID.
+TEST_F(ProsodyStrangerAdded, AfterWritingToHer) {
+    const unsigned int chat = ChatFromTheResult();
+    ASSERT_NE(chat, 0u) << "erin was not found";
+    ASSERT_TRUE(dialogs_test::SendAsTheChat(*account->contactList, chat, "hello erin", 40));
+    EXPECT_EQ(ErinRead(), "hello erin") << erin->Log();
+    AddErinAsTyped(chat);
+}
+
 }  // namespace

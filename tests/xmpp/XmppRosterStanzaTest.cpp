@@ -70,8 +70,11 @@ TEST_F(XmppRosterStanzaTest, PushesAddRenameMoveAndRemove) {
          {"name bob@example.org 'Robert'", "changed bob@example.org", "answered"}},
         {"move", "<item jid='bob@example.org' name='Robert' subscription='both'><group>Work</group></item>",
          {"move bob@example.org to Work", "answered"}},
+        // The rename is announced on its own too, so that a chat's tab
+        // follows it (the move re-reads only the list's row).
         {"rename and move at once", "<item jid='bob@example.org' name='Bob' subscription='both'/>",
-         {"create group General", "name bob@example.org 'Bob'", "move bob@example.org to General", "answered"}},
+         {"create group General", "name bob@example.org 'Bob'", "changed bob@example.org",
+          "move bob@example.org to General", "answered"}},
         {"subscription change", "<item jid='bob@example.org' name='Bob' subscription='from'/>",
          {"subscription bob@example.org 2", "status bob@example.org 0", "answered"}},
         {"the same again", "<item jid='bob@example.org' name='Bob' subscription='from'/>", {"answered"}},
@@ -97,8 +100,31 @@ TEST_F(XmppRosterStanzaTest, OnlyTheOwnAccountSpeaksForTheRoster) {
     EXPECT_EQ(Push(rename, "alice@example.org/phone"), Log{});
     EXPECT_EQ(Entry("bob@example.org")->name, U("Bob"));
     EXPECT_EQ(Push(rename, "alice@example.org"),
-              (Log{"create group General", "name bob@example.org 'Mallory'", "move bob@example.org to General",
+              (Log{"create group General", "name bob@example.org 'Mallory'", "changed bob@example.org",
+                   "move bob@example.org to General", "answered"}));
+}
+
+// A contact the list keeps outside groups that the account has not met (the
+// program made it for a user found by a search, and her chat may be open),
+// or one the account knows by its JID's node (after a message), is the one
+// a push files, by the roster's name: never a second contact beside it.
+TEST_F(XmppRosterStanzaTest, APushFilesTheContactOutsideGroupsUnderTheRostersName) {
+    TakeRoster();
+    const unsigned int found = list.HoldContact(0, "Erin@Example.org", 0);
+    EXPECT_EQ(Push("<item jid='erin@example.org' name='erin' subscription='none'><group>Friends</group></item>"),
+              (Log{"name Erin@Example.org 'erin'", "changed Erin@Example.org", "move Erin@Example.org to Friends",
                    "answered"}));
+    ASSERT_NE(Entry("erin@example.org"), nullptr);
+    EXPECT_EQ(Entry("erin@example.org")->contactId, found);
+
+    const unsigned int written = list.HoldContact(0, "zoe@example.org", 0);
+    ContactRecord* zoe = contacts.FindOrAddContact(ContactKindRoster, U("zoe@example.org"));
+    zoe->contactId = written;
+    zoe->name = U("zoe");
+    EXPECT_EQ(Push("<item jid='zoe@example.org' name='zoe' subscription='none'><group>Friends</group></item>"),
+              (Log{"name zoe@example.org 'zoe'", "changed zoe@example.org", "move zoe@example.org to Friends",
+                   "answered"}));
+    EXPECT_EQ(Entry("zoe@example.org")->contactId, written);
 }
 
 TEST_F(XmppRosterStanzaTest, RosterClaimsWhatTheListHoldsAndDropsTheRest) {

@@ -773,6 +773,16 @@ private:
     // The item whose move raises its removal now (IsMoving); read by the
     // subscribers that the removal reaches on their own threads.
     std::atomic<unsigned int> moving{0};
+    // The contact whose status a move out of no group asks its plug-in for
+    // without the lock, and whether a status was set for it meanwhile.
+    // Lock held.
+    struct StatusAsk {
+        unsigned int contact = 0;
+        bool setMeanwhile = false;
+    };
+    StatusAsk statusAsked;
+    // How often a move asks before it keeps the status set last.
+    static constexpr int kStatusAsks = 4;
 };
 
 }  // namespace CL

@@ -358,18 +358,31 @@ void CContactListImpl::MoveContactNow(unsigned int contactId, unsigned int group
         if (meta != nullptr && metaGroup != nullptr)
             PostRequest(ContactListRequest::MoveMetaContact, NewArg(meta->id), NewArg(metaGroup->id));
         // The plug-in is asked into a status of the model's own, never into
-        // the contact, which other threads read under the lock.
-        Protocols::ContactStatusInfo fresh;
-        bool answered = false;
-        WithoutLock([&] {
-            if (Protocols::CProtocolsManager* manager = ProtocolsManager())
-                answered = manager->GetContactStatus(accountId, contactId, &fresh);
-        });
-        contact = FindListedContact(contactId);
-        if (contact == nullptr)
-            return;
-        if (answered)
-            contact->status = fresh;
+        // the contact, which other threads read under the lock. Its account
+        // may set the contact's status while it is asked (a presence that
+        // came just then): an answer given before that set is older than
+        // what the set showed, and one the account built before the contact
+        // was in the group is drawn for outside groups, so it is asked
+        // again until no set came between.
+        for (int tries = 0; tries < kStatusAsks; ++tries) {
+            Protocols::ContactStatusInfo fresh;
+            bool answered = false;
+            statusAsked = {contactId, false};
+            WithoutLock([&] {
+                if (Protocols::CProtocolsManager* manager = ProtocolsManager())
+                    answered = manager->GetContactStatus(accountId, contactId, &fresh);
+            });
+            const bool setMeanwhile = statusAsked.setMeanwhile;
+            statusAsked = {};
+            contact = FindListedContact(contactId);
+            if (contact == nullptr)
+                return;
+            if (!setMeanwhile) {
+                if (answered)
+                    contact->status = fresh;
+                break;
+            }
+        }
     }
     Raise(ContactListEvent::ContactAdded, NewArg(contactId), NewArg(StatusPair(contact->groupId, contact->status.Info())));
 }

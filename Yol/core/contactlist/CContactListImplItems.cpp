@@ -407,6 +407,8 @@ void CContactListImpl::SetContactStatus(unsigned int contactId, const Protocols:
     if (entry == nullptr)
         return;
     static_cast<Contact*>(entry->item.get())->status = status;
+    if (statusAsked.contact == contactId)
+        statusAsked.setMeanwhile = true;
     Raise(ContactListEvent::ContactStatusChanged, NewArg(contactId), NewArg(status));
     if (MContact* meta = FindMetaContactOfContact(contactId))
         Raise(ContactListEvent::MetaContactStatusChanged, NewArg(meta->id), NewArg(GetMergedStatus(*meta)));

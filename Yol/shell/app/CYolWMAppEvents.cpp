@@ -470,13 +470,21 @@ void CYolWMApp::EvTabIcons(int event, CEventArg* arg, CEventArg* extra) {
     NotifyCommandWaiters();
 }
 
+// With meta-contacts shown a contact is chatted with on its meta-contact's
+// tab, which is drawn by the contact's name unless it has one of its own:
+// a contact renamed names that tab anew too.
 void CYolWMApp::EvTabTitle(int, CEventArg* arg, CEventArg*) {
-    unsigned int id = Id(arg);
+    const unsigned int id = Id(arg);
     CL::CContactList* model = ModelOf(services);
     if (model == nullptr)
         return;
-    CYolString name = CL::DrawnName(*model, id);
-    Send(AppMsg::TabTitle, id, reinterpret_cast<LPARAM>(&name));
+    const unsigned int tab = TabOf(id);
+    for (const unsigned int named : {id, tab}) {
+        CYolString name = CL::DrawnName(*model, named);
+        Send(AppMsg::TabTitle, named, reinterpret_cast<LPARAM>(&name));
+        if (tab == id)
+            break;
+    }
 }
 
 // A contact moved to another group (one the user chatted with and then

@@ -691,6 +691,27 @@ TEST_F(AppMessages, AFailedTransferIsToldOnceAsAWarningSayingWhy) {
 // A contact moved to another group (the user adding a stranger chatted
 // with, or filing one) keeps its open chat; a contact that leaves the list
 // takes its chat with it.
+// With meta-contacts shown the chat is its meta-contact's tab, drawn by
+// the contact's name: a contact renamed (added from a search result under
+// the name the user typed) names that tab too.
+TEST_F(AppNotSent, AMetaContactsTabFollowsItsContactsNewName) {
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    app->Prefs().CLMeta = 1;
+    CL::CContactList& model = *Core::g_contactList;
+    const unsigned int group = model.AddGroup(account);
+    model.NotifyGroupAdded(group);
+    const unsigned int erin = model.AddContact(account, group);
+    model.SetItemString(erin, CYolString(u"SrvLogName"), CYolString(u"erin@localhost"));
+    model.NotifyContactAdded(erin, Protocols::ContactStatusInfo());
+    unsigned int meta = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (meta = model.GetMetaContactOf(erin)) != 0; }));
+    ports.openTabs.insert(meta);
+    model.SetItemString(erin, CYolString(u"CL Alias"), CYolString(u"erin"));
+    model.NotifyContactChanged(erin);
+    EXPECT_TRUE(PumpUntil([&] { return !ports.Starting("SetTabTitle " + std::to_string(meta) + " erin").empty(); }))
+        << testing::PrintToString(ports.Starting("SetTabTitle"));
+}
+
 TEST_F(AppNotSent, AChatStaysOpenWhenItsContactMovesAndClosesWhenItGoes) {
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
     app->Prefs().CLMeta = 0;
