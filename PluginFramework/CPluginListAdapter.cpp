@@ -118,10 +118,27 @@ CYolString CPluginListAdapter::Value(unsigned int item, const char16_t* name) {
     return value;
 }
 
+// A meta-contact that holds this contact alone and bears the name it took
+// from it when it was made (the address, or a found user's nickname) is
+// renamed with it: the user who added someone under a name typed sees that
+// name on the meta-contact's row and tab. One the user named otherwise, or
+// one that joins several contacts, keeps its own.
 void CPluginListAdapter::SetAlias(unsigned int contact, const CYolString& alias) {
     Run([&](CL::CContactList& list) {
-        list.SetItemString(contact, CYolString(ValueName::Alias), alias);
+        const CYolString aliasName(ValueName::Alias);
+        CYolString before;
+        list.GetItemString(contact, aliasName, before);
+        list.SetItemString(contact, aliasName, alias);
         list.NotifyContactChanged(contact);
+        const unsigned int meta = list.GetMetaContactOf(contact);
+        if (meta == 0 || before.IsEmpty() || before == alias)
+            return;
+        CYolArray<unsigned int> held;
+        list.GetMetaSubContacts(meta, held);
+        CYolString metaName;
+        list.GetItemString(meta, aliasName, metaName);
+        if (held.Count() == 1 && metaName == before)
+            list.RenameMetaContact(meta, alias);
     });
 }
 

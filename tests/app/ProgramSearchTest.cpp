@@ -312,6 +312,9 @@ TEST_F(ProgramOnThreeNetworksStrangers, SomeoneChattedWithAndAddedFromTheResultI
         << Ask("account-rows " + alice) << "; " << Ask("rows meta");
     EXPECT_EQ(Ask("wait 30000 tabs " + tab + ":erin").rfind("OK ", 0), 0u)
         << "her chat is still open, by the typed name: " << Ask("tabs");
+    // Her meta-contact, which took its name from her, is renamed with her.
+    const std::string metaRows = "-:Friends | c:Bob | o:erin | -:Not in list";
+    EXPECT_EQ(Ask("wait 30000 rows meta " + metaRows), "OK | " + metaRows) << Ask("rows meta");
     EXPECT_EQ(Ask("open-chat " + erin), "OK " + tab) << Ask("tabs");
 
     EXPECT_EQ(Ask("close"), "OK");

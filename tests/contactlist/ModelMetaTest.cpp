@@ -1,6 +1,7 @@
 // Meta groups, meta contacts, merged status and filing contacts into meta
 // contacts, with the events and the server-store changes each raises.
 
+#include "CPluginListAdapter.h"
 #include "ClTestSupport.h"
 
 #include <algorithm>
@@ -959,6 +960,36 @@ TEST_F(MetaTest, ClearingMetaContactsWithEventsRemovesEveryMetaGroupButTheDefaul
     // Contacts outside groups still find the default meta group.
     unsigned int later = Contact(kAccountB, 0, "3");
     EXPECT_EQ(model->GetParentId(model->GetMetaContactOf(later)), 0u);
+}
+
+// Renamed by its account (added under the name the user typed), a contact
+// renames the meta-contact that holds it alone under the name it took from
+// it; one the user named otherwise, or one that joins two contacts, keeps
+// its name.
+TEST_F(MetaTest, AContactRenamedByItsAccountRenamesTheMetaContactThatTookItsName) {
+    CPluginListAdapter account(kAccountA, [&]() -> CL::CContactList* { return model.get(); });
+    const unsigned int erin = Contact(kAccountA, 0, "erin@localhost");
+    const unsigned int erinMeta = model->GetMetaContactOf(erin);
+    ASSERT_NE(erinMeta, 0u);
+    EXPECT_EQ(Text(erinMeta, "CL Alias"), "erin@localhost");
+    account.SetAlias(erin, W("erin"));
+    EXPECT_EQ(Text(erin, "CL Alias"), "erin");
+    EXPECT_EQ(Text(erinMeta, "CL Alias"), "erin");
+    EXPECT_EQ(Text(erinMeta, "SrvLogName"), "erin");
+
+    model->RenameMetaContact(erinMeta, W("Erin E."));
+    account.SetAlias(erin, W("Erin"));
+    EXPECT_EQ(Text(erinMeta, "CL Alias"), "Erin E.");
+
+    const unsigned int bob = Contact(kAccountA, 0, "bob");
+    const unsigned int bobMeta = model->GetMetaContactOf(bob);
+    const unsigned int bobB = Contact(kAccountB, 0, "bob");
+    Events();
+    model->MoveContactToMetaContact(bobB, bobMeta);
+    Events();
+    ASSERT_EQ(Subs(bobMeta), (std::vector<unsigned int>{bob, bobB}));
+    account.SetAlias(bob, W("Bobby"));
+    EXPECT_EQ(Text(bobMeta, "CL Alias"), "bob");
 }
 
 }  // namespace
