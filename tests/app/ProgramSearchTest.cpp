@@ -271,61 +271,90 @@ TEST_F(ProgramOnThreeNetworksStrangers, SomeoneFoundIsWrittenToFromTheResultAndA
 }
 
 // Someone found and written to from the result, then added from the same
-// result under the name the user types: the contact the chat was opened
-// with is the one filed in the group, by that name, in the list and on
-// the chat's tab; the chat stays open, and after a restart the list and the
+// result under the name the user types over the one offered: on every
+// network the contact the chat was opened with is the one filed in the
+// group, by that name, in the list, on the chat's tab and in its
+// meta-contact; the chat stays open, and after a restart the list and the
 // chat still name her so.
 TEST_F(ProgramOnThreeNetworksStrangers, SomeoneChattedWithAndAddedFromTheResultIsShownByTheTypedName) {
     if (IsSkipped() || HasFatalFailure())
         return;
     std::unique_ptr<Child> yol = StartWithBobOnline();
     ASSERT_FALSE(HasFailure());
-    const std::string alice = networks->Account(0);
-    const std::string erin = networks->Stranger(0);
-    ASSERT_NO_FATAL_FAILURE(OpenFindUser(0, "By JID"));
-    ASSERT_NO_FATAL_FAILURE(Search(erin));
-    const std::string tab = SendMessageFromTheResult();
-    ASSERT_FALSE(tab.empty()) << Ask("tabs") << "; " << Ask("dialog");
-    EXPECT_EQ(Ask("send " + tab + " hello there"), "OK");
-    EXPECT_NE(StrangerRead(0, "hello there"), "") << networks->ServersLog();
-    // Her answer, read in the open chat, leaves no mark on her row.
-    EXPECT_TRUE(Shows(tab, "You wrote: hello there")) << Ask("tab-text " + tab);
+    const char* firstPages[] = {"By JID", "By Ruv#", "By Email"};
+    // Each account's rows once she is added (bob's name on each, and
+    // whether the network's server shows her online), and the merged view's
+    // after each network: her meta-contacts, one a network, all "erin".
+    const std::string accountRows[] = {" | -:Friends | c:bob | o:erin | -:Not in list",
+                                       " | -:Friends | c:Bob | o:erin | -:Not in list",
+                                       " | -:Friends | c:Bob | c:erin | -:Not in list"};
+    const std::string metaRows[] = {"-:Friends | c:Bob | o:erin | -:Not in list",
+                                    "-:Friends | c:Bob | o:erin | o:erin | -:Not in list",
+                                    "-:Friends | c:Bob | c:erin | o:erin | o:erin | -:Not in list"};
+    for (size_t network = 0; network < 3; ++network) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        const std::string alice = networks->Account(network);
+        const std::string erin = networks->Stranger(network);
+        ASSERT_NO_FATAL_FAILURE(OpenFindUser(network, firstPages[network]));
+        ASSERT_NO_FATAL_FAILURE(Search(erin));
+        const std::string tab = SendMessageFromTheResult();
+        ASSERT_FALSE(tab.empty()) << Ask("tabs") << "; " << Ask("dialog");
+        EXPECT_EQ(Ask("send " + tab + " hello there"), "OK");
+        EXPECT_NE(StrangerRead(network, "hello there"), "") << networks->ServersLog();
+        // Her answer, read in the open chat, leaves no mark on her row.
+        EXPECT_TRUE(Shows(tab, "You wrote: hello there")) << Ask("tab-text " + tab);
 
-    // Back to the dialog behind the chat; "Add contact" from the result,
-    // with the name typed into its empty field.
-    Press("softkey1");
-    ASSERT_NO_FATAL_FAILURE(Idle());
-    ASSERT_NO_FATAL_FAILURE(ChooseFromTheResult({"Copy contact name", "Send message", "Contact details", "Add contact"}));
-    ASSERT_EQ(Ask("wait 30000 dialog Add contact"), "OK Add contact") << Ask("dialog");
-    ASSERT_NO_FATAL_FAILURE(Expect("edit"));
-    ASSERT_EQ(Ask("input erin"), "OK");
-    ASSERT_NO_FATAL_FAILURE(Expect("edit erin"));
-    Press("tab");
-    ASSERT_NO_FATAL_FAILURE(Expect("combobox Friends"));
-    Press("softkey1");
-    ASSERT_NO_FATAL_FAILURE(CloseIdle());
+        // Back to the dialog behind the chat; "Add contact" from the
+        // result, with the name typed over the one the result offers (its
+        // nickname, where it has one).
+        Press("softkey1");
+        ASSERT_NO_FATAL_FAILURE(Idle());
+        ASSERT_NO_FATAL_FAILURE(
+            ChooseFromTheResult({"Copy contact name", "Send message", "Contact details", "Add contact"}));
+        ASSERT_EQ(Ask("wait 30000 dialog Add contact"), "OK Add contact") << Ask("dialog");
+        const std::string offered = Ask("control");
+        ASSERT_EQ(offered.rfind("OK edit", 0), 0u) << offered;
+        Press("end");
+        for (size_t left = offered.size(); left > std::string("OK edit").size(); --left)
+            Press("back");
+        ASSERT_NO_FATAL_FAILURE(Expect("edit"));
+        ASSERT_EQ(Ask("input erin"), "OK");
+        ASSERT_NO_FATAL_FAILURE(Expect("edit erin"));
+        Press("tab");
+        ASSERT_NO_FATAL_FAILURE(Expect("combobox Friends"));
+        Press("softkey1");
+        ASSERT_NO_FATAL_FAILURE(CloseIdle());
 
-    // One contact of hers, in the group, by the typed name; none left under
-    // "Not in list" (its heading stays, hidden when empty).
-    const std::string rows = "-:" + alice + " | -:Friends | c:bob | o:erin | -:Not in list";
-    EXPECT_EQ(Ask("wait 30000 account-rows " + alice + " " + rows), "OK " + rows)
-        << Ask("account-rows " + alice) << "; " << Ask("rows meta");
-    EXPECT_EQ(Ask("wait 30000 tabs " + tab + ":erin").rfind("OK ", 0), 0u)
-        << "her chat is still open, by the typed name: " << Ask("tabs");
-    // Her meta-contact, which took its name from her, is renamed with her.
-    const std::string metaRows = "-:Friends | c:Bob | o:erin | -:Not in list";
-    EXPECT_EQ(Ask("wait 30000 rows meta " + metaRows), "OK | " + metaRows) << Ask("rows meta");
-    EXPECT_EQ(Ask("open-chat " + erin), "OK " + tab) << Ask("tabs");
+        // One contact of hers, in the group, by the typed name; none left
+        // under "Not in list" (its heading stays, hidden when empty).
+        const std::string rows = "-:" + alice + accountRows[network];
+        EXPECT_EQ(Ask("wait 30000 account-rows " + alice + " " + rows), "OK " + rows)
+            << Ask("account-rows " + alice) << "; " << Ask("rows meta");
+        EXPECT_EQ(Ask("wait 30000 tabs " + tab + ":erin").rfind("OK ", 0), 0u)
+            << "her chat is still open, by the typed name: " << Ask("tabs");
+        // Her meta-contact, which took its name from her, is renamed with her.
+        EXPECT_EQ(Ask("wait 30000 rows meta " + metaRows[network]), "OK | " + metaRows[network])
+            << Ask("rows meta");
+        EXPECT_EQ(Ask("open-chat " + erin), "OK " + tab) << Ask("tabs");
+        ASSERT_EQ(Ask("close-tab " + tab), "OK");
+        EXPECT_EQ(Ask("wait 30000 softkeys main").rfind("OK main: Menu", 0), 0u) << Ask("softkeys");
+    }
 
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
     yol = StartWithBobOnline();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(Ask("wait 30000 account-rows " + alice + " " + rows), "OK " + rows)
-        << Ask("account-rows " + alice) << "; " << Ask("rows meta");
-    const std::string reopened = Ask("open-chat " + erin);
-    ASSERT_EQ(reopened.rfind("OK ", 0), 0u) << reopened;
-    EXPECT_EQ(Ask("tabs " + reopened.substr(3) + ":erin").rfind("OK ", 0), 0u) << Ask("tabs");
+    for (size_t network = 0; network < 3; ++network) {
+        SCOPED_TRACE(ThreeNetworks::kNames[network]);
+        const std::string alice = networks->Account(network);
+        const std::string rows = "-:" + alice + accountRows[network];
+        EXPECT_EQ(Ask("wait 30000 account-rows " + alice + " " + rows), "OK " + rows)
+            << Ask("account-rows " + alice) << "; " << Ask("rows meta");
+        const std::string reopened = Ask("open-chat " + networks->Stranger(network));
+        ASSERT_EQ(reopened.rfind("OK ", 0), 0u) << reopened;
+        EXPECT_EQ(Ask("wait 30000 tabs " + reopened.substr(3) + ":erin").rfind("OK ", 0), 0u) << Ask("tabs");
+    }
+    EXPECT_EQ(Ask("wait 30000 rows meta " + metaRows[2]), "OK | " + metaRows[2]) << Ask("rows meta");
     EXPECT_EQ(Ask("close"), "OK");
     EXPECT_EQ(yol->Wait(60000), std::optional<int>(0)) << ReadText(folder.PathOf("yol.log"));
 }
