@@ -88,6 +88,8 @@ public:
                                    const CYolString& accountKey) = 0;
     // Appends the ids of its resolved sub-contacts, in order.
     virtual void GetMetaSubContacts(unsigned int metaContactId, CYolArray<unsigned int>& out) = 0;
+    // How many sub-contacts it joins, resolved or still waiting for theirs.
+    virtual int CountMetaSubEntries(unsigned int metaContactId) = 0;
     virtual void RenameMetaContact(unsigned int metaContactId, const CYolString& name) = 0;
     virtual void MoveMetaContact(unsigned int metaContactId, unsigned int metaGroupId) = 0;  // queued
     // target: a meta contact, a meta group for a new meta contact of its

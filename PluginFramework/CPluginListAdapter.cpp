@@ -122,7 +122,8 @@ CYolString CPluginListAdapter::Value(unsigned int item, const char16_t* name) {
 // from it when it was made (the address, or a found user's nickname) is
 // renamed with it: the user who added someone under a name typed sees that
 // name on the meta-contact's row and tab. One the user named otherwise, or
-// one that joins several contacts, keeps its own.
+// one that joins several contacts (also one whose others have not come
+// yet), keeps its own.
 void CPluginListAdapter::SetAlias(unsigned int contact, const CYolString& alias) {
     Run([&](CL::CContactList& list) {
         const CYolString aliasName(ValueName::Alias);
@@ -133,11 +134,9 @@ void CPluginListAdapter::SetAlias(unsigned int contact, const CYolString& alias)
         const unsigned int meta = list.GetMetaContactOf(contact);
         if (meta == 0 || before.IsEmpty() || before == alias)
             return;
-        CYolArray<unsigned int> held;
-        list.GetMetaSubContacts(meta, held);
         CYolString metaName;
         list.GetItemString(meta, aliasName, metaName);
-        if (held.Count() == 1 && metaName == before)
+        if (list.CountMetaSubEntries(meta) == 1 && metaName == before)
             list.RenameMetaContact(meta, alias);
     });
 }

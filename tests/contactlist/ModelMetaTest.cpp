@@ -990,6 +990,17 @@ TEST_F(MetaTest, AContactRenamedByItsAccountRenamesTheMetaContactThatTookItsName
     ASSERT_EQ(Subs(bobMeta), (std::vector<unsigned int>{bob, bobB}));
     account.SetAlias(bob, W("Bobby"));
     EXPECT_EQ(Text(bobMeta, "CL Alias"), "bob");
+
+    // Joining a second that its account has not listed yet (as after a
+    // start, before every account signed in): kept.
+    const unsigned int work = model->AddMetaGroup(W("Work"), 0, false);
+    const unsigned int seven = model->AddMetaContact(work, 4, W("Seven"), W("7"), W("Ruv1"));
+    model->AddMetaSubContact(seven, W("7"), W("Ruv2"));
+    const unsigned int first = Contact(kAccountA, 0, "7", 0, "Seven");
+    Events();
+    ASSERT_EQ(Subs(seven), (std::vector<unsigned int>{first}));
+    account.SetAlias(first, W("Sieben"));
+    EXPECT_EQ(Text(seven, "CL Alias"), "Seven");
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ public:
                                 const CYolString& login, const CYolString& accountKey) override;
     bool AddMetaSubContact(unsigned int metaContactId, const CYolString& login, const CYolString& accountKey) override;
     void GetMetaSubContacts(unsigned int metaContactId, CYolArray<unsigned int>& out) override;
+    int CountMetaSubEntries(unsigned int metaContactId) override;
     void RenameMetaContact(unsigned int metaContactId, const CYolString& name) override;
     void MoveMetaContact(unsigned int metaContactId, unsigned int metaGroupId) override;
     void MoveContactToMetaContact(unsigned int contactId, unsigned int targetId) override;

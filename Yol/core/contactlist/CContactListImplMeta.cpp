@@ -499,6 +499,12 @@ void CContactListImpl::GetMetaSubContacts(unsigned int metaContactId, CYolArray<
                 out.Add(sub.contact->id);
 }
 
+int CContactListImpl::CountMetaSubEntries(unsigned int metaContactId) {
+    Locked held(*this);
+    const MContact* meta = FindMetaContact(metaContactId);
+    return meta != nullptr ? meta->subContacts.Count() : 0;
+}
+
 void CContactListImpl::RenameMetaContact(unsigned int metaContactId, const CYolString& name) {
     userEdited = true;
     Locked held(*this);
