@@ -27,6 +27,7 @@ int PluginConnectionSocket::Open(unsigned int owner, const CYolString& host, uns
     if (!service)
         return PluginConnect::NoService;
     Drop();
+    ended = false;
     socket = service->CreateSocket(owner);
     if (!socket)
         return PluginConnect::NoSocket;
@@ -109,6 +110,8 @@ PluginConnectionSocket::ReadResult PluginConnectionSocket::Pull(size_t limit, bo
 }
 
 bool PluginConnectionSocket::Send(std::string_view bytes) {
+    if (ended)
+        return false;
     if (fence != nullptr && (fence->Mark() != fence->Passed() || !held.empty())) {
         if (!sockets() || !socket || bytes.empty() || bytes.size() > INT_MAX)
             return false;

@@ -113,6 +113,10 @@ public:
     // Sends one block as it is; false when it did not all go. Behind a
     // fence that holds, the block waits its turn and counts as gone.
     bool Send(std::string_view bytes);
+    // The session's last words (its goodbye, its stream's end) were sent:
+    // nothing sent after them goes, since a server reads what follows its
+    // stream's end as a broken stream. The next Open sends again.
+    void EndSending() { ended = true; }
     // What is sent from now on waits while `fence` holds (PluginSendFence.h).
     void HoldBehind(PluginSendFence& fence);
 
@@ -140,6 +144,8 @@ private:
     SocketsLookup sockets;
     Sockets::CYolSocket* socket = nullptr;
     PluginSendFence* fence = nullptr;
+    // The last words went: nothing more is sent on this connection.
+    bool ended = false;
     // Blocks sent while the fence held, with the mark each waits for.
     std::deque<std::pair<uint64_t, std::string>> held;
     // The settings the last connection was made with, once one was.

@@ -73,9 +73,14 @@ int CJabberAccount::SetStatus(Protocols::Status wanted) {
 
 void CJabberAccount::SignOff() {
     // A session ends its stream before the socket goes: the server then
-    // knows the account left rather than lost its connection.
-    if (status.SignedIn())
+    // knows the account left rather than lost its connection. What the
+    // server sent before is handed over first, while the stream is open, so
+    // that what the account answers to it goes before the end, never after.
+    if (status.SignedIn()) {
+        connection.HandOverQueued();
         EndStream();
+        connection.EndSending();
+    }
     Disconnect();
 }
 

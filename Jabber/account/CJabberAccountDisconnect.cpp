@@ -64,6 +64,7 @@ void CJabberAccount::OnStreamError(const XmlNode& element) {
         ShowConnectFailure(sentence);
     }
     SendText("</stream:stream>");
+    connection.EndSending();
 }
 
 void CJabberAccount::StartReconnect() {

@@ -190,8 +190,13 @@ int CRuvAccount::SetStatus(Protocols::Status value) {
 
 void CRuvAccount::SignOff() {
     // A session says goodbye on the close channel before its socket goes.
-    if (status.SignedIn())
+    // What the server sent before is handed over first, so that what the
+    // account answers to it goes before the goodbye, never after.
+    if (status.SignedIn()) {
+        connection.HandOverQueued();
         Send(CFlapPacket(RuvChannel::Close, NextSequence()));
+        connection.EndSending();
+    }
     Disconnect();
 }
 

@@ -107,4 +107,22 @@ TEST_F(SendFenceTest, AnAnswerAfterTheAccountWentWakesNothing) {
     EXPECT_EQ(wakes, 0);
 }
 
+// A session's last words (its goodbye, its stream's end) are the last
+// bytes of its connection: what the account would answer after them is not
+// sent, and they still go in their turn behind a keep.
+TEST_F(SendFenceTest, NothingGoesAfterTheLastWordsUntilTheNextConnection) {
+    Keep();
+    EXPECT_TRUE(connection.Send("receipt"));
+    EXPECT_TRUE(connection.Send(" bye"));
+    connection.EndSending();
+    EXPECT_FALSE(connection.Send(" late answer"));
+    Answer(true);
+    EXPECT_EQ(sockets.TakeSent(), "receipt bye");
+    EXPECT_FALSE(connection.Send(" later still"));
+    EXPECT_EQ(sockets.TakeSent(), "");
+    ASSERT_EQ(connection.Open(7, U("example.org"), 2042), PluginConnect::Started);
+    EXPECT_TRUE(connection.Send("hello"));
+    EXPECT_EQ(sockets.TakeSent(), "hello");
+}
+
 }  // namespace
