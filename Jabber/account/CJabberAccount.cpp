@@ -73,11 +73,12 @@ int CJabberAccount::SetStatus(Protocols::Status wanted) {
 
 void CJabberAccount::SignOff() {
     // A session ends its stream before the socket goes: the server then
-    // knows the account left rather than lost its connection. What the
-    // server sent before is handed over first, while the stream is open, so
-    // that what the account answers to it goes before the end, never after.
+    // knows the account left rather than lost its connection. Nothing goes
+    // after the end, not even what the account answers to what the server
+    // sent before it, which is still handed over as the session ends (read
+    // before the end, a server that never stops sending would keep the
+    // account reading).
     if (status.SignedIn()) {
-        connection.HandOverQueued();
         EndStream();
         connection.EndSending();
     }

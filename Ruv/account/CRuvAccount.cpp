@@ -189,11 +189,10 @@ int CRuvAccount::SetStatus(Protocols::Status value) {
 }
 
 void CRuvAccount::SignOff() {
-    // A session says goodbye on the close channel before its socket goes.
-    // What the server sent before is handed over first, so that what the
-    // account answers to it goes before the goodbye, never after.
+    // A session says goodbye on the close channel before its socket goes,
+    // and nothing after it: what the account answers to what the server
+    // sent before, handed over as the session ends, does not go.
     if (status.SignedIn()) {
-        connection.HandOverQueued();
         Send(CFlapPacket(RuvChannel::Close, NextSequence()));
         connection.EndSending();
     }

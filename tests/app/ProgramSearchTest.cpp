@@ -312,7 +312,12 @@ TEST_F(ProgramOnThreeNetworksStrangers, SomeoneChattedWithAndAddedFromTheResultI
         ASSERT_NO_FATAL_FAILURE(
             ChooseFromTheResult({"Copy contact name", "Send message", "Contact details", "Add contact"}));
         ASSERT_EQ(Ask("wait 30000 dialog Add contact"), "OK Add contact") << Ask("dialog");
-        const std::string offered = Ask("control");
+        // The keys come to its first field a moment after its title shows.
+        std::string offered = Ask("control");
+        for (int tries = 0; tries < 100 && offered.rfind("OK edit", 0) != 0; ++tries) {
+            Ask("wait 300 control edit");
+            offered = Ask("control");
+        }
         ASSERT_EQ(offered.rfind("OK edit", 0), 0u) << offered;
         Press("end");
         for (size_t left = offered.size(); left > std::string("OK edit").size(); --left)
