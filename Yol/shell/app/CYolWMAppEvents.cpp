@@ -478,13 +478,13 @@ void CYolWMApp::EvTabTitle(int, CEventArg* arg, CEventArg*) {
     CL::CContactList* model = ModelOf(services);
     if (model == nullptr)
         return;
-    const unsigned int tab = TabOf(id);
-    for (const unsigned int named : {id, tab}) {
+    auto title = [&](unsigned int named) {
         CYolString name = CL::DrawnName(*model, named);
         Send(AppMsg::TabTitle, named, reinterpret_cast<LPARAM>(&name));
-        if (tab == id)
-            break;
-    }
+    };
+    title(id);
+    if (const unsigned int tab = TabOf(id); tab != id)
+        title(tab);
 }
 
 // A contact moved to another group (one the user chatted with and then
