@@ -264,7 +264,9 @@ TEST_F(AppChatWithBob, AMessageTheHistoryCannotTakeIsShownAndTheUserWarnedOnce) 
                                 app->History()->HistoryFolder().ToUtf8() + "): " + std::strerror(EFBIG) +
                                 ". They are still shown";
     ASSERT_TRUE(PumpUntil([&] { return !ports.Starting(warning).empty(); })) << testing::PrintToString(ports.calls);
-    EXPECT_EQ(ports.Starting("Account warning").size(), 1u) << testing::PrintToString(ports.Starting("Account warning"));
+    // The limit is the whole process's: a settings write that fell in it is
+    // rightly told too, on its own.
+    EXPECT_EQ(ports.Starting(warning).size(), 1u) << testing::PrintToString(ports.Starting("Account warning"));
 
     app->OnItemActivated(bob, Protocols::ContactStatusInfo());
     EXPECT_EQ(ShownIn(ports, bob), (std::vector<std::string>{"said before", "said since", "--", "lost one", "lost two"}));
